@@ -1,0 +1,509 @@
+#include "AppModel.h"
+
+#include "AppLog.h"
+#include "Clock.h"
+#include "Defaults.h"
+#include "DurevSizingStore.h"
+#include "PointerSource.h"
+#include "ScreenSource.h"
+#include "SystemEvents.h"
+#include "SystemSettings.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcModel, "zorvane.model")
+
+namespace {
+AppModel* g_shared = nullptr;
+
+constexpr int pointerIntervalMs = 50;
+
+// Design ids are stored as decimal strings; anything else is not an id.
+std::optional<int> designIdFromKey(const QString& key)
+{
+    bool ok = false;
+    const int id = key.toInt(&ok, 10);
+    if (!ok || QString::number(id) != key)
+        return std::nullopt;
+    return id;
+}
+
+std::optional<QJsonObject> parseObject(const QByteArray& data, QString* why)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+    if (!doc.isObject()) {
+        *why = doc.isNull() ? error.errorString() : QStringLiteral("not a JSON object");
+        return std::nullopt;
+    }
+    return doc.object();
+}
+} // namespace
+
+AppModel& AppModel::shared()
+{
+    Q_ASSERT_X(g_shared, "AppModel::shared", "the application has not created its model");
+    return *g_shared;
+}
+
+void AppModel::setShared(AppModel* model)
+{
+    g_shared = model;
+}
+
+AppModel::AppModel(Services s, QObject* parent)
+    : QObject(parent)
+    , m_defaults(s.defaults)
+    , m_clock(s.clock)
+    , m_screens(s.screens)
+    , m_settings(s.settings)
+    , m_events(s.events)
+    , m_pointer(s.pointer)
+    , m_sizing(s.sizing)
+    , m_log(s.log)
+    , m_live(s.live)
+    , m_dock(s.dock)
+{
+    // An absent key means the dock is on.
+    m_utilityDockEnabled = m_defaults.boolValue(dockEnabledKey).value_or(true);
+
+    loadStoredAppearances();
+
+    // Every saved profile also counts as its design's preference on that display.
+    for (auto it = m_profiles.constBegin(); it != m_profiles.constEnd(); ++it) {
+        auto& inner = m_themePreferences[it.key()];
+        if (!inner.contains(it->themeID))
+            inner.insert(it->themeID, *it);
+    }
+
+    runMigration(artworkCorrectionsKey, &AppModel::corrected);
+    runMigration(figmaDefaultsKey, &AppModel::selectedFigmaDefault);
+    loadFavorites();
+    runCrashGuard();
+    m_defaults.setBool(sessionRunningKey, true);
+
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &AppModel::quitCleanup);
+
+    refreshDisplays();
+    updateAccessibility();
+    observeSystem();
+
+    m_pointerTimer = m_clock.createTimer();
+    m_pointerTimer->setCallback([this] {
+        QMetaObject::invokeMethod(this, &AppModel::updatePointerInteractions, Qt::QueuedConnection);
+    });
+    m_pointerTimer->start(pointerIntervalMs);
+}
+
+AppModel::~AppModel()
+{
+    if (g_shared == this)
+        g_shared = nullptr;
+}
+
+// Stored appearances
+
+std::optional<AppModel::DecodedProfiles> AppModel::decodeProfiles(const QByteArray& data, QStringList* problems)
+{
+    QString why;
+    const auto root = parseObject(data, &why);
+    if (!root) {
+        if (problems)
+            *problems << QStringLiteral("%1: %2").arg(profilesKey, why);
+        return std::nullopt;
+    }
+    DecodedProfiles out;
+    for (auto it = root->constBegin(); it != root->constEnd(); ++it) {
+        std::optional<Appearance> appearance;
+        QString error = QStringLiteral("not an object");
+        if (it->isObject())
+            appearance = Appearance::fromJson(it->toObject(), &error);
+        if (appearance) {
+            out.values.insert(it.key(), appearance->sanitized());
+        } else {
+            out.unreadable.insert(it.key(), *it);
+            if (problems)
+                *problems << QStringLiteral("%1 of display %2: %3").arg(profilesKey, it.key(), error);
+        }
+    }
+    return out;
+}
+
+std::optional<AppModel::DecodedPreferences> AppModel::decodePreferences(const QByteArray& data, QStringList* problems)
+{
+    QString why;
+    const auto root = parseObject(data, &why);
+    if (!root) {
+        if (problems)
+            *problems << QStringLiteral("%1: %2").arg(themePreferencesKey, why);
+        return std::nullopt;
+    }
+    DecodedPreferences out;
+    for (auto display = root->constBegin(); display != root->constEnd(); ++display) {
+        if (!display->isObject()) {
+            // Kept whole under the display, as there is nothing to read inside.
+            out.unreadable[display.key()] = QJsonObject{};
+            if (problems)
+                *problems << QStringLiteral("%1 of display %2: not an object").arg(themePreferencesKey, display.key());
+            continue;
+        }
+        const QJsonObject inner = display->toObject();
+        auto& values = out.values[display.key()];
+        for (auto it = inner.constBegin(); it != inner.constEnd(); ++it) {
+            const auto id = designIdFromKey(it.key());
+            std::optional<Appearance> appearance;
+            QString error = id ? QStringLiteral("not an object") : QStringLiteral("the design id is not an integer");
+            if (id && it->isObject())
+                appearance = Appearance::fromJson(it->toObject(), &error);
+            if (appearance) {
+                values.insert(*id, appearance->sanitized());
+            } else {
+                out.unreadable[display.key()].insert(it.key(), *it);
+                if (problems)
+                    *problems << QStringLiteral("%1 of display %2, design %3: %4")
+                                     .arg(themePreferencesKey, display.key(), it.key(), error);
+            }
+        }
+    }
+    return out;
+}
+
+void AppModel::loadStoredAppearances()
+{
+    QStringList problems;
+    if (const auto data = m_defaults.dataValue(profilesKey)) {
+        if (auto decoded = decodeProfiles(*data, &problems)) {
+            m_profiles = std::move(decoded->values);
+            m_unreadableProfiles = std::move(decoded->unreadable);
+        } else {
+            // Nothing of it can be read: keep it whole until something is saved.
+            m_defaults.setData(profilesKey + QStringLiteral(".unreadable"), *data);
+        }
+    }
+    if (const auto data = m_defaults.dataValue(themePreferencesKey)) {
+        if (auto decoded = decodePreferences(*data, &problems)) {
+            m_themePreferences = std::move(decoded->values);
+            m_unreadablePreferences = std::move(decoded->unreadable);
+        } else {
+            m_defaults.setData(themePreferencesKey + QStringLiteral(".unreadable"), *data);
+        }
+    }
+    for (const QString& problem : problems)
+        qCWarning(lcModel).noquote() << "Skipped an unreadable stored appearance:" << problem;
+}
+
+void AppModel::persist()
+{
+    QJsonObject profiles = m_unreadableProfiles;
+    for (auto it = m_profiles.constBegin(); it != m_profiles.constEnd(); ++it)
+        profiles.insert(it.key(), it->toJson());
+    m_defaults.setData(profilesKey, QJsonDocument(profiles).toJson(QJsonDocument::Compact));
+
+    QJsonObject preferences;
+    for (auto it = m_unreadablePreferences.constBegin(); it != m_unreadablePreferences.constEnd(); ++it)
+        preferences.insert(it.key(), *it);
+    for (auto display = m_themePreferences.constBegin(); display != m_themePreferences.constEnd(); ++display) {
+        QJsonObject inner = m_unreadablePreferences.value(display.key());
+        for (auto it = display->constBegin(); it != display->constEnd(); ++it)
+            inner.insert(QString::number(it.key()), it->toJson());
+        preferences.insert(display.key(), inner);
+    }
+    m_defaults.setData(themePreferencesKey, QJsonDocument(preferences).toJson(QJsonDocument::Compact));
+}
+
+Appearance AppModel::corrected(Appearance a)
+{
+    switch (a.themeID) {
+    case 34:
+        a.artworkTopSpacing = -21;
+        break;
+    case 44:
+    case 56:
+        a.artworkClipToEdges = false;
+        break;
+    default:
+        break;
+    }
+    return a;
+}
+
+Appearance AppModel::selectedFigmaDefault(Appearance a)
+{
+    switch (a.themeID) {
+    case 73:
+        a.scale = 0.95;
+        a.artworkTopSpacing = 18;
+        break;
+    case 75:
+        a.scale = 0.94;
+        a.artworkTopSpacing = 20;
+        break;
+    case 76:
+        a.scale = 0.95;
+        a.artworkTopSpacing = 16;
+        break;
+    default:
+        break;
+    }
+    return a;
+}
+
+void AppModel::runMigration(const QString& flagKey, Appearance (*migrate)(Appearance))
+{
+    if (m_defaults.boolValue(flagKey).value_or(false))
+        return;
+    for (auto& appearance : m_profiles)
+        appearance = migrate(appearance);
+    for (auto& inner : m_themePreferences) {
+        for (auto& appearance : inner)
+            appearance = migrate(appearance);
+    }
+    persist();
+    m_defaults.setBool(flagKey, true);
+}
+
+void AppModel::loadFavorites()
+{
+    const auto stored = m_defaults.arrayValue(favoritesKey);
+    if (!stored)
+        return;
+    QSet<int> ids;
+    for (const QJsonValue& v : *stored) {
+        const double d = v.toDouble();
+        if (!v.isDouble() || d != std::floor(d) || d < INT_MIN || d > INT_MAX)
+            return; // one element that is not an integer voids the list
+        ids.insert(int(d));
+    }
+    m_favorites = std::move(ids);
+}
+
+void AppModel::runCrashGuard()
+{
+    if (!m_defaults.boolValue(sessionRunningKey).value_or(false))
+        return;
+    for (auto& appearance : m_profiles)
+        appearance.enabled = false;
+    m_message = crashMessage;
+    m_log.lifecycle.fault(AppLogMessage::previousSessionCrashed);
+    persist();
+}
+
+// Observers
+
+void AppModel::observeSystem()
+{
+    connect(&m_events, &SystemEvents::didBecomeActive, this, &AppModel::scheduleRefresh);
+    connect(&m_screens, &ScreenSource::screensChanged, this, &AppModel::scheduleRefresh);
+    connect(&m_settings, &SystemSettings::powerStateChanged, this, &AppModel::scheduleRefresh);
+    connect(&m_settings, &SystemSettings::thermalStateChanged, this, &AppModel::scheduleRefresh);
+    connect(&m_sizing, &DurevSizingStore::durevSizingDidChange, this, &AppModel::scheduleRefresh);
+    connect(&m_events, &SystemEvents::didWake, this, &AppModel::scheduleRefresh);
+    connect(&m_settings, &SystemSettings::accessibilityChanged, this, &AppModel::scheduleRefresh);
+    connect(&m_events, &SystemEvents::willSleep, this, [this] {
+        QMetaObject::invokeMethod(this, &AppModel::prepareForSleep, Qt::QueuedConnection);
+    });
+}
+
+void AppModel::scheduleRefresh()
+{
+    // Events of one turn of the event loop (a screen change arrives with a
+    // sizing change and an activation) share one refresh.
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_refreshPending = false;
+        refreshDisplays();
+        updateAccessibility();
+    }, Qt::QueuedConnection);
+}
+
+void AppModel::prepareForSleep()
+{
+    // Hidden, not closed: the render after wake brings them back.
+    m_panelsHidden = true;
+    if (m_live)
+        m_live->stopAudioCapture();
+}
+
+void AppModel::updatePointerInteractions()
+{
+    // Dock hover and the lamp cord read the pointer here once their panels exist.
+}
+
+void AppModel::refreshWallpaper()
+{
+    // The preview background follows the selected display once the gallery shows it.
+}
+
+bool AppModel::pointerTimerActive() const
+{
+    return m_pointerTimer && m_pointerTimer->isActive();
+}
+
+void AppModel::quitCleanup()
+{
+    if (m_pointerTimer)
+        m_pointerTimer->stop();
+    if (m_live)
+        m_live->stopAudioCapture();
+    if (m_dock)
+        m_dock->shutdown();
+    renderDisabled();
+    m_defaults.setBool(sessionRunningKey, false);
+    // The process may end right after this: write the settings now.
+    m_defaults.sync();
+}
+
+// Displays and accessibility
+
+void AppModel::refreshDisplays()
+{
+    QList<DisplayInfo> displays;
+    for (const ScreenInfo& screen : m_screens.screens()) {
+        if (auto info = DisplayRules::displayInfo(screen))
+            displays.append(*info);
+    }
+    m_displays = std::move(displays);
+    emit displaysChanged();
+
+    const bool selectionConnected = std::any_of(m_displays.cbegin(), m_displays.cend(),
+                                                [this](const DisplayInfo& d) { return d.id == m_selectedDisplay; });
+    if (!selectionConnected) {
+        m_selectedDisplay = m_displays.isEmpty() ? QString() : m_displays.first().id;
+        m_draft = m_profiles.value(m_selectedDisplay, Appearance::blank());
+        emit selectedDisplayChanged();
+        emit draftChanged();
+    }
+    emit stateChanged();
+
+    m_sizing.refreshDisplays();
+    refreshWallpaper();
+    render();
+}
+
+void AppModel::updateAccessibility()
+{
+    m_reducedMotion = m_settings.reduceMotion();
+    m_reducedTransparency = m_settings.reduceTransparency();
+    const ThermalState thermal = m_settings.thermalState();
+    m_energySaving = m_settings.lowPowerMode() || thermal == ThermalState::Serious || thermal == ThermalState::Critical;
+    emit reducedMotionChanged();
+    emit reducedTransparencyChanged();
+    emit energySavingChanged();
+    render();
+}
+
+Theme AppModel::theme() const
+{
+    if (auto t = Theme::find(m_draft.themeID))
+        return *t;
+    return Theme::all().first();
+}
+
+std::optional<DisplayInfo> AppModel::display() const
+{
+    for (const DisplayInfo& d : m_displays) {
+        if (d.id == m_selectedDisplay)
+            return d;
+    }
+    return std::nullopt;
+}
+
+bool AppModel::compatible() const
+{
+    const auto selected = display();
+    if (!selected)
+        return false;
+    return DisplayRules::drawable(theme().id, *selected, m_draft.virtualDurev.value_or(false));
+}
+
+int AppModel::activeCount() const
+{
+    int count = 0;
+    for (const DisplayInfo& d : m_displays) {
+        const auto it = m_profiles.constFind(d.id);
+        if (it == m_profiles.constEnd() || !it->enabled)
+            continue;
+        QList<int> designs;
+        const int base = it->compositionBaseThemeID.value_or(it->themeID);
+        if (auto t = Theme::find(base); t && !t->live())
+            designs << base;
+        for (int id : it->layerThemeIDs()) {
+            if (Theme::find(id))
+                designs << id;
+        }
+        if (designs.isEmpty())
+            continue;
+        const bool virtualDurev = it->virtualDurev.value_or(false);
+        if (std::all_of(designs.cbegin(), designs.cend(),
+                        [&](int id) { return DisplayRules::drawable(id, d, virtualDurev); }))
+            ++count;
+    }
+    return count;
+}
+
+// Enabling
+
+void AppModel::takeUndoSnapshot()
+{
+    m_undoProfiles = m_profiles;
+    m_undoThemePreferences = m_themePreferences;
+}
+
+void AppModel::disableAll()
+{
+    takeUndoSnapshot();
+    for (auto& appearance : m_profiles)
+        appearance.enabled = false;
+    m_draft.enabled = false;
+    if (m_live) {
+        m_live->clearMusicIntros();
+        m_live->stopAudioCapture();
+    }
+    emit profilesChanged();
+    emit draftChanged();
+    emit stateChanged();
+    persist();
+    render();
+    setMessage(allDisabledMessage);
+}
+
+// Drawing
+
+void AppModel::render()
+{
+    m_panelsHidden = false;
+    ++m_renderCount;
+    emit rendered();
+}
+
+void AppModel::renderDisabled()
+{
+    // No overlay panels are open yet; closing them comes with the overlay.
+}
+
+// Plain setters
+
+void AppModel::setMessage(const QString& message)
+{
+    if (m_message == message)
+        return;
+    m_message = message;
+    emit messageChanged();
+}
+
+void AppModel::setShowLoginPrompt(bool show)
+{
+    if (m_showLoginPrompt == show)
+        return;
+    m_showLoginPrompt = show;
+    emit showLoginPromptChanged();
+}
