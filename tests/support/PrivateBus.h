@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -24,18 +23,9 @@ public:
     {
         if (!m_dir.isValid())
             return QStringLiteral("no temporary folder");
-        const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
-        QFile f(config);
-        if (!f.open(QIODevice::WriteOnly))
-            return f.errorString();
-        f.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                "<busconfig><type>session</type><listen>unix:dir=" + QFile::encodeName(m_dir.path()) + "</listen>"
-                "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-                "<allow own=\"*\"/></policy></busconfig>\n");
-        f.close();
         m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                        QStringLiteral("--address=unix:dir=") + m_dir.path()});
         if (!m_daemon.waitForStarted(5000))
             return QStringLiteral("dbus-daemon did not start: ") + m_daemon.errorString();
         while (!m_daemon.canReadLine()) {
