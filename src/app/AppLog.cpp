@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString AppLogMessage::feedbackRejected(long httpStatus)
@@ -197,15 +198,20 @@ void AppLog::write(const QString& category, LogLevel level, const QString& messa
         m_writeError = QStringLiteral("%1: %2").arg(m_directory, QString::fromLocal8Bit(strerror(error)));
         return;
     }
-    const QByteArray line = QJsonDocument(entry.toJson()).toJson(QJsonDocument::Compact) + '\n';
+    QByteArray line = QJsonDocument(entry.toJson()).toJson(QJsonDocument::Compact) + '\n';
     const QByteArray path = QFile::encodeName(dayFilePath(entry.date.date()));
     // One append-mode write per line keeps lines whole even when two copies
     // (a second start on its way out) write at once.
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         m_writeError = QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(path), QString::fromLocal8Bit(strerror(errno)));
         return;
     }
+    // A line torn off by a crash mid-write would swallow this entry too.
+    struct stat st;
+    char last = '\n';
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+        line.prepend('\n');
     const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
     const int writeErrno = errno;
     ::close(fd);
