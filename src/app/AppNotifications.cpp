@@ -4,7 +4,7 @@
 
 AppNotifications& AppNotifications::shared()
 {
-    static AppNotifications instance;
+    static AppNotifications instance(nullptr);
     return instance;
 }
 

@@ -13,7 +13,10 @@ class AppNotifications : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 public:
-    explicit AppNotifications(QObject* parent = nullptr) : QObject(parent) {}
+    // No default argument on purpose: Qt 6.4 builds a default-constructible
+    // singleton itself instead of calling create(), and QML would then post
+    // to an instance nobody listens to.
+    explicit AppNotifications(QObject* parent) : QObject(parent) {}
 
     static AppNotifications& shared();
     static AppNotifications* create(QQmlEngine*, QJSEngine*);
