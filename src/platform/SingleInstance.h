@@ -36,6 +36,8 @@ private:
 // local socket in the runtime folder; a later copy finds the lock taken, asks
 // the running copy to come forward through that socket, and ends with status
 // 0. A lock that cannot be used at all ends the start with status 1.
+// Claim after the application object exists (the socket needs its event
+// loop) and before any window or model is created.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
