@@ -1,6 +1,10 @@
 #include "AppPaths.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 QString AppPaths::defaultsFile() const
 {
@@ -33,4 +37,30 @@ QString XdgAppPaths::runtimeDir() const
         return QDir::cleanPath(value);
     // No runtime folder (a bare session): keep sockets beside the data.
     return dataDir();
+}
+
+int makePrivatePath(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (clean.isEmpty() || !QDir::isAbsolutePath(clean))
+        return EINVAL;
+    qsizetype from = 1;
+    for (;;) {
+        const qsizetype slash = clean.indexOf(QLatin1Char('/'), from);
+        const QString part = slash < 0 ? clean : clean.left(slash);
+        const QByteArray native = QFile::encodeName(part);
+        if (::mkdir(native.constData(), 0700) != 0) {
+            const int error = errno;
+            struct stat st;
+            if (error != EEXIST)
+                return error;
+            if (::stat(native.constData(), &st) != 0)
+                return errno;
+            if (!S_ISDIR(st.st_mode))
+                return ENOTDIR;
+        }
+        if (slash < 0)
+            return 0;
+        from = slash + 1;
+    }
 }

@@ -2,6 +2,11 @@
 
 #include <QString>
 
+// Creates a folder and its missing parents with mode 0700 (the XDG rule for
+// the folders under the base directories); 0 on success, else the errno. An
+// existing folder is left as it is.
+int makePrivatePath(const QString& path);
+
 // Where the application keeps its files. The Linux implementation follows the
 // XDG base directories, so setting XDG_* (as the tests do) moves everything.
 class AppPaths {

@@ -13,6 +13,7 @@ public:
     virtual std::optional<QString> string(const QString& key) const = 0;
     virtual std::optional<bool> boolean(const QString& key) const = 0;
 
+    static inline const QString identifierKey = QStringLiteral("CFBundleIdentifier");
     static inline const QString versionKey = QStringLiteral("CFBundleVersion");
     static inline const QString shortVersionKey = QStringLiteral("CFBundleShortVersionString");
     static inline const QString directDistributionKey = QStringLiteral("ZorvaneDirectDistribution");

@@ -1,0 +1,320 @@
+#include "SystemSettings.h"
+
+#include "PrivateBus.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace SystemSettingsRules;
+
+namespace {
+// Writes <root>/<relative> with the given content, creating its folders.
+bool writeFile(const QString& root, const QString& relative, const QByteArray& content)
+{
+    const QString path = root + QLatin1Char('/') + relative;
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return false;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+}
+
+// One zone folder: "temp" (absent when temp is empty) and its trip points.
+bool writeZone(const QString& root, int index, const QByteArray& temp, const QList<QPair<QByteArray, QByteArray>>& trips)
+{
+    const QString zone = QStringLiteral("class/thermal/thermal_zone%1/").arg(index);
+    if (!temp.isNull() && !writeFile(root, zone + "temp", temp + '\n'))
+        return false;
+    for (int i = 0; i < trips.size(); ++i) {
+        if (!writeFile(root, zone + QStringLiteral("trip_point_%1_type").arg(i), trips[i].first + '\n')
+            || !writeFile(root, zone + QStringLiteral("trip_point_%1_temp").arg(i), trips[i].second + '\n'))
+            return false;
+    }
+    return true;
+}
+
+const QString daemonService = QStringLiteral("net.hadess.PowerProfiles");
+const QString daemonPath = QStringLiteral("/net/hadess/PowerProfiles");
+} // namespace
+
+// Stands in for power-profiles-daemon on the test's bus.
+class FakePowerProfiles : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "net.hadess.PowerProfiles")
+    Q_PROPERTY(QString ActiveProfile READ activeProfile)
+public:
+    explicit FakePowerProfiles(QObject* parent) : QDBusAbstractAdaptor(parent) {}
+    QString activeProfile() const { return profile; }
+    QString profile = QStringLiteral("balanced");
+};
+
+class SystemSettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void thermalStateOfZone_data();
+    void thermalStateOfZone();
+    void worstZoneDecides_data();
+    void worstZoneDecides();
+    void pollingFollowsSysfs();
+    void daemonProfileDecidesLowPower();
+    void gsettingsOutput_data();
+    void gsettingsOutput();
+    void gnomeSettingsAreReadAndFollowed();
+    void withoutGsettingsEverythingIsOff();
+
+private:
+    PrivateBus m_bus;
+};
+
+void SystemSettingsTest::initTestCase()
+{
+    const QString problem = m_bus.start();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void SystemSettingsTest::thermalStateOfZone_data()
+{
+    QTest::addColumn<qint64>("temp");
+    QTest::addColumn<QStringList>("tripTypes");
+    QTest::addColumn<QList<qint64>>("tripTemps");
+    QTest::addColumn<ThermalState>("expected");
+    const QStringList laptop{"active", "passive", "hot", "critical"};
+    const QList<qint64> laptopTemps{60000, 85000, 95000, 105000};
+    QTest::newRow("cool") << qint64(45000) << laptop << laptopTemps << ThermalState::Nominal;
+    QTest::newRow("fans on") << qint64(60000) << laptop << laptopTemps << ThermalState::Fair;
+    QTest::newRow("throttling") << qint64(86000) << laptop << laptopTemps << ThermalState::Serious;
+    QTest::newRow("hot trip") << qint64(95000) << laptop << laptopTemps << ThermalState::Critical;
+    QTest::newRow("critical trip") << qint64(110000) << laptop << laptopTemps << ThermalState::Critical;
+    QTest::newRow("zero placeholder trip is ignored") << qint64(40000) << QStringList{"critical"} << QList<qint64>{0} << ThermalState::Nominal;
+    QTest::newRow("negative placeholder trip is ignored") << qint64(40000) << QStringList{"passive"} << QList<qint64>{-273200} << ThermalState::Nominal;
+    QTest::newRow("unknown trip type") << qint64(90000) << QStringList{"fan-curve"} << QList<qint64>{50000} << ThermalState::Nominal;
+    QTest::newRow("no trips") << qint64(99000) << QStringList{} << QList<qint64>{} << ThermalState::Nominal;
+    QTest::newRow("trips out of order") << qint64(90000) << QStringList{"critical", "active", "passive"}
+                                        << QList<qint64>{100000, 50000, 80000} << ThermalState::Serious;
+}
+
+void SystemSettingsTest::thermalStateOfZone()
+{
+    QFETCH(qint64, temp);
+    QFETCH(QStringList, tripTypes);
+    QFETCH(QList<qint64>, tripTemps);
+    QFETCH(ThermalState, expected);
+    ThermalZone zone;
+    zone.milliCelsius = temp;
+    for (int i = 0; i < tripTypes.size(); ++i)
+        zone.trips << ThermalTrip{tripTypes[i], tripTemps[i]};
+    QCOMPARE(thermalStateOf(zone), expected);
+}
+
+void SystemSettingsTest::worstZoneDecides_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<ThermalState>("expected");
+    QTest::newRow("no thermal folder") << "none" << ThermalState::Nominal;
+    QTest::newRow("one cool, one throttling") << "mixed" << ThermalState::Serious;
+    QTest::newRow("unreadable sensor is skipped") << "unreadable" << ThermalState::Fair;
+}
+
+void SystemSettingsTest::worstZoneDecides()
+{
+    QFETCH(QString, layout);
+    QFETCH(ThermalState, expected);
+    QTemporaryDir root;
+    if (layout == "mixed") {
+        QVERIFY(writeZone(root.path(), 0, "41000", {{"passive", "90000"}, {"critical", "105000"}}));
+        QVERIFY(writeZone(root.path(), 1, "91000", {{"active", "55000"}, {"passive", "90000"}}));
+        QVERIFY(writeZone(root.path(), 2, "30000", {}));
+    } else if (layout == "unreadable") {
+        // A sensor without a temperature, and one whose value is not a number.
+        QVERIFY(writeZone(root.path(), 0, QByteArray(), {{"critical", "1000"}}));
+        QVERIFY(writeZone(root.path(), 1, "n/a", {{"critical", "1000"}}));
+        QVERIFY(writeZone(root.path(), 2, "70000", {{"active", "65000"}}));
+        // Cooling devices share the folder and are not zones.
+        QVERIFY(writeFile(root.path(), "class/thermal/cooling_device0/cur_state", "3\n"));
+    }
+    QCOMPARE(readThermalState(root.path()), expected);
+}
+
+void SystemSettingsTest::pollingFollowsSysfs()
+{
+    QTemporaryDir root;
+    QVERIFY(writeZone(root.path(), 0, "40000", {{"active", "60000"}, {"passive", "80000"}, {"critical", "100000"}}));
+    QVERIFY(writeFile(root.path(), "firmware/acpi/platform_profile", "balanced\n"));
+    ManualClock clock;
+    LinuxSystemSettings::Options options;
+    options.sysRoot = root.path();
+    options.gsettingsProgram = root.filePath("no-gsettings");
+    options.pollIntervalMs = 5000;
+    LinuxSystemSettings settings(clock, QDBusConnection(QStringLiteral("no-bus")), options);
+    QSignalSpy thermal(&settings, &SystemSettings::thermalStateChanged);
+    QSignalSpy power(&settings, &SystemSettings::powerStateChanged);
+    QCOMPARE(settings.thermalState(), ThermalState::Nominal);
+    QVERIFY(!settings.lowPowerMode());
+
+    QVERIFY(writeZone(root.path(), 0, "85000", {}));
+    clock.advance(4999);
+    QCOMPARE(thermal.count(), 0);
+    clock.advance(1);
+    QCOMPARE(thermal.count(), 1);
+    QCOMPARE(settings.thermalState(), ThermalState::Serious);
+    clock.advance(5000);
+    QCOMPARE(thermal.count(), 1);  // unchanged: not announced again
+
+    // Without the daemon the firmware's profile decides.
+    QVERIFY(writeFile(root.path(), "firmware/acpi/platform_profile", "low-power\n"));
+    clock.advance(5000);
+    QCOMPARE(power.count(), 1);
+    QVERIFY(settings.lowPowerMode());
+    QVERIFY(writeFile(root.path(), "firmware/acpi/platform_profile", "quiet\n"));
+    clock.advance(5000);
+    QCOMPARE(power.count(), 2);
+    QVERIFY(!settings.lowPowerMode());
+}
+
+void SystemSettingsTest::daemonProfileDecidesLowPower()
+{
+    QTemporaryDir root;
+    QVERIFY(writeFile(root.path(), "firmware/acpi/platform_profile", "low-power\n"));
+
+    QDBusConnection daemonBus = m_bus.connect(QStringLiteral("daemon"));
+    QObject daemonObject;
+    auto* daemon = new FakePowerProfiles(&daemonObject);
+    daemon->profile = QStringLiteral("power-saver");
+    QVERIFY(daemonBus.registerObject(daemonPath, &daemonObject, QDBusConnection::ExportAdaptors));
+    QVERIFY(daemonBus.registerService(daemonService));
+
+    ManualClock clock;
+    LinuxSystemSettings::Options options;
+    options.sysRoot = root.path();
+    options.gsettingsProgram = root.filePath("no-gsettings");
+    LinuxSystemSettings settings(clock, m_bus.connect(QStringLiteral("app-power")), options);
+    QSignalSpy power(&settings, &SystemSettings::powerStateChanged);
+    QTRY_COMPARE(settings.daemonProfile(), std::optional<QString>(QStringLiteral("power-saver")));
+    QVERIFY(settings.lowPowerMode());
+
+    auto announce = [&](QDBusConnection& from, const QString& profile) {
+        daemon->profile = profile;
+        QDBusMessage signal = QDBusMessage::createSignal(daemonPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                         QStringLiteral("PropertiesChanged"));
+        signal << QStringLiteral("net.hadess.PowerProfiles") << QVariantMap{{QStringLiteral("ActiveProfile"), profile}}
+               << QStringList();
+        QVERIFY(from.send(signal));
+    };
+
+    // The daemon's choice outranks the firmware's low-power profile.
+    power.clear();
+    announce(daemonBus, QStringLiteral("balanced"));
+    QVERIFY(power.wait(3000));
+    QVERIFY(!settings.lowPowerMode());
+
+    // Another client cannot switch the mode by sending the daemon's signal.
+    QDBusConnection impostor = m_bus.connect(QStringLiteral("impostor-power"));
+    announce(impostor, QStringLiteral("power-saver"));
+    daemon->profile = QStringLiteral("balanced");
+    announce(daemonBus, QStringLiteral("performance"));
+    QTRY_COMPARE(settings.daemonProfile(), std::optional<QString>(QStringLiteral("performance")));
+    QCOMPARE(power.count(), 1);
+    QVERIFY(!settings.lowPowerMode());
+
+    // When the daemon goes away, the firmware's profile decides again.
+    QVERIFY(daemonBus.unregisterService(daemonService));
+    QVERIFY(power.wait(3000));
+    QCOMPARE(settings.daemonProfile(), std::nullopt);
+    QVERIFY(settings.lowPowerMode());
+    daemonBus.unregisterObject(daemonPath);
+}
+
+void SystemSettingsTest::gsettingsOutput_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("expected");  // -1 unknown, 0 false, 1 true
+    QTest::newRow("get true") << QByteArray("true\n") << QString() << 1;
+    QTest::newRow("get false") << QByteArray("false\n") << QString() << 0;
+    QTest::newRow("get other type") << QByteArray("uint32 1\n") << QString() << -1;
+    QTest::newRow("get empty") << QByteArray() << QString() << -1;
+    QTest::newRow("monitor line") << QByteArray("enable-animations: false\n") << "enable-animations" << 0;
+    QTest::newRow("monitor other key") << QByteArray("enable-hot-corners: false\n") << "enable-animations" << -1;
+    QTest::newRow("monitor key prefix only") << QByteArray("enable-animations-x: true\n") << "enable-animations" << -1;
+}
+
+void SystemSettingsTest::gsettingsOutput()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QString, key);
+    QFETCH(int, expected);
+    const auto value = key.isEmpty() ? parseGsettingsBoolean(output) : parseGsettingsMonitorLine(output, key);
+    QCOMPARE(value.has_value() ? int(*value) : -1, expected);
+}
+
+void SystemSettingsTest::gnomeSettingsAreReadAndFollowed()
+{
+    QTemporaryDir dir;
+    const QString state = dir.filePath("state");
+    QVERIFY(QDir().mkpath(state));
+    QVERIFY(writeFile(state, "enable-animations", "false\n"));
+    QVERIFY(writeFile(state, "high-contrast", "true\n"));
+    // A gsettings that reads its values from files and, for the animation
+    // key, reports one change once the test says so.
+    const QString program = dir.filePath("gsettings");
+    QVERIFY(writeFile(dir.path(), "gsettings",
+                      "#!/bin/sh\n"
+                      "state=\"$(dirname \"$0\")/state\"\n"
+                      "case \"$1\" in\n"
+                      "get) cat \"$state/$3\" || exit 1 ;;\n"
+                      "monitor)\n"
+                      "  if [ \"$3\" = enable-animations ]; then\n"
+                      "    while [ ! -e \"$state/go\" ]; do sleep 0.05; done\n"
+                      "    echo true > \"$state/$3\"\n"
+                      "    echo \"$3: true\"\n"
+                      "  fi\n"
+                      "  exec sleep 60 ;;\n"
+                      "*) exit 1 ;;\n"
+                      "esac\n"));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    ManualClock clock;
+    LinuxSystemSettings::Options options;
+    options.sysRoot = dir.filePath("sys");
+    options.gsettingsProgram = program;
+    LinuxSystemSettings settings(clock, QDBusConnection(QStringLiteral("no-bus")), options);
+    QSignalSpy changed(&settings, &SystemSettings::accessibilityChanged);
+
+    QTRY_VERIFY(settings.reduceMotion());
+    QTRY_VERIFY(settings.reduceTransparency());
+
+    changed.clear();
+    QVERIFY(writeFile(state, "go", ""));
+    QTRY_VERIFY(!settings.reduceMotion());
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(settings.reduceTransparency());
+}
+
+void SystemSettingsTest::withoutGsettingsEverythingIsOff()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.path(), "gsettings", "#!/bin/sh\necho 'No such schema' >&2\nexit 1\n"));
+    QVERIFY(QFile::setPermissions(dir.filePath("gsettings"), QFile::ReadOwner | QFile::ExeOwner));
+    ManualClock clock;
+    for (const QString& program : {dir.filePath("gsettings"), dir.filePath("missing")}) {
+        LinuxSystemSettings::Options options;
+        options.sysRoot = dir.filePath("sys");
+        options.gsettingsProgram = program;
+        LinuxSystemSettings settings(clock, QDBusConnection(QStringLiteral("no-bus")), options);
+        QSignalSpy changed(&settings, &SystemSettings::accessibilityChanged);
+        QTest::qWait(300);
+        QVERIFY(!settings.reduceMotion());
+        QVERIFY(!settings.reduceTransparency());
+        QVERIFY(!settings.lowPowerMode());
+        QCOMPARE(settings.thermalState(), ThermalState::Nominal);
+        QCOMPARE(changed.count(), 0);
+    }
+}
+
+QTEST_GUILESS_MAIN(SystemSettingsTest)
+#include "SystemSettingsTest.moc"
