@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Zorvane.App
+
+ApplicationWindow {
+    id: window
+    required property var appModel
+
+    title: "Zorvane"
+    width: 1180
+    height: 780
+    visible: false
+
+    property bool shownOnce: false
+    onVisibleChanged: {
+        if (visible && !shownOnce) {
+            shownOnce = true
+            UpdateManager.start()
+        }
+    }
+
+    menuBar: MenuBar {
+        Menu {
+            title: "Zorvane"
+            MenuItem {
+                text: "Check for Updates…"
+                enabled: UpdateManager.canCheckForUpdates
+                onTriggered: UpdateManager.checkForUpdates()
+            }
+            MenuSeparator {}
+            MenuItem {
+                text: "Disable All Effects"
+                onTriggered: window.appModel.disableAll()
+            }
+        }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+Shift+D"
+        context: Qt.ApplicationShortcut
+        onActivated: window.appModel.disableAll()
+    }
+}

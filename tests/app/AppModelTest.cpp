@@ -1,0 +1,548 @@
+#include "AppLog.h"
+#include "AppModel.h"
+#include "AppPaths.h"
+#include "Clock.h"
+#include "Defaults.h"
+#include "DurevSizingStore.h"
+#include "PointerSource.h"
+#include "ScreenSource.h"
+#include "SystemEvents.h"
+#include "SystemSettings.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+class RecordingLive : public LiveServices {
+public:
+    void stopAudioCapture() override { ++stops; }
+    void clearMusicIntros() override { ++introClears; }
+    int stops = 0;
+    int introClears = 0;
+};
+
+class RecordingDock : public DockServices {
+public:
+    void shutdown() override { ++shutdowns; }
+    int shutdowns = 0;
+};
+
+ScreenInfo screen(const QString& id, quint32 number, bool notched, bool builtIn = false, bool mirrored = false)
+{
+    ScreenInfo s;
+    s.id = id;
+    s.name = id + " name";
+    s.displayNumber = number;
+    s.frame = QRectF(0, 0, 1512, 982);
+    s.visibleFrame = QRectF(0, 32, 1512, 950);
+    s.builtIn = builtIn;
+    s.mirrored = mirrored;
+    if (notched) {
+        s.safeAreaTopInset = 32;
+        s.auxiliaryTopLeftArea = QRectF(0, 0, 661, 32);
+        s.auxiliaryTopRightArea = QRectF(851, 0, 661, 32);
+    }
+    return s;
+}
+
+QByteArray json(const QJsonObject& o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject appearanceJson(int themeID, bool enabled)
+{
+    Appearance a = Appearance::preferred(themeID);
+    a.artworkTopSpacing.reset();
+    a.enabled = enabled;
+    return a.toJson();
+}
+
+// The platform in memory, with the model built on demand so a test can seed
+// the settings first.
+struct Fixture {
+    QTemporaryDir dir;
+    FixedAppPaths paths{dir.path()};
+    ManualClock clock;
+    MemoryDefaults defaults;
+    MemoryScreenSource screens;
+    MemorySystemSettings settings;
+    MemorySystemEvents events;
+    MemoryPointerSource pointer;
+    RecordingLive live;
+    RecordingDock dock;
+    AppLog log{paths, clock, QStringLiteral("app.zorvane.test"), [](const QByteArray&) {}};
+    std::unique_ptr<DurevSizingStore> sizing;
+    std::unique_ptr<AppModel> model;
+
+    Fixture() { screens.setScreens({screen("A", 1, true, true), screen("B", 2, false)}); }
+
+    AppModel& start()
+    {
+        sizing = std::make_unique<DurevSizingStore>(defaults, &screens, true);
+        model = std::make_unique<AppModel>(AppModel::Services{defaults, clock, screens, settings, events, pointer,
+                                                               *sizing, log, &live, &dock});
+        return *model;
+    }
+
+    QJsonObject stored(const QString& key) const
+    {
+        return QJsonDocument::fromJson(defaults.dataValue(key).value_or(QByteArray())).object();
+    }
+};
+
+// "display=theme/on|off" for every profile, sorted.
+QStringList summary(const AppearanceMap& profiles)
+{
+    QStringList out;
+    for (auto it = profiles.constBegin(); it != profiles.constEnd(); ++it)
+        out << QStringLiteral("%1=%2/%3").arg(it.key()).arg(it->themeID).arg(it->enabled ? "on" : "off");
+    out.sort();
+    return out;
+}
+
+void seed(Defaults& defaults, const QVariantMap& values)
+{
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const QVariant& v = *it;
+        if (v.typeId() == QMetaType::Bool)
+            defaults.setBool(it.key(), v.toBool());
+        else if (v.typeId() == QMetaType::QByteArray)
+            defaults.setData(it.key(), v.toByteArray());
+        else if (v.typeId() == QMetaType::QJsonObject)
+            defaults.setData(it.key(), json(v.toJsonObject()));
+        else if (v.typeId() == QMetaType::QJsonArray)
+            defaults.setArray(it.key(), v.toJsonArray());
+        else
+            qFatal("unsupported seed value for %s", qPrintable(it.key()));
+    }
+}
+} // namespace
+
+class AppModelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startsFromStoredSettings_data();
+    void startsFromStoredSettings();
+    void normalRestartWritesNoAppearanceData();
+    void crashGuardLogsAFault();
+    void migrationsRewriteStoredAppearances();
+    void profilesBecomePreferences();
+    void unreadableEntriesSurviveASave();
+    void quitCleanUp();
+
+    void drawableRule_data();
+    void drawableRule();
+    void notchFromTheAreasBesideIt_data();
+    void notchFromTheAreasBesideIt();
+    void selectionFollowsDisplays();
+    void compatibleAndActiveCount();
+    void systemEventsRefreshAndRenderTwice();
+    void sleepHidesAndStopsAudio();
+    void energySaving_data();
+    void energySaving();
+    void disableAllSwitchesEveryDisplayOff();
+};
+
+void AppModelTest::startsFromStoredSettings_data()
+{
+    QTest::addColumn<QVariantMap>("stored");
+    QTest::addColumn<QStringList>("profiles");
+    QTest::addColumn<QList<int>>("favorites");
+    QTest::addColumn<bool>("dockEnabled");
+    QTest::addColumn<QString>("message");
+
+    const QVariantMap migrated{{"artworkCorrections.v2", true}, {"selectedFigmaDefaults.v1", true}};
+    const QJsonObject twoProfiles{{"A", appearanceJson(33, true)}, {"B", appearanceJson(2, false)}};
+
+    QTest::newRow("empty") << QVariantMap{} << QStringList{} << QList<int>{} << true << QString();
+
+    QVariantMap normal = migrated;
+    normal.insert("profiles.v1", twoProfiles);
+    normal.insert("favorites", QJsonArray{57, 6});
+    normal.insert("utility.dockEnabled", false);
+    normal.insert("session.running", false);
+    QTest::newRow("normal restart") << normal << QStringList{"A=33/on", "B=2/off"} << QList<int>{6, 57} << false
+                                    << QString();
+
+    QVariantMap crashed = normal;
+    crashed.insert("session.running", true);
+    QTest::newRow("after a crash") << crashed << QStringList{"A=33/off", "B=2/off"} << QList<int>{6, 57} << false
+                                   << AppModel::crashMessage;
+
+    QVariantMap pending{{"profiles.v1", twoProfiles}};
+    QTest::newRow("migrations pending") << pending << QStringList{"A=33/on", "B=2/off"} << QList<int>{} << true
+                                        << QString();
+
+    QVariantMap badFavorites = migrated;
+    badFavorites.insert("favorites", QJsonArray{1, "two", 3});
+    QTest::newRow("a string among the favourites") << badFavorites << QStringList{} << QList<int>{} << true << QString();
+    QVariantMap fractional = migrated;
+    fractional.insert("favorites", QJsonArray{1, 2.5});
+    QTest::newRow("a fraction among the favourites") << fractional << QStringList{} << QList<int>{} << true << QString();
+
+    QJsonObject oneCorrupt = twoProfiles;
+    QJsonObject broken = appearanceJson(4, true);
+    broken.remove("autoAdapt");
+    oneCorrupt.insert("C", broken);
+    oneCorrupt.insert("D", QStringLiteral("not an appearance"));
+    QVariantMap corrupt = migrated;
+    corrupt.insert("profiles.v1", oneCorrupt);
+    QTest::newRow("one corrupt profile among good ones") << corrupt << QStringList{"A=33/on", "B=2/off"}
+                                                         << QList<int>{} << true << QString();
+
+    QVariantMap notJson = migrated;
+    notJson.insert("profiles.v1", QByteArray("{\"A\":"));
+    QTest::newRow("profiles not JSON") << notJson << QStringList{} << QList<int>{} << true << QString();
+}
+
+void AppModelTest::startsFromStoredSettings()
+{
+    QFETCH(QVariantMap, stored);
+    QFETCH(QStringList, profiles);
+    QFETCH(QList<int>, favorites);
+    QFETCH(bool, dockEnabled);
+    QFETCH(QString, message);
+
+    Fixture f;
+    seed(f.defaults, stored);
+    AppModel& model = f.start();
+
+    QCOMPARE(summary(model.profiles()), profiles);
+    QList<int> favs = model.favorites().values();
+    std::sort(favs.begin(), favs.end());
+    QCOMPARE(favs, favorites);
+    QCOMPARE(model.utilityDockEnabled(), dockEnabled);
+    QCOMPARE(model.message(), message);
+    QCOMPARE(f.defaults.boolValue("session.running"), std::optional<bool>(true));
+    QCOMPARE(f.defaults.boolValue("artworkCorrections.v2"), std::optional<bool>(true));
+    QCOMPARE(f.defaults.boolValue("selectedFigmaDefaults.v1"), std::optional<bool>(true));
+    // What was saved is what the model holds (unreadable entries aside).
+    if (f.defaults.contains("profiles.v1") && !stored.contains("profiles.v1"))
+        QCOMPARE(f.stored("profiles.v1"), QJsonObject());
+    for (const QString& entry : profiles) {
+        const QString id = entry.section('=', 0, 0);
+        const auto saved = Appearance::fromJson(f.stored("profiles.v1").value(id).toObject());
+        QVERIFY2(saved, qPrintable(id));
+        QCOMPARE(saved->enabled, model.profiles().value(id).enabled);
+    }
+    // The first display (built-in, notched) is selected with its profile as draft.
+    QCOMPARE(model.selectedDisplay(), QString("A"));
+    QCOMPARE(model.draft(), model.profiles().value("A", Appearance::blank()));
+}
+
+void AppModelTest::normalRestartWritesNoAppearanceData()
+{
+    Fixture f;
+    seed(f.defaults, {{"artworkCorrections.v2", true}, {"selectedFigmaDefaults.v1", true},
+                      {"profiles.v1", QJsonObject{{"A", appearanceJson(33, true)}}}});
+    QSignalSpy writes(&f.defaults, &Defaults::valueChanged);
+    f.start();
+    for (const auto& args : writes)
+        QVERIFY2(!args.first().toString().startsWith("profiles") && !args.first().toString().startsWith("themePreferences"),
+                 qPrintable(args.first().toString()));
+}
+
+void AppModelTest::crashGuardLogsAFault()
+{
+    Fixture f;
+    seed(f.defaults, {{"session.running", true},
+                      {"themePreferences.v1", QJsonObject{{"A", QJsonObject{{"33", appearanceJson(33, true)}}}}}});
+    AppModel& model = f.start();
+    bool logged = false;
+    for (const LogEntry& e : f.log.recentEntries()) {
+        if (e.category == "lifecycle" && e.level == LogLevel::Fault && e.message == AppLogMessage::previousSessionCrashed)
+            logged = true;
+    }
+    QVERIFY(logged);
+    // Design preferences keep their own switch.
+    QVERIFY(model.themePreferences().value("A").value(33).enabled);
+}
+
+void AppModelTest::migrationsRewriteStoredAppearances()
+{
+    Fixture f;
+    QJsonObject moustache = appearanceJson(34, true);
+    moustache["artworkTopSpacing"] = 10;
+    QJsonObject haircut = appearanceJson(44, false);
+    haircut["artworkClipToEdges"] = true;
+    QJsonObject flame = appearanceJson(75, true);
+    flame["scale"] = 1.3;
+    seed(f.defaults, {{"profiles.v1", QJsonObject{{"A", moustache}, {"B", flame}}},
+                      {"themePreferences.v1", QJsonObject{{"A", QJsonObject{{"44", haircut}}}}}});
+    AppModel& model = f.start();
+    QCOMPARE(model.profiles().value("A").artworkTopSpacing, std::optional<double>(-21));
+    QCOMPARE(model.themePreferences().value("A").value(44).artworkClipToEdges, std::optional<bool>(false));
+    QCOMPARE(model.profiles().value("B").scale, 0.94);
+    QCOMPARE(model.profiles().value("B").artworkTopSpacing, std::optional<double>(20));
+    // ... and so are they stored.
+    QCOMPARE(f.stored("profiles.v1").value("A").toObject().value("artworkTopSpacing").toDouble(), -21.0);
+    QCOMPARE(f.stored("themePreferences.v1").value("A").toObject().value("44").toObject().value("artworkClipToEdges"),
+             QJsonValue(false));
+    QCOMPARE(f.stored("themePreferences.v1").value("B").toObject().value("75").toObject().value("scale").toDouble(), 0.94);
+
+    // Composition bases and layers are not what the migrations match on.
+    Appearance layered = Appearance::preferred(1);
+    layered.compositionBaseThemeID = 34;
+    layered.artworkTopSpacing = 10;
+    QCOMPARE(AppModel::corrected(layered), layered);
+}
+
+void AppModelTest::profilesBecomePreferences()
+{
+    Fixture f;
+    QJsonObject stale = appearanceJson(33, false);
+    stale["intensity"] = 0.2;
+    seed(f.defaults, {{"artworkCorrections.v2", true}, {"selectedFigmaDefaults.v1", true},
+                      {"profiles.v1", QJsonObject{{"A", appearanceJson(33, true)}, {"B", appearanceJson(2, true)}}},
+                      {"themePreferences.v1", QJsonObject{{"A", QJsonObject{{"33", stale}}}}}});
+    AppModel& model = f.start();
+    QCOMPARE(model.themePreferences().value("A").value(33).intensity, 0.2); // existing preference kept
+    QCOMPARE(model.themePreferences().value("B").value(2), model.profiles().value("B"));
+}
+
+void AppModelTest::unreadableEntriesSurviveASave()
+{
+    Fixture f;
+    QJsonObject broken = appearanceJson(4, true);
+    broken["scale"] = "big";
+    seed(f.defaults, {{"profiles.v1", QJsonObject{{"A", appearanceJson(33, true)}, {"Z", broken}}},
+                      {"themePreferences.v1", QJsonObject{{"A", QJsonObject{{"33", appearanceJson(33, true)},
+                                                                            {"x7", appearanceJson(7, true)}}}}}});
+    AppModel& model = f.start(); // the pending migrations save
+    model.disableAll();          // and so does this
+    QCOMPARE(f.stored("profiles.v1").value("Z").toObject(), broken);
+    QCOMPARE(f.stored("themePreferences.v1").value("A").toObject().value("x7").toObject(), appearanceJson(7, true));
+    QCOMPARE(f.stored("profiles.v1").value("A").toObject().value("enabled"), QJsonValue(false));
+
+    // A value that cannot be read at all is kept aside before it is replaced.
+    Fixture g;
+    seed(g.defaults, {{"profiles.v1", QByteArray("garbage")}});
+    g.start();
+    QCOMPARE(g.defaults.dataValue("profiles.v1.unreadable"), std::optional<QByteArray>("garbage"));
+}
+
+void AppModelTest::quitCleanUp()
+{
+    Fixture f;
+    AppModel& model = f.start();
+    QVERIFY(model.pointerTimerActive());
+    model.quitCleanup();
+    QVERIFY(!model.pointerTimerActive());
+    QCOMPARE(f.defaults.boolValue("session.running"), std::optional<bool>(false));
+    QCOMPARE(f.live.stops, 1);
+    QCOMPARE(f.dock.shutdowns, 1);
+    model.quitCleanup(); // the delegate runs it too
+    QCOMPARE(f.defaults.boolValue("session.running"), std::optional<bool>(false));
+
+    // The next start is not taken for a crash.
+    f.model.reset();
+    AppModel& again = f.start();
+    QCOMPARE(again.message(), QString());
+}
+
+void AppModelTest::drawableRule_data()
+{
+    QTest::addColumn<int>("themeID");
+    QTest::addColumn<bool>("notched");
+    QTest::addColumn<bool>("builtIn");
+    QTest::addColumn<bool>("mirrored");
+    QTest::addColumn<bool>("virtualDurev");
+    QTest::addColumn<bool>("drawable");
+    //                                        id  notch  built  mirror virtual
+    QTest::newRow("mirrored, any design")  << 33 << true << true << true << true << false;
+    QTest::newRow("mirrored capsule")      << 2 << false << false << true << false << false;
+    QTest::newRow("virtual notch, plain")  << 33 << false << false << false << true << true;
+    QTest::newRow("virtual capsule plain") << 2 << false << false << false << true << true;
+    QTest::newRow("virtual on notched")    << 2 << true << true << false << true << false;
+    QTest::newRow("capsule on external")   << 2 << false << false << false << false << true;
+    QTest::newRow("capsule on built-in")   << 2 << false << true << false << false << false;
+    QTest::newRow("capsule on notched")    << 2 << true << true << false << false << false;
+    QTest::newRow("design on notched")     << 33 << true << true << false << false << true;
+    QTest::newRow("design on external")    << 33 << false << false << false << false << false;
+    QTest::newRow("live style on notched") << 60 << true << false << false << false << true;
+}
+
+void AppModelTest::drawableRule()
+{
+    QFETCH(int, themeID);
+    QFETCH(bool, notched);
+    QFETCH(bool, builtIn);
+    QFETCH(bool, mirrored);
+    QFETCH(bool, virtualDurev);
+    QFETCH(bool, drawable);
+    DisplayInfo d;
+    d.notched = notched;
+    d.builtIn = builtIn;
+    d.mirrored = mirrored;
+    QCOMPARE(DisplayRules::drawable(themeID, d, virtualDurev), drawable);
+}
+
+void AppModelTest::notchFromTheAreasBesideIt_data()
+{
+    QTest::addColumn<double>("safeTop");
+    QTest::addColumn<double>("leftEnd");
+    QTest::addColumn<double>("rightStart");
+    QTest::addColumn<bool>("bothAreas");
+    QTest::addColumn<QRectF>("durev");
+    QTest::newRow("gap between the areas") << 32.0 << 661.0 << 851.0 << true << QRectF(659, 0, 194, 32);
+    QTest::newRow("areas touching") << 32.0 << 700.0 << 700.0 << true << QRectF(698, 0, 4, 32);
+    QTest::newRow("areas overlapping") << 32.0 << 720.0 << 700.0 << true << QRectF(708, 0, 4, 32);
+    QTest::newRow("no safe area") << 0.0 << 661.0 << 851.0 << true << QRectF();
+    QTest::newRow("one area missing") << 32.0 << 661.0 << 851.0 << false << QRectF();
+}
+
+void AppModelTest::notchFromTheAreasBesideIt()
+{
+    QFETCH(double, safeTop);
+    QFETCH(double, leftEnd);
+    QFETCH(double, rightStart);
+    QFETCH(bool, bothAreas);
+    QFETCH(QRectF, durev);
+    ScreenInfo s = screen("A", 1, false, true);
+    s.safeAreaTopInset = safeTop;
+    s.auxiliaryTopLeftArea = QRectF(0, 0, leftEnd, 32);
+    if (bothAreas)
+        s.auxiliaryTopRightArea = QRectF(rightStart, 0, 1512 - rightStart, 32);
+    const auto info = DisplayRules::displayInfo(s);
+    QVERIFY(info);
+    QCOMPARE(info->durev, durev);
+    QCOMPARE(info->notched, !durev.isEmpty());
+
+    s.displayNumber = 0;
+    QVERIFY(!DisplayRules::displayInfo(s));
+}
+
+void AppModelTest::selectionFollowsDisplays()
+{
+    Fixture f;
+    seed(f.defaults, {{"profiles.v1", QJsonObject{{"A", appearanceJson(33, true)}, {"B", appearanceJson(2, true)}}}});
+    AppModel& model = f.start();
+    QCOMPARE(model.selectedDisplay(), QString("A"));
+
+    // Unplugging another display leaves selection and draft alone.
+    f.screens.setScreens({screen("A", 1, true, true)});
+    QTRY_COMPARE(model.displays().size(), 1);
+    QCOMPARE(model.selectedDisplay(), QString("A"));
+    QCOMPARE(model.draft().themeID, 33);
+
+    // Unplugging the selected one selects the first remaining and loads its profile.
+    f.screens.setScreens({screen("B", 2, false)});
+    QTRY_COMPARE(model.selectedDisplay(), QString("B"));
+    QCOMPARE(model.draft().themeID, 2);
+
+    f.screens.setScreens({});
+    QTRY_COMPARE(model.selectedDisplay(), QString());
+    QCOMPARE(model.draft(), Appearance::blank());
+    QVERIFY(!model.compatible());
+    QCOMPARE(model.activeCount(), 0);
+    // The profiles of the displays that went away stay.
+    QCOMPARE(model.profiles().size(), 2);
+}
+
+void AppModelTest::compatibleAndActiveCount()
+{
+    Fixture f;
+    Appearance composed = Appearance::preferred(33);
+    composed.enabled = true;
+    composed.compositionLayerThemeIDs = QList<int>{60};
+    Appearance onlyUnknown = Appearance::preferred(1);
+    onlyUnknown.enabled = true;
+    onlyUnknown.compositionBaseThemeID = 0;
+    onlyUnknown.compositionLayerThemeIDs = QList<int>{99};
+    seed(f.defaults, {{"profiles.v1", QJsonObject{{"A", composed.toJson()}, {"B", onlyUnknown.toJson()}}}});
+    AppModel& model = f.start();
+    QVERIFY(model.compatible()); // design 33 on the notched built-in display
+    QCOMPARE(model.activeCount(), 1);
+
+    // On the plain external display, 33 needs a virtual notch.
+    f.screens.setScreens({screen("B", 2, false)});
+    QTRY_COMPARE(model.selectedDisplay(), QString("B"));
+    QCOMPARE(model.draft().themeID, 1);
+    QVERIFY(!model.compatible());
+    QCOMPARE(model.activeCount(), 0); // nothing of B's composition is in the catalog
+}
+
+void AppModelTest::systemEventsRefreshAndRenderTwice()
+{
+    Fixture f;
+    AppModel& model = f.start();
+    QCOMPARE(model.renderCount(), 2); // displays, then accessibility
+    QSignalSpy renders(&model, &AppModel::rendered);
+
+    f.events.activate();
+    QCOMPARE(renders.count(), 0); // deferred to a later turn
+    QTRY_COMPARE(renders.count(), 2);
+
+    // Several events of one turn share one refresh.
+    renders.clear();
+    f.settings.setThermalState(ThermalState::Fair);
+    f.events.wake();
+    f.sizing->applyPreset(DurevSizingPreset::Compact, "A");
+    QTRY_COMPARE(renders.count(), 2);
+    QTest::qWait(20);
+    QCOMPARE(renders.count(), 2);
+}
+
+void AppModelTest::sleepHidesAndStopsAudio()
+{
+    Fixture f;
+    f.start();
+    f.events.sleep();
+    QTRY_COMPARE(f.live.stops, 1);
+    // The model gone, the sleep task still has nothing to run against: no crash.
+    f.events.sleep();
+    f.model.reset();
+    QTest::qWait(10);
+}
+
+void AppModelTest::energySaving_data()
+{
+    QTest::addColumn<bool>("lowPower");
+    QTest::addColumn<int>("thermal");
+    QTest::addColumn<bool>("saving");
+    QTest::newRow("nominal") << false << int(ThermalState::Nominal) << false;
+    QTest::newRow("fair") << false << int(ThermalState::Fair) << false;
+    QTest::newRow("serious") << false << int(ThermalState::Serious) << true;
+    QTest::newRow("critical") << false << int(ThermalState::Critical) << true;
+    QTest::newRow("low power") << true << int(ThermalState::Nominal) << true;
+}
+
+void AppModelTest::energySaving()
+{
+    QFETCH(bool, lowPower);
+    QFETCH(int, thermal);
+    QFETCH(bool, saving);
+    Fixture f;
+    f.settings.setLowPowerMode(lowPower);
+    f.settings.setThermalState(ThermalState(thermal));
+    f.settings.setReduceMotion(true);
+    AppModel& model = f.start();
+    QCOMPARE(model.energySaving(), saving);
+    QVERIFY(model.reducedMotion());
+    QVERIFY(!model.reducedTransparency());
+}
+
+void AppModelTest::disableAllSwitchesEveryDisplayOff()
+{
+    Fixture f;
+    seed(f.defaults, {{"profiles.v1", QJsonObject{{"A", appearanceJson(33, true)}, {"B", appearanceJson(2, true)}}}});
+    AppModel& model = f.start();
+    QCOMPARE(model.draft().enabled, true);
+    model.disableAll();
+    QCOMPARE(summary(model.profiles()), QStringList({"A=33/off", "B=2/off"}));
+    QVERIFY(!model.draft().enabled);
+    QCOMPARE(model.message(), QString("All effects disabled."));
+    QCOMPARE(f.live.introClears, 1);
+    QCOMPARE(f.live.stops, 1);
+    QVERIFY(model.themePreferences().value("A").value(33).enabled); // preferences untouched
+    QCOMPARE(f.stored("profiles.v1").value("A").toObject().value("enabled"), QJsonValue(false));
+}
+
+QTEST_GUILESS_MAIN(AppModelTest)
+#include "AppModelTest.moc"

@@ -1,0 +1,160 @@
+// Starts the real executable, as a user would, with its own home folder.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+class ApplicationRunTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void secondStartLeavesTheFirstRunning();
+    void terminationQuitsNormally();
+    void killIsTakenForACrash();
+    void unusableLockExitsWithStatusOne();
+
+private:
+    QProcess* start();
+    bool waitUntilRunning(QProcess* p);
+    bool sessionRunningFlag() const;
+    // Everything the process wrote to standard error so far.
+    QByteArray errorOutput(QProcess* p);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    QProcessEnvironment m_env;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+    QHash<QProcess*, QByteArray> m_output;
+};
+
+QByteArray ApplicationRunTest::errorOutput(QProcess* p)
+{
+    return m_output[p] += p->readAllStandardError();
+}
+
+void ApplicationRunTest::init()
+{
+    m_processes.clear();
+    m_output.clear();
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    const QString h = m_home->path();
+    QDir().mkpath(h + "/runtime");
+    QFile::setPermissions(h + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_env = QProcessEnvironment::systemEnvironment();
+    m_env.insert("HOME", h);
+    m_env.insert("XDG_CONFIG_HOME", h + "/config");
+    m_env.insert("XDG_DATA_HOME", h + "/data");
+    m_env.insert("XDG_STATE_HOME", h + "/state");
+    m_env.insert("XDG_CACHE_HOME", h + "/cache");
+    m_env.insert("XDG_RUNTIME_DIR", h + "/runtime");
+    m_env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The gallery opens on a first run; the tour is not what is tested here.
+    m_env.remove("DBUS_SESSION_BUS_ADDRESS");
+}
+
+QProcess* ApplicationRunTest::start()
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(m_env);
+    p->setProgram(QStringLiteral(ZORVANE_EXECUTABLE));
+    p->start();
+    m_processes.push_back(std::move(p));
+    return m_processes.back().get();
+}
+
+bool ApplicationRunTest::waitUntilRunning(QProcess* p)
+{
+    // Running means the launch line has been logged.
+    if (!p->waitForStarted(5000))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+        p->waitForReadyRead(100);
+        if (errorOutput(p).contains("Application launched"))
+            return true;
+        if (p->state() == QProcess::NotRunning)
+            return false;
+    }
+    return false;
+}
+
+bool ApplicationRunTest::sessionRunningFlag() const
+{
+    QFile f(m_home->path() + "/config/Zorvane/defaults.json");
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject values = QJsonDocument::fromJson(f.readAll()).object().value("values").toObject();
+    return values.value("session.running").toObject().value("value").toBool();
+}
+
+void ApplicationRunTest::secondStartLeavesTheFirstRunning()
+{
+    QProcess* first = start();
+    QVERIFY(waitUntilRunning(first));
+    QProcess* second = start();
+    QVERIFY(second->waitForFinished(10000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+    ::kill(pid_t(first->processId()), SIGTERM);
+    QVERIFY(first->waitForFinished(10000));
+}
+
+void ApplicationRunTest::terminationQuitsNormally()
+{
+    QProcess* p = start();
+    QVERIFY(waitUntilRunning(p));
+    QVERIFY(sessionRunningFlag() || QTest::qWaitFor([this] { return sessionRunningFlag(); }, 5000));
+    ::kill(pid_t(p->processId()), SIGTERM);
+    QVERIFY(p->waitForFinished(10000));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 0);
+    QVERIFY(errorOutput(p).contains("Application terminating normally"));
+    QVERIFY(!sessionRunningFlag());
+
+    // The next start finds a clean session.
+    QProcess* next = start();
+    QVERIFY(waitUntilRunning(next));
+    ::kill(pid_t(next->processId()), SIGINT);
+    QVERIFY(next->waitForFinished(10000));
+    QVERIFY(!errorOutput(next).contains("Previous session ended unexpectedly"));
+}
+
+void ApplicationRunTest::killIsTakenForACrash()
+{
+    QProcess* p = start();
+    QVERIFY(waitUntilRunning(p));
+    QVERIFY(QTest::qWaitFor([this] { return sessionRunningFlag(); }, 5000));
+    p->kill();
+    QVERIFY(p->waitForFinished(10000));
+
+    QProcess* next = start();
+    QVERIFY(waitUntilRunning(next)); // the lock died with the killed process
+    ::kill(pid_t(next->processId()), SIGTERM);
+    QVERIFY(next->waitForFinished(10000));
+    QVERIFY(errorOutput(next).contains("fault: Previous session ended unexpectedly; effects disabled"));
+}
+
+void ApplicationRunTest::unusableLockExitsWithStatusOne()
+{
+    const QString dir = m_home->path() + "/data/Zorvane";
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(QFile::link(m_home->path() + "/elsewhere", dir + "/instance.lock"));
+    QProcess* p = start();
+    QVERIFY(p->waitForFinished(10000));
+    QCOMPARE(p->exitCode(), 1);
+    QVERIFY(errorOutput(p).contains("Zorvane could not claim its single app instance: "));
+    QVERIFY(!QFile::exists(m_home->path() + "/elsewhere"));
+}
+
+QTEST_GUILESS_MAIN(ApplicationRunTest)
+#include "ApplicationRunTest.moc"
