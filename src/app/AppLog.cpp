@@ -109,49 +109,6 @@ AppLog::Echo AppLog::standardError()
     };
 }
 
-namespace {
-AppLog* g_captureLog = nullptr;
-QtMessageHandler g_previousHandler = nullptr;
-const QLatin1String ownCategoryPrefix("zorvane.");
-
-void captureHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    // A message raised while writing one must not come back here.
-    thread_local bool writing = false;
-    const QLatin1String category(context.category ? context.category : "");
-    const auto level = AppLog::levelForQtMessage(type);
-    if (g_captureLog && !writing && level && category.startsWith(ownCategoryPrefix)) {
-        writing = true;
-        g_captureLog->write(QString(category.sliced(ownCategoryPrefix.size())), *level, message);
-        writing = false;
-        return;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-} // namespace
-
-std::optional<LogLevel> AppLog::levelForQtMessage(QtMsgType type)
-{
-    switch (type) {
-    case QtDebugMsg: return LogLevel::Debug;
-    case QtInfoMsg: return LogLevel::Info;
-    case QtWarningMsg:
-    case QtCriticalMsg: return LogLevel::Error;
-    case QtFatalMsg: return std::nullopt; // Qt aborts after its own handler
-    }
-    return std::nullopt;
-}
-
-void AppLog::captureQtMessages(AppLog* log)
-{
-    if (log && !g_captureLog)
-        g_previousHandler = qInstallMessageHandler(captureHandler);
-    else if (!log && g_captureLog)
-        qInstallMessageHandler(g_previousHandler);
-    g_captureLog = log;
-}
-
 AppLog& AppLog::shared()
 {
     // Function statics are initialised once, thread-safely.

@@ -85,13 +85,6 @@ public:
     // The running application's log, created on first use.
     static AppLog& shared();
 
-    // Routes the application's own Qt logging categories ("zorvane.model",
-    // ...) into `log`, under the category's last part, so skipped settings
-    // and similar problems reach the log file and the diagnostics report.
-    // Other messages go on to Qt's handler. Passing nothing restores Qt's.
-    static void captureQtMessages(AppLog* log);
-    static std::optional<LogLevel> levelForQtMessage(QtMsgType type);
-
     const AppLogger lifecycle;
     const AppLogger feedback;
 

@@ -75,7 +75,6 @@ int main(int argc, char* argv[])
     SystemClock clock;
     BuildBundleInfo bundle;
     AppLog& log = AppLog::shared();
-    AppLog::captureQtMessages(&log);
     FileDefaults defaults(paths.defaultsFile());
     if (!defaults.loadProblem().isEmpty())
         qWarning().noquote() << defaults.loadProblem();

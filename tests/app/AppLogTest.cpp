@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,7 +44,6 @@ private slots:
     void readsBackOwnEntriesOfTheLastDay();
     void linesStayWholeAcrossThreads();
     void unwritableFolderIsReportedNotFatal();
-    void capturesOwnQtCategoriesOnly();
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
@@ -266,27 +264,6 @@ void AppLogTest::unwritableFolderIsReportedNotFatal()
     QVERIFY(!log.lastWriteError().isEmpty());
     QCOMPARE(m_echoed.size(), 1);  // standard error still hears it
     QVERIFY(log.recentEntries().isEmpty());
-}
-
-Q_LOGGING_CATEGORY(lcTestModel, "zorvane.model")
-Q_LOGGING_CATEGORY(lcForeign, "qt.other")
-
-void AppLogTest::capturesOwnQtCategoriesOnly()
-{
-    ManualClock clock;
-    AppLog log(*m_paths, clock, AppLog::fallbackSubsystem, capture());
-    AppLog::captureQtMessages(&log);
-    qCWarning(lcTestModel) << "Skipped an unreadable stored appearance";
-    qCWarning(lcForeign) << "not ours";
-    qWarning("uncategorised");
-    AppLog::captureQtMessages(nullptr);
-    qCWarning(lcTestModel) << "after release";
-
-    const auto entries = log.recentEntries();
-    QCOMPARE(entries.size(), 1);
-    QCOMPARE(entries[0].category, QStringLiteral("model"));
-    QCOMPARE(entries[0].level, LogLevel::Error);
-    QCOMPARE(entries[0].message, QStringLiteral("Skipped an unreadable stored appearance"));
 }
 
 QTEST_GUILESS_MAIN(AppLogTest)
