@@ -148,8 +148,8 @@ std::optional<AppModel::DecodedPreferences> AppModel::decodePreferences(const QB
     DecodedPreferences out;
     for (auto display = root->constBegin(); display != root->constEnd(); ++display) {
         if (!display->isObject()) {
-            // Kept whole under the display, as there is nothing to read inside.
-            out.unreadable[display.key()] = QJsonObject{};
+            // Kept whole, as there is nothing to read inside.
+            out.unreadable.insert(display.key(), *display);
             if (problems)
                 *problems << QStringLiteral("%1 of display %2: not an object").arg(themePreferencesKey, display.key());
             continue;
@@ -165,7 +165,9 @@ std::optional<AppModel::DecodedPreferences> AppModel::decodePreferences(const QB
             if (appearance) {
                 values.insert(*id, appearance->sanitized());
             } else {
-                out.unreadable[display.key()].insert(it.key(), *it);
+                QJsonObject kept = out.unreadable.value(display.key()).toObject();
+                kept.insert(it.key(), *it);
+                out.unreadable.insert(display.key(), kept);
                 if (problems)
                     *problems << QStringLiteral("%1 of display %2, design %3: %4")
                                      .arg(themePreferencesKey, display.key(), it.key(), error);
@@ -210,7 +212,9 @@ void AppModel::persist()
     for (auto it = m_unreadablePreferences.constBegin(); it != m_unreadablePreferences.constEnd(); ++it)
         preferences.insert(it.key(), *it);
     for (auto display = m_themePreferences.constBegin(); display != m_themePreferences.constEnd(); ++display) {
-        QJsonObject inner = m_unreadablePreferences.value(display.key());
+        // A display's own preferences replace a stored value that was not an
+        // object; unreadable design entries beside them are kept.
+        QJsonObject inner = m_unreadablePreferences.value(display.key()).toObject();
         for (auto it = display->constBegin(); it != display->constEnd(); ++it)
             inner.insert(QString::number(it.key()), it->toJson());
         preferences.insert(display.key(), inner);

@@ -129,6 +129,8 @@ public:
     // can be checked.
     void render();
     int renderCount() const { return m_renderCount; }
+    // Panels are ordered out at sleep and come back with the next render.
+    bool panelsHidden() const { return m_panelsHidden; }
 
     // Runs at quit (and from the application's own quit handling); every
     // step is harmless when run again.
@@ -147,7 +149,9 @@ public:
     };
     struct DecodedPreferences {
         ThemePreferenceMap values;
-        QHash<QString, QJsonObject> unreadable; // display ID → unreadable design entries
+        // display ID → its unreadable design entries, or its whole value when
+        // that is not an object at all
+        QHash<QString, QJsonValue> unreadable;
     };
     static std::optional<DecodedProfiles> decodeProfiles(const QByteArray& data, QStringList* problems = nullptr);
     static std::optional<DecodedPreferences> decodePreferences(const QByteArray& data, QStringList* problems = nullptr);
@@ -210,7 +214,7 @@ private:
     AppearanceMap m_profiles;
     ThemePreferenceMap m_themePreferences;
     QJsonObject m_unreadableProfiles;
-    QHash<QString, QJsonObject> m_unreadablePreferences;
+    QHash<QString, QJsonValue> m_unreadablePreferences;
 
     ThemePreferenceMap m_themeDrafts;
     std::optional<AppearanceMap> m_undoProfiles;

@@ -11,13 +11,8 @@ ApplicationWindow {
     height: 780
     visible: false
 
-    property bool shownOnce: false
-    onVisibleChanged: {
-        if (visible && !shownOnce) {
-            shownOnce = true
-            UpdateManager.start()
-        }
-    }
+    // Starts the updater unless something already did, and refreshes its flags.
+    onVisibleChanged: if (visible) UpdateManager.start()
 
     menuBar: MenuBar {
         Menu {

@@ -1,5 +1,6 @@
 // The one place where the real platform implementations are wired together.
 
+#include "AppDelegate.h"
 #include "AppLog.h"
 #include "AppModel.h"
 #include "AppNotifications.h"
@@ -18,21 +19,17 @@
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
 
 namespace {
-const QString onboardingCompletedKey = QStringLiteral("onboarding.v1.completed");
-// Long enough for the desktop to settle after a log-in start.
-constexpr int firstRunGalleryDelayMs = 600;
-
 // The gallery window, created the first time something asks for it.
 class GalleryWindow {
 public:
-    GalleryWindow(QQmlApplicationEngine& engine, AppModel& model) : m_engine(engine), m_model(model) {}
+    GalleryWindow(QQmlApplicationEngine& engine, AppModel& model, AppDelegate& delegate)
+        : m_engine(engine), m_model(model), m_delegate(delegate) {}
 
     void open()
     {
@@ -49,11 +46,14 @@ public:
         m_window->show();
         m_window->raise();
         m_window->requestActivate();
+        // From its first appearance on, the delegate's quit handling has the model.
+        m_delegate.setModel(&m_model);
     }
 
 private:
     QQmlApplicationEngine& m_engine;
     AppModel& m_model;
+    AppDelegate& m_delegate;
     QQuickWindow* m_window = nullptr;
 };
 } // namespace
@@ -63,8 +63,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorvane"));
     QApplication::setDesktopFileName(QStringLiteral("zorvane"));
-    // An accessory: closing the gallery leaves it running.
-    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 
     XdgAppPaths paths;
     SingleInstance instance(paths);
@@ -73,7 +72,6 @@ int main(int argc, char* argv[])
 
     TerminationSignals termination;
     SystemClock clock;
-    BuildBundleInfo bundle;
     AppLog& log = AppLog::shared();
     FileDefaults defaults(paths.defaultsFile());
     if (!defaults.loadProblem().isEmpty())
@@ -94,21 +92,14 @@ int main(int argc, char* argv[])
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    GalleryWindow gallery(engine, model);
+    AppDelegate delegate(defaults, clock, log, UpdateManager::shared(), AppNotifications::shared());
+    GalleryWindow gallery(engine, model, delegate);
     QObject::connect(&AppNotifications::shared(), &AppNotifications::openGallery, &app, [&gallery] { gallery.open(); });
     // A second start has no window of its own to show: it brings the gallery forward.
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&gallery] { gallery.open(); });
 
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&log, &model] {
-        log.lifecycle.notice(AppLogMessage::applicationTerminating);
-        model.quitCleanup();
-    });
-
-    log.lifecycle.notice(AppLogMessage::applicationLaunched);
-    UpdateManager::shared().start();
-    if (!defaults.boolValue(onboardingCompletedKey).value_or(false)) {
-        QTimer::singleShot(firstRunGalleryDelayMs, &app, [] { emit AppNotifications::shared().openGallery(); });
-    }
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    delegate.applicationDidFinishLaunching();
 
     return app.exec();
 }

@@ -12,6 +12,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 QString SystemSettings::thermalStateName(ThermalState state)
 {
@@ -293,6 +296,14 @@ void LinuxSystemSettings::monitorGnomeKey(GnomeKey& key)
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    // The monitor runs as long as we do: a crash or a kill must not leave it
+    // behind, waiting for the key to change.
+    const pid_t parent = getpid();
+    process->setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(0);
+    });
     key.monitor = process;
     const qsizetype index = &key - m_gnomeKeys.data();
     connect(process, &QProcess::readyReadStandardOutput, this, [this, process, index] {

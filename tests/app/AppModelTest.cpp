@@ -222,9 +222,12 @@ void AppModelTest::startsFromStoredSettings()
     QCOMPARE(f.defaults.boolValue("session.running"), std::optional<bool>(true));
     QCOMPARE(f.defaults.boolValue("artworkCorrections.v2"), std::optional<bool>(true));
     QCOMPARE(f.defaults.boolValue("selectedFigmaDefaults.v1"), std::optional<bool>(true));
+    // A first start saves both dictionaries, empty, with its migrations.
+    if (stored.isEmpty()) {
+        QCOMPARE(f.defaults.dataValue("profiles.v1"), std::optional<QByteArray>("{}"));
+        QCOMPARE(f.defaults.dataValue("themePreferences.v1"), std::optional<QByteArray>("{}"));
+    }
     // What was saved is what the model holds (unreadable entries aside).
-    if (f.defaults.contains("profiles.v1") && !stored.contains("profiles.v1"))
-        QCOMPARE(f.stored("profiles.v1"), QJsonObject());
     for (const QString& entry : profiles) {
         const QString id = entry.section('=', 0, 0);
         const auto saved = Appearance::fromJson(f.stored("profiles.v1").value(id).toObject());
@@ -273,9 +276,17 @@ void AppModelTest::migrationsRewriteStoredAppearances()
     haircut["artworkClipToEdges"] = true;
     QJsonObject flame = appearanceJson(75, true);
     flame["scale"] = 1.3;
+    QJsonObject spiky = appearanceJson(73, false);
+    spiky["scale"] = 1.2;
+    QJsonObject embers = appearanceJson(76, false);
+    embers["artworkTopSpacing"] = -5;
     seed(f.defaults, {{"profiles.v1", QJsonObject{{"A", moustache}, {"B", flame}}},
-                      {"themePreferences.v1", QJsonObject{{"A", QJsonObject{{"44", haircut}}}}}});
+                      {"themePreferences.v1", QJsonObject{{"A", QJsonObject{{"44", haircut}, {"73", spiky}, {"76", embers}}}}}});
     AppModel& model = f.start();
+    QCOMPARE(model.themePreferences().value("A").value(73).scale, 0.95);
+    QCOMPARE(model.themePreferences().value("A").value(73).artworkTopSpacing, std::optional<double>(18));
+    QCOMPARE(model.themePreferences().value("A").value(76).scale, 0.95);
+    QCOMPARE(model.themePreferences().value("A").value(76).artworkTopSpacing, std::optional<double>(16));
     QCOMPARE(model.profiles().value("A").artworkTopSpacing, std::optional<double>(-21));
     QCOMPARE(model.themePreferences().value("A").value(44).artworkClipToEdges, std::optional<bool>(false));
     QCOMPARE(model.profiles().value("B").scale, 0.94);
@@ -313,12 +324,14 @@ void AppModelTest::unreadableEntriesSurviveASave()
     broken["scale"] = "big";
     seed(f.defaults, {{"profiles.v1", QJsonObject{{"A", appearanceJson(33, true)}, {"Z", broken}}},
                       {"themePreferences.v1", QJsonObject{{"A", QJsonObject{{"33", appearanceJson(33, true)},
-                                                                            {"x7", appearanceJson(7, true)}}}}}});
+                                                                            {"x7", appearanceJson(7, true)}}},
+                                                          {"Q", QJsonArray{1, 2}}}}});
     AppModel& model = f.start(); // the pending migrations save
     model.disableAll();          // and so does this
     QCOMPARE(f.stored("profiles.v1").value("Z").toObject(), broken);
     QCOMPARE(f.stored("themePreferences.v1").value("A").toObject().value("x7").toObject(), appearanceJson(7, true));
     QCOMPARE(f.stored("profiles.v1").value("A").toObject().value("enabled"), QJsonValue(false));
+    QCOMPARE(f.stored("themePreferences.v1").value("Q"), QJsonValue(QJsonArray{1, 2}));
 
     // A value that cannot be read at all is kept aside before it is replaced.
     Fixture g;
@@ -492,13 +505,17 @@ void AppModelTest::systemEventsRefreshAndRenderTwice()
 void AppModelTest::sleepHidesAndStopsAudio()
 {
     Fixture f;
-    f.start();
+    AppModel& model = f.start();
+    QSignalSpy renders(&model, &AppModel::rendered);
     f.events.sleep();
+    QVERIFY(!model.panelsHidden()); // deferred to a later turn
     QTRY_COMPARE(f.live.stops, 1);
-    // The model gone, the sleep task still has nothing to run against: no crash.
-    f.events.sleep();
-    f.model.reset();
-    QTest::qWait(10);
+    QVERIFY(model.panelsHidden());
+    QCOMPARE(renders.count(), 0); // hidden, not rebuilt
+
+    f.events.wake();
+    QTRY_COMPARE(renders.count(), 2);
+    QVERIFY(!model.panelsHidden());
 }
 
 void AppModelTest::energySaving_data()
