@@ -1,5 +1,7 @@
 #include "AppLog.h"
 
+#include "StrictJson.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -61,28 +63,29 @@ std::optional<LogEntry> LogEntry::fromJson(const QJsonObject& o, QString* error)
             *error = why;
         return std::nullopt;
     };
-    for (const QString& key : {timeKey, subsystemKey, categoryKey, levelKey, messageKey, sessionKey}) {
-        if (!o.value(key).isString())
-            return fail(QStringLiteral("\"%1\" is not a string").arg(key));
-    }
-    const QJsonValue pid = o.value(pidKey);
-    if (!pid.isDouble() || pid.toDouble() != double(qint64(pid.toDouble())))
-        return fail(QStringLiteral("\"pid\" is not an integer"));
-
+    // A missing field reads as one of the wrong type.
+    StrictJson::Reader r(o, StrictJson::wrongType);
     LogEntry e;
-    e.date = QDateTime::fromString(o.value(timeKey).toString(), Qt::ISODateWithMs);
+    QString time;
+    QString level;
+    r.required(timeKey, time);
+    r.required(subsystemKey, e.subsystem);
+    r.required(categoryKey, e.category);
+    r.required(levelKey, level);
+    r.required(messageKey, e.message);
+    r.required(sessionKey, e.session);
+    r.required(pidKey, e.processId);
+    if (r.failed())
+        return fail(r.error());
+
+    e.date = QDateTime::fromString(time, Qt::ISODateWithMs);
     if (!e.date.isValid())
         return fail(QStringLiteral("\"time\" is not an ISO 8601 date"));
     e.date = e.date.toUTC();
-    const auto level = AppLog::levelFromName(o.value(levelKey).toString());
-    if (!level)
+    const auto parsedLevel = AppLog::levelFromName(level);
+    if (!parsedLevel)
         return fail(QStringLiteral("unknown level"));
-    e.level = *level;
-    e.subsystem = o.value(subsystemKey).toString();
-    e.category = o.value(categoryKey).toString();
-    e.message = o.value(messageKey).toString();
-    e.processId = qint64(pid.toDouble());
-    e.session = o.value(sessionKey).toString();
+    e.level = *parsedLevel;
     return e;
 }
 

@@ -6,6 +6,7 @@
 #include "DurevSizingStore.h"
 #include "PointerSource.h"
 #include "ScreenSource.h"
+#include "StrictJson.h"
 #include "SystemEvents.h"
 #include "SystemSettings.h"
 
@@ -278,14 +279,9 @@ void AppModel::loadFavorites()
     const auto stored = m_defaults.arrayValue(favoritesKey);
     if (!stored)
         return;
-    QSet<int> ids;
-    for (const QJsonValue& v : *stored) {
-        const double d = v.toDouble();
-        if (!v.isDouble() || d != std::floor(d) || d < INT_MIN || d > INT_MAX)
-            return; // one element that is not an integer voids the list
-        ids.insert(int(d));
-    }
-    m_favorites = std::move(ids);
+    // One element that is not an integer voids the list.
+    if (const auto ids = StrictJson::toIntList(*stored))
+        m_favorites = QSet<int>(ids->cbegin(), ids->cend());
 }
 
 void AppModel::runCrashGuard()

@@ -1,12 +1,11 @@
 #include "Appearance.h"
 
+#include "StrictJson.h"
 #include "Theme.h"
 
 #include <QJsonArray>
-#include <QJsonValue>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -55,159 +54,6 @@ bool isLiveDesign(int id)
 {
     return Theme::find(id).has_value() && Theme::liveIDs().contains(id);
 }
-
-// Reads one record field by field and keeps the first failure.
-class Decoder {
-public:
-    explicit Decoder(const QJsonObject& json) : m_json(json) {}
-
-    bool failed() const { return !m_error.isEmpty(); }
-    QString error() const { return m_error; }
-
-    void required(const char* key, int& out)
-    {
-        if (auto value = requiredValue(key))
-            readInt(key, *value, out);
-    }
-    void required(const char* key, double& out)
-    {
-        if (auto value = requiredValue(key))
-            readDouble(key, *value, out);
-    }
-    void required(const char* key, bool& out)
-    {
-        if (auto value = requiredValue(key))
-            readBool(key, *value, out);
-    }
-
-    void optional(const char* key, std::optional<int>& out)
-    {
-        if (auto value = optionalValue(key)) {
-            int v = 0;
-            if (readInt(key, *value, v))
-                out = v;
-        }
-    }
-    void optional(const char* key, std::optional<double>& out)
-    {
-        if (auto value = optionalValue(key)) {
-            double v = 0;
-            if (readDouble(key, *value, v))
-                out = v;
-        }
-    }
-    void optional(const char* key, std::optional<bool>& out)
-    {
-        if (auto value = optionalValue(key)) {
-            bool v = false;
-            if (readBool(key, *value, v))
-                out = v;
-        }
-    }
-    void optional(const char* key, std::optional<QList<int>>& out)
-    {
-        auto value = optionalValue(key);
-        if (!value)
-            return;
-        if (!value->isArray()) {
-            fail(key, "is not an array of integers");
-            return;
-        }
-        QList<int> ids;
-        for (const QJsonValue& element : value->toArray()) {
-            int id = 0;
-            if (!integral(element, id)) {
-                fail(key, "is not an array of integers");
-                return;
-            }
-            ids << id;
-        }
-        out = ids;
-    }
-    void optional(const char* key, std::optional<Appearance::Attachment>& out)
-    {
-        auto value = optionalValue(key);
-        if (!value)
-            return;
-        if (!value->isString()) {
-            fail(key, "is not a string");
-            return;
-        }
-        out = Appearance::attachmentFromRawValue(value->toString());
-        if (!out)
-            fail(key, "is not a known attachment");
-    }
-
-private:
-    std::optional<QJsonValue> requiredValue(const char* key)
-    {
-        if (failed())
-            return std::nullopt;
-        const auto it = m_json.constFind(QLatin1String(key));
-        if (it == m_json.constEnd()) {
-            fail(key, "is missing");
-            return std::nullopt;
-        }
-        return *it;
-    }
-    // Missing and null both mean absent.
-    std::optional<QJsonValue> optionalValue(const char* key)
-    {
-        if (failed())
-            return std::nullopt;
-        const QJsonValue value = m_json.value(QLatin1String(key));
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        return value;
-    }
-
-    // Qt would read 1.5 as 1 and "3" as 0; an integer must be a whole,
-    // finite JSON number that fits.
-    static bool integral(const QJsonValue& value, int& out)
-    {
-        if (!value.isDouble())
-            return false;
-        const double d = value.toDouble();
-        if (!std::isfinite(d) || std::trunc(d) != d || d < double(INT_MIN) || d > double(INT_MAX))
-            return false;
-        out = int(d);
-        return true;
-    }
-    bool readInt(const char* key, const QJsonValue& value, int& out)
-    {
-        if (integral(value, out))
-            return true;
-        fail(key, "is not an integer");
-        return false;
-    }
-    bool readDouble(const char* key, const QJsonValue& value, double& out)
-    {
-        if (!value.isDouble()) {
-            fail(key, "is not a number");
-            return false;
-        }
-        out = value.toDouble();
-        return true;
-    }
-    bool readBool(const char* key, const QJsonValue& value, bool& out)
-    {
-        if (!value.isBool()) {
-            fail(key, "is not a Boolean");
-            return false;
-        }
-        out = value.toBool();
-        return true;
-    }
-
-    void fail(const char* key, const char* problem)
-    {
-        if (!failed())
-            m_error = QStringLiteral("\"%1\" %2").arg(QLatin1String(key), QLatin1String(problem));
-    }
-
-    const QJsonObject& m_json;
-    QString m_error;
-};
 
 } // namespace
 
@@ -435,7 +281,9 @@ QJsonObject Appearance::toJson() const
 std::optional<Appearance> Appearance::fromJson(const QJsonObject& json, QString* error)
 {
     Appearance a;
-    Decoder d(json);
+    // sanitized() repairs non-finite numbers, so a record built in memory
+    // with one still decodes.
+    StrictJson::Reader d(json, StrictJson::standardWording, StrictJson::NonFinite::Accept);
     // Declaration order, so the error names the first bad field.
     d.required("themeID", a.themeID);
     d.required("enabled", a.enabled);
@@ -445,7 +293,13 @@ std::optional<Appearance> Appearance::fromJson(const QJsonObject& json, QString*
     d.required("reach", a.reach);
     d.optional("artworkTopSpacing", a.artworkTopSpacing);
     d.optional("artworkClipToEdges", a.artworkClipToEdges);
-    d.optional("artworkAttachment", a.artworkAttachment);
+    std::optional<QString> attachment;
+    d.optional("artworkAttachment", attachment);
+    if (attachment) {
+        a.artworkAttachment = attachmentFromRawValue(*attachment);
+        if (!a.artworkAttachment)
+            d.fail(QStringLiteral("\"artworkAttachment\" is not a known attachment"));
+    }
     d.required("intensity", a.intensity);
     d.required("motion", a.motion);
     d.required("accent", a.accent);
@@ -461,11 +315,5 @@ std::optional<Appearance> Appearance::fromJson(const QJsonObject& json, QString*
     d.optional("virtualDurevHidden", a.virtualDurevHidden);
     d.optional("simulatedWidth", a.simulatedWidth);
     d.optional("simulatedHeight", a.simulatedHeight);
-
-    if (d.failed()) {
-        if (error)
-            *error = d.error();
-        return std::nullopt;
-    }
-    return a;
+    return d.finish(std::move(a), error);
 }

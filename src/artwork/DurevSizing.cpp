@@ -1,13 +1,13 @@
 #include "DurevSizing.h"
 
 #include "DurevGeometry.h"
+#include "StrictJson.h"
 
 #include <QJsonArray>
-#include <QJsonValue>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <utility>
 
 namespace {
 
@@ -46,90 +46,17 @@ bool writeSize(QJsonObject& json, const QString& key, const QSizeF& size, QStrin
     return true;
 }
 
-// Reading: Qt's own accessors turn a wrong type into a default value, which
-// would let a damaged record through; each reader here fails instead.
-
-bool readValue(const QJsonObject& json, const QString& key, QJsonValue& out, QString* error)
+// Reading keeps this record's own wording: "missing key", and a number
+// that is not whole told apart from one that is not a number at all.
+QString sizingWording(const StrictJson::Failure& failure)
 {
-    const auto it = json.constFind(key);
-    if (it == json.constEnd())
-        return fail(error, QStringLiteral("missing key \"%1\"").arg(key));
-    out = it.value();
-    return true;
-}
-
-bool readNumber(const QJsonObject& json, const QString& key, double& out, QString* error)
-{
-    QJsonValue v;
-    if (!readValue(json, key, v, error))
-        return false;
-    if (!v.isDouble() || !std::isfinite(v.toDouble()))
-        return fail(error, QStringLiteral("\"%1\" is not a number").arg(key));
-    out = v.toDouble();
-    return true;
-}
-
-bool readInt(const QJsonObject& json, const QString& key, int& out, QString* error)
-{
-    double d = 0;
-    if (!readNumber(json, key, d, error))
-        return false;
-    if (std::trunc(d) != d || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
-        return fail(error, QStringLiteral("\"%1\" is not a whole number").arg(key));
-    out = int(d);
-    return true;
-}
-
-bool readString(const QJsonObject& json, const QString& key, QString& out, QString* error)
-{
-    QJsonValue v;
-    if (!readValue(json, key, v, error))
-        return false;
-    if (!v.isString())
-        return fail(error, QStringLiteral("\"%1\" is not a string").arg(key));
-    out = v.toString();
-    return true;
-}
-
-bool readBool(const QJsonObject& json, const QString& key, bool& out, QString* error)
-{
-    QJsonValue v;
-    if (!readValue(json, key, v, error))
-        return false;
-    if (!v.isBool())
-        return fail(error, QStringLiteral("\"%1\" is not a Boolean").arg(key));
-    out = v.toBool();
-    return true;
-}
-
-bool decodeSize(const QJsonValue& v, const QString& key, QSizeF& out, QString* error)
-{
-    const QJsonArray a = v.toArray();
-    if (!v.isArray() || a.size() != 2 || !a.at(0).isDouble() || !a.at(1).isDouble()
-        || !std::isfinite(a.at(0).toDouble()) || !std::isfinite(a.at(1).toDouble()))
-        return fail(error, QStringLiteral("\"%1\" is not a [width, height] pair").arg(key));
-    out = QSizeF(a.at(0).toDouble(), a.at(1).toDouble());
-    return true;
-}
-
-bool readSize(const QJsonObject& json, const QString& key, QSizeF& out, QString* error)
-{
-    QJsonValue v;
-    return readValue(json, key, v, error) && decodeSize(v, key, out, error);
-}
-
-bool readOptionalSize(const QJsonObject& json, const QString& key, std::optional<QSizeF>& out, QString* error)
-{
-    const QJsonValue v = json.value(key); // Undefined when missing
-    if (v.isUndefined() || v.isNull()) {
-        out.reset();
-        return true;
-    }
-    QSizeF size;
-    if (!decodeSize(v, key, size, error))
-        return false;
-    out = size;
-    return true;
+    if (failure.missing())
+        return QStringLiteral("missing key \"%1\"").arg(failure.key);
+    if (failure.expected != StrictJson::Kind::Integer)
+        return StrictJson::wrongType(failure);
+    if (StrictJson::toFiniteDouble(failure.found))
+        return QStringLiteral("\"%1\" is not a whole number").arg(failure.key);
+    return QStringLiteral("\"%1\" is not a number").arg(failure.key);
 }
 
 double sanitizedNumber(double value, double fallback, double lowest, double highest)
@@ -161,15 +88,16 @@ std::optional<QJsonObject> DurevDisplayDescriptor::toJson(QString* error) const
 std::optional<DurevDisplayDescriptor> DurevDisplayDescriptor::fromJson(const QJsonObject& json, QString* error)
 {
     DurevDisplayDescriptor d;
-    if (!readString(json, QStringLiteral("id"), d.id, error) || !readString(json, QStringLiteral("name"), d.name, error)
-        || !readSize(json, QStringLiteral("frameSize"), d.frameSize, error)
-        || !readNumber(json, QStringLiteral("backingScale"), d.backingScale, error)
-        || !readOptionalSize(json, QStringLiteral("detectedCutoutSize"), d.detectedCutoutSize, error)
-        || !readNumber(json, QStringLiteral("menuBarHeight"), d.menuBarHeight, error)
-        || !readBool(json, QStringLiteral("builtIn"), d.builtIn, error)
-        || !readBool(json, QStringLiteral("mirrored"), d.mirrored, error))
-        return std::nullopt;
-    return d;
+    StrictJson::Reader r(json, sizingWording);
+    r.required(QStringLiteral("id"), d.id);
+    r.required(QStringLiteral("name"), d.name);
+    r.required(QStringLiteral("frameSize"), d.frameSize);
+    r.required(QStringLiteral("backingScale"), d.backingScale);
+    r.optional(QStringLiteral("detectedCutoutSize"), d.detectedCutoutSize);
+    r.required(QStringLiteral("menuBarHeight"), d.menuBarHeight);
+    r.required(QStringLiteral("builtIn"), d.builtIn);
+    r.required(QStringLiteral("mirrored"), d.mirrored);
+    return r.finish(std::move(d), error);
 }
 
 bool operator==(const DurevDisplayDescriptor& a, const DurevDisplayDescriptor& b)
@@ -252,26 +180,23 @@ std::optional<QJsonObject> DurevDisplaySizingProfile::toJson(QString* error) con
 std::optional<DurevDisplaySizingProfile> DurevDisplaySizingProfile::fromJson(const QJsonObject& json, QString* error)
 {
     DurevDisplaySizingProfile p;
+    StrictJson::Reader r(json, sizingWording);
+    r.required(QStringLiteral("formatVersion"), p.formatVersion);
     QString preset;
-    if (!readInt(json, QStringLiteral("formatVersion"), p.formatVersion, error)
-        || !readString(json, QStringLiteral("preset"), preset, error))
-        return std::nullopt;
-    const auto decodedPreset = durevSizingPresetFromRawValue(preset);
-    if (!decodedPreset) {
-        fail(error, QStringLiteral("unknown preset \"%1\"").arg(preset));
-        return std::nullopt;
-    }
-    p.preset = *decodedPreset;
-    if (!readNumber(json, QStringLiteral("virtualWidth"), p.virtualWidth, error)
-        || !readNumber(json, QStringLiteral("virtualHeight"), p.virtualHeight, error)
-        || !readNumber(json, QStringLiteral("artworkScale"), p.artworkScale, error)
-        || !readNumber(json, QStringLiteral("sideInset"), p.sideInset, error)
-        || !readNumber(json, QStringLiteral("topInset"), p.topInset, error)
-        || !readNumber(json, QStringLiteral("bottomInset"), p.bottomInset, error)
-        || !readNumber(json, QStringLiteral("horizontalOffset"), p.horizontalOffset, error)
-        || !readNumber(json, QStringLiteral("verticalOffset"), p.verticalOffset, error))
-        return std::nullopt;
-    return p;
+    r.required(QStringLiteral("preset"), preset);
+    if (const auto decodedPreset = durevSizingPresetFromRawValue(preset))
+        p.preset = *decodedPreset;
+    else
+        r.fail(QStringLiteral("unknown preset \"%1\"").arg(preset));
+    r.required(QStringLiteral("virtualWidth"), p.virtualWidth);
+    r.required(QStringLiteral("virtualHeight"), p.virtualHeight);
+    r.required(QStringLiteral("artworkScale"), p.artworkScale);
+    r.required(QStringLiteral("sideInset"), p.sideInset);
+    r.required(QStringLiteral("topInset"), p.topInset);
+    r.required(QStringLiteral("bottomInset"), p.bottomInset);
+    r.required(QStringLiteral("horizontalOffset"), p.horizontalOffset);
+    r.required(QStringLiteral("verticalOffset"), p.verticalOffset);
+    return r.finish(std::move(p), error);
 }
 
 // ResolvedDurevSizing
