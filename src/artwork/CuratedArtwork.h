@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Appearance.h"
+#include "ShapeLayer.h"
 
 #include <QPainter>
 #include <QPointF>
@@ -27,9 +28,10 @@ public:
     // Draws the design hanging from the notch's bottom edge and returns true;
     // returns false and draws nothing for any other design. size.width() is
     // the canvas width, whose centre is the notch's centre. time is unused:
-    // these designs never move.
+    // these designs never move. With shapes, translucent parts are drawn
+    // through it (see ShapeLayer).
     static bool draw(int themeID, QPainter& painter, QSizeF size, double durevWidth, double durevHeight,
-                     const Appearance& appearance, double time);
+                     const Appearance& appearance, double time, ShapeLayer* shapes = nullptr);
 
 private:
     struct Drop {
@@ -37,8 +39,15 @@ private:
         double width;
         double depth;
     };
-    static void drawInkDrops(QPainter& painter, double left, double right, double h, std::initializer_list<Drop> drops,
+    // Fills through shapes when there is one.
+    struct Filler {
+        QPainter& painter;
+        ShapeLayer* shapes;
+        void operator()(const QPainterPath& path, const QColor& color) const;
+        void rect(const QRectF& rect, const QColor& color) const;
+    };
+    static void drawInkDrops(const Filler& fill, double left, double right, double h, std::initializer_list<Drop> drops,
                              double bridgeInset, double bridgeHeight);
-    static void drawOrigamiWing(QPainter& painter, QPointF root, double direction, double horizontalUnit,
+    static void drawOrigamiWing(const Filler& fill, QPointF root, double direction, double horizontalUnit,
                                 double verticalUnit, double intensity);
 };

@@ -142,11 +142,11 @@ void ThemeArtwork::draw(QPainter& painter, QSizeF size, double time, const Theme
     bool drawn = false;
     if (std::optional<QPainterPath> outline = FigmaVectorArtwork::fittedPath(id, size, w, h, appearance)) {
         outline->setFillRule(Qt::WindingFill);
-        painter.fillPath(*outline, black());
+        m_outlines.fill(painter, *outline, black());
         drawn = true;
     }
     if (!drawn)
-        drawn = CuratedArtwork::draw(id, painter, size, w, h, appearance, time);
+        drawn = CuratedArtwork::draw(id, painter, size, w, h, appearance, time, &m_shapes);
 
     // Procedural designs grow about the middle of the notch's bottom edge;
     // the outlines and curated designs above did their own scaling.
@@ -190,16 +190,17 @@ void ThemeArtwork::drawConstruction(QPainter& painter, const Canvas& c)
     const double w = c.w, h = c.h, cx = c.cx, L = c.L, R = c.R, t = c.t, P = c.pulse;
     const QColor& A = c.accent;
 
-    const auto fill = [&](const QPainterPath& path, const QColor& color) { painter.fillPath(path, color); };
+    const auto fill = [&](const QPainterPath& path, const QColor& color) { m_shapes.fill(painter, path, color); };
+    const auto stroke = [&](const QPainterPath& path, const QPen& pen) { m_shapes.stroke(painter, path, pen); };
     const auto rounded = [&](double x, double y, double width, double height, double r, const QColor& color) {
-        painter.fillPath(continuousRoundedRect(QRectF(x, y, width, height), r), color);
+        fill(continuousRoundedRect(QRectF(x, y, width, height), r), color);
     };
     const auto rect = [&](double x, double y, double width, double height) {
-        rounded(x, y, width, height, 0, black());
+        m_shapes.fillRect(painter, QRectF(x, y, width, height), black());
     };
     const auto line = [&](std::initializer_list<QPointF> points, const QColor& color, double width) {
         if (points.size() > 0)
-            painter.strokePath(openPolyline(points), roundPen(color, width));
+            stroke(openPolyline(points), roundPen(color, width));
     };
     // The lower arc hanging below (cx, h - 3), from 15 to 165 degrees.
     const auto arcPath = [&](double radius) {
@@ -210,7 +211,7 @@ void ThemeArtwork::drawConstruction(QPainter& painter, const Canvas& c)
         return path;
     };
     const auto arc = [&](double radius, const QColor& color, double width) {
-        painter.strokePath(arcPath(radius), roundCapPen(color, width));
+        stroke(arcPath(radius), roundCapPen(color, width));
     };
     // The open outline following the notch at distance o.
     const auto rimPath = [&](double o) {
@@ -224,14 +225,13 @@ void ThemeArtwork::drawConstruction(QPainter& painter, const Canvas& c)
         return path;
     };
     const auto rim = [&](const QColor& color, double width, double o) {
-        painter.strokePath(rimPath(o), roundCapPen(color, width));
+        stroke(rimPath(o), roundCapPen(color, width));
     };
     // The glow is a shadow under the strokes; reduce transparency drops it.
     const auto glowing = [&](const QPainterPath& path, const QPen& pen, double radius, const QColor& glow) {
-        if (c.reduceTransparency)
-            painter.strokePath(path, pen);
-        else
-            m_glow.strokeWithGlow(painter, path, pen, glow, radius);
+        if (!c.reduceTransparency)
+            m_glow.drawGlow(painter, path, pen, glow, radius);
+        stroke(path, pen);
     };
     const auto strands = [&](const QColor& color, double T, auto after) {
         for (int k = 0; k <= 6; ++k) {
@@ -239,7 +239,7 @@ void ThemeArtwork::drawConstruction(QPainter& painter, const Canvas& c)
             QPainterPath strand;
             strand.moveTo(x, h);
             strand.cubicTo(x + 6 * std::sin(k + t), h + 14, x - 8 * (k - 3), h + 28, x + 8 * (k - 3), h + T);
-            painter.strokePath(strand, roundCapPen(color, 1.3));
+            stroke(strand, roundCapPen(color, 1.3));
             after(x);
         }
     };

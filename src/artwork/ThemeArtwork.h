@@ -1,6 +1,8 @@
 #pragma once
 
 #include "GlowLayer.h"
+#include "OutlineRaster.h"
+#include "ShapeLayer.h"
 #include "ThemeArtworkOptions.h"
 
 #include <QColor>
@@ -29,8 +31,8 @@ struct ArtworkTimeline {
 // procedural constructions; then, when asked, the hardware notch and a dashed
 // guide of its outline. Live styles go to the installed LiveArtworkRenderer.
 // The canvas's top edge is the screen's top edge and the notch is centred on
-// it. An instance keeps only scratch buffers for glows, so it is cheap to
-// keep one per view and reuse it frame after frame.
+// it. An instance keeps only scratch buffers (glows, translucent shapes), so
+// it is cheap to keep one per view and reuse it frame after frame.
 class ThemeArtwork {
 public:
     // time: the frame time in seconds since 2001-01-01 UTC, 0 for a still
@@ -51,4 +53,6 @@ private:
     void drawConstruction(QPainter& painter, const Canvas& canvas);
 
     GlowLayer m_glow;
+    ShapeLayer m_shapes;
+    OutlineRaster m_outlines;
 };

@@ -36,13 +36,13 @@ void GlowLayerTest::blurSpreadsEvenlyAndKeepsTheAmount()
     // A bright 2 x 2 block in the middle of a 20 x 20 plane with a wider stride.
     constexpr int size = 20;
     constexpr qsizetype stride = 24;
-    std::vector<uchar> line;
+    GlowLayer::BlurBuffers buffers;
     std::vector<uchar> big(size_t(stride * size), 0);
     big[size_t(10 * stride + 10)] = 255;
     big[size_t(10 * stride + 9)] = 255;
     big[size_t(9 * stride + 10)] = 255;
     big[size_t(9 * stride + 9)] = 255;
-    GlowLayer::blurAlpha(big.data(), size, size, stride, 1, line);
+    GlowLayer::blurAlpha(big.data(), size, size, stride, 1, buffers);
 
     int total = 0;
     for (int y = 0; y < size; ++y) {
@@ -68,8 +68,8 @@ void GlowLayerTest::blurIgnoresPixelsOutsideThePlane()
     // A plane full to its edges fades at the edges: beyond it counts as 0.
     constexpr int size = 9;
     std::vector<uchar> plane(size * size, 255);
-    std::vector<uchar> line;
-    GlowLayer::blurAlpha(plane.data(), size, size, size, 1, line);
+    GlowLayer::BlurBuffers buffers;
+    GlowLayer::blurAlpha(plane.data(), size, size, size, 1, buffers);
     QCOMPARE(int(plane[4 * size + 4]), 255);
     QVERIFY(plane[0] < 255);
     QCOMPARE(plane[0], plane[size * size - 1]);

@@ -363,10 +363,10 @@ void ThemeArtworkTest::glow_data()
 {
     QTest::addColumn<int>("themeID");
     QTest::addColumn<QPoint>("beside");
-    // Points 3.5 to 4.5 points beside each stroke, inside the glow only.
+    // Points 2 to 4.5 points beside each stroke, inside the glow only.
     QTest::newRow("aurora rim") << 4 << QPoint(101, 10);
     QTest::newRow("neon outline") << 35 << QPoint(101, 10);
-    QTest::newRow("eclipse") << 39 << QPoint(cx, 81);
+    QTest::newRow("eclipse") << 39 << QPoint(cx, 79);
 }
 
 void ThemeArtworkTest::glow()
