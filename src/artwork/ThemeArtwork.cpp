@@ -104,19 +104,6 @@ double ThemeArtwork::pulse(double time)
     return time != 0 ? 0.65 + 0.2 * std::sin(1.7 * time) : 0.8;
 }
 
-bool ThemeArtwork::isProcedural(int themeID)
-{
-    switch (themeID) {
-    case 2: case 3: case 4: case 7: case 8: case 9: case 10: case 12: case 13: case 14:
-    case 15: case 16: case 17: case 18: case 19: case 20: case 22: case 23: case 24: case 26:
-    case 27: case 28: case 29: case 30: case 31: case 35: case 36: case 37: case 38: case 39:
-    case 40:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void ThemeArtwork::draw(QPainter& painter, QSizeF size, double time, const ThemeArtworkOptions& options)
 {
     if (options.theme.live()) {

@@ -45,8 +45,6 @@ public:
     static QColor accentColor(int accent);
     // The pulse of the light designs at a frame time.
     static double pulse(double time);
-    // Whether a procedural construction exists for the design.
-    static bool isProcedural(int themeID);
 
 private:
     struct Canvas;

@@ -58,6 +58,7 @@ private slots:
     void hiddenVirtualNotchLift();
     void designsWithoutOutlineGiveNothing_data();
     void designsWithoutOutlineGiveNothing();
+    void emptyArtboardGivesAnEmptyPath();
     void realOutlineOfNightShift();
     void originalFitMatchesScreenTopForTheNoDropSet();
 };
@@ -222,6 +223,18 @@ void FigmaVectorFittingTest::designsWithoutOutlineGiveNothing()
 {
     QFETCH(int, themeID);
     QVERIFY(!FigmaVectorArtwork::fittedPath(themeID, QSizeF(400, 120), 185, 32, Appearance::preferred(themeID)));
+}
+
+void FigmaVectorFittingTest::emptyArtboardGivesAnEmptyPath()
+{
+    // An artboard without proportions would put NaN into every coordinate.
+    for (const QSizeF artboard : {QSizeF(0, 50), QSizeF(200, 0), QSizeF(-1, 50)}) {
+        FigmaVectorAsset asset = rectangularAsset();
+        asset.artboard = artboard;
+        const QPainterPath placed =
+            FigmaVectorArtwork::fittedPath(73, asset, QSizeF(400, 120), 185, 32, Appearance::preferred(73));
+        QVERIFY(placed.isEmpty());
+    }
 }
 
 void FigmaVectorFittingTest::realOutlineOfNightShift()
