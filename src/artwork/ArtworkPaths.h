@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+
+#include <initializer_list>
+
+// Path helpers shared by the curated and procedural silhouettes. Every path
+// they return fills with Qt::WindingFill.
+namespace ArtworkPaths {
+
+// A closed polygon through the points; no points give an empty path.
+QPainterPath polygon(std::initializer_list<QPointF> points);
+
+// A rectangle with continuous (curvature-matched) corners: each corner leaves
+// the straight edge about 1.53 radii before the corner instead of 1. Where that
+// does not fit, the corner is blended towards a circular one, so a radius of
+// half the shorter side still gives a capsule. The rectangle is normalised
+// and the radius held to half its shorter side; radius 0 is a plain rectangle.
+void addContinuousRoundedRect(QPainterPath& path, const QRectF& rect, double radius);
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
+
+} // namespace ArtworkPaths

@@ -1,0 +1,209 @@
+#include "GlowLayer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int boxPasses = 3;
+
+// Averages are taken by a fixed-point reciprocal: a division per pixel
+// costs more than the rest of the blur together.
+struct BoxAverage {
+    int radius;
+    quint32 reciprocal;
+    explicit BoxAverage(int r) : radius(r), reciprocal((65536u + quint32(r)) / quint32(2 * r + 1)) {}
+    uchar operator()(quint32 sum) const { return uchar(std::min<quint32>((sum * reciprocal + 32768u) >> 16, 255u)); }
+};
+
+// One box pass along a row; in and out must not overlap.
+void boxRow(const uchar* in, uchar* out, int count, const BoxAverage& box)
+{
+    quint32 sum = 0;
+    for (int i = 0; i < std::min(box.radius, count); ++i)
+        sum += in[i];
+    for (int i = 0; i < count; ++i) {
+        const int entering = i + box.radius;
+        const int leaving = i - box.radius - 1;
+        if (entering < count)
+            sum += in[entering];
+        if (leaving >= 0)
+            sum -= in[leaving];
+        out[i] = box(sum);
+    }
+}
+
+// One box pass down every column at once, row by row, so the memory is
+// walked in order; in and out must not overlap.
+void boxColumns(const uchar* in, qsizetype inStride, uchar* out, qsizetype outStride, int width, int height,
+                const BoxAverage& box, quint32* sums)
+{
+    std::fill(sums, sums + width, 0u);
+    for (int y = 0; y < std::min(box.radius, height); ++y) {
+        const uchar* row = in + y * inStride;
+        for (int x = 0; x < width; ++x)
+            sums[x] += row[x];
+    }
+    for (int y = 0; y < height; ++y) {
+        const int entering = y + box.radius;
+        const int leaving = y - box.radius - 1;
+        if (entering < height) {
+            const uchar* row = in + entering * inStride;
+            for (int x = 0; x < width; ++x)
+                sums[x] += row[x];
+        }
+        if (leaving >= 0) {
+            const uchar* row = in + leaving * inStride;
+            for (int x = 0; x < width; ++x)
+                sums[x] -= row[x];
+        }
+        uchar* target = out + y * outStride;
+        for (int x = 0; x < width; ++x)
+            target[x] = box(sums[x]);
+    }
+}
+
+} // namespace
+
+int GlowLayer::boxRadius(double sigma)
+{
+    if (!(sigma > 0))
+        return 0;
+    const double idealWidth = std::sqrt(12 * sigma * sigma / boxPasses + 1);
+    return std::max(int(std::lround((idealWidth - 1) / 2)), 1);
+}
+
+void GlowLayer::blurAlpha(uchar* bits, int width, int height, qsizetype stride, int radius, BlurBuffers& buffers)
+{
+    if (radius <= 0 || width <= 0 || height <= 0)
+        return;
+    const BoxAverage box(radius);
+    buffers.plane.resize(std::max(buffers.plane.size(), size_t(width) * size_t(height)));
+    buffers.row.resize(std::max(buffers.row.size(), size_t(width)));
+    buffers.sums.resize(std::max(buffers.sums.size(), size_t(width)));
+    uchar* plane = buffers.plane.data();
+    uchar* row = buffers.row.data();
+
+    for (int y = 0; y < height; ++y) {
+        uchar* line = bits + y * stride;
+        boxRow(line, row, width, box);
+        boxRow(row, plane, width, box);
+        boxRow(plane, line, width, box);
+    }
+    // Down the columns, to and fro between the image and the scratch plane.
+    boxColumns(bits, stride, plane, width, width, height, box, buffers.sums.data());
+    boxColumns(plane, width, bits, stride, width, height, box, buffers.sums.data());
+    boxColumns(bits, stride, plane, width, width, height, box, buffers.sums.data());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(bits + y * stride, plane + y * width, size_t(width));
+}
+
+void GlowLayer::drawGlow(QPainter& painter, const QPainterPath& path, const QPen& pen, const QColor& glowColor,
+                         double radius)
+{
+    const QTransform toDevice = painter.deviceTransform();
+    const double deviceScale = std::sqrt(std::abs(toDevice.determinant()));
+    const double sigma = radius * deviceScale / 2;
+    // A wide glow is soft enough to be blurred at half resolution, which
+    // quarters the work; it is scaled back up before it is tinted.
+    const int factor = sigma >= 2.5 ? 2 : 1;
+    const int box = boxRadius(sigma / factor);
+    const double reach = pen.widthF() / 2 + 1;
+    const int margin = (boxPasses * box + 1) * factor;
+
+    QRectF deviceBounds = toDevice.mapRect(path.controlPointRect().adjusted(-reach, -reach, reach, reach));
+    deviceBounds.adjust(-margin, -margin, margin, margin);
+    // Nothing outside the clip can show, and the canvas always clips.
+    if (painter.hasClipping())
+        deviceBounds &= toDevice.mapRect(painter.clipBoundingRect());
+    const QRect area = deviceBounds.toAlignedRect();
+
+    if (box > 0 && !area.isEmpty() && glowColor.alpha() > 0) {
+        const QSize maskSize((area.width() + factor - 1) / factor, (area.height() + factor - 1) / factor);
+        if (m_mask.width() < maskSize.width() || m_mask.height() < maskSize.height())
+            m_mask = QImage(maskSize.expandedTo(m_mask.size()), QImage::Format_ARGB32_Premultiplied);
+        if (m_tinted.width() < area.width() || m_tinted.height() < area.height())
+            m_tinted = QImage(area.size().expandedTo(m_tinted.size()), QImage::Format_ARGB32_Premultiplied);
+
+        for (int y = 0; y < maskSize.height(); ++y)
+            std::memset(m_mask.scanLine(y), 0, size_t(maskSize.width()) * sizeof(QRgb));
+        {
+            QPainter mask(&m_mask);
+            mask.setRenderHint(QPainter::Antialiasing);
+            mask.setClipRect(QRect(QPoint(0, 0), maskSize));
+            mask.setTransform(toDevice * QTransform::fromTranslate(-area.x(), -area.y()) *
+                              QTransform::fromScale(1.0 / factor, 1.0 / factor));
+            // Opaque, so the raster engine blends on this thread; the
+            // stroke's own alpha is applied when the coverage is read out.
+            QPen coverage = pen;
+            coverage.setColor(Qt::black);
+            mask.strokePath(path, coverage);
+        }
+        const int strokeAlpha = pen.color().alpha();
+        m_blur.coverage.resize(std::max(m_blur.coverage.size(), size_t(maskSize.width()) * size_t(maskSize.height())));
+        for (int y = 0; y < maskSize.height(); ++y) {
+            const auto* in = reinterpret_cast<const QRgb*>(m_mask.constScanLine(y));
+            uchar* out = m_blur.coverage.data() + size_t(y) * size_t(maskSize.width());
+            for (int x = 0; x < maskSize.width(); ++x)
+                out[x] = uchar((qAlpha(in[x]) * strokeAlpha + 127) / 255);
+        }
+        blurAlpha(m_blur.coverage.data(), maskSize.width(), maskSize.height(), maskSize.width(), box, m_blur);
+
+        // Coverage to premultiplied glow colour, once per level rather than per pixel.
+        std::array<QRgb, 256> tint;
+        const QRgb base = glowColor.rgba();
+        for (int a = 0; a < 256; ++a) {
+            const int alpha = (a * qAlpha(base) + 127) / 255;
+            tint[size_t(a)] = qPremultiply(qRgba(qRed(base), qGreen(base), qBlue(base), alpha));
+        }
+        if (factor == 1) {
+            for (int y = 0; y < area.height(); ++y) {
+                const uchar* in = m_blur.coverage.data() + size_t(y) * size_t(maskSize.width());
+                auto* out = reinterpret_cast<QRgb*>(m_tinted.scanLine(y));
+                for (int x = 0; x < area.width(); ++x)
+                    out[x] = tint[in[x]];
+            }
+        } else {
+            upscaleTinted(maskSize, area.size(), tint.data());
+        }
+
+        // Place the image pixel for pixel: the world transform that, with the
+        // painter's own device scaling, is a pure translation to the area.
+        painter.save();
+        const QTransform deviceScaling = painter.worldTransform().inverted() * toDevice;
+        painter.setWorldTransform(QTransform::fromTranslate(area.x(), area.y()) * deviceScaling.inverted());
+        painter.drawImage(QPointF(0, 0), m_tinted, QRect(QPoint(0, 0), area.size()));
+        painter.restore();
+    }
+}
+
+void GlowLayer::upscaleTinted(QSize maskSize, QSize size, const QRgb* tint)
+{
+    // Bilinear doubling: each output pixel lies a quarter of a mask pixel
+    // from its nearest mask pixel, so the weights are 3 and 1 both ways.
+    // Beyond the mask counts as 0, as the margin around the stroke is.
+    const int w = maskSize.width();
+    const int h = maskSize.height();
+    m_blur.mixed.resize(std::max(m_blur.mixed.size(), size_t(w) + 2));
+    quint32* mixed = m_blur.mixed.data() + 1; // mixed[-1] and mixed[w] stay 0
+    mixed[-1] = 0;
+    mixed[w] = 0;
+    const auto maskRow = [&](int row) -> const uchar* {
+        return row >= 0 && row < h ? m_blur.coverage.data() + size_t(row) * size_t(w) : nullptr;
+    };
+    for (int y = 0; y < size.height(); ++y) {
+        const int i = y / 2;
+        const uchar* nearRow = maskRow(i);
+        const uchar* farRow = maskRow(y % 2 == 0 ? i - 1 : i + 1);
+        for (int j = 0; j < w; ++j)
+            mixed[j] = 3u * (nearRow ? nearRow[j] : 0u) + (farRow ? farRow[j] : 0u);
+        auto* out = reinterpret_cast<QRgb*>(m_tinted.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int j = x / 2;
+            const quint32 sum = 3u * mixed[j] + mixed[x % 2 == 0 ? j - 1 : j + 1];
+            out[x] = tint[(sum + 8) >> 4];
+        }
+    }
+}

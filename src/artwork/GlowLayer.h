@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <vector>
+
+// A soft glow under strokes: a drop shadow without offset. The stroke's
+// coverage is drawn into a mask in device pixels, blurred, tinted with
+// the glow colour and composited; the stroke itself is drawn over it
+// afterwards. The buffers are kept and only grow, so a frame after the first
+// allocates nothing here.
+class GlowLayer {
+public:
+    // Draws the glow of path stroked with pen. radius is the glow's blur
+    // radius in the painter's user units; the blur's standard deviation is
+    // half of it.
+    void drawGlow(QPainter& painter, const QPainterPath& path, const QPen& pen, const QColor& glowColor, double radius);
+
+    // Three box blurs in a row approach a gaussian of standard deviation sigma.
+    static int boxRadius(double sigma);
+    // Scratch memory of the blur, kept between frames.
+    struct BlurBuffers {
+        std::vector<uchar> plane;
+        std::vector<uchar> row;
+        std::vector<quint32> sums;
+        std::vector<quint32> mixed;
+        std::vector<uchar> coverage;  // the stroke's alpha, blurred in place
+    };
+    // Blurs an 8-bit plane in place, horizontally then vertically, with three
+    // box passes each; pixels beyond the plane count as 0.
+    static void blurAlpha(uchar* bits, int width, int height, qsizetype stride, int boxRadius, BlurBuffers& buffers);
+
+private:
+    // Doubles the blurred mask into m_tinted, tinting as it goes.
+    void upscaleTinted(QSize maskSize, QSize size, const QRgb* tint);
+
+    QImage m_mask;    // the stroke drawn opaque, at half resolution for wide glows
+    QImage m_tinted;  // Format_ARGB32_Premultiplied, the glow itself
+    BlurBuffers m_blur;
+};

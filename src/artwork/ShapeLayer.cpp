@@ -1,0 +1,86 @@
+#include "ShapeLayer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+QColor opaque(QColor color)
+{
+    color.setAlpha(255);
+    return color;
+}
+
+// How far a stroke can reach beyond its path's control points.
+double strokeReach(const QPen& pen)
+{
+    const double half = pen.widthF() / 2;
+    const double join = pen.joinStyle() == Qt::MiterJoin || pen.joinStyle() == Qt::SvgMiterJoin ? pen.miterLimit() : 1;
+    const double cap = pen.capStyle() == Qt::SquareCap ? M_SQRT2 : 1;
+    return half * std::max(join, cap) + 1;
+}
+
+} // namespace
+
+void ShapeLayer::fill(QPainter& painter, const QPainterPath& path, const QColor& color)
+{
+    const Drawing drawOpaque = [&](QPainter& p) { p.fillPath(path, opaque(color)); };
+    const Drawing drawDirect = [&](QPainter& p) { p.fillPath(path, color); };
+    draw(painter, path.controlPointRect().adjusted(-1, -1, 1, 1), color.alphaF(), drawOpaque, drawDirect);
+}
+
+void ShapeLayer::fillRect(QPainter& painter, const QRectF& rect, const QColor& color)
+{
+    const QRectF r = rect.normalized();
+    const Drawing drawOpaque = [&](QPainter& p) { p.fillRect(r, opaque(color)); };
+    const Drawing drawDirect = [&](QPainter& p) { p.fillRect(r, color); };
+    draw(painter, r.adjusted(-1, -1, 1, 1), color.alphaF(), drawOpaque, drawDirect);
+}
+
+void ShapeLayer::stroke(QPainter& painter, const QPainterPath& path, const QPen& pen)
+{
+    QPen opaquePen = pen;
+    opaquePen.setColor(opaque(pen.color()));
+    const Drawing drawOpaque = [&](QPainter& p) { p.strokePath(path, opaquePen); };
+    const Drawing drawDirect = [&](QPainter& p) { p.strokePath(path, pen); };
+    const double reach = strokeReach(pen);
+    draw(painter, path.controlPointRect().adjusted(-reach, -reach, reach, reach), pen.color().alphaF(), drawOpaque,
+         drawDirect);
+}
+
+void ShapeLayer::draw(QPainter& painter, const QRectF& bounds, double alpha, const Drawing& drawOpaque,
+                      const Drawing& drawDirect)
+{
+    const double opacity = alpha * painter.opacity();
+    const QTransform toDevice = painter.deviceTransform();
+    QRectF deviceBounds = toDevice.mapRect(bounds);
+    if (painter.hasClipping())
+        deviceBounds &= toDevice.mapRect(painter.clipBoundingRect());
+    const QRect area = deviceBounds.toAlignedRect();
+    if (opacity >= 1 || opacity <= 0 || area.isEmpty() || (area.height() < directRows && area.width() < directColumns)) {
+        if (opacity > 0)
+            drawDirect(painter);
+        return;
+    }
+
+    if (m_image.width() < area.width() || m_image.height() < area.height())
+        m_image = QImage(area.size().expandedTo(m_image.size()), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < area.height(); ++y)
+        std::memset(m_image.scanLine(y), 0, size_t(area.width()) * sizeof(QRgb));
+    {
+        QPainter layer(&m_image);
+        layer.setRenderHints(painter.renderHints());
+        layer.setClipRect(QRect(QPoint(0, 0), area.size()));
+        layer.setTransform(toDevice * QTransform::fromTranslate(-area.x(), -area.y()));
+        drawOpaque(layer);
+    }
+
+    // Pixel for pixel: the world transform that, with the painter's own
+    // device scaling, is a pure translation to the area.
+    painter.save();
+    const QTransform deviceScaling = painter.worldTransform().inverted() * toDevice;
+    painter.setWorldTransform(QTransform::fromTranslate(area.x(), area.y()) * deviceScaling.inverted());
+    painter.setOpacity(opacity);
+    painter.drawImage(QPointF(0, 0), m_image, QRect(QPoint(0, 0), area.size()));
+    painter.restore();
+}

@@ -1,0 +1,225 @@
+#include "ThemeArtworkItem.h"
+
+#include "FrameClock.h"
+#include "LiveArtworkRenderer.h"
+
+#include <QLoggingCategory>
+#include <QQuickWindow>
+
+namespace {
+
+Theme themeFor(int id)
+{
+    if (std::optional<Theme> theme = Theme::find(id))
+        return *theme;
+    Theme unknown;
+    unknown.id = id;
+    return unknown;
+}
+
+} // namespace
+
+ThemeArtworkItem::ThemeArtworkItem(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    m_options.theme = themeFor(m_options.appearance.themeID);
+    setAntialiasing(true);
+    setOpaquePainting(false);
+    // Artwork is decoration: it never takes the pointer.
+    setAcceptedMouseButtons(Qt::NoButton);
+    setAcceptHoverEvents(false);
+    // An item built with a parent joined its window before this class's
+    // itemChange could hear of it.
+    watchWindow(window());
+}
+
+ThemeArtworkItem::~ThemeArtworkItem()
+{
+    if (m_subscribedClock)
+        m_subscribedClock->unsubscribe(this);
+}
+
+void ThemeArtworkItem::setThemeID(int themeID)
+{
+    if (m_options.theme.id == themeID)
+        return;
+    m_options.theme = themeFor(themeID);
+    emit themeIDChanged();
+    refresh();
+}
+
+void ThemeArtworkItem::setAppearanceJson(const QJsonObject& json)
+{
+    QString error;
+    if (std::optional<Appearance> decoded = Appearance::fromJson(json, &error)) {
+        setAppearance(*decoded);
+        return;
+    }
+    qWarning("ThemeArtworkItem: appearance not usable (%s); drawing design %d with its defaults",
+             qPrintable(error), m_options.theme.id);
+    setAppearance(Appearance::preferred(m_options.theme.id));
+}
+
+void ThemeArtworkItem::setAppearance(const Appearance& appearance)
+{
+    assign(m_options.appearance, appearance, &ThemeArtworkItem::appearanceChanged);
+}
+
+void ThemeArtworkItem::setDurevWidth(double width)
+{
+    assign(m_options.durevWidth, width, &ThemeArtworkItem::durevWidthChanged);
+}
+
+void ThemeArtworkItem::setDurevHeight(double height)
+{
+    assign(m_options.durevHeight, height, &ThemeArtworkItem::durevHeightChanged);
+}
+
+void ThemeArtworkItem::setShowHardware(bool show)
+{
+    assign(m_options.showHardware, show, &ThemeArtworkItem::showHardwareChanged);
+}
+
+void ThemeArtworkItem::setAnimate(bool animate)
+{
+    assign(m_options.animate, animate, &ThemeArtworkItem::animateChanged);
+}
+
+void ThemeArtworkItem::setReduceTransparency(bool reduce)
+{
+    assign(m_options.reduceTransparency, reduce, &ThemeArtworkItem::reduceTransparencyChanged);
+}
+
+void ThemeArtworkItem::setShowDurevGuide(bool show)
+{
+    assign(m_options.showDurevGuide, show, &ThemeArtworkItem::showDurevGuideChanged);
+}
+
+void ThemeArtworkItem::setReduceMotion(bool reduce)
+{
+    assign(m_options.reduceMotion, reduce, &ThemeArtworkItem::reduceMotionChanged);
+}
+
+void ThemeArtworkItem::setDisplayID(const QString& displayID)
+{
+    assign(m_options.displayID, displayID, &ThemeArtworkItem::displayIDChanged);
+}
+
+void ThemeArtworkItem::setRingIndex(int ringIndex)
+{
+    assign(m_options.ringIndex, ringIndex, &ThemeArtworkItem::ringIndexChanged);
+}
+
+void ThemeArtworkItem::setForceLampCordVisible(bool force)
+{
+    assign(m_options.forceLampCordVisible, force, &ThemeArtworkItem::forceLampCordVisibleChanged);
+}
+
+void ThemeArtworkItem::setLampInteractionID(const QString& key)
+{
+    const std::optional<QString> value = key.isEmpty() ? std::nullopt : std::optional<QString>(key);
+    assign(m_options.lampInteractionID, value, &ThemeArtworkItem::lampInteractionIDChanged);
+}
+
+void ThemeArtworkItem::setLampRenderPart(LampPart part)
+{
+    const LampRenderPart value = part == LampGlowOnly  ? LampRenderPart::GlowOnly
+                                 : part == LampCordOnly ? LampRenderPart::CordOnly
+                                                        : LampRenderPart::All;
+    assign(m_options.lampRenderPart, value, &ThemeArtworkItem::lampRenderPartChanged);
+}
+
+void ThemeArtworkItem::setFrameClock(FrameClock* clock)
+{
+    if (m_frameClock == clock)
+        return;
+    if (m_subscribedClock) {
+        disconnect(m_subscribedClock, nullptr, this, nullptr);
+        m_subscribedClock->unsubscribe(this);
+        m_subscribedClock = nullptr;
+    }
+    m_frameClock = clock;
+    refresh();
+}
+
+double ThemeArtworkItem::frameTime() const
+{
+    FrameClock& clock = m_frameClock ? *m_frameClock : FrameClock::shared();
+    if (m_subscribedClock)
+        return m_tickTime;
+    if (m_options.theme.live())
+        return clock.now();
+    if (!ArtworkTimeline::of(m_options).timeFlows)
+        return 0;
+    return m_stillTime.value_or(clock.now());
+}
+
+void ThemeArtworkItem::paint(QPainter* painter)
+{
+    const double time = frameTime();
+    if (!m_subscribedClock && !m_options.theme.live() && ArtworkTimeline::of(m_options).timeFlows && !m_stillTime)
+        m_stillTime = time;
+    m_artwork.draw(*painter, size(), time, m_options);
+}
+
+void ThemeArtworkItem::itemChange(ItemChange change, const ItemChangeData& data)
+{
+    QQuickPaintedItem::itemChange(change, data);
+    if (change == ItemSceneChange) {
+        watchWindow(data.window);
+        updateSubscription();
+    } else if (change == ItemVisibleHasChanged) {
+        updateSubscription();
+    }
+}
+
+void ThemeArtworkItem::watchWindow(QQuickWindow* window)
+{
+    if (m_window == window)
+        return;
+    if (m_window)
+        disconnect(m_window, &QWindow::visibleChanged, this, &ThemeArtworkItem::updateSubscription);
+    m_window = window;
+    if (m_window)
+        connect(m_window, &QWindow::visibleChanged, this, &ThemeArtworkItem::updateSubscription);
+}
+
+bool ThemeArtworkItem::wantsFrames() const
+{
+    if (!isVisible() || !m_window || !m_window->isVisible())
+        return false;
+    if (m_options.theme.live()) {
+        const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
+        return live && live->animates(m_options);
+    }
+    return ArtworkTimeline::of(m_options).animating;
+}
+
+void ThemeArtworkItem::refresh()
+{
+    updateSubscription();
+    update();
+}
+
+void ThemeArtworkItem::updateSubscription()
+{
+    const bool wanted = wantsFrames();
+    if (wanted == (m_subscribedClock != nullptr))
+        return;
+    if (wanted) {
+        FrameClock& clock = m_frameClock ? *m_frameClock : FrameClock::shared();
+        m_subscribedClock = &clock;
+        m_tickTime = clock.now();
+        connect(&clock, &FrameClock::tick, this, [this](double time) {
+            m_tickTime = time;
+            update();
+        });
+        clock.subscribe(this);
+    } else {
+        disconnect(m_subscribedClock, nullptr, this, nullptr);
+        m_subscribedClock->unsubscribe(this);
+        m_subscribedClock = nullptr;
+    }
+    // A still drawing takes the time of its first frame from here on.
+    m_stillTime.reset();
+    emit animatingChanged();
+}

@@ -1,0 +1,188 @@
+#include "Appearance.h"
+#include "FigmaVectorArtwork.h"
+#include "OutlineRaster.h"
+
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+struct Difference {
+    int largest = 0;
+    double mean = 0;
+    int drawnPixels = 0;
+};
+
+// Fills the path both ways on transparent images and compares the alpha.
+Difference compareWithQPainter(const QPainterPath& path, QSize canvas, double dpr, const QRectF& clip = QRectF())
+{
+    const auto render = [&](bool ours) {
+        QImage image((QSizeF(canvas) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!clip.isNull())
+            painter.setClipRect(clip);
+        OutlineRaster raster;
+        if (ours)
+            raster.fill(painter, path, Qt::black);
+        else
+            painter.fillPath(path, Qt::black);
+        return image;
+    };
+    const QImage ours = render(true);
+    const QImage qt = render(false);
+    Difference difference;
+    qint64 total = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+        for (int x = 0; x < ours.width(); ++x) {
+            const int a = qAlpha(ours.pixel(x, y));
+            const int b = qAlpha(qt.pixel(x, y));
+            difference.largest = std::max(difference.largest, std::abs(a - b));
+            total += std::abs(a - b);
+            difference.drawnPixels += b > 0 ? 1 : 0;
+        }
+    }
+    difference.mean = double(total) / std::max(difference.drawnPixels, 1);
+    return difference;
+}
+
+QPainterPath windingPath()
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    return path;
+}
+
+QString describe(const Difference& d)
+{
+    return QStringLiteral("largest %1, mean %2 over %3 pixels").arg(d.largest).arg(d.mean).arg(d.drawnPixels);
+}
+
+} // namespace
+
+class OutlineRasterTest : public QObject {
+    Q_OBJECT
+private slots:
+    void matchesQPainterOnEveryOutline_data();
+    void matchesQPainterOnEveryOutline();
+    void nonZeroWinding();
+    void exactAreaCoverage_data();
+    void exactAreaCoverage();
+    void clipAndOpacityApply();
+};
+
+void OutlineRasterTest::matchesQPainterOnEveryOutline_data()
+{
+    QTest::addColumn<int>("themeID");
+    QTest::addColumn<double>("dpr");
+    for (int id : FigmaVectorArtwork::ids()) {
+        QTest::addRow("design %d at 1x", id) << id << 1.0;
+        QTest::addRow("design %d at 2x", id) << id << 2.0;
+    }
+}
+
+void OutlineRasterTest::matchesQPainterOnEveryOutline()
+{
+    QFETCH(int, themeID);
+    QFETCH(double, dpr);
+    const std::optional<QPainterPath> path =
+        FigmaVectorArtwork::fittedPath(themeID, QSizeF(400, 120), 185, 32, Appearance::preferred(themeID));
+    QVERIFY(path);
+    const Difference d = compareWithQPainter(*path, QSize(400, 120), dpr);
+    QVERIFY(d.drawnPixels > 100);
+    // Both compute exact pixel areas; they differ by rounding and by how
+    // finely curves are flattened, which shows at the tips of spikes.
+    QVERIFY2(d.largest <= 48 && d.mean < 1.5, qPrintable(describe(d)));
+}
+
+void OutlineRasterTest::nonZeroWinding()
+{
+    // Two overlapping squares wound the same way: the overlap stays filled
+    // (winding 2). A square wound the other way inside a third square cuts a
+    // hole (winding 0).
+    QPainterPath path = windingPath();
+    path.addRect(10, 10, 40, 40);
+    path.addRect(30, 30, 40, 40);
+    path.addRect(100, 10, 60, 60);
+    path.moveTo(115, 25);
+    path.lineTo(115, 55);
+    path.lineTo(145, 55);
+    path.lineTo(145, 25);
+    path.closeSubpath();
+
+    OutlineRaster raster;
+    const std::vector<float> coverage = raster.coverage(path, QTransform(), QRect(0, 0, 200, 80));
+    const auto at = [&](int x, int y) { return coverage[size_t(y) * 200 + size_t(x)]; };
+    QCOMPARE(at(40, 40), 1.0f);
+    QCOMPARE(at(20, 20), 1.0f);
+    QCOMPARE(at(60, 20), 0.0f);
+    QCOMPARE(at(130, 40), 0.0f);
+    QCOMPARE(at(105, 40), 1.0f);
+    const Difference d = compareWithQPainter(path, QSize(200, 80), 1);
+    QVERIFY2(d.largest == 0, qPrintable(describe(d)));
+}
+
+void OutlineRasterTest::exactAreaCoverage_data()
+{
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<QPoint>("pixel");
+    QTest::addColumn<float>("expected");
+    QTest::newRow("half a pixel across") << QRectF(10.5, 10, 20, 20) << QPoint(10, 15) << 0.5f;
+    QTest::newRow("a quarter at a corner") << QRectF(10.5, 10.5, 20, 20) << QPoint(10, 10) << 0.25f;
+    QTest::newRow("thin sliver") << QRectF(10.2, 10, 0.3, 20) << QPoint(10, 12) << 0.3f;
+    QTest::newRow("inside") << QRectF(10.5, 10.5, 20, 20) << QPoint(20, 20) << 1.0f;
+    QTest::newRow("outside, right of it") << QRectF(10.5, 10.5, 20, 20) << QPoint(31, 20) << 0.0f;
+}
+
+void OutlineRasterTest::exactAreaCoverage()
+{
+    QFETCH(QRectF, rect);
+    QFETCH(QPoint, pixel);
+    QFETCH(float, expected);
+    QPainterPath path = windingPath();
+    path.addRect(rect);
+    OutlineRaster raster;
+    const std::vector<float> coverage = raster.coverage(path, QTransform(), QRect(0, 0, 40, 40));
+    QVERIFY(std::abs(coverage[size_t(pixel.y()) * 40 + size_t(pixel.x())] - expected) < 1e-4);
+
+    // A slanted edge: the triangle (0,0) (40,0) (0,40) covers half of each
+    // pixel on its diagonal.
+    QPainterPath triangle = windingPath();
+    triangle.moveTo(0, 0);
+    triangle.lineTo(40, 0);
+    triangle.lineTo(0, 40);
+    triangle.closeSubpath();
+    const std::vector<float> slanted = raster.coverage(triangle, QTransform(), QRect(0, 0, 40, 40));
+    QVERIFY(std::abs(slanted[size_t(10) * 40 + 29] - 0.5f) < 1e-4);
+    QVERIFY(std::abs(slanted[size_t(10) * 40 + 28] - 1.0f) < 1e-4);
+    QVERIFY(slanted[size_t(10) * 40 + 30] < 1e-4f);
+}
+
+void OutlineRasterTest::clipAndOpacityApply()
+{
+    const std::optional<QPainterPath> path =
+        FigmaVectorArtwork::fittedPath(6, QSizeF(400, 120), 185, 32, Appearance::preferred(6));
+    QVERIFY(path);
+    // A clip through the middle of the outline, as edge clipping makes.
+    const Difference clipped = compareWithQPainter(*path, QSize(400, 120), 2, QRectF(150.5, 0, 100, 120));
+    QVERIFY2(clipped.largest <= 48 && clipped.mean < 1, qPrintable(describe(clipped)));
+
+    QImage image(400, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setOpacity(0.5);
+    OutlineRaster raster;
+    raster.fill(painter, *path, QColor(0, 0, 0, 128));
+    painter.end();
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
+    QVERIFY2(std::abs(strongest - 64) <= 1, qPrintable(QString::number(strongest)));
+}
+
+QTEST_MAIN(OutlineRasterTest)
+#include "OutlineRasterTest.moc"
