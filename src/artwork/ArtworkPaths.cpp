@@ -38,7 +38,7 @@ constexpr CornerPoint circularCorner[12] = {
 
 } // namespace
 
-QPainterPath polygon(std::initializer_list<QPointF> points)
+QPainterPath polyline(std::initializer_list<QPointF> points)
 {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
@@ -48,7 +48,14 @@ QPainterPath polygon(std::initializer_list<QPointF> points)
     path.moveTo(*it);
     for (++it; it != points.end(); ++it)
         path.lineTo(*it);
-    path.closeSubpath();
+    return path;
+}
+
+QPainterPath polygon(std::initializer_list<QPointF> points)
+{
+    QPainterPath path = polyline(points);
+    if (!path.isEmpty())
+        path.closeSubpath();
     return path;
 }
 

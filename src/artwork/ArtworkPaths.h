@@ -12,6 +12,8 @@ namespace ArtworkPaths {
 
 // A closed polygon through the points; no points give an empty path.
 QPainterPath polygon(std::initializer_list<QPointF> points);
+// The same points as an open line, for strokes.
+QPainterPath polyline(std::initializer_list<QPointF> points);
 
 // A rectangle with continuous (curvature-matched) corners: each corner leaves
 // the straight edge about 1.53 radii before the corner instead of 1. Where that

@@ -48,17 +48,6 @@ QPen roundCapPen(const QColor& color, double width)
     return pen;
 }
 
-QPainterPath openPolyline(std::initializer_list<QPointF> points)
-{
-    QPainterPath path;
-    auto it = points.begin();
-    if (it == points.end())
-        return path;
-    path.moveTo(*it);
-    for (++it; it != points.end(); ++it)
-        path.lineTo(*it);
-    return path;
-}
 
 QPainterPath ellipse(const QRectF& rect)
 {
@@ -187,7 +176,7 @@ void ThemeArtwork::drawConstruction(QPainter& painter, const Canvas& c)
     };
     const auto line = [&](std::initializer_list<QPointF> points, const QColor& color, double width) {
         if (points.size() > 0)
-            stroke(openPolyline(points), roundPen(color, width));
+            stroke(ArtworkPaths::polyline(points), roundPen(color, width));
     };
     // The lower arc hanging below (cx, h - 3), from 15 to 165 degrees.
     const auto arcPath = [&](double radius) {
