@@ -19,7 +19,11 @@ Theme themeFor(int id)
 
 } // namespace
 
-ThemeArtworkItem::ThemeArtworkItem(QQuickItem* parent) : QQuickPaintedItem(parent)
+ThemeArtworkItem::ThemeArtworkItem(QQuickItem* parent)
+    : QQuickPaintedItem(parent)
+    // Resolved here, on the GUI thread: paint() may run on the render thread,
+    // and a clock first made there would own a timer that never starts.
+    , m_frameClock(&FrameClock::shared())
 {
     m_options.theme = themeFor(m_options.appearance.themeID);
     setAntialiasing(true);
@@ -130,6 +134,8 @@ void ThemeArtworkItem::setLampRenderPart(LampPart part)
 
 void ThemeArtworkItem::setFrameClock(FrameClock* clock)
 {
+    if (!clock)
+        clock = &FrameClock::shared();
     if (m_frameClock == clock)
         return;
     if (m_subscribedClock) {
@@ -143,7 +149,7 @@ void ThemeArtworkItem::setFrameClock(FrameClock* clock)
 
 double ThemeArtworkItem::frameTime() const
 {
-    FrameClock& clock = m_frameClock ? *m_frameClock : FrameClock::shared();
+    const FrameClock& clock = *m_frameClock;
     if (m_subscribedClock)
         return m_tickTime;
     if (m_options.theme.live())
@@ -206,7 +212,7 @@ void ThemeArtworkItem::updateSubscription()
     if (wanted == (m_subscribedClock != nullptr))
         return;
     if (wanted) {
-        FrameClock& clock = m_frameClock ? *m_frameClock : FrameClock::shared();
+        FrameClock& clock = *m_frameClock;
         m_subscribedClock = &clock;
         m_tickTime = clock.now();
         connect(&clock, &FrameClock::tick, this, [this](double time) {

@@ -85,7 +85,7 @@ public:
     // The time the next paint draws at, in seconds since 2001, or 0.
     double frameTime() const;
 
-    // The shared frame clock unless set; tests give their own.
+    // The shared frame clock unless set (null restores it); tests give their own.
     void setFrameClock(FrameClock* clock);
 
     void paint(QPainter* painter) override;
