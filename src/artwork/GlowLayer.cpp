@@ -122,17 +122,27 @@ void GlowLayer::drawGlow(QPainter& painter, const QPainterPath& path, const QPen
 
     if (box > 0 && !area.isEmpty() && glowColor.alpha() > 0) {
         const QSize maskSize((area.width() + factor - 1) / factor, (area.height() + factor - 1) / factor);
-        if (m_mask.width() < maskSize.width() || m_mask.height() < maskSize.height())
+        if (m_mask.width() < maskSize.width() || m_mask.height() < maskSize.height()) {
+            if (m_maskPainter.isActive())
+                m_maskPainter.end();
             m_mask = QImage(maskSize.expandedTo(m_mask.size()), QImage::Format_ARGB32_Premultiplied);
+        }
         if (m_tinted.width() < area.width() || m_tinted.height() < area.height())
             m_tinted = QImage(area.size().expandedTo(m_tinted.size()), QImage::Format_ARGB32_Premultiplied);
 
         for (int y = 0; y < maskSize.height(); ++y)
             std::memset(m_mask.scanLine(y), 0, size_t(maskSize.width()) * sizeof(QRgb));
         {
-            QPainter mask(&m_mask);
-            mask.setRenderHint(QPainter::Antialiasing);
-            mask.setClipRect(QRect(QPoint(0, 0), maskSize));
+            // Opening a painter allocates, so the one on the mask is kept;
+            // what it depends on is set afresh for every glow.
+            QPainter& mask = m_maskPainter;
+            if (!mask.isActive()) {
+                mask.begin(&m_mask);
+                mask.setRenderHint(QPainter::Antialiasing);
+            }
+            // The clip is given in the mask's pixels, before any transform.
+            mask.resetTransform();
+            mask.setClipRect(QRect(QPoint(0, 0), maskSize), Qt::ReplaceClip);
             mask.setTransform(toDevice * QTransform::fromTranslate(-area.x(), -area.y()) *
                               QTransform::fromScale(1.0 / factor, 1.0 / factor));
             // Opaque, so the raster engine blends on this thread; the
@@ -171,11 +181,12 @@ void GlowLayer::drawGlow(QPainter& painter, const QPainterPath& path, const QPen
 
         // Place the image pixel for pixel: the world transform that, with the
         // painter's own device scaling, is a pure translation to the area.
-        painter.save();
-        const QTransform deviceScaling = painter.worldTransform().inverted() * toDevice;
+        // The transform is put back by hand, as save() allocates a state.
+        const QTransform world = painter.worldTransform();
+        const QTransform deviceScaling = world.inverted() * toDevice;
         painter.setWorldTransform(QTransform::fromTranslate(area.x(), area.y()) * deviceScaling.inverted());
         painter.drawImage(QPointF(0, 0), m_tinted, QRect(QPoint(0, 0), area.size()));
-        painter.restore();
+        painter.setWorldTransform(world);
     }
 }
 

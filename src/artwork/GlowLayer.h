@@ -11,10 +11,15 @@
 // A soft glow under strokes: a drop shadow without offset. The stroke's
 // coverage is drawn into a mask in device pixels, blurred, tinted with
 // the glow colour and composited; the stroke itself is drawn over it
-// afterwards. The buffers are kept and only grow, so a frame after the first
-// allocates nothing here.
+// afterwards. The buffers are kept and only grow, and the mask's painter
+// stays open between frames. What a later frame still allocates is QPainter's
+// own: the recoloured pen and the path's cached conversion for the stroker.
 class GlowLayer {
 public:
+    GlowLayer() = default;
+    GlowLayer(const GlowLayer&) = delete;
+    GlowLayer& operator=(const GlowLayer&) = delete;
+
     // Draws the glow of path stroked with pen. radius is the glow's blur
     // radius in the painter's user units; the blur's standard deviation is
     // half of it.
@@ -40,5 +45,6 @@ private:
 
     QImage m_mask;    // the stroke drawn opaque, at half resolution for wide glows
     QImage m_tinted;  // Format_ARGB32_Premultiplied, the glow itself
+    QPainter m_maskPainter; // open on m_mask once a glow has been drawn
     BlurBuffers m_blur;
 };

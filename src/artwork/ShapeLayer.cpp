@@ -39,9 +39,12 @@ void ShapeLayer::fillRect(QPainter& painter, const QRectF& rect, const QColor& c
 
 void ShapeLayer::stroke(QPainter& painter, const QPainterPath& path, const QPen& pen)
 {
-    QPen opaquePen = pen;
-    opaquePen.setColor(opaque(pen.color()));
-    const Drawing drawOpaque = [&](QPainter& p) { p.strokePath(path, opaquePen); };
+    // Made only when the layer is used: recolouring a pen allocates.
+    const Drawing drawOpaque = [&](QPainter& p) {
+        QPen opaquePen = pen;
+        opaquePen.setColor(opaque(pen.color()));
+        p.strokePath(path, opaquePen);
+    };
     const Drawing drawDirect = [&](QPainter& p) { p.strokePath(path, pen); };
     const double reach = strokeReach(pen);
     draw(painter, path.controlPointRect().adjusted(-reach, -reach, reach, reach), pen.color().alphaF(), drawOpaque,
@@ -63,24 +66,34 @@ void ShapeLayer::draw(QPainter& painter, const QRectF& bounds, double alpha, con
         return;
     }
 
-    if (m_image.width() < area.width() || m_image.height() < area.height())
+    if (m_image.width() < area.width() || m_image.height() < area.height()) {
+        if (m_layer.isActive())
+            m_layer.end();
         m_image = QImage(area.size().expandedTo(m_image.size()), QImage::Format_ARGB32_Premultiplied);
+    }
+    // The painter writes straight into the image's memory, so clearing it
+    // under an open painter is safe.
     for (int y = 0; y < area.height(); ++y)
         std::memset(m_image.scanLine(y), 0, size_t(area.width()) * sizeof(QRgb));
-    {
-        QPainter layer(&m_image);
-        layer.setRenderHints(painter.renderHints());
-        layer.setClipRect(QRect(QPoint(0, 0), area.size()));
-        layer.setTransform(toDevice * QTransform::fromTranslate(-area.x(), -area.y()));
-        drawOpaque(layer);
-    }
+    if (!m_layer.isActive())
+        m_layer.begin(&m_image);
+    // Every state the drawing depends on is set afresh: the painter is kept.
+    m_layer.setRenderHints(~painter.renderHints(), false);
+    m_layer.setRenderHints(painter.renderHints(), true);
+    // No clip to the area: setting one allocates, and what lands outside it
+    // is never composited; the next shape clears only its own area.
+    m_layer.setTransform(toDevice * QTransform::fromTranslate(-area.x(), -area.y()));
+    drawOpaque(m_layer);
 
     // Pixel for pixel: the world transform that, with the painter's own
-    // device scaling, is a pure translation to the area.
-    painter.save();
-    const QTransform deviceScaling = painter.worldTransform().inverted() * toDevice;
+    // device scaling, is a pure translation to the area. The two states
+    // changed are put back by hand, as save() allocates a state.
+    const QTransform world = painter.worldTransform();
+    const double painterOpacity = painter.opacity();
+    const QTransform deviceScaling = world.inverted() * toDevice;
     painter.setWorldTransform(QTransform::fromTranslate(area.x(), area.y()) * deviceScaling.inverted());
     painter.setOpacity(opacity);
     painter.drawImage(QPointF(0, 0), m_image, QRect(QPoint(0, 0), area.size()));
-    painter.restore();
+    painter.setOpacity(painterOpacity);
+    painter.setWorldTransform(world);
 }

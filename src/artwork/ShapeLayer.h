@@ -13,9 +13,15 @@
 // opacity. Qt's raster engine hands large translucent fills to its thread
 // pool, and waking the pool costs several times the fill itself; an opaque
 // fill and an image blend stay on the calling thread. The result is the same
-// coverage times the same opacity. The scratch image only grows.
+// coverage times the same opacity. The scratch image only grows, and its
+// painter stays open between shapes and frames: opening one costs several
+// allocations.
 class ShapeLayer {
 public:
+    ShapeLayer() = default;
+    ShapeLayer(const ShapeLayer&) = delete;
+    ShapeLayer& operator=(const ShapeLayer&) = delete;
+
     void fill(QPainter& painter, const QPainterPath& path, const QColor& color);
     // A rectangle without rounded corners, which QPainter fills far faster
     // than the same rectangle as a path.
@@ -35,4 +41,5 @@ private:
               const Drawing& drawDirect);
 
     QImage m_image; // Format_ARGB32_Premultiplied, device pixels
+    QPainter m_layer; // open on m_image once a shape has needed it
 };

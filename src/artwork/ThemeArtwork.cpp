@@ -14,14 +14,17 @@
 #include <initializer_list>
 
 using namespace ArtworkPalette;
-using ArtworkPaths::continuousRoundedRect;
-using ArtworkPaths::polygon;
 
 namespace {
 
 // Stored records are normalised by their readers, but a drawing must not
 // turn a stray NaN into a canvas of NaN coordinates: the numbers the drawing
 // reads take the record's stand-ins when they are not finite.
+bool hasFiniteNumbers(const Appearance& appearance)
+{
+    return std::isfinite(appearance.scale) && std::isfinite(appearance.reach) && std::isfinite(appearance.intensity);
+}
+
 Appearance withFiniteNumbers(Appearance appearance)
 {
     if (!std::isfinite(appearance.scale))
@@ -55,6 +58,16 @@ QPainterPath ellipse(const QRectF& rect)
     path.setFillRule(Qt::WindingFill);
     path.addEllipse(rect);
     return path;
+}
+
+void addPolyline(QPainterPath& path, std::initializer_list<QPointF> points)
+{
+    auto it = points.begin();
+    if (it == points.end())
+        return;
+    path.moveTo(*it);
+    for (++it; it != points.end(); ++it)
+        path.lineTo(*it);
 }
 
 } // namespace
@@ -101,7 +114,12 @@ void ThemeArtwork::draw(QPainter& painter, QSizeF size, double time, const Theme
         return;
     }
 
-    const Appearance appearance = withFiniteNumbers(options.appearance);
+    // A copy only when something needs repair: the common frame reads the
+    // options as they are.
+    std::optional<Appearance> repaired;
+    if (!hasFiniteNumbers(options.appearance))
+        repaired = withFiniteNumbers(options.appearance);
+    const Appearance& appearance = repaired ? *repaired : options.appearance;
     const int id = options.theme.id;
     const double w = options.durevWidth;
     const double h = options.durevHeight;
@@ -168,20 +186,38 @@ void ThemeArtwork::drawConstruction(QPainter& painter, const Canvas& c)
 
     const auto fill = [&](const QPainterPath& path, const QColor& color) { m_shapes.fill(painter, path, color); };
     const auto stroke = [&](const QPainterPath& path, const QPen& pen) { m_shapes.stroke(painter, path, pen); };
+    // Every shape is built in the one kept path: a cleared path keeps its
+    // memory, so a steady frame builds its shapes without allocating. Each
+    // keeps the fill rule it was drawn with as a path of its own.
+    const auto fresh = [&](Qt::FillRule rule) -> QPainterPath& {
+        m_path.clear();
+        m_path.setFillRule(rule);
+        return m_path;
+    };
     const auto rounded = [&](double x, double y, double width, double height, double r, const QColor& color) {
-        fill(continuousRoundedRect(QRectF(x, y, width, height), r), color);
+        QPainterPath& path = fresh(Qt::WindingFill);
+        ArtworkPaths::addContinuousRoundedRect(path, QRectF(x, y, width, height), r);
+        fill(path, color);
+    };
+    const auto ellipse = [&](const QRectF& box) -> const QPainterPath& {
+        QPainterPath& path = fresh(Qt::WindingFill);
+        path.addEllipse(box);
+        return path;
     };
     const auto rect = [&](double x, double y, double width, double height) {
         m_shapes.fillRect(painter, QRectF(x, y, width, height), black());
     };
     const auto line = [&](std::initializer_list<QPointF> points, const QColor& color, double width) {
-        if (points.size() > 0)
-            stroke(ArtworkPaths::polyline(points), roundPen(color, width));
+        if (points.size() > 0) {
+            QPainterPath& path = fresh(Qt::WindingFill);
+            addPolyline(path, points);
+            stroke(path, roundPen(color, width));
+        }
     };
     // The lower arc hanging below (cx, h - 3), from 15 to 165 degrees.
-    const auto arcPath = [&](double radius) {
+    const auto arcPath = [&](double radius) -> const QPainterPath& {
         const QRectF box(cx - radius, h - 3 - radius, 2 * radius, 2 * radius);
-        QPainterPath path;
+        QPainterPath& path = fresh(Qt::OddEvenFill);
         path.arcMoveTo(box, -15);
         path.arcTo(box, -15, -150);
         return path;
@@ -190,8 +226,8 @@ void ThemeArtwork::drawConstruction(QPainter& painter, const Canvas& c)
         stroke(arcPath(radius), roundCapPen(color, width));
     };
     // The open outline following the notch at distance o.
-    const auto rimPath = [&](double o) {
-        QPainterPath path;
+    const auto rimPath = [&](double o) -> const QPainterPath& {
+        QPainterPath& path = fresh(Qt::OddEvenFill);
         path.moveTo(L - o, 0);
         path.lineTo(L - o, h - 7);
         path.quadTo(L - o, h + o, L + 8, h + o);
@@ -212,7 +248,7 @@ void ThemeArtwork::drawConstruction(QPainter& painter, const Canvas& c)
     const auto strands = [&](const QColor& color, double T, auto after) {
         for (int k = 0; k <= 6; ++k) {
             const double x = L + 10 + k * (w - 20) / 6;
-            QPainterPath strand;
+            QPainterPath& strand = fresh(Qt::OddEvenFill);
             strand.moveTo(x, h);
             strand.cubicTo(x + 6 * std::sin(k + t), h + 14, x - 8 * (k - 3), h + 28, x + 8 * (k - 3), h + T);
             stroke(strand, roundCapPen(color, 1.3));
@@ -273,9 +309,13 @@ void ThemeArtwork::drawConstruction(QPainter& painter, const Canvas& c)
         rect(L - 7, h - 4, w + 14, 8);
         rect(L + 5, h + 4, w - 10, 5);
         break;
-    case 15: // Tapered Base
-        fill(polygon({{L, h - 1}, {R, h - 1}, {R - 22, h + 28}, {L + 22, h + 28}}), black());
+    case 15: { // Tapered Base
+        QPainterPath& path = fresh(Qt::WindingFill);
+        addPolyline(path, {{L, h - 1}, {R, h - 1}, {R - 22, h + 28}, {L + 22, h + 28}});
+        path.closeSubpath();
+        fill(path, black());
         break;
+    }
     case 16: // Wide Canopy
         rounded(L - 28, h - 3, w + 56, 6, 3, black());
         rounded(L - 7, h, w + 14, 8, 4, black());

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSizeF>
 
 #include <array>
@@ -53,4 +54,5 @@ private:
     GlowLayer m_glow;
     ShapeLayer m_shapes;
     OutlineRaster m_outlines;
+    QPainterPath m_path; // the shape being drawn, kept for its memory
 };
