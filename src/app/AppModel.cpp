@@ -11,10 +11,8 @@
 #include "SystemSettings.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QTimer>
 
 #include <algorithm>
 
