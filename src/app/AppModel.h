@@ -24,14 +24,7 @@ class ScreenSource;
 class SystemEvents;
 class SystemSettings;
 
-// What the app model asks of the live styles: ending audio capture and the
-// music introductions.
-class LiveServices {
-public:
-    virtual ~LiveServices() = default;
-    virtual void stopAudioCapture() = 0;
-    virtual void clearMusicIntros() = 0;
-};
+#include "LiveServices.h"
 
 // What the app model asks of the dock at quit.
 class DockServices {

@@ -22,6 +22,13 @@ class RecordingLive : public LiveServices {
 public:
     void stopAudioCapture() override { ++stops; }
     void clearMusicIntros() override { ++introClears; }
+    void removeMusicIntro(const QString&) override {}
+    void previewMusic(const QString&, int, const QDateTime&) override {}
+    bool lampNearby(const QString&) const override { return false; }
+    void setLampNearby(bool, const QString&, const QDateTime&) override {}
+    void scheduleLampRetraction(const QString&, double) override {}
+    void setLampPull(double, const QString&) override {}
+    void clearLampInteraction(const std::optional<QString>&) override {}
     int stops = 0;
     int introClears = 0;
 };
