@@ -5,6 +5,7 @@
 #include "Defaults.h"
 #include "DurevSizingStore.h"
 #include "PointerSource.h"
+#include "OverlayHost.h"
 #include "ScreenSource.h"
 #include "StrictJson.h"
 #include "SystemEvents.h"
@@ -21,7 +22,6 @@ Q_LOGGING_CATEGORY(lcModel, "zorvane.model")
 namespace {
 AppModel* g_shared = nullptr;
 
-constexpr int pointerIntervalMs = 50;
 
 // Design ids are stored as decimal strings; anything else is not an id.
 std::optional<int> designIdFromKey(const QString& key)
@@ -68,6 +68,7 @@ AppModel::AppModel(Services s, QObject* parent)
     , m_log(s.log)
     , m_live(s.live)
     , m_dock(s.dock)
+    , m_overlay(s.overlay)
 {
     // An absent key means the dock is on.
     m_utilityDockEnabled = m_defaults.boolValue(dockEnabledKey).value_or(true);
@@ -95,10 +96,15 @@ AppModel::AppModel(Services s, QObject* parent)
     observeSystem();
 
     m_pointerTimer = m_clock.createTimer();
-    m_pointerTimer->setCallback([this] {
-        QMetaObject::invokeMethod(this, &AppModel::updatePointerInteractions, Qt::QueuedConnection);
-    });
-    m_pointerTimer->start(pointerIntervalMs);
+    m_pointerTimer->setCallback([this] { updatePointerInteractions(); });
+    if (m_overlay) {
+        connect(m_overlay, &OverlayHost::lampToggleRequested, this, [this](const QString& id) { toggleLamp(id); });
+        connect(m_overlay, &OverlayHost::lampPullChanged, this, [this](const QString& id, double pull) {
+            if (m_live)
+                m_live->setLampPull(pull, id);
+        });
+    }
+    flushRender();
 }
 
 AppModel::~AppModel()
@@ -327,13 +333,11 @@ void AppModel::prepareForSleep()
 {
     // Hidden, not closed: the render after wake brings them back.
     m_panelsHidden = true;
+    if (m_overlay)
+        m_overlay->orderOutAll();
     if (m_live)
         m_live->stopAudioCapture();
-}
-
-void AppModel::updatePointerInteractions()
-{
-    // Dock hover and the lamp cord read the pointer here once their panels exist.
+    m_events.sleepWorkDone();
 }
 
 void AppModel::refreshWallpaper()
@@ -474,19 +478,6 @@ void AppModel::disableAll()
     setMessage(allDisabledMessage);
 }
 
-// Drawing
-
-void AppModel::render()
-{
-    m_panelsHidden = false;
-    ++m_renderCount;
-    emit rendered();
-}
-
-void AppModel::renderDisabled()
-{
-    // No overlay panels are open yet; closing them comes with the overlay.
-}
 
 // Plain setters
 
