@@ -8,6 +8,7 @@
 #include "BundleInfo.h"
 #include "Clock.h"
 #include "Defaults.h"
+#include "OverlayWindows.h"
 #include "DurevSizingStore.h"
 #include "PointerSource.h"
 #include "ScreenSource.h"
@@ -60,6 +61,9 @@ private:
 
 int main(int argc, char* argv[])
 {
+    // Every window is painted with QPainter, and the software scene graph
+    // needs about a third of the memory and threads of the OpenGL one.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorvane"));
     QApplication::setDesktopFileName(QStringLiteral("zorvane"));
@@ -87,11 +91,12 @@ int main(int argc, char* argv[])
     QObject::connect(&sizing, &DurevSizingStore::durevSizingDidChange, &AppNotifications::shared(),
                      &AppNotifications::durevSizingDidChange);
 
-    AppModel model({defaults, clock, screens, settings, events, pointer, sizing, log, nullptr, nullptr});
-    AppModel::setShared(&model);
-
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
+    OverlayWindows overlay(engine);
+
+    AppModel model({defaults, clock, screens, settings, events, pointer, sizing, log, nullptr, nullptr, &overlay});
+    AppModel::setShared(&model);
     AppDelegate delegate(defaults, clock, log, UpdateManager::shared(), AppNotifications::shared());
     GalleryWindow gallery(engine, model, delegate);
     QObject::connect(&AppNotifications::shared(), &AppNotifications::openGallery, &app, [&gallery] { gallery.open(); });
