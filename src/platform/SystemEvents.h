@@ -75,4 +75,9 @@ public:
     void sleep() { emit willSleep(); }
     void wake() { emit didWake(); }
     void activate() { emit didBecomeActive(); }
+    void sleepWorkDone() override { ++m_sleepWorkDone; }
+    int sleepWorkDoneCount() const { return m_sleepWorkDone; }
+
+private:
+    int m_sleepWorkDone = 0;
 };
