@@ -68,7 +68,11 @@ AppModel::AppModel(Services s, QObject* parent)
     , m_log(s.log)
     , m_live(s.live)
     , m_dock(s.dock)
+    , m_wallpaperSource(s.wallpaper)
+    , m_fileChooser(s.fileChooser)
+    , m_loginItem(s.loginItem)
 {
+    m_worker.setMaxThreadCount(1);
     // An absent key means the dock is on.
     m_utilityDockEnabled = m_defaults.boolValue(dockEnabledKey).value_or(true);
 
@@ -99,6 +103,8 @@ AppModel::AppModel(Services s, QObject* parent)
         QMetaObject::invokeMethod(this, &AppModel::updatePointerInteractions, Qt::QueuedConnection);
     });
     m_pointerTimer->start(pointerIntervalMs);
+
+    readLoginStatus([](LoginItem::Status) {});
 }
 
 AppModel::~AppModel()
@@ -336,11 +342,6 @@ void AppModel::updatePointerInteractions()
     // Dock hover and the lamp cord read the pointer here once their panels exist.
 }
 
-void AppModel::refreshWallpaper()
-{
-    // The preview background follows the selected display once the gallery shows it.
-}
-
 bool AppModel::pointerTimerActive() const
 {
     return m_pointerTimer && m_pointerTimer->isActive();
@@ -454,6 +455,7 @@ void AppModel::takeUndoSnapshot()
 {
     m_undoProfiles = m_profiles;
     m_undoThemePreferences = m_themePreferences;
+    emit undoChanged();
 }
 
 void AppModel::disableAll()

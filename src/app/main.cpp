@@ -9,12 +9,15 @@
 #include "Clock.h"
 #include "Defaults.h"
 #include "DurevSizingStore.h"
+#include "LoginItem.h"
 #include "PointerSource.h"
 #include "ScreenSource.h"
 #include "SingleInstance.h"
+#include "StatusMenu.h"
 #include "SystemEvents.h"
 #include "SystemSettings.h"
 #include "UpdateManager.h"
+#include "Wallpaper.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -87,8 +90,21 @@ int main(int argc, char* argv[])
     QObject::connect(&sizing, &DurevSizingStore::durevSizingDidChange, &AppNotifications::shared(),
                      &AppNotifications::durevSizingDidChange);
 
-    AppModel model({defaults, clock, screens, settings, events, pointer, sizing, log, nullptr, nullptr});
+    LinuxWallpaper wallpaper = LinuxWallpaper::fromEnvironment();
+    WidgetFileChooser fileChooser;
+    // The same executable the installed desktop entry starts.
+    XdgLoginItem loginItem(XdgLoginItem::defaultAutostartFolder(), QCoreApplication::applicationFilePath());
+
+    AppModel::Services services{defaults, clock, screens, settings, events, pointer, sizing, log};
+    services.wallpaper = &wallpaper;
+    services.fileChooser = &fileChooser;
+    services.loginItem = &loginItem;
+    AppModel model(services);
     AppModel::setShared(&model);
+
+    StatusMenu statusMenu(model, UpdateManager::shared(), nullptr, nullptr);
+    if (!statusMenu.show())
+        qInfo("The desktop shows no tray; start Zorvane again to bring its window forward.");
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

@@ -1,0 +1,151 @@
+#pragma once
+
+// The app model over the platform in memory, shared by the app model's tests.
+
+#include "AppLog.h"
+#include "AppModel.h"
+#include "AppPaths.h"
+#include "Clock.h"
+#include "Defaults.h"
+#include "DurevSizingStore.h"
+#include "FileChooser.h"
+#include "LoginItem.h"
+#include "PointerSource.h"
+#include "ScreenSource.h"
+#include "SystemEvents.h"
+#include "SystemSettings.h"
+#include "Wallpaper.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <memory>
+
+class RecordingLive : public LiveServices {
+public:
+    void stopAudioCapture() override { ++stops; }
+    void clearMusicIntros() override { ++introClears; }
+    void removeMusicIntro(const QString& displayID) override { introRemovals << displayID; }
+    void previewMusic(const QString& displayID, int themeID, const QDateTime&) override
+    {
+        musicPreviews << QStringLiteral("%1:%2").arg(displayID).arg(themeID);
+    }
+    bool lampNearby(const QString&) const override { return false; }
+    void setLampNearby(bool, const QString&, const QDateTime&) override {}
+    void scheduleLampRetraction(const QString&, double) override {}
+    void setLampPull(double, const QString&) override {}
+    void clearLampInteraction(const std::optional<QString>&) override {}
+    int stops = 0;
+    int introClears = 0;
+    QStringList introRemovals;
+    QStringList musicPreviews; // "display:design"
+};
+
+class RecordingDock : public DockServices {
+public:
+    void shutdown() override { ++shutdowns; }
+    bool lidClosedModeAvailable() const override { return lidAvailable; }
+    bool keepLidClosedAwake() const override { return lidClosedAwake; }
+    void setLidClosedAwake(bool on) override { lidClosedAwake = on; }
+    int shutdowns = 0;
+    bool lidAvailable = false;
+    bool lidClosedAwake = false;
+};
+
+inline ScreenInfo screen(const QString& id, quint32 number, bool notched, bool builtIn = false, bool mirrored = false)
+{
+    ScreenInfo s;
+    s.id = id;
+    s.name = id + " name";
+    s.displayNumber = number;
+    s.frame = QRectF(0, 0, 1512, 982);
+    s.visibleFrame = QRectF(0, 32, 1512, 950);
+    s.builtIn = builtIn;
+    s.mirrored = mirrored;
+    if (notched) {
+        s.safeAreaTopInset = 32;
+        s.auxiliaryTopLeftArea = QRectF(0, 0, 661, 32);
+        s.auxiliaryTopRightArea = QRectF(851, 0, 661, 32);
+    }
+    return s;
+}
+
+inline QByteArray json(const QJsonObject& o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+inline QJsonObject appearanceJson(int themeID, bool enabled)
+{
+    Appearance a = Appearance::preferred(themeID);
+    a.artworkTopSpacing.reset();
+    a.enabled = enabled;
+    return a.toJson();
+}
+
+// The platform in memory, with the model built on demand so a test can seed
+// the settings first.
+struct Fixture {
+    QTemporaryDir dir;
+    FixedAppPaths paths{dir.path()};
+    ManualClock clock;
+    MemoryDefaults defaults;
+    MemoryScreenSource screens;
+    MemorySystemSettings settings;
+    MemorySystemEvents events;
+    MemoryPointerSource pointer;
+    RecordingLive live;
+    RecordingDock dock;
+    MemoryWallpaper wallpaper;
+    MemoryFileChooser fileChooser;
+    MemoryLoginItem loginItem;
+    AppLog log{paths, clock, QStringLiteral("app.zorvane.test"), [](const QByteArray&) {}};
+    std::unique_ptr<DurevSizingStore> sizing;
+    std::unique_ptr<AppModel> model;
+
+    Fixture() { screens.setScreens({screen("A", 1, true, true), screen("B", 2, false)}); }
+
+    AppModel& start()
+    {
+        sizing = std::make_unique<DurevSizingStore>(defaults, &screens, true);
+        model = std::make_unique<AppModel>(AppModel::Services{defaults, clock, screens, settings, events, pointer,
+                                                               *sizing, log, &live, &dock, &wallpaper,
+                                                               &fileChooser, &loginItem});
+        return *model;
+    }
+
+    QJsonObject stored(const QString& key) const
+    {
+        return QJsonDocument::fromJson(defaults.dataValue(key).value_or(QByteArray())).object();
+    }
+};
+
+// "display=theme/on|off" for every profile, sorted.
+inline QStringList summary(const AppearanceMap& profiles)
+{
+    QStringList out;
+    for (auto it = profiles.constBegin(); it != profiles.constEnd(); ++it)
+        out << QStringLiteral("%1=%2/%3").arg(it.key()).arg(it->themeID).arg(it->enabled ? "on" : "off");
+    out.sort();
+    return out;
+}
+
+inline void seed(Defaults& defaults, const QVariantMap& values)
+{
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const QVariant& v = *it;
+        if (v.typeId() == QMetaType::Bool)
+            defaults.setBool(it.key(), v.toBool());
+        else if (v.typeId() == QMetaType::QByteArray)
+            defaults.setData(it.key(), v.toByteArray());
+        else if (v.typeId() == QMetaType::QJsonObject)
+            defaults.setData(it.key(), json(v.toJsonObject()));
+        else if (v.typeId() == QMetaType::QJsonArray)
+            defaults.setArray(it.key(), v.toJsonArray());
+        else
+            qFatal("unsupported seed value for %s", qPrintable(it.key()));
+    }
+}
