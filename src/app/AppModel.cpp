@@ -5,6 +5,7 @@
 #include "Defaults.h"
 #include "DurevSizingStore.h"
 #include "PointerSource.h"
+#include "OverlayHost.h"
 #include "ScreenSource.h"
 #include "StrictJson.h"
 #include "SystemEvents.h"
@@ -21,7 +22,6 @@ Q_LOGGING_CATEGORY(lcModel, "zorvane.model")
 namespace {
 AppModel* g_shared = nullptr;
 
-constexpr int pointerIntervalMs = 50;
 
 // Design ids are stored as decimal strings; anything else is not an id.
 std::optional<int> designIdFromKey(const QString& key)
@@ -68,6 +68,7 @@ AppModel::AppModel(Services s, QObject* parent)
     , m_log(s.log)
     , m_live(s.live)
     , m_dock(s.dock)
+    , m_overlay(s.overlay)
     , m_wallpaperSource(s.wallpaper)
     , m_fileChooser(s.fileChooser)
     , m_loginItem(s.loginItem)
@@ -99,12 +100,16 @@ AppModel::AppModel(Services s, QObject* parent)
     observeSystem();
 
     m_pointerTimer = m_clock.createTimer();
-    m_pointerTimer->setCallback([this] {
-        QMetaObject::invokeMethod(this, &AppModel::updatePointerInteractions, Qt::QueuedConnection);
-    });
-    m_pointerTimer->start(pointerIntervalMs);
-
+    m_pointerTimer->setCallback([this] { updatePointerInteractions(); });
+    if (m_overlay) {
+        connect(m_overlay, &OverlayHost::lampToggleRequested, this, [this](const QString& id) { toggleLamp(id); });
+        connect(m_overlay, &OverlayHost::lampPullChanged, this, [this](const QString& id, double pull) {
+            if (m_live)
+                m_live->setLampPull(pull, id);
+        });
+    }
     readLoginStatus([](LoginItem::Status) {});
+    flushRender();
 }
 
 AppModel::~AppModel()
@@ -333,13 +338,11 @@ void AppModel::prepareForSleep()
 {
     // Hidden, not closed: the render after wake brings them back.
     m_panelsHidden = true;
+    if (m_overlay)
+        m_overlay->orderOutAll();
     if (m_live)
         m_live->stopAudioCapture();
-}
-
-void AppModel::updatePointerInteractions()
-{
-    // Dock hover and the lamp cord read the pointer here once their panels exist.
+    m_events.sleepWorkDone();
 }
 
 bool AppModel::pointerTimerActive() const
@@ -476,19 +479,6 @@ void AppModel::disableAll()
     setMessage(allDisabledMessage);
 }
 
-// Drawing
-
-void AppModel::render()
-{
-    m_panelsHidden = false;
-    ++m_renderCount;
-    emit rendered();
-}
-
-void AppModel::renderDisabled()
-{
-    // No overlay panels are open yet; closing them comes with the overlay.
-}
 
 // Plain setters
 

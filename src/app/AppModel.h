@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppModelTypes.h"
 #include "Appearance.h"
 #include "DisplayInfo.h"
 #include "Theme.h"
@@ -25,6 +26,7 @@ class ClockTimer;
 class Defaults;
 class DurevSizingStore;
 class FileChooser;
+class OverlayHost;
 class PointerSource;
 class ScreenSource;
 class SystemEvents;
@@ -32,6 +34,7 @@ class SystemSettings;
 class Wallpaper;
 
 #include "LiveServices.h"
+#include "OverlayPlan.h"
 
 // What the app model and its menu ask of the dock.
 class DockServices {
@@ -39,16 +42,19 @@ public:
     virtual ~DockServices() = default;
     // Ends the dock's keep-awake and lid-closed holds and stops its timers.
     virtual void shutdown() = 0;
-
+    // Widget kinds enabled in the dock, in display order (raw values).
+    virtual QStringList enabledTabs() const { return {}; }
+    // Pending expansions and collapses end and every open dock counts as closed.
+    virtual void unregisterPanels() {}
+    // Opens or closes each display's dock after its delays.
+    virtual void updatePointer(const QPointF& location) { Q_UNUSED(location); }
     // Whether this build offers keeping the computer awake with the lid closed.
-    virtual bool lidClosedModeAvailable() const = 0;
+    virtual bool lidClosedModeAvailable() const { return false; }
     // As read back from the system after the last change.
-    virtual bool keepLidClosedAwake() const = 0;
-    virtual void setLidClosedAwake(bool on) = 0;
+    virtual bool keepLidClosedAwake() const { return false; }
+    virtual void setLidClosedAwake(bool on) { Q_UNUSED(on); }
 };
 
-using AppearanceMap = QHash<QString, Appearance>;                 // display ID → appearance
-using ThemePreferenceMap = QHash<QString, QHash<int, Appearance>>; // display ID → design id → appearance
 
 // The one model behind the gallery window, the menu and the overlay: the
 // displays, each display's saved appearance and per-design preferences, the
@@ -80,6 +86,7 @@ public:
         AppLog& log;
         LiveServices* live = nullptr;
         DockServices* dock = nullptr;
+        OverlayHost* overlay = nullptr;
         // Without these the preview background is the desktop's or none, no
         // image can be chosen, and launching at login cannot be changed.
         Wallpaper* wallpaper = nullptr;
@@ -202,10 +209,20 @@ public:
 
     // Closes every panel; the quit clean-up's last drawing step.
     void renderDisabled();
-    // Redraws every display. Counted so the order of start-up and refreshes
-    // can be checked.
-    void render();
+    // Redraws every display, with the given preview on the selected display.
+    // Renders of one event-loop turn are shown once, at the end of the turn;
+    // each is counted so the order of start-up and refreshes can be checked.
+    void render(const std::optional<Appearance>& preview = std::nullopt);
     int renderCount() const { return m_renderCount; }
+    // Shows a pending render now instead of at the end of the turn.
+    void flushRender();
+    // What the overlay shows since the last render was shown.
+    const OverlayPlan& overlayPlan() const { return m_overlayPlan; }
+    OverlayInputs overlayInputs() const;
+    // Switches the lamp of a display (the selected one when empty) on or off.
+    Q_INVOKABLE void toggleLamp(const QString& displayID = QString());
+    // The pointer pass of the dock hover and the lamp cords.
+    void updatePointerInteractions();
     // Panels are ordered out at sleep and come back with the next render.
     bool panelsHidden() const { return m_panelsHidden; }
 
@@ -265,7 +282,8 @@ private:
     void observeSystem();
     void scheduleRefresh();
     void prepareForSleep();
-    void updatePointerInteractions();
+    void showRender();
+    void updatePointerTimer();
     void refreshWallpaper();
     void takeUndoSnapshot();
     void rememberDraft();
@@ -291,6 +309,7 @@ private:
     AppLog& m_log;
     LiveServices* m_live;
     DockServices* m_dock;
+    OverlayHost* m_overlay;
     Wallpaper* m_wallpaperSource;
     FileChooser* m_fileChooser;
     LoginItem* m_loginItem;
@@ -318,6 +337,9 @@ private:
 
     std::unique_ptr<ClockTimer> m_pointerTimer;
     bool m_refreshPending = false;
+    bool m_renderPending = false;
+    std::optional<Appearance> m_pendingPreview;
+    OverlayPlan m_overlayPlan;
     bool m_panelsHidden = false;
     int m_renderCount = 0;
 

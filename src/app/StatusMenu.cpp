@@ -28,6 +28,7 @@ StatusMenu::StatusMenu(AppModel& model, UpdateManager& updates, DockServices* do
     m_tray.setContextMenu(m_menu.get());
 
     for (auto signal : {&AppModel::stateChanged, &AppModel::draftChanged, &AppModel::profilesChanged,
+                        &AppModel::themePreferencesChanged,
                         &AppModel::utilityDockEnabledChanged, &AppModel::undoChanged,
                         &AppModel::loginItemStatusChanged, &AppModel::displaysChanged})
         connect(&m_model, signal, this, &StatusMenu::scheduleRebuild);
@@ -146,7 +147,7 @@ void StatusMenu::perform(StatusMenuAction action, bool checked)
         m_model.undo();
         break;
     case StatusMenuAction::ToggleLamp:
-        emit lampToggleRequested();
+        m_model.toggleLamp();
         break;
     case StatusMenuAction::DisconnectAudio:
         if (m_audio)

@@ -37,10 +37,6 @@ public slots:
     void rebuild();
     void perform(StatusMenuAction action, bool checked);
 
-signals:
-    // Switching the selected display's lamp, which the overlay carries out.
-    void lampToggleRequested();
-
 private:
     AppModel& m_model;
     UpdateManager& m_updates;

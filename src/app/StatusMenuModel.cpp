@@ -1,6 +1,7 @@
 #include "StatusMenuModel.h"
 
 #include "AppModel.h"
+#include "OverlayPlan.h"
 
 StatusMenuState StatusMenuState::read(const AppModel& model, bool canCheckForUpdates, const DockServices* dock,
                                       const SystemAudioStatus* audio)
@@ -17,7 +18,7 @@ StatusMenuState StatusMenuState::read(const AppModel& model, bool canCheckForUpd
     s.loginStatus = model.loginItemStatus();
     s.canUndo = model.canUndo();
     for (const Theme& layer : model.compositionLayerThemes()) {
-        if (layer.id == StatusMenuModel::lampThemeID) {
+        if (layer.id == OverlayRules::lampID) {
             s.lampLayer = true;
             s.lampOn = model.appearance(layer).lampEnabled.value_or(true);
         }

@@ -71,8 +71,5 @@ struct StatusMenuState {
 };
 
 namespace StatusMenuModel {
-// The lamp design, whose switch the menu offers while it is a layer.
-constexpr int lampThemeID = 62;
-
 QList<StatusMenuRow> rows(const StatusMenuState& state);
 } // namespace StatusMenuModel

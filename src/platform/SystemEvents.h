@@ -15,6 +15,10 @@ public:
     explicit SystemEvents(QObject* parent = nullptr) : QObject(parent) {}
     ~SystemEvents() override = default;
 
+    // The work that must finish before the machine sleeps (after willSleep)
+    // is done; sleep may go ahead.
+    virtual void sleepWorkDone() {}
+
 signals:
     void willSleep();
     void didWake();

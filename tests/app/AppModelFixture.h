@@ -112,7 +112,7 @@ struct Fixture {
     {
         sizing = std::make_unique<DurevSizingStore>(defaults, &screens, true);
         model = std::make_unique<AppModel>(AppModel::Services{defaults, clock, screens, settings, events, pointer,
-                                                               *sizing, log, &live, &dock, &wallpaper,
+                                                               *sizing, log, &live, &dock, nullptr, &wallpaper,
                                                                &fileChooser, &loginItem});
         return *model;
     }

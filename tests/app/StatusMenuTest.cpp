@@ -260,7 +260,6 @@ void StatusMenuTest::menuActions()
     seed(f.defaults, {{"profiles.v1", QJsonObject{{"A", appearanceJson(33, true)}}}});
     AppModel& model = f.start();
     StatusMenu menu(model, updates, &f.dock, &audio);
-    QSignalSpy lamp(&menu, &StatusMenu::lampToggleRequested);
     QSignalSpy gallery(&AppNotifications::shared(), &AppNotifications::openGallery);
     QSignalSpy feedback(&AppNotifications::shared(), &AppNotifications::showFeedback);
 
@@ -291,8 +290,14 @@ void StatusMenuTest::menuActions()
     QCOMPARE(audio.stops, 1);
     QTRY_VERIFY(!action(*menu.menu(), "Disconnect System Audio"));
 
-    menu.perform(StatusMenuAction::ToggleLamp, false);
-    QCOMPARE(lamp.count(), 1);
+
+    // The lamp's switch, offered while the lamp is a layer, flips its own label.
+    model.selectTheme(*Theme::find(62));
+    model.selectTheme(*Theme::find(33));
+    QTRY_VERIFY(action(*menu.menu(), "Turn Durev Light Off"));
+    action(*menu.menu(), "Turn Durev Light Off")->trigger();
+    QTRY_VERIFY(action(*menu.menu(), "Turn Durev Light On"));
+    QCOMPARE(model.appearance(*Theme::find(62)).lampEnabled, std::optional<bool>(false));
 
     action(*menu.menu(), "Open Zorvane")->trigger();
     QCOMPARE(gallery.count(), 1);

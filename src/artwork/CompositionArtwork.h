@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Appearance.h"
+#include "Theme.h"
+#include "ThemeArtwork.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QPainter>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CompositionServices;
+
+// Puts the battery rim in front of the selected designs when it is added
+// automatically and not already among them.
+namespace ChargingRimComposition {
+QList<Theme> layers(const QList<Theme>& selected, bool automatic);
+}
+
+// A whole composition over one notch: an optional base silhouette, the live
+// layers stacked on it, and optionally the closed hardware notch on top.
+struct CompositionArtwork {
+    std::optional<Theme> baseTheme;
+    QList<Theme> layerThemes;   // first drawn first
+    QHash<int, Appearance> appearances;  // by design id; missing: the design's defaults
+    double durevWidth = 185;
+    double durevHeight = 32;
+    bool showHardware = false;
+    bool animate = false;
+    bool reduceTransparency = false;
+    QString displayID;
+    // Hides the base inside a top band as tall as the notch (a hardware
+    // notch covers it anyway, and the design must not peek around it).
+    bool maskStaticTop = false;
+    bool forceLampCordVisible = false;
+    std::optional<QString> lampInteractionID;
+    double contentScaleX = 1;
+    double contentScaleY = 1;
+    QPointF contentOffset;
+    bool automaticChargingRim = false;
+    bool reduceMotion = false;
+
+    // The layers actually drawn, read at a moment: the automatic battery rim
+    // goes first so it takes the innermost lane.
+    QList<Theme> renderedLayers(const CompositionServices* services, const QDateTime& at) const;
+    static int ringIndex(const Theme& theme, const QList<Theme>& rendered);
+    std::optional<Theme> lampTheme() const;
+    static QList<Theme> foregroundLayers(const QList<Theme>& rendered);
+    static QList<Theme> perimeterLayers(const QList<Theme>& rendered);
+    Appearance appearanceFor(int themeID) const;
+
+    friend bool operator==(const CompositionArtwork&, const CompositionArtwork&) = default;
+};
+
+// One drawing step of a composition: a design with everything it is drawn
+// with, in the group it belongs to.
+struct CompositionStep {
+    enum class Group { Content, Perimeter, Hardware };
+    Group group = Group::Content;
+    ThemeArtworkOptions options;
+    bool maskedTop = false;  // the base under maskStaticTop
+};
+
+// Draws a composition, keeping one renderer per step so that scratch buffers
+// are reused frame after frame.
+class CompositionPainter {
+public:
+    // The steps back to front for the layers rendered now.
+    static std::vector<CompositionStep> steps(const CompositionArtwork& composition, const QList<Theme>& rendered);
+
+    // Whether any step needs frames from the frame clock.
+    static bool animates(const std::vector<CompositionStep>& steps);
+
+    // time: seconds since 2001 for a step whose time flows; a still step
+    // receives 0 as a single design would.
+    void draw(QPainter& painter, QSizeF size, double time, const CompositionArtwork& composition,
+              const std::vector<CompositionStep>& steps);
+
+private:
+    std::vector<std::unique_ptr<ThemeArtwork>> m_renderers;
+};

@@ -1,0 +1,123 @@
+#include "CompositionArtworkItem.h"
+
+#include "CompositionServices.h"
+
+#include <algorithm>
+
+CompositionArtworkItem::CompositionArtworkItem(QQuickItem* parent)
+    : QQuickPaintedItem(parent)
+    // Resolved on the GUI thread: see ThemeArtworkItem.
+    , m_frameClock(&FrameClock::shared())
+{
+    setAntialiasing(true);
+    setOpaquePainting(false);
+    setAcceptedMouseButtons(Qt::NoButton);
+    setAcceptHoverEvents(false);
+    if (CompositionServices* services = CompositionServices::installed())
+        connect(services, &CompositionServices::changed, this, &CompositionArtworkItem::evaluate);
+    watchWindow(window());
+    evaluate();
+}
+
+CompositionArtworkItem::~CompositionArtworkItem()
+{
+    if (m_subscribedClock)
+        m_subscribedClock->unsubscribe(this);
+}
+
+void CompositionArtworkItem::setComposition(const CompositionArtwork& composition)
+{
+    if (m_composition == composition)
+        return;
+    m_composition = composition;
+    emit compositionChanged();
+    evaluate();
+}
+
+void CompositionArtworkItem::setFrameClock(FrameClock* clock)
+{
+    if (!clock)
+        clock = &FrameClock::shared();
+    if (m_frameClock == clock)
+        return;
+    if (m_subscribedClock) {
+        disconnect(m_subscribedClock, nullptr, this, nullptr);
+        m_subscribedClock->unsubscribe(this);
+        m_subscribedClock = nullptr;
+    }
+    m_frameClock = clock;
+    updateSubscription();
+    update();
+}
+
+void CompositionArtworkItem::evaluate()
+{
+    const QList<Theme> rendered =
+        m_composition.renderedLayers(CompositionServices::installed(), QDateTime::currentDateTimeUtc());
+    m_steps = CompositionPainter::steps(m_composition, rendered);
+    m_stillTime.reset();
+    updateSubscription();
+    update();
+}
+
+void CompositionArtworkItem::paint(QPainter* painter)
+{
+    double time = m_tickTime;
+    if (!m_subscribedClock) {
+        const bool live = std::any_of(m_steps.cbegin(), m_steps.cend(),
+                                      [](const CompositionStep& s) { return s.options.theme.live(); });
+        if (live) {
+            time = m_frameClock->now();
+        } else {
+            if (!m_stillTime)
+                m_stillTime = m_frameClock->now();
+            time = *m_stillTime;
+        }
+    }
+    m_painter.draw(*painter, size(), time, m_composition, m_steps);
+}
+
+void CompositionArtworkItem::itemChange(ItemChange change, const ItemChangeData& data)
+{
+    QQuickPaintedItem::itemChange(change, data);
+    if (change == ItemSceneChange) {
+        watchWindow(data.window);
+        updateSubscription();
+    } else if (change == ItemVisibleHasChanged) {
+        updateSubscription();
+    }
+}
+
+void CompositionArtworkItem::watchWindow(QQuickWindow* window)
+{
+    if (m_window == window)
+        return;
+    if (m_window)
+        disconnect(m_window, &QWindow::visibleChanged, this, &CompositionArtworkItem::updateSubscription);
+    m_window = window;
+    if (m_window)
+        connect(m_window, &QWindow::visibleChanged, this, &CompositionArtworkItem::updateSubscription);
+}
+
+void CompositionArtworkItem::updateSubscription()
+{
+    const bool wanted = isVisible() && m_window && m_window->isVisible() && CompositionPainter::animates(m_steps);
+    if (wanted == (m_subscribedClock != nullptr))
+        return;
+    if (wanted) {
+        FrameClock& clock = *m_frameClock;
+        m_subscribedClock = &clock;
+        m_tickTime = clock.now();
+        connect(&clock, &FrameClock::tick, this, [this](double time) {
+            m_tickTime = time;
+            update();
+        });
+        clock.subscribe(this);
+    } else {
+        disconnect(m_subscribedClock, nullptr, this, nullptr);
+        m_subscribedClock->unsubscribe(this);
+        m_subscribedClock = nullptr;
+    }
+    m_stillTime.reset();
+    emit animatingChanged();
+}
