@@ -8,6 +8,7 @@
 #include "BundleInfo.h"
 #include "Clock.h"
 #include "Defaults.h"
+#include "OverlayWindows.h"
 #include "DurevSizingStore.h"
 #include "LoginItem.h"
 #include "PointerSource.h"
@@ -63,6 +64,9 @@ private:
 
 int main(int argc, char* argv[])
 {
+    // Every window is painted with QPainter, and the software scene graph
+    // needs about a third of the memory and threads of the OpenGL one.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorvane"));
     QApplication::setDesktopFileName(QStringLiteral("zorvane"));
@@ -90,12 +94,17 @@ int main(int argc, char* argv[])
     QObject::connect(&sizing, &DurevSizingStore::durevSizingDidChange, &AppNotifications::shared(),
                      &AppNotifications::durevSizingDidChange);
 
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    OverlayWindows overlay(engine);
+
     LinuxWallpaper wallpaper = LinuxWallpaper::fromEnvironment();
     WidgetFileChooser fileChooser;
     // The same executable the installed desktop entry starts.
     XdgLoginItem loginItem(XdgLoginItem::defaultAutostartFolder(), QCoreApplication::applicationFilePath());
 
     AppModel::Services services{defaults, clock, screens, settings, events, pointer, sizing, log};
+    services.overlay = &overlay;
     services.wallpaper = &wallpaper;
     services.fileChooser = &fileChooser;
     services.loginItem = &loginItem;
@@ -105,9 +114,6 @@ int main(int argc, char* argv[])
     StatusMenu statusMenu(model, UpdateManager::shared(), nullptr, nullptr);
     if (!statusMenu.show())
         qInfo("The desktop shows no tray; start Zorvane again to bring its window forward.");
-
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
     AppDelegate delegate(defaults, clock, log, UpdateManager::shared(), AppNotifications::shared());
     GalleryWindow gallery(engine, model, delegate);
     QObject::connect(&AppNotifications::shared(), &AppNotifications::openGallery, &app, [&gallery] { gallery.open(); });
