@@ -69,7 +69,11 @@ AppModel::AppModel(Services s, QObject* parent)
     , m_live(s.live)
     , m_dock(s.dock)
     , m_overlay(s.overlay)
+    , m_wallpaperSource(s.wallpaper)
+    , m_fileChooser(s.fileChooser)
+    , m_loginItem(s.loginItem)
 {
+    m_worker.setMaxThreadCount(1);
     // An absent key means the dock is on.
     m_utilityDockEnabled = m_defaults.boolValue(dockEnabledKey).value_or(true);
 
@@ -104,6 +108,7 @@ AppModel::AppModel(Services s, QObject* parent)
                 m_live->setLampPull(pull, id);
         });
     }
+    readLoginStatus([](LoginItem::Status) {});
     flushRender();
 }
 
@@ -340,11 +345,6 @@ void AppModel::prepareForSleep()
     m_events.sleepWorkDone();
 }
 
-void AppModel::refreshWallpaper()
-{
-    // The preview background follows the selected display once the gallery shows it.
-}
-
 bool AppModel::pointerTimerActive() const
 {
     return m_pointerTimer && m_pointerTimer->isActive();
@@ -458,6 +458,7 @@ void AppModel::takeUndoSnapshot()
 {
     m_undoProfiles = m_profiles;
     m_undoThemePreferences = m_themePreferences;
+    emit undoChanged();
 }
 
 void AppModel::disableAll()

@@ -5,13 +5,18 @@
 #include "DisplayInfo.h"
 #include "Theme.h"
 
+#include "LoginItem.h"
+
 #include <QHash>
+#include <QImage>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,16 +25,18 @@ class Clock;
 class ClockTimer;
 class Defaults;
 class DurevSizingStore;
+class FileChooser;
 class OverlayHost;
 class PointerSource;
 class ScreenSource;
 class SystemEvents;
 class SystemSettings;
+class Wallpaper;
 
 #include "LiveServices.h"
 #include "OverlayPlan.h"
 
-// What the app model asks of the dock at quit.
+// What the app model and its menu ask of the dock.
 class DockServices {
 public:
     virtual ~DockServices() = default;
@@ -41,6 +48,11 @@ public:
     virtual void unregisterPanels() {}
     // Opens or closes each display's dock after its delays.
     virtual void updatePointer(const QPointF& location) { Q_UNUSED(location); }
+    // Whether this build offers keeping the computer awake with the lid closed.
+    virtual bool lidClosedModeAvailable() const { return false; }
+    // As read back from the system after the last change.
+    virtual bool keepLidClosedAwake() const { return false; }
+    virtual void setLidClosedAwake(bool on) { Q_UNUSED(on); }
 };
 
 
@@ -54,6 +66,9 @@ class AppModel : public QObject {
     Q_PROPERTY(bool utilityDockEnabled READ utilityDockEnabled NOTIFY utilityDockEnabledChanged)
     Q_PROPERTY(bool showLoginPrompt READ showLoginPrompt WRITE setShowLoginPrompt NOTIFY showLoginPromptChanged)
     Q_PROPERTY(QString wallpaperStatus READ wallpaperStatus NOTIFY wallpaperStatusChanged)
+    Q_PROPERTY(QImage wallpaper READ wallpaper NOTIFY wallpaperChanged)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoChanged)
+    Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY loginItemStatusChanged)
     Q_PROPERTY(bool reducedMotion READ reducedMotion NOTIFY reducedMotionChanged)
     Q_PROPERTY(bool reducedTransparency READ reducedTransparency NOTIFY reducedTransparencyChanged)
     Q_PROPERTY(bool energySaving READ energySaving NOTIFY energySavingChanged)
@@ -72,6 +87,11 @@ public:
         LiveServices* live = nullptr;
         DockServices* dock = nullptr;
         OverlayHost* overlay = nullptr;
+        // Without these the preview background is the desktop's or none, no
+        // image can be chosen, and launching at login cannot be changed.
+        Wallpaper* wallpaper = nullptr;
+        FileChooser* fileChooser = nullptr;
+        LoginItem* loginItem = nullptr;
     };
 
     static inline const QString profilesKey = QStringLiteral("profiles.v1");
@@ -87,6 +107,32 @@ public:
     static inline const QString crashMessage =
         QStringLiteral("The previous session ended unexpectedly. Effects are off; enable an effect to resume.");
     static inline const QString allDisabledMessage = QStringLiteral("All effects disabled.");
+    static inline const QString unavailableMessage = QStringLiteral("This theme is unavailable on the selected display.");
+    static inline const QString restoredMessage = QStringLiteral("Previous appearance restored.");
+    static inline const QString displayDisabledMessage =
+        QStringLiteral("Effects disabled for this display. Your design settings are kept.");
+    static inline const QString layerRemovedMessage = QStringLiteral("Layer removed from this display.");
+    static inline const QString baseRemovedMessage =
+        QStringLiteral("Base silhouette removed. Live layers remain active.");
+    static inline const QString defaultsRestoredMessage =
+        QStringLiteral("Design defaults restored and saved for this theme.");
+    static inline const QString dockEnabledMessage = QStringLiteral("Durev Dock enabled.");
+    static inline const QString dockHiddenMessage = QStringLiteral("Durev Dock hidden.");
+    // Live layers a composition holds at most.
+    static constexpr int layerLimit = 4;
+
+    static inline const QString chosenImageCaption = QStringLiteral("Chosen preview image");
+    static inline const QString desktopPictureCaption = QStringLiteral("Your wallpaper");
+    static inline const QString noWallpaperCaption = QStringLiteral("Wallpaper file unavailable · Choose an image");
+    static inline const QString choosePreviewImagePrompt =
+        QStringLiteral("Choose a wallpaper image for previews. This will not change your computer’s wallpaper.");
+    static inline const QString previewImageAccessFailedMessage =
+        QStringLiteral("Could not save access to the preview image.");
+    static inline const QString loginApprovalMessage =
+        QStringLiteral("Approve Zorvane in System Settings → General → Login Items.");
+    static inline const QString loginEnabledMessage = QStringLiteral("Launch at login enabled.");
+    static inline const QString loginDisabledMessage = QStringLiteral("Launch at login disabled.");
+    static inline const QString loginFailedPrefix = QStringLiteral("Launch at login could not be changed: ");
 
     // Runs the whole start-up: stored settings, migrations, crash guard,
     // displays, first renders, observers and the pointer timer.
@@ -123,6 +169,43 @@ public:
     void updateAccessibility();
 
     Q_INVOKABLE void disableAll();
+
+    // Editing the draft, saving, undo and enabling (AppModelEditing.cpp).
+    // Every operation that saves ends with preview(); one with a message of
+    // its own sets it afterwards.
+    std::optional<Theme> compositionBaseTheme() const;
+    QList<Theme> compositionLayerThemes() const;
+    // The appearance in which a design is shown and edited on the selected
+    // display: its own look with the display's composition, switch and
+    // virtual-notch settings.
+    Appearance appearance(const Theme& theme) const;
+    bool isComposed(const Theme& theme) const;
+    // The views edit the draft field by field, then call preview().
+    void setDraft(const Appearance& draft);
+    Q_INVOKABLE void selectDisplay(const QString& displayID);
+    void selectTheme(const Theme& theme);
+    void showTransient(const Appearance& appearance);
+    Q_INVOKABLE void clearTransient();
+    Q_INVOKABLE void removeLayer(int themeID);
+    Q_INVOKABLE void clearBase();
+    Q_INVOKABLE void resetDesignPreferences();
+    Q_INVOKABLE void favorite(int themeID);
+    Q_INVOKABLE void setUtilityDockEnabled(bool enabled);
+    Q_INVOKABLE void preview();
+    Q_INVOKABLE void apply();
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void toggleEnabled();
+    bool canUndo() const { return m_undoProfiles.has_value(); }
+
+    // The preview background and launching at login (AppModelWallpaper.cpp).
+    // Pictures are found and decoded off the GUI thread; results arrive later.
+    QImage wallpaper() const { return m_wallpaper; }
+    Q_INVOKABLE void useDesktopWallpaper();
+    Q_INVOKABLE void choosePreviewImage();
+    Q_INVOKABLE void offerLoginOnFirstLaunch();
+    Q_INVOKABLE void setLogin(bool on);
+    LoginItem::Status loginItemStatus() const { return m_loginStatus; }
+    bool launchAtLogin() const { return m_loginStatus == LoginItem::Status::Enabled; }
 
     // Closes every panel; the quit clean-up's last drawing step.
     void renderDisabled();
@@ -182,6 +265,10 @@ signals:
     void energySavingChanged();
     void profilesChanged();
     void themePreferencesChanged();
+    void wallpaperChanged();
+    void undoChanged();
+    // Also after a change that left the status as it was, so views read it again.
+    void loginItemStatusChanged();
     // Anything that the derived answers (compatible, activeCount) read.
     void stateChanged();
     void rendered();
@@ -199,6 +286,18 @@ private:
     void updatePointerTimer();
     void refreshWallpaper();
     void takeUndoSnapshot();
+    void rememberDraft();
+    // Announces the draft and the saved appearances, stores them and redraws.
+    void saveAndRender();
+    // The status line after a save.
+    QString saveMessage() const;
+    // The maximum size, in device pixels, of the selected display's preview.
+    QSize wallpaperPixels() const;
+    void showWallpaper(const QImage& image, const QString& sourceKey, const QString& caption);
+    void readLoginStatus(std::function<void(LoginItem::Status)> then);
+    // Runs work on the model's own worker and hands its result back on the GUI thread.
+    template <typename Work, typename Then>
+    void inBackground(Work work, Then then);
 
     Defaults& m_defaults;
     Clock& m_clock;
@@ -211,6 +310,9 @@ private:
     LiveServices* m_live;
     DockServices* m_dock;
     OverlayHost* m_overlay;
+    Wallpaper* m_wallpaperSource;
+    FileChooser* m_fileChooser;
+    LoginItem* m_loginItem;
 
     QList<DisplayInfo> m_displays;
     QString m_selectedDisplay;
@@ -240,4 +342,13 @@ private:
     OverlayPlan m_overlayPlan;
     bool m_panelsHidden = false;
     int m_renderCount = 0;
+
+    QImage m_wallpaper;
+    // What the shown picture was decoded from, so an unchanged source is not decoded again.
+    QString m_wallpaperSourceKey;
+    quint64 m_wallpaperGeneration = 0;
+    LoginItem::Status m_loginStatus = LoginItem::Status::NotRegistered;
+    // One worker, in order: a login change never overtakes an earlier one.
+    // Declared last so it is destroyed, and waited for, first.
+    QThreadPool m_worker;
 };

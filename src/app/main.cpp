@@ -10,12 +10,15 @@
 #include "Defaults.h"
 #include "OverlayWindows.h"
 #include "DurevSizingStore.h"
+#include "LoginItem.h"
 #include "PointerSource.h"
 #include "ScreenSource.h"
 #include "SingleInstance.h"
+#include "StatusMenu.h"
 #include "SystemEvents.h"
 #include "SystemSettings.h"
 #include "UpdateManager.h"
+#include "Wallpaper.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -95,8 +98,22 @@ int main(int argc, char* argv[])
     engine.addImportPath(QStringLiteral("qrc:/"));
     OverlayWindows overlay(engine);
 
-    AppModel model({defaults, clock, screens, settings, events, pointer, sizing, log, nullptr, nullptr, &overlay});
+    LinuxWallpaper wallpaper = LinuxWallpaper::fromEnvironment();
+    WidgetFileChooser fileChooser;
+    // The same executable the installed desktop entry starts.
+    XdgLoginItem loginItem(XdgLoginItem::defaultAutostartFolder(), QCoreApplication::applicationFilePath());
+
+    AppModel::Services services{defaults, clock, screens, settings, events, pointer, sizing, log};
+    services.overlay = &overlay;
+    services.wallpaper = &wallpaper;
+    services.fileChooser = &fileChooser;
+    services.loginItem = &loginItem;
+    AppModel model(services);
     AppModel::setShared(&model);
+
+    StatusMenu statusMenu(model, UpdateManager::shared(), nullptr, nullptr);
+    if (!statusMenu.show())
+        qInfo("The desktop shows no tray; start Zorvane again to bring its window forward.");
     AppDelegate delegate(defaults, clock, log, UpdateManager::shared(), AppNotifications::shared());
     GalleryWindow gallery(engine, model, delegate);
     QObject::connect(&AppNotifications::shared(), &AppNotifications::openGallery, &app, [&gallery] { gallery.open(); });

@@ -1,6 +1,6 @@
 #pragma once
 
-// The app model over the platform in memory, shared by the model's tests.
+// The app model over the platform in memory, shared by the app model's tests.
 
 #include "AppLog.h"
 #include "AppModel.h"
@@ -8,27 +8,33 @@
 #include "Clock.h"
 #include "Defaults.h"
 #include "DurevSizingStore.h"
+#include "FileChooser.h"
+#include "LoginItem.h"
 #include "OverlayHost.h"
 #include "PointerSource.h"
 #include "ScreenSource.h"
 #include "SystemEvents.h"
 #include "SystemSettings.h"
+#include "Wallpaper.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPair>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <memory>
 
-// Records what the model asks of the live data; the lamp's nearness is kept
-// as plainly as the live data keeps it, without the timing.
 class RecordingLive : public LiveServices {
 public:
     void stopAudioCapture() override { ++stops; }
     void clearMusicIntros() override { ++introClears; }
-    void removeMusicIntro(const QString&) override {}
-    void previewMusic(const QString&, int, const QDateTime&) override {}
+    void removeMusicIntro(const QString& displayID) override { introRemovals << displayID; }
+    void previewMusic(const QString& displayID, int themeID, const QDateTime&) override
+    {
+        musicPreviews << QStringLiteral("%1:%2").arg(displayID).arg(themeID);
+    }
     bool lampNearby(const QString& id) const override { return nearby.value(id, false); }
     void setLampNearby(bool near, const QString& id, const QDateTime&) override
     {
@@ -51,6 +57,9 @@ public:
     }
     int stops = 0;
     int introClears = 0;
+    QStringList introRemovals;
+    QStringList musicPreviews; // "display:design"
+    // The lamp's nearness as plainly as the live data keeps it, without the timing.
     int lampClears = 0;
     QHash<QString, bool> nearby;
     QHash<QString, double> retractions;
@@ -60,10 +69,15 @@ public:
 class RecordingDock : public DockServices {
 public:
     void shutdown() override { ++shutdowns; }
+    bool lidClosedModeAvailable() const override { return lidAvailable; }
+    bool keepLidClosedAwake() const override { return lidClosedAwake; }
+    void setLidClosedAwake(bool on) override { lidClosedAwake = on; }
+    int shutdowns = 0;
     QStringList enabledTabs() const override { return tabs; }
     void unregisterPanels() override { ++unregisters; }
     void updatePointer(const QPointF& location) override { pointer << location; }
-    int shutdowns = 0;
+    bool lidAvailable = false;
+    bool lidClosedAwake = false;
     int unregisters = 0;
     QStringList tabs;
     QList<QPointF> pointer;
@@ -114,6 +128,9 @@ struct Fixture {
     RecordingLive live;
     RecordingDock dock;
     MemoryOverlayHost overlay;
+    MemoryWallpaper wallpaper;
+    MemoryFileChooser fileChooser;
+    MemoryLoginItem loginItem;
     AppLog log{paths, clock, QStringLiteral("app.zorvane.test"), [](const QByteArray&) {}};
     std::unique_ptr<DurevSizingStore> sizing;
     std::unique_ptr<AppModel> model;
@@ -124,7 +141,8 @@ struct Fixture {
     {
         sizing = std::make_unique<DurevSizingStore>(defaults, &screens, true);
         model = std::make_unique<AppModel>(AppModel::Services{defaults, clock, screens, settings, events, pointer,
-                                                               *sizing, log, &live, &dock, &overlay});
+                                                               *sizing, log, &live, &dock, &overlay, &wallpaper,
+                                                               &fileChooser, &loginItem});
         return *model;
     }
 
