@@ -79,6 +79,8 @@ public:
     static inline const QString crashMessage =
         QStringLiteral("The previous session ended unexpectedly. Effects are off; enable an effect to resume.");
     static inline const QString allDisabledMessage = QStringLiteral("All effects disabled.");
+    // The status line after a failed settings write; reason names the file and the error.
+    static QString settingsNotSavedMessage(const QString& reason);
 
     // Runs the whole start-up: stored settings, migrations, crash guard,
     // displays, first renders, observers and the pointer timer.
@@ -180,6 +182,7 @@ private:
     void updatePointerInteractions();
     void refreshWallpaper();
     void takeUndoSnapshot();
+    void reportUnsavedSettings(const QString& reason);
 
     Defaults& m_defaults;
     Clock& m_clock;
