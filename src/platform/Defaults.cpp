@@ -361,9 +361,9 @@ private:
 FileDefaults::Outcome FileDefaults::perform(const QString& path, const Job& job)
 {
     Outcome outcome{job.sequence, job.generation, {}, false};
-    if (!job.moveAsideTo.isEmpty() && QFile::exists(path)) {
+    if (job.moveAsideAt.isValid() && QFile::exists(path)) {
         QFile unreadable(path);
-        if (!unreadable.rename(job.moveAsideTo)) {
+        if (!unreadable.rename(asidePath(path, job.moveAsideAt))) {
             outcome.error = QStringLiteral("the unreadable settings file %1 could not be moved aside (%2)")
                                 .arg(path, unreadable.errorString());
             return outcome;
@@ -416,10 +416,9 @@ FileDefaults::~FileDefaults()
     m_writer.reset();
 }
 
-QString FileDefaults::asidePath() const
+QString FileDefaults::asidePath(const QString& path, const QDateTime& now)
 {
-    const QString base = m_path + QStringLiteral(".unreadable-")
-        + m_clock.now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = path + QStringLiteral(".unreadable-") + now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString candidate = base;
     for (int n = 2; QFileInfo::exists(candidate); ++n)
         candidate = base + QStringLiteral("-%1").arg(n);
@@ -447,7 +446,7 @@ void FileDefaults::load()
         return;
     }
     // Keep the unreadable file for the user: nothing of it is lost.
-    const QString aside = asidePath();
+    const QString aside = asidePath(m_path, m_clock.now());
     if (file.rename(aside)) {
         m_loadProblem = QStringLiteral("The settings file could not be read (%1); it was moved to %2.").arg(decoded.problem, aside);
     } else {
@@ -521,7 +520,7 @@ FileDefaults::Job FileDefaults::nextJob()
     job.sequence = ++m_sequence;
     job.generation = m_changeGeneration;
     if (m_unreadableFileInTheWay)
-        job.moveAsideTo = asidePath();
+        job.moveAsideAt = m_clock.now();
     return job;
 }
 

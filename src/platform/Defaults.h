@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -140,7 +141,8 @@ private:
         QByteArray bytes;
         quint64 sequence = 0;
         quint64 generation = 0;
-        QString moveAsideTo;   // an unreadable file still in the way goes here first
+        // Set while an unreadable file is in the way: it is moved aside first.
+        QDateTime moveAsideAt;
     };
     struct Outcome {
         quint64 sequence = 0;
@@ -151,7 +153,8 @@ private:
     static Outcome perform(const QString& path, const Job& job);
 
     void load();
-    QString asidePath() const;
+    // A free name beside path for an unreadable file found at now.
+    static QString asidePath(const QString& path, const QDateTime& now);
     void scheduleWrite();
     void startWriteTimer();
     Job nextJob();
