@@ -119,7 +119,9 @@ public:
     QString lastWriteError() const { return m_writeError; }
     // Write attempts so far, in the background or by sync().
     int writeCount() const { return m_writeCount; }
+    // Changes not yet stored, or a write under way.
     bool writePending() const;
+    bool writeInProgress() const { return m_writeInFlight; }
 
     struct Decoded {
         QHash<QString, Value> values;

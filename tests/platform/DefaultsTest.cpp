@@ -326,15 +326,18 @@ void DefaultsTest::burstOfChangesCausesBoundedWrites()
     // A slider dragged for ten seconds: a change every 10 ms.
     const int changes = 1000;
     const int stepMs = 10;
+    // Each background write is let finish at once, so only the clock limits them.
     for (int i = 0; i < changes; ++i) {
         d.setDouble("slider", i);
         clock.advance(stepMs);
-        QCoreApplication::processEvents();
+        QVERIFY(QTest::qWaitFor([&d] { return !d.writeInProgress(); }, 10000));
     }
     QVERIFY(waitForWrites(d, clock));
 
     const int bound = 2 + changes * stepMs / FileDefaults::writeIntervalMs;
-    QVERIFY2(d.writeCount() >= 1 && d.writeCount() <= bound, qPrintable(QString::number(d.writeCount())));
+    // Written along the way, not only at the end, and no more than once a second.
+    QVERIFY2(d.writeCount() >= bound - 3 && d.writeCount() <= bound, qPrintable(QString::number(d.writeCount())));
+    qInfo("%d changes over %d ms: %d writes", changes, changes * stepMs, d.writeCount());
     QCOMPARE(FileDefaults(path, clock).doubleValue("slider"), std::optional<double>(changes - 1));
 
     // The same burst within one turn of the event loop is one write.
