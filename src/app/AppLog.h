@@ -34,6 +34,8 @@ struct LogEntry {
 namespace AppLogMessage {
 inline const QString applicationLaunched = QStringLiteral("Application launched");
 inline const QString applicationTerminating = QStringLiteral("Application terminating normally");
+// The reason stays out: it names files in the user's home folder.
+inline const QString settingsNotSaved = QStringLiteral("Settings could not be saved");
 inline const QString previousSessionCrashed = QStringLiteral("Previous session ended unexpectedly; effects disabled");
 inline const QString userExportedDiagnostics = QStringLiteral("User exported diagnostics");
 inline const QString diagnosticsExportFailed = QStringLiteral("Diagnostics export failed");

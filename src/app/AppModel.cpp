@@ -74,8 +74,9 @@ AppModel::AppModel(Services s, QObject* parent)
     , m_loginItem(s.loginItem)
 {
     m_worker.setMaxThreadCount(1);
-    // An absent key means the dock is on.
-    m_utilityDockEnabled = m_defaults.boolValue(dockEnabledKey).value_or(true);
+    // An absent key, or a stored value with no Boolean meaning, means the dock is on.
+    m_utilityDockEnabled = m_defaults.booleanValue(dockEnabledKey).value_or(true);
+    connect(&m_defaults, &Defaults::writeFailed, this, &AppModel::reportUnsavedSettings);
 
     loadStoredAppearances();
 
@@ -190,21 +191,23 @@ std::optional<AppModel::DecodedPreferences> AppModel::decodePreferences(const QB
 void AppModel::loadStoredAppearances()
 {
     QStringList problems;
-    if (const auto data = m_defaults.dataValue(profilesKey)) {
-        if (auto decoded = decodeProfiles(*data, &problems)) {
+    if (m_defaults.contains(profilesKey)) {
+        const auto data = m_defaults.dataValue(profilesKey);
+        if (auto decoded = data ? decodeProfiles(*data, &problems) : std::nullopt) {
             m_profiles = std::move(decoded->values);
             m_unreadableProfiles = std::move(decoded->unreadable);
         } else {
-            // Nothing of it can be read: keep it whole until something is saved.
-            m_defaults.setData(profilesKey + QStringLiteral(".unreadable"), *data);
+            // Nothing of it can be read: keep it whole before something is saved.
+            m_defaults.keepUnreadable(profilesKey);
         }
     }
-    if (const auto data = m_defaults.dataValue(themePreferencesKey)) {
-        if (auto decoded = decodePreferences(*data, &problems)) {
+    if (m_defaults.contains(themePreferencesKey)) {
+        const auto data = m_defaults.dataValue(themePreferencesKey);
+        if (auto decoded = data ? decodePreferences(*data, &problems) : std::nullopt) {
             m_themePreferences = std::move(decoded->values);
             m_unreadablePreferences = std::move(decoded->unreadable);
         } else {
-            m_defaults.setData(themePreferencesKey + QStringLiteral(".unreadable"), *data);
+            m_defaults.keepUnreadable(themePreferencesKey);
         }
     }
     for (const QString& problem : problems)
@@ -488,6 +491,18 @@ void AppModel::setMessage(const QString& message)
         return;
     m_message = message;
     emit messageChanged();
+}
+
+QString AppModel::settingsNotSavedMessage(const QString& reason)
+{
+    return QStringLiteral("Settings could not be saved: %1. They are kept while Zorvane runs and saved again with the next change.")
+        .arg(reason);
+}
+
+void AppModel::reportUnsavedSettings(const QString& reason)
+{
+    m_log.lifecycle.error(AppLogMessage::settingsNotSaved);
+    setMessage(settingsNotSavedMessage(reason));
 }
 
 void AppModel::setShowLoginPrompt(bool show)

@@ -133,6 +133,8 @@ public:
     static inline const QString loginEnabledMessage = QStringLiteral("Launch at login enabled.");
     static inline const QString loginDisabledMessage = QStringLiteral("Launch at login disabled.");
     static inline const QString loginFailedPrefix = QStringLiteral("Launch at login could not be changed: ");
+    // The status line after a failed settings write; reason names the file and the error.
+    static QString settingsNotSavedMessage(const QString& reason);
 
     // Runs the whole start-up: stored settings, migrations, crash guard,
     // displays, first renders, observers and the pointer timer.
@@ -298,6 +300,7 @@ private:
     // Runs work on the model's own worker and hands its result back on the GUI thread.
     template <typename Work, typename Then>
     void inBackground(Work work, Then then);
+    void reportUnsavedSettings(const QString& reason);
 
     Defaults& m_defaults;
     Clock& m_clock;

@@ -80,7 +80,7 @@ int main(int argc, char* argv[])
     TerminationSignals termination;
     SystemClock clock;
     AppLog& log = AppLog::shared();
-    FileDefaults defaults(paths.defaultsFile());
+    FileDefaults defaults(paths.defaultsFile(), clock);
     if (!defaults.loadProblem().isEmpty())
         qWarning().noquote() << defaults.loadProblem();
 

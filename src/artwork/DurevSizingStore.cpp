@@ -47,13 +47,18 @@ DurevSizingStore::DurevSizingStore(Defaults& defaults, ScreenSource* screens, bo
 
 void DurevSizingStore::load()
 {
-    const auto data = m_defaults.dataValue(persistenceKey);
-    if (!data)
+    if (!m_defaults.contains(persistenceKey))
         return;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(*data, &error);
+    const auto data = m_defaults.dataValue(persistenceKey);
+    QJsonParseError error{};
+    const QJsonDocument doc = data ? QJsonDocument::fromJson(*data, &error) : QJsonDocument();
     if (!doc.isObject()) {
-        qCWarning(lcSizing) << "Stored sizing profiles are unreadable:" << error.errorString();
+        const QString why = !data ? QStringLiteral("not data")
+            : doc.isNull()        ? error.errorString()
+                                  : QStringLiteral("not a JSON object");
+        qCWarning(lcSizing).noquote() << "Stored sizing profiles are unreadable and kept aside:" << why;
+        // Nothing of it can be read: keep it whole before the next save replaces it.
+        m_defaults.keepUnreadable(persistenceKey);
         return;
     }
     const QJsonObject root = doc.object();

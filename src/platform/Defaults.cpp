@@ -1,13 +1,22 @@
 #include "Defaults.h"
 
+#include "AppPaths.h"
+#include "Clock.h"
+
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QSaveFile>
 
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+Q_LOGGING_CATEGORY(lcDefaults, "zorvane.defaults")
 
 Defaults::Kind Defaults::kindOf(const Value& value)
 {
@@ -32,6 +41,40 @@ std::optional<QString> Defaults::stringValue(const QString& key) const { return 
 std::optional<QJsonArray> Defaults::arrayValue(const QString& key) const { return get<QJsonArray>(value(key)); }
 std::optional<QJsonObject> Defaults::dictionaryValue(const QString& key) const { return get<QJsonObject>(value(key)); }
 std::optional<QByteArray> Defaults::dataValue(const QString& key) const { return get<QByteArray>(value(key)); }
+
+std::optional<bool> Defaults::booleanValue(const QString& key) const
+{
+    const auto v = value(key);
+    if (!v)
+        return std::nullopt;
+    if (const bool* b = std::get_if<bool>(&*v))
+        return *b;
+    if (const qint64* i = std::get_if<qint64>(&*v))
+        return *i != 0;
+    if (const double* d = std::get_if<double>(&*v)) {
+        if (std::isnan(*d))
+            return std::nullopt;
+        return *d != 0;
+    }
+    if (const QString* s = std::get_if<QString>(&*v)) {
+        const QString word = s->trimmed().toLower();
+        if (word == QLatin1String("true") || word == QLatin1String("yes") || word == QLatin1String("1"))
+            return true;
+        if (word == QLatin1String("false") || word == QLatin1String("no") || word == QLatin1String("0"))
+            return false;
+    }
+    return std::nullopt;
+}
+
+void Defaults::keepUnreadable(const QString& key)
+{
+    const auto stored = value(key);
+    if (!stored)
+        return;
+    const QString copyKey = key + QStringLiteral(".unreadable");
+    if (value(copyKey) != stored)
+        setValue(copyKey, *stored);
+}
 
 std::optional<double> Defaults::doubleValue(const QString& key) const
 {
@@ -117,9 +160,9 @@ std::optional<double> decodeDouble(const QJsonValue& v)
 }
 } // namespace
 
-QJsonObject FileDefaults::encode(const QHash<QString, Value>& values)
+QByteArray FileDefaults::encode(const QHash<QString, Value>& values, const QJsonObject& unreadable)
 {
-    QJsonObject out;
+    QJsonObject out = unreadable;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         QJsonObject entry;
         const Kind kind = kindOf(*it);
@@ -145,74 +188,241 @@ QJsonObject FileDefaults::encode(const QHash<QString, Value>& values)
         entry[QStringLiteral("value")] = v;
         out[it.key()] = entry;
     }
-    return QJsonObject{{QStringLiteral("formatVersion"), 1}, {QStringLiteral("values"), out}};
+    const QJsonObject root{{QStringLiteral("formatVersion"), formatVersion}, {QStringLiteral("values"), out}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-std::optional<QHash<QString, Defaults::Value>> FileDefaults::decode(const QByteArray& bytes, QString* error)
+namespace {
+// The value of one stored entry, or why it cannot be read.
+std::optional<Defaults::Value> decodeEntry(const QJsonValue& stored, QString* why)
 {
-    auto fail = [error](const QString& why) -> std::optional<QHash<QString, Value>> {
-        if (error)
-            *error = why;
+    if (!stored.isObject()) {
+        *why = QStringLiteral("not an object");
         return std::nullopt;
-    };
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
-    if (doc.isNull())
-        return fail(QStringLiteral("not JSON: %1").arg(parseError.errorString()));
-    if (!doc.isObject())
-        return fail(QStringLiteral("not a JSON object"));
-    const QJsonObject root = doc.object();
-    if (!root.value(QStringLiteral("values")).isObject())
-        return fail(QStringLiteral("no \"values\" object"));
-    const QJsonObject values = root.value(QStringLiteral("values")).toObject();
-
-    QHash<QString, Value> result;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        const QJsonObject entry = it->toObject();
-        const QString type = entry.value(QStringLiteral("type")).toString();
-        const QJsonValue v = entry.value(QStringLiteral("value"));
-        std::optional<Value> decoded;
-        if (type == QLatin1String("bool") && v.isBool()) {
-            decoded = Value(v.toBool());
-        } else if (type == QLatin1String("int") && v.isString()) {
-            bool ok = false;
-            const qint64 i = v.toString().toLongLong(&ok);
-            if (ok)
-                decoded = Value(i);
-        } else if (type == QLatin1String("double")) {
-            if (auto d = decodeDouble(v))
-                decoded = Value(*d);
-        } else if (type == QLatin1String("string") && v.isString()) {
-            decoded = Value(v.toString());
-        } else if (type == QLatin1String("array") && v.isArray()) {
-            decoded = Value(v.toArray());
-        } else if (type == QLatin1String("dictionary") && v.isObject()) {
-            decoded = Value(v.toObject());
-        } else if (type == QLatin1String("data") && v.isString()) {
+    }
+    const QJsonObject entry = stored.toObject();
+    const QString type = entry.value(QStringLiteral("type")).toString();
+    const QJsonValue v = entry.value(QStringLiteral("value"));
+    using Value = Defaults::Value;
+    if (type == QLatin1String("bool")) {
+        if (v.isBool())
+            return Value(v.toBool());
+    } else if (type == QLatin1String("int")) {
+        bool ok = false;
+        const qint64 i = v.isString() ? v.toString().toLongLong(&ok) : 0;
+        if (ok)
+            return Value(i);
+    } else if (type == QLatin1String("double")) {
+        if (auto d = decodeDouble(v))
+            return Value(*d);
+    } else if (type == QLatin1String("string")) {
+        if (v.isString())
+            return Value(v.toString());
+    } else if (type == QLatin1String("array")) {
+        if (v.isArray())
+            return Value(v.toArray());
+    } else if (type == QLatin1String("dictionary")) {
+        if (v.isObject())
+            return Value(v.toObject());
+    } else if (type == QLatin1String("data")) {
+        if (v.isString()) {
             auto r = QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (r)
-                decoded = Value(*r);
+                return Value(*r);
         }
-        if (!decoded)
-            return fail(QStringLiteral("unreadable value for key \"%1\"").arg(it.key()));
-        result.insert(it.key(), *decoded);
+    } else {
+        *why = QStringLiteral("unknown type \"%1\"").arg(type);
+        return std::nullopt;
     }
-    return result;
+    *why = QStringLiteral("not a valid \"%1\" value").arg(type);
+    return std::nullopt;
+}
+} // namespace
+
+FileDefaults::Decoded FileDefaults::decode(const QByteArray& bytes)
+{
+    Decoded out;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (doc.isNull()) {
+        out.problem = QStringLiteral("not JSON: %1").arg(parseError.errorString());
+        return out;
+    }
+    if (!doc.isObject()) {
+        out.problem = QStringLiteral("not a JSON object");
+        return out;
+    }
+    const QJsonObject root = doc.object();
+    // Files from before the version field are version 1.
+    const QJsonValue version = root.value(QStringLiteral("formatVersion"));
+    if (!version.isUndefined()) {
+        const double v = version.toDouble(-1);
+        if (!version.isDouble() || v < 1 || v != std::floor(v)) {
+            out.problem = QStringLiteral("the format version is not a positive whole number");
+            return out;
+        }
+        if (v > formatVersion) {
+            out.problem = QStringLiteral("written in a newer format (version %1)").arg(v);
+            return out;
+        }
+    }
+    if (!root.value(QStringLiteral("values")).isObject()) {
+        out.problem = QStringLiteral("no \"values\" object");
+        return out;
+    }
+    const QJsonObject values = root.value(QStringLiteral("values")).toObject();
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        QString why;
+        if (auto decoded = decodeEntry(*it, &why)) {
+            out.values.insert(it.key(), *decoded);
+        } else {
+            out.unreadable.insert(it.key(), *it);
+            out.entryProblems << QStringLiteral("\"%1\": %2").arg(it.key(), why);
+        }
+    }
+    return out;
 }
 
-FileDefaults::FileDefaults(const QString& filePath, QObject* parent)
+// Writer: one worker thread per file. It writes the newest job handed to it;
+// a job still waiting when a newer one arrives is dropped, as the newer one
+// holds every value. The file lock keeps a synchronous write and a background
+// one from overtaking each other.
+
+class FileDefaults::Writer {
+public:
+    using Done = std::function<void(const Outcome&)>;
+
+    Writer(QString path, Done done) : m_path(std::move(path)), m_done(std::move(done)) {}
+
+    ~Writer()
+    {
+        {
+            std::lock_guard lock(m_queueMutex);
+            m_stopping = true;
+            m_pending.reset();
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void submit(Job job)
+    {
+        {
+            std::lock_guard lock(m_queueMutex);
+            m_pending = std::move(job);
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+        }
+        m_wake.notify_one();
+    }
+
+    // Drops the waiting job and writes this one now, after a write already
+    // under way has finished.
+    Outcome writeNow(const Job& job)
+    {
+        std::unique_lock queue(m_queueMutex);
+        m_pending.reset();
+        std::lock_guard file(m_fileMutex);
+        queue.unlock();
+        return perform(m_path, job);
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::unique_lock queue(m_queueMutex);
+            m_wake.wait(queue, [this] { return m_stopping || m_pending; });
+            if (m_stopping)
+                return;
+            const Job job = std::move(*m_pending);
+            m_pending.reset();
+            // Taken before the queue is let go, so writeNow() cannot slip in
+            // between and be overwritten by this older job.
+            std::unique_lock file(m_fileMutex);
+            queue.unlock();
+            // Announced before the file is let go: a synchronous write that
+            // waited for it finds this outcome already posted, and older.
+            m_done(perform(m_path, job));
+        }
+    }
+
+    const QString m_path;
+    const Done m_done;
+    std::mutex m_queueMutex;
+    std::condition_variable m_wake;
+    std::optional<Job> m_pending;
+    bool m_stopping = false;
+    std::mutex m_fileMutex;
+    std::thread m_thread;
+};
+
+FileDefaults::Outcome FileDefaults::perform(const QString& path, const Job& job)
+{
+    Outcome outcome{job.sequence, job.generation, {}, false};
+    if (job.moveAsideAt.isValid() && QFile::exists(path)) {
+        QFile unreadable(path);
+        if (!unreadable.rename(asidePath(path, job.moveAsideAt))) {
+            outcome.error = QStringLiteral("the unreadable settings file %1 could not be moved aside (%2)")
+                                .arg(path, unreadable.errorString());
+            return outcome;
+        }
+        outcome.movedAside = true;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (const int error = makePrivatePath(folder)) {
+        outcome.error = QStringLiteral("the folder %1 cannot be created (%2)")
+                            .arg(folder, QString::fromLocal8Bit(std::strerror(error)));
+        return outcome;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        outcome.error = QStringLiteral("%1 cannot be written (%2)").arg(path, file.errorString());
+        return outcome;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(job.bytes) != job.bytes.size() || !file.commit())
+        outcome.error = QStringLiteral("%1 cannot be written (%2)").arg(path, file.errorString());
+    return outcome;
+}
+
+FileDefaults::FileDefaults(const QString& filePath, Clock& clock, QObject* parent)
     : Defaults(parent)
     , m_path(filePath)
+    , m_clock(clock)
+    , m_writeTimer(clock.createTimer())
 {
-    m_writeTimer.setSingleShot(true);
-    m_writeTimer.setInterval(0);
-    connect(&m_writeTimer, &QTimer::timeout, this, [this] { sync(); });
+    m_writeTimer->setSingleShot(true);
+    m_writeTimer->setCallback([this] {
+        if (m_changeGeneration == m_writtenGeneration || m_writeInFlight)
+            return;
+        if (!m_writer) {
+            // Outcomes come back through the event loop, on this object's thread.
+            m_writer = std::make_unique<Writer>(m_path, [this](const Outcome& outcome) {
+                QMetaObject::invokeMethod(this, [this, outcome] { finish(outcome); }, Qt::QueuedConnection);
+            });
+        }
+        m_writeInFlight = true;
+        m_lastWriteStartMs = m_clock.monotonicMs();
+        m_writer->submit(nextJob());
+    });
     load();
 }
 
 FileDefaults::~FileDefaults()
 {
     sync();
+    m_writer.reset();
+}
+
+QString FileDefaults::asidePath(const QString& path, const QDateTime& now)
+{
+    const QString base = path + QStringLiteral(".unreadable-") + now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString candidate = base;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = base + QStringLiteral("-%1").arg(n);
+    return candidate;
 }
 
 void FileDefaults::load()
@@ -220,25 +430,30 @@ void FileDefaults::load()
     QFile file(m_path);
     if (!file.exists())
         return;
-    QString why;
-    std::optional<QHash<QString, Value>> values;
+    Decoded decoded;
     if (!file.open(QIODevice::ReadOnly)) {
-        why = file.errorString();
+        decoded.problem = file.errorString();
     } else {
-        values = decode(file.readAll(), &why);
+        decoded = decode(file.readAll());
         file.close();
     }
-    if (values) {
-        m_values = std::move(*values);
+    if (decoded.problem.isEmpty()) {
+        m_values = std::move(decoded.values);
+        m_unreadable = std::move(decoded.unreadable);
+        m_unreadableProblems = std::move(decoded.entryProblems);
+        for (const QString& problem : std::as_const(m_unreadableProblems))
+            qCWarning(lcDefaults).noquote() << "A setting could not be read and is kept as stored:" << problem;
         return;
     }
     // Keep the unreadable file for the user: nothing of it is lost.
-    const QString aside = m_path + QStringLiteral(".unreadable-")
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (QFile::rename(m_path, aside))
-        m_loadProblem = QStringLiteral("The settings file could not be read (%1); it was moved to %2.").arg(why, aside);
-    else
-        m_loadProblem = QStringLiteral("The settings file could not be read (%1) nor moved aside; it is left untouched.").arg(why);
+    const QString aside = asidePath(m_path, m_clock.now());
+    if (file.rename(aside)) {
+        m_loadProblem = QStringLiteral("The settings file could not be read (%1); it was moved to %2.").arg(decoded.problem, aside);
+    } else {
+        m_unreadableFileInTheWay = true;
+        m_loadProblem = QStringLiteral("The settings file could not be read (%1) nor moved aside (%2); it is left untouched.")
+                            .arg(decoded.problem, file.errorString());
+    }
 }
 
 std::optional<Defaults::Value> FileDefaults::value(const QString& key) const
@@ -252,16 +467,21 @@ std::optional<Defaults::Value> FileDefaults::value(const QString& key) const
 void FileDefaults::setValue(const QString& key, const Value& value)
 {
     m_values.insert(key, value);
+    m_unreadable.remove(key);
     scheduleWrite();
     emit valueChanged(key);
 }
 
 void FileDefaults::remove(const QString& key)
 {
-    if (!m_values.remove(key))
+    const bool removed = m_values.remove(key) > 0;
+    const bool unreadable = m_unreadable.contains(key);
+    m_unreadable.remove(key);
+    if (!removed && !unreadable)
         return;
     scheduleWrite();
-    emit valueChanged(key);
+    if (removed)
+        emit valueChanged(key);
 }
 
 QStringList FileDefaults::keys() const
@@ -271,35 +491,72 @@ QStringList FileDefaults::keys() const
     return k;
 }
 
+bool FileDefaults::writePending() const
+{
+    return m_writeInFlight || m_changeGeneration != m_writtenGeneration;
+}
+
 void FileDefaults::scheduleWrite()
 {
-    m_dirty = true;
-    m_writeTimer.start();
+    ++m_changeGeneration;
+    startWriteTimer();
+}
+
+void FileDefaults::startWriteTimer()
+{
+    // A write under way schedules the next one when it is done.
+    if (m_writeTimer->isActive() || m_writeInFlight)
+        return;
+    qint64 delay = 0;
+    if (m_lastWriteStartMs)
+        delay = std::max<qint64>(0, *m_lastWriteStartMs + writeIntervalMs - m_clock.monotonicMs());
+    m_writeTimer->start(int(delay));
+}
+
+FileDefaults::Job FileDefaults::nextJob()
+{
+    Job job;
+    job.bytes = encode(m_values, m_unreadable);
+    job.sequence = ++m_sequence;
+    job.generation = m_changeGeneration;
+    if (m_unreadableFileInTheWay)
+        job.moveAsideAt = m_clock.now();
+    return job;
+}
+
+void FileDefaults::finish(const Outcome& outcome)
+{
+    // A synchronous write started later has already settled this one.
+    if (outcome.sequence <= m_finishedSequence)
+        return;
+    m_finishedSequence = outcome.sequence;
+    m_writeInFlight = false;
+    ++m_writeCount;
+    if (outcome.movedAside)
+        m_unreadableFileInTheWay = false;
+    if (outcome.error.isEmpty()) {
+        m_writtenGeneration = outcome.generation;
+        m_writeError.clear();
+    } else {
+        m_writeError = outcome.error;
+        qCWarning(lcDefaults).noquote() << "The settings could not be saved:" << outcome.error;
+    }
+    emit writeFinished(outcome.error.isEmpty());
+    if (!outcome.error.isEmpty())
+        emit writeFailed(outcome.error);
+    // Changes made meanwhile get their own write; a failed write is retried
+    // with the next change, not in a loop.
+    if (m_changeGeneration != outcome.generation && m_changeGeneration != m_writtenGeneration)
+        startWriteTimer();
 }
 
 bool FileDefaults::sync()
 {
-    m_writeTimer.stop();
-    if (!m_dirty)
+    m_writeTimer->stop();
+    if (m_changeGeneration == m_writtenGeneration)
         return true;
-    // An unreadable file that could not be moved aside stays as it is.
-    if (!m_loadProblem.isEmpty() && QFile::exists(m_path)) {
-        m_writeError = QStringLiteral("The settings file is unreadable and was kept; changes are not saved.");
-        return false;
-    }
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_writeError = file.errorString();
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(encode(m_values)).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        m_writeError = file.errorString();
-        return false;
-    }
-    m_writeError.clear();
-    m_dirty = false;
-    return true;
+    const Job job = nextJob();
+    const Outcome outcome = m_writer ? m_writer->writeNow(job) : perform(m_path, job);
+    finish(outcome);
+    return outcome.error.isEmpty();
 }

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <variant>
+
+class Clock;
+class ClockTimer;
 
 // The user's settings: a typed key-value store. Values keep their kind, so a
 // Bool is never read back as an Int and Data is never mistaken for a String.
@@ -29,6 +33,13 @@ public:
     virtual QStringList keys() const = 0;
     // Writes pending changes now; false when they could not be stored.
     virtual bool sync() { return true; }
+
+    // The stored value as a Boolean where it has one: a Bool itself, a number
+    // other than zero, or a string "true"/"yes"/"1" ("false"/"no"/"0").
+    std::optional<bool> booleanValue(const QString& key) const;
+    // Keeps a stored value that cannot be read under key + ".unreadable", so
+    // the next save under key does not lose it.
+    void keepUnreadable(const QString& key);
 
     static Kind kindOf(const Value& value);
 
@@ -54,6 +65,8 @@ public:
 
 signals:
     void valueChanged(const QString& key);
+    // The settings could not be stored; reason says why. They stay in memory.
+    void writeFailed(const QString& reason);
 };
 
 // Settings held in memory only; what tests use.
@@ -71,14 +84,24 @@ private:
     QHash<QString, Value> m_values;
 };
 
-// Settings kept in one JSON file. Every change is written atomically on the
-// next turn of the event loop (and at sync() or destruction), so a burst of
-// slider movements costs one write. A file that cannot be read is moved aside,
-// never overwritten, and reported through loadProblem().
+// Settings kept in one JSON file, written atomically (QSaveFile) on a worker
+// thread: the GUI thread only serializes a snapshot and hands the bytes over.
+// Changes are written at once after a quiet spell and then at most once per
+// writeIntervalMs while they keep coming; sync() (quit, SIGTERM, destruction)
+// writes synchronously. A failed write is logged and announced through
+// writeFailed(); the values stay in memory and the next change retries.
+//
+// Entries that cannot be read (an unknown type, a value of the wrong kind) are
+// logged and written back exactly as they were, so one bad or newer entry
+// never costs the others. A file that is not a settings file at all, or one
+// of a newer format, is moved aside, never overwritten.
 class FileDefaults : public Defaults {
     Q_OBJECT
 public:
-    explicit FileDefaults(const QString& filePath, QObject* parent = nullptr);
+    static constexpr int formatVersion = 1;
+    static constexpr int writeIntervalMs = 1000;
+
+    FileDefaults(const QString& filePath, Clock& clock, QObject* parent = nullptr);
     ~FileDefaults() override;
 
     std::optional<Value> value(const QString& key) const override;
@@ -88,23 +111,74 @@ public:
     bool sync() override;
 
     QString filePath() const { return m_path; }
-    // Empty when the file loaded (or did not exist); otherwise what went wrong
-    // and where the unreadable file was moved.
+    // Empty when the file loaded whole (or did not exist); otherwise what went
+    // wrong and where the unreadable file was moved.
     QString loadProblem() const { return m_loadProblem; }
+    // One line per stored entry that could not be read and is kept unchanged.
+    QStringList unreadableEntries() const { return m_unreadableProblems; }
     QString lastWriteError() const { return m_writeError; }
+    // Write attempts so far, in the background or by sync().
+    int writeCount() const { return m_writeCount; }
+    // Changes not yet stored, or a write under way.
+    bool writePending() const;
+    bool writeInProgress() const { return m_writeInFlight; }
 
-    // The file format, exposed for tests of the encoding.
-    static QJsonObject encode(const QHash<QString, Value>& values);
-    static std::optional<QHash<QString, Value>> decode(const QByteArray& bytes, QString* error);
+    struct Decoded {
+        QHash<QString, Value> values;
+        QJsonObject unreadable;       // key → the entry exactly as stored
+        QStringList entryProblems;    // one line per unreadable entry
+        QString problem;              // set when the file as a whole cannot be used
+    };
+    // The file format: pure, so it can be tested and fuzzed on its own.
+    static Decoded decode(const QByteArray& bytes);
+    static QByteArray encode(const QHash<QString, Value>& values, const QJsonObject& unreadable = {});
+
+signals:
+    // After every write attempt, on this object's thread.
+    void writeFinished(bool succeeded);
 
 private:
+    class Writer;
+    struct Job {
+        QByteArray bytes;
+        quint64 sequence = 0;
+        quint64 generation = 0;
+        // Set while an unreadable file is in the way: it is moved aside first.
+        QDateTime moveAsideAt;
+    };
+    struct Outcome {
+        quint64 sequence = 0;
+        quint64 generation = 0;
+        QString error;
+        bool movedAside = false;
+    };
+    static Outcome perform(const QString& path, const Job& job);
+
     void load();
+    // A free name beside path for an unreadable file found at now.
+    static QString asidePath(const QString& path, const QDateTime& now);
     void scheduleWrite();
+    void startWriteTimer();
+    Job nextJob();
+    void finish(const Outcome& outcome);
 
     QString m_path;
+    Clock& m_clock;
     QHash<QString, Value> m_values;
+    QJsonObject m_unreadable;
+    QStringList m_unreadableProblems;
     QString m_loadProblem;
+    // An unreadable file that could not be moved aside at start: every write
+    // tries to move it again first and never replaces it.
+    bool m_unreadableFileInTheWay = false;
     QString m_writeError;
-    QTimer m_writeTimer;
-    bool m_dirty = false;
+    std::unique_ptr<ClockTimer> m_writeTimer;
+    std::unique_ptr<Writer> m_writer;
+    quint64 m_changeGeneration = 0;
+    quint64 m_writtenGeneration = 0;
+    quint64 m_sequence = 0;          // of the last write started
+    quint64 m_finishedSequence = 0;  // of the last write whose outcome counted
+    bool m_writeInFlight = false;
+    std::optional<qint64> m_lastWriteStartMs;
+    int m_writeCount = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSet>
 #include <QUuid>
 
 namespace {
@@ -103,6 +104,42 @@ QString ScreenRules::displayName(const ScreenDescription& screen, bool builtIn, 
     return QStringLiteral("Display %1").arg(displayNumber);
 }
 
+// DisplayNumbering
+
+QList<quint32> DisplayNumbering::numbers(const QList<Screen>& connected)
+{
+    auto keyOf = [](const Screen& s) {
+        const QString connector = clean(s.connector);
+        return connector.isEmpty() ? QStringLiteral("@%1").arg(s.token, 0, 16) : connector;
+    };
+    QSet<QString> present;
+    for (const Screen& s : connected)
+        present.insert(keyOf(s));
+    for (auto it = m_numbers.begin(); it != m_numbers.end();) {
+        if (it.key().startsWith(QLatin1Char('@')) && !present.contains(it.key()))
+            it = m_numbers.erase(it);
+        else
+            ++it;
+    }
+    QList<quint32> result;
+    for (const Screen& s : connected) {
+        const QString key = keyOf(s);
+        auto it = m_numbers.constFind(key);
+        if (it == m_numbers.constEnd()) {
+            // The lowest number not taken, so a number given back is reused.
+            QSet<quint32> taken;
+            for (quint32 n : std::as_const(m_numbers))
+                taken.insert(n);
+            quint32 number = 1;
+            while (taken.contains(number))
+                ++number;
+            it = m_numbers.insert(key, number);
+        }
+        result << *it;
+    }
+    return result;
+}
+
 // QtScreenSource
 
 QtScreenSource::QtScreenSource(QObject* parent) : ScreenSource(parent)
@@ -139,16 +176,6 @@ void QtScreenSource::scheduleChange()
     m_coalesce.start();
 }
 
-quint32 QtScreenSource::numberFor(const QString& key) const
-{
-    auto it = m_numbers.constFind(key);
-    if (it != m_numbers.constEnd())
-        return *it;
-    const quint32 number = quint32(m_numbers.size()) + 1;
-    m_numbers.insert(key, number);
-    return number;
-}
-
 QList<ScreenInfo> QtScreenSource::screens() const
 {
     QList<QScreen*> list = QGuiApplication::screens();
@@ -158,17 +185,15 @@ QList<ScreenInfo> QtScreenSource::screens() const
     }
 
     QList<ScreenDescription> descriptions;
-    QList<quint32> numbers;
+    QList<DisplayNumbering::Screen> keys;
     QList<QRect> geometries;
     for (QScreen* s : list) {
         ScreenDescription d{s->name(), s->manufacturer(), s->model(), s->serialNumber(), s->geometry()};
-        const QString key = d.connector.isEmpty()
-            ? QStringLiteral("screen@%1").arg(quintptr(s), 0, 16)
-            : d.connector;
-        numbers << numberFor(key);
+        keys << DisplayNumbering::Screen{d.connector, quintptr(s)};
         geometries << d.geometry;
         descriptions << d;
     }
+    const QList<quint32> numbers = m_numbers.numbers(keys);
     const QStringList ids = ScreenRules::displayIds(descriptions, numbers);
     const QList<bool> mirrored = ScreenRules::mirroredFlags(geometries);
 

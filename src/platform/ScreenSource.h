@@ -79,6 +79,25 @@ QList<bool> mirroredFlags(const QList<QRect>& geometries);
 QString displayName(const ScreenDescription& screen, bool builtIn, quint32 displayNumber);
 } // namespace ScreenRules
 
+// Display numbers for one run. A connector keeps its number for the whole
+// run. A screen without a connector name is known only by a token (its
+// QScreen), which is new at every hotplug, so its number is given back once
+// it is gone; otherwise every replug would add an entry.
+class DisplayNumbering {
+public:
+    struct Screen {
+        QString connector;   // may be empty
+        quintptr token = 0;  // identifies a screen without a connector name
+    };
+    // The numbers of the screens connected now, in their order; never 0, and
+    // no two connected screens share one.
+    QList<quint32> numbers(const QList<Screen>& connected);
+    qsizetype remembered() const { return m_numbers.size(); }
+
+private:
+    QHash<QString, quint32> m_numbers;
+};
+
 // The screens as Qt's platform plugin reports them. Linux reports no hardware
 // cutout, so every display takes the virtual-notch paths.
 class QtScreenSource : public ScreenSource {
@@ -91,9 +110,8 @@ public:
 private:
     void watch(QScreen* screen);
     void scheduleChange();
-    quint32 numberFor(const QString& key) const;
 
-    mutable QHash<QString, quint32> m_numbers;
+    mutable DisplayNumbering m_numbers;
     QTimer m_coalesce;
 };
 

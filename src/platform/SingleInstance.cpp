@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +94,21 @@ QString SingleInstance::socketPath() const
     return m_runtimeDir + QStringLiteral("/Zorvane-%1.socket").arg(::getuid());
 }
 
+bool SingleInstance::socketPathFits(const QString& path)
+{
+    // The address holds the path and its terminating zero.
+    return QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path));
+}
+
+QString SingleInstance::activationUnavailableMessage() const
+{
+    return QStringLiteral("Zorvane: the runtime folder %1 is too long for a local socket (%2 bytes, at most %3); "
+                          "Zorvane runs, but a second start cannot bring it forward.")
+        .arg(m_runtimeDir)
+        .arg(QFile::encodeName(socketPath()).size())
+        .arg(sizeof(sockaddr_un::sun_path) - 1);
+}
+
 QString SingleInstance::failureMessage(const QString& reason)
 {
     return QStringLiteral("Zorvane could not claim its single app instance: %1").arg(reason);
@@ -110,6 +126,11 @@ SingleInstance::Claim SingleInstance::claim()
     const AppInstanceLease::Result held = m_lease.acquire(lockFilePath(), &error);
     if (held == AppInstanceLease::Result::Failed)
         return {Outcome::Failed, failureMessage(describe(error))};
+
+    // Without a usable socket path the lock alone decides; say why a second
+    // start will not bring this copy forward.
+    if (!socketPathFits(socketPath()))
+        std::fprintf(stderr, "%s\n", activationUnavailableMessage().toLocal8Bit().constData());
 
     // Asked whatever the lock said: a copy that answers on the socket runs,
     // even when it took its lock somewhere else.
@@ -133,6 +154,8 @@ std::optional<int> SingleInstance::claimOrActivateExisting()
 
 bool SingleInstance::askRunningCopyToActivate() const
 {
+    if (!socketPathFits(socketPath()))
+        return false;
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(requestTimeoutMs))
@@ -146,6 +169,8 @@ bool SingleInstance::askRunningCopyToActivate() const
 
 void SingleInstance::listen()
 {
+    if (!socketPathFits(socketPath()))
+        return;
     if (const int error = makePrivatePath(m_runtimeDir)) {
         qWarning("Single instance: no runtime folder for activation requests: %s", strerror(error));
         return;

@@ -35,7 +35,9 @@ private:
 // One running copy per user. The first copy holds the lock and listens on a
 // local socket in the runtime folder; a later copy finds the lock taken, asks
 // the running copy to come forward through that socket, and ends with status
-// 0. A lock that cannot be used at all ends the start with status 1.
+// 0. A lock that cannot be used at all ends the start with status 1. Where the
+// socket's path would be too long for a socket address, the lock alone keeps
+// the copy single and a second start just ends.
 // Claim after the application object exists (the socket needs its event
 // loop) and before any window or model is created.
 class SingleInstance : public QObject {
@@ -66,6 +68,11 @@ public:
     bool isClaimed() const { return m_claimed; }
 
     static QString failureMessage(const QString& reason);
+    // Whether a Unix socket address can hold this path (107 bytes on Linux).
+    static bool socketPathFits(const QString& path);
+    // Written to standard error when the runtime folder's path is too long
+    // for the socket: the lock still holds, only activation is unavailable.
+    QString activationUnavailableMessage() const;
 
 signals:
     // Another start asked this copy to come forward.

@@ -15,6 +15,9 @@ private slots:
     void profilesBecomePreferences();
     void unreadableEntriesSurviveASave();
     void quitCleanUp();
+    void dockSwitchReadsAnyStoredObject_data();
+    void dockSwitchReadsAnyStoredObject();
+    void failedSettingsWriteShowsInTheStatusLine();
 
     void drawableRule_data();
     void drawableRule();
@@ -237,6 +240,50 @@ void AppModelTest::quitCleanUp()
     f.model.reset();
     AppModel& again = f.start();
     QCOMPARE(again.message(), QString());
+}
+
+void AppModelTest::dockSwitchReadsAnyStoredObject_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("absent") << QVariant() << true;
+    QTest::newRow("false") << QVariant(false) << false;
+    QTest::newRow("the number 0") << QVariant(qint64(0)) << false;
+    QTest::newRow("the number 1") << QVariant(qint64(1)) << true;
+    QTest::newRow("the string NO") << QVariant(QString("NO")) << false;
+    QTest::newRow("a string with no Boolean value") << QVariant(QString("sometimes")) << true;
+    QTest::newRow("an array") << QVariant(QJsonArray{false}) << true;
+}
+
+void AppModelTest::dockSwitchReadsAnyStoredObject()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, enabled);
+    Fixture f;
+    switch (stored.typeId()) {
+    case QMetaType::UnknownType: break;
+    case QMetaType::Bool: f.defaults.setBool(AppModel::dockEnabledKey, stored.toBool()); break;
+    case QMetaType::LongLong: f.defaults.setInt(AppModel::dockEnabledKey, stored.toLongLong()); break;
+    case QMetaType::QString: f.defaults.setString(AppModel::dockEnabledKey, stored.toString()); break;
+    case QMetaType::QJsonArray: f.defaults.setArray(AppModel::dockEnabledKey, stored.toJsonArray()); break;
+    default: QFAIL("unsupported row");
+    }
+    QCOMPARE(f.start().utilityDockEnabled(), enabled);
+}
+
+void AppModelTest::failedSettingsWriteShowsInTheStatusLine()
+{
+    Fixture f;
+    AppModel& model = f.start();
+    QSignalSpy changed(&model, &AppModel::messageChanged);
+    emit f.defaults.writeFailed("/home/u/.config/Zorvane/defaults.json cannot be written (No space left on device)");
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(model.message().startsWith(
+        "Settings could not be saved: /home/u/.config/Zorvane/defaults.json cannot be written (No space left on device)."));
+    const auto entries = f.log.recentEntries();
+    QVERIFY(std::any_of(entries.cbegin(), entries.cend(), [](const LogEntry& e) {
+        return e.message == AppLogMessage::settingsNotSaved && e.level == LogLevel::Error;
+    }));
 }
 
 void AppModelTest::drawableRule_data()

@@ -19,6 +19,8 @@ private slots:
     void secondStartLeavesTheFirstRunning();
     void terminationQuitsNormally();
     void killIsTakenForACrash();
+    void unreadableSettingsFileStillRecordsACleanQuit();
+    void tooLongRuntimeFolderStillRuns();
     void unusableLockExitsWithStatusOne();
 
 private:
@@ -142,6 +144,55 @@ void ApplicationRunTest::killIsTakenForACrash()
     ::kill(pid_t(next->processId()), SIGTERM);
     QVERIFY(next->waitForFinished(10000));
     QVERIFY(errorOutput(next).contains("fault: Previous session ended unexpectedly; effects disabled"));
+}
+
+void ApplicationRunTest::unreadableSettingsFileStillRecordsACleanQuit()
+{
+    const QString config = m_home->path() + "/config/Zorvane";
+    QVERIFY(QDir().mkpath(config));
+    {
+        QFile f(config + "/defaults.json");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("garbage");
+    }
+    QProcess* p = start();
+    QVERIFY(waitUntilRunning(p));
+    // The file moved aside, a new one records the running session.
+    QVERIFY(QTest::qWaitFor([this] { return sessionRunningFlag(); }, 5000));
+    const QStringList aside = QDir(config).entryList({"defaults.json.unreadable-*"});
+    QCOMPARE(aside.size(), 1);
+    ::kill(pid_t(p->processId()), SIGTERM);
+    QVERIFY(p->waitForFinished(10000));
+    QCOMPARE(p->exitCode(), 0);
+    QVERIFY(!sessionRunningFlag());
+    QFile kept(config + "/" + aside.first());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("garbage"));
+
+    QProcess* next = start();
+    QVERIFY(waitUntilRunning(next));
+    ::kill(pid_t(next->processId()), SIGTERM);
+    QVERIFY(next->waitForFinished(10000));
+    QVERIFY(!errorOutput(next).contains("Previous session ended unexpectedly"));
+}
+
+void ApplicationRunTest::tooLongRuntimeFolderStillRuns()
+{
+    const QString runtime = m_home->path() + "/runtime/" + QString(120, 'r');
+    QVERIFY(QDir().mkpath(runtime));
+    m_env.insert("XDG_RUNTIME_DIR", runtime);
+    QProcess* first = start();
+    QVERIFY(waitUntilRunning(first));
+    QVERIFY(errorOutput(first).contains("is too long for a local socket"));
+
+    // The lock still keeps the copy single: a second start ends at once.
+    QProcess* second = start();
+    QVERIFY(second->waitForFinished(10000));
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+    ::kill(pid_t(first->processId()), SIGTERM);
+    QVERIFY(first->waitForFinished(10000));
+    QCOMPARE(first->exitCode(), 0);
 }
 
 void ApplicationRunTest::unusableLockExitsWithStatusOne()

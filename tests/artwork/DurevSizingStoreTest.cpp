@@ -44,6 +44,8 @@ private slots:
     void persistAnnouncesEveryChange();
     void restoreOnlyActsOnAChange();
     void loadsProfilesEntryByEntry();
+    void unreadableValueIsKeptAcrossASave_data();
+    void unreadableValueIsKeptAcrossASave();
     void resolvesConnectedDisplaysOnly();
     void followsScreenChanges();
 };
@@ -208,6 +210,38 @@ void DurevSizingStoreTest::loadsProfilesEntryByEntry()
     DurevSizingStore empty(broken, nullptr, false, QList<DurevDisplayDescriptor>{});
     QVERIFY(empty.profiles().isEmpty());
     QCOMPARE(*broken.dataValue(DurevSizingStore::persistenceKey), QByteArray("{not json"));
+}
+
+void DurevSizingStoreTest::unreadableValueIsKeptAcrossASave_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("not JSON") << QVariant(QByteArray("{not json"));
+    QTest::newRow("a JSON array") << QVariant(QByteArray("[1,2]"));
+    QTest::newRow("a string, not data") << QVariant(QStringLiteral("{}"));
+}
+
+void DurevSizingStoreTest::unreadableValueIsKeptAcrossASave()
+{
+    QFETCH(QVariant, stored);
+    const QString copyKey = DurevSizingStore::persistenceKey + ".unreadable";
+    QCOMPARE(copyKey, QString("durevSizing.profiles.v1.unreadable"));
+    MemoryDefaults defaults;
+    const Defaults::Value value = stored.typeId() == QMetaType::QByteArray ? Defaults::Value(stored.toByteArray())
+                                                                            : Defaults::Value(stored.toString());
+    defaults.setValue(DurevSizingStore::persistenceKey, value);
+    {
+        DurevSizingStore store(defaults, nullptr, false, QList{display("d", "D")});
+        QVERIFY(store.profiles().isEmpty());
+        store.applyPreset(DurevSizingPreset::Compact, "d"); // saves over the key
+        QVERIFY(store.profiles().contains("d"));
+    }
+    QVERIFY(storedProfiles(defaults).contains("d"));
+    QVERIFY(defaults.value(copyKey) == value);
+
+    // The next start reads the saved profiles and leaves the copy as it is.
+    DurevSizingStore again(defaults, nullptr, false, QList{display("d", "D")});
+    QVERIFY(again.profiles().contains("d"));
+    QVERIFY(defaults.value(copyKey) == value);
 }
 
 void DurevSizingStoreTest::resolvesConnectedDisplaysOnly()

@@ -1,23 +1,76 @@
+#include "Clock.h"
 #include "Defaults.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+void writeFile(const QString& path, const QByteArray& contents)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(contents), contents.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The stored entries of a settings file, as JSON.
+QJsonObject storedEntries(const QString& path)
+{
+    return QJsonDocument::fromJson(readFile(path)).object().value("values").toObject();
+}
+
+// Lets the background writes finish, moving the clock on for any write that
+// waits for its turn.
+bool waitForWrites(FileDefaults& d, ManualClock& clock)
+{
+    return QTest::qWaitFor([&] {
+        if (!d.writePending())
+            return true;
+        clock.advance(FileDefaults::writeIntervalMs);
+        return false;
+    }, 10000);
+}
+} // namespace
 
 class DefaultsTest : public QObject {
     Q_OBJECT
 private slots:
     void kindsAreKeptApart();
+    void booleanValueOfAnyStoredObject_data();
+    void booleanValueOfAnyStoredObject();
     void valuesSurviveAReload_data();
     void valuesSurviveAReload();
-    void writesAreCoalescedAndAtomic();
-    void unreadableFileIsMovedAsideNotOverwritten_data();
-    void unreadableFileIsMovedAsideNotOverwritten();
+    void decodeSortsEntries_data();
+    void decodeSortsEntries();
+    void unreadableEntriesAreWrittenBackUnchanged_data();
+    void unreadableEntriesAreWrittenBackUnchanged();
+    void unusableFileIsMovedAsideAndEveryLaterWriteSaves_data();
+    void unusableFileIsMovedAsideAndEveryLaterWriteSaves();
+    void writesWaitForTheEventLoopAndArePrivate();
+    void burstOfChangesCausesBoundedWrites();
+    void syncWritesAtOnceWhileABackgroundWriteRuns();
+    void failedWriteIsReportedAndRetriedWithTheNextChange_data();
+    void failedWriteIsReportedAndRetriedWithTheNextChange();
+    void killedWriterNeverLeavesAnUnloadableFile();
     void removeAndChangeSignal();
 };
 
@@ -35,6 +88,46 @@ void DefaultsTest::kindsAreKeptApart()
     QVERIFY(!d.dataValue("s"));
     QVERIFY(!d.boolValue("missing"));
     QCOMPARE(d.boolOr("missing", true), true);
+}
+
+void DefaultsTest::booleanValueOfAnyStoredObject_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QVariant>("expected"); // invalid: no Boolean value
+    QTest::newRow("false") << QVariant(false) << QVariant(false);
+    QTest::newRow("true") << QVariant(true) << QVariant(true);
+    QTest::newRow("int 0") << QVariant(qint64(0)) << QVariant(false);
+    QTest::newRow("int -3") << QVariant(qint64(-3)) << QVariant(true);
+    QTest::newRow("double 0.0") << QVariant(0.0) << QVariant(false);
+    QTest::newRow("double 0.5") << QVariant(0.5) << QVariant(true);
+    QTest::newRow("double not a number") << QVariant(std::nan("")) << QVariant();
+    QTest::newRow("string NO") << QVariant(QString(" NO ")) << QVariant(false);
+    QTest::newRow("string true") << QVariant(QString("true")) << QVariant(true);
+    QTest::newRow("string 1") << QVariant(QString("1")) << QVariant(true);
+    QTest::newRow("string maybe") << QVariant(QString("maybe")) << QVariant();
+    QTest::newRow("array") << QVariant(QJsonArray{true}) << QVariant();
+    QTest::newRow("data") << QVariant(QByteArray("\x01", 1)) << QVariant();
+}
+
+void DefaultsTest::booleanValueOfAnyStoredObject()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QVariant, expected);
+    MemoryDefaults d;
+    switch (stored.typeId()) {
+    case QMetaType::Bool: d.setBool("k", stored.toBool()); break;
+    case QMetaType::LongLong: d.setInt("k", stored.toLongLong()); break;
+    case QMetaType::Double: d.setDouble("k", stored.toDouble()); break;
+    case QMetaType::QString: d.setString("k", stored.toString()); break;
+    case QMetaType::QJsonArray: d.setArray("k", stored.toJsonArray()); break;
+    case QMetaType::QByteArray: d.setData("k", stored.toByteArray()); break;
+    default: QFAIL("unsupported row");
+    }
+    const auto read = d.booleanValue("k");
+    QCOMPARE(read.has_value(), expected.isValid());
+    if (read)
+        QCOMPARE(*read, expected.toBool());
+    QVERIFY(!d.booleanValue("absent"));
 }
 
 void DefaultsTest::valuesSurviveAReload_data()
@@ -62,14 +155,15 @@ void DefaultsTest::valuesSurviveAReload()
     case Defaults::Kind::Dictionary: v = QJsonObject{{"a", QJsonObject{{"b", 1.5}}}}; break;
     case Defaults::Kind::Data: v = QByteArray("\x00\x01{\"x\":1}\xff", 10); break;
     }
+    ManualClock clock;
     QTemporaryDir dir;
     const QString path = dir.filePath("config/defaults.json");
     {
-        FileDefaults d(path);
+        FileDefaults d(path, clock);
         d.setValue("key", v);
         QVERIFY(d.sync());
     }
-    FileDefaults again(path);
+    FileDefaults again(path, clock);
     QVERIFY(again.loadProblem().isEmpty());
     const auto read = again.value("key");
     QVERIFY(read.has_value());
@@ -80,58 +174,305 @@ void DefaultsTest::valuesSurviveAReload()
         QVERIFY(*read == v);
 }
 
-void DefaultsTest::writesAreCoalescedAndAtomic()
+void DefaultsTest::decodeSortsEntries_data()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("defaults.json");
-    FileDefaults d(path);
-    for (int i = 0; i < 100; ++i)
-        d.setInt("slider", i);
-    QVERIFY(!QFile::exists(path)); // nothing written until the event loop turns
-    QTRY_VERIFY(QFile::exists(path));
-    FileDefaults reader(path);
-    QCOMPARE(reader.intValue("slider"), std::optional<qint64>(99));
-    QCOMPARE(QFile(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<QStringList>("readable");
+    QTest::addColumn<QStringList>("unreadable");
+
+    QTest::newRow("garbage") << QByteArray("garbage") << false << QStringList() << QStringList();
+    QTest::newRow("truncated JSON") << QByteArray("{\"formatVersion\":1,\"values\":{\"a\":") << false
+                                    << QStringList() << QStringList();
+    QTest::newRow("not an object") << QByteArray("[1,2,3]") << false << QStringList() << QStringList();
+    QTest::newRow("no values") << QByteArray(R"({"formatVersion":1})") << false << QStringList() << QStringList();
+    QTest::newRow("newer format") << QByteArray(R"({"formatVersion":2,"values":{"a":{"type":"bool","value":true}}})")
+                                  << false << QStringList() << QStringList();
+    QTest::newRow("format version a string") << QByteArray(R"({"formatVersion":"1","values":{}})") << false
+                                             << QStringList() << QStringList();
+    QTest::newRow("format version a fraction") << QByteArray(R"({"formatVersion":1.5,"values":{}})") << false
+                                               << QStringList() << QStringList();
+    QTest::newRow("no format version is version 1")
+        << QByteArray(R"({"values":{"a":{"type":"bool","value":true}}})") << true << QStringList{"a"} << QStringList();
+    QTest::newRow("one entry of an unknown type")
+        << QByteArray(R"({"formatVersion":1,"values":{"a":{"type":"bool","value":true},"d":{"type":"date","value":1}}})")
+        << true << QStringList{"a"} << QStringList{"d"};
+    QTest::newRow("values of the wrong kind")
+        << QByteArray(R"({"formatVersion":1,"values":{"b":{"type":"bool","value":"yes"},"i":{"type":"int","value":1.5},)"
+                      R"("x":{"type":"data","value":"***"},"s":{"type":"string","value":"ok"}}})")
+        << true << QStringList{"s"} << QStringList{"b", "i", "x"};
+    QTest::newRow("entries that are not objects")
+        << QByteArray(R"({"values":{"n":3,"l":[1],"s":{"type":"string","value":"ok"}}})") << true << QStringList{"s"}
+        << QStringList{"l", "n"};
 }
 
-void DefaultsTest::unreadableFileIsMovedAsideNotOverwritten_data()
+void DefaultsTest::decodeSortsEntries()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, usable);
+    QFETCH(QStringList, readable);
+    QFETCH(QStringList, unreadable);
+    const FileDefaults::Decoded decoded = FileDefaults::decode(bytes);
+    QCOMPARE(decoded.problem.isEmpty(), usable);
+    QStringList keys = decoded.values.keys();
+    keys.sort();
+    QCOMPARE(keys, readable);
+    QCOMPARE(decoded.unreadable.keys(), unreadable);
+    QCOMPARE(decoded.entryProblems.size(), unreadable.size());
+    for (qsizetype i = 0; i < unreadable.size(); ++i)
+        QVERIFY2(decoded.entryProblems.join('\n').contains('"' + unreadable[i] + '"'), qPrintable(unreadable[i]));
+}
+
+void DefaultsTest::unreadableEntriesAreWrittenBackUnchanged_data()
+{
+    QTest::addColumn<QJsonValue>("entry");
+    QTest::newRow("unknown type") << QJsonValue(QJsonObject{{"type", "colour"}, {"value", QJsonArray{1, 0, 0}}});
+    QTest::newRow("wrong kind") << QJsonValue(QJsonObject{{"type", "bool"}, {"value", "yes"}});
+    QTest::newRow("not an object") << QJsonValue(42);
+}
+
+void DefaultsTest::unreadableEntriesAreWrittenBackUnchanged()
+{
+    QFETCH(QJsonValue, entry);
+    ManualClock clock;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    const QJsonObject values{{"good", QJsonObject{{"type", "bool"}, {"value", true}}}, {"newer", entry}};
+    writeFile(path, QJsonDocument(QJsonObject{{"formatVersion", 1}, {"values", values}}).toJson());
+
+    FileDefaults d(path, clock);
+    QVERIFY(d.loadProblem().isEmpty());
+    QCOMPARE(d.boolValue("good"), std::optional<bool>(true));
+    QVERIFY(!d.contains("newer"));
+    QCOMPARE(d.unreadableEntries().size(), 1);
+    QVERIFY(d.unreadableEntries().first().contains("\"newer\""));
+
+    d.setInt("other", 5);
+    QVERIFY(d.sync());
+    QCOMPARE(storedEntries(path).value("newer"), entry);
+    QCOMPARE(FileDefaults(path, clock).intValue("other"), std::optional<qint64>(5));
+
+    // A value set under its key replaces it.
+    d.setString("newer", "mine");
+    QVERIFY(d.sync());
+    QCOMPARE(FileDefaults(path, clock).stringValue("newer"), std::optional<QString>("mine"));
+}
+
+void DefaultsTest::unusableFileIsMovedAsideAndEveryLaterWriteSaves_data()
 {
     QTest::addColumn<QByteArray>("contents");
-    QTest::newRow("truncated JSON") << QByteArray("{\"formatVersion\":1,\"values\":{\"a\":");
+    QTest::newRow("garbage") << QByteArray("garbage");
     QTest::newRow("not an object") << QByteArray("[1,2,3]");
-    QTest::newRow("value of the wrong kind") << QByteArray(R"({"values":{"a":{"type":"bool","value":"yes"}}})");
-    QTest::newRow("unknown kind") << QByteArray(R"({"values":{"a":{"type":"date","value":1}}})");
+    QTest::newRow("newer format") << QByteArray(R"({"formatVersion":7,"values":{"a":{"type":"bool","value":true}}})");
 }
 
-void DefaultsTest::unreadableFileIsMovedAsideNotOverwritten()
+void DefaultsTest::unusableFileIsMovedAsideAndEveryLaterWriteSaves()
 {
     QFETCH(QByteArray, contents);
+    ManualClock clock;
     QTemporaryDir dir;
     const QString path = dir.filePath("defaults.json");
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(contents);
-    }
-    FileDefaults d(path);
+    writeFile(path, contents);
+
+    FileDefaults d(path, clock);
     QVERIFY(!d.loadProblem().isEmpty());
     QVERIFY(d.keys().isEmpty());
     const QStringList aside = QDir(dir.path()).entryList({"defaults.json.unreadable-*"});
     QCOMPARE(aside.size(), 1);
-    QFile kept(dir.filePath(aside.first()));
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), contents);
+    QVERIFY(d.loadProblem().contains(aside.first()));
+    QCOMPARE(readFile(dir.filePath(aside.first())), contents);
 
-    d.setBool("fresh", true);
+    // Not only the first write: once a new file exists, later ones replace it too.
+    d.setBool("session.running", true);
     QVERIFY(d.sync());
-    FileDefaults reread(path);
-    QCOMPARE(reread.boolValue("fresh"), std::optional<bool>(true));
+    d.setBool("session.running", false);
+    QVERIFY(d.sync());
+    d.setInt("later", 3);
+    clock.advance(FileDefaults::writeIntervalMs);
+    QVERIFY(waitForWrites(d, clock));
+    QVERIFY(d.lastWriteError().isEmpty());
+    FileDefaults reread(path, clock);
+    QVERIFY(reread.loadProblem().isEmpty());
+    QCOMPARE(reread.boolValue("session.running"), std::optional<bool>(false));
+    QCOMPARE(reread.intValue("later"), std::optional<qint64>(3));
+    QCOMPARE(readFile(dir.filePath(aside.first())), contents);
+}
+
+void DefaultsTest::writesWaitForTheEventLoopAndArePrivate()
+{
+    ManualClock clock;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    FileDefaults d(path, clock);
+    QSignalSpy finished(&d, &FileDefaults::writeFinished);
+    for (int i = 0; i < 100; ++i)
+        d.setInt("slider", i);
+    QVERIFY(!QFile::exists(path));
+    clock.advance(0); // the turn of the event loop after the changes
+    QVERIFY(waitForWrites(d, clock));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toBool(), true);
+    QCOMPARE(FileDefaults(path, clock).intValue("slider"), std::optional<qint64>(99));
+    QCOMPARE(QFile(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+}
+
+void DefaultsTest::burstOfChangesCausesBoundedWrites()
+{
+    ManualClock clock;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    FileDefaults d(path, clock);
+
+    // A slider dragged for ten seconds: a change every 10 ms.
+    const int changes = 1000;
+    const int stepMs = 10;
+    // Each background write is let finish at once, so only the clock limits them.
+    for (int i = 0; i < changes; ++i) {
+        d.setDouble("slider", i);
+        clock.advance(stepMs);
+        QVERIFY(QTest::qWaitFor([&d] { return !d.writeInProgress(); }, 10000));
+    }
+    QVERIFY(waitForWrites(d, clock));
+
+    const int bound = 2 + changes * stepMs / FileDefaults::writeIntervalMs;
+    // Written along the way, not only at the end, and no more than once a second.
+    QVERIFY2(d.writeCount() >= bound - 3 && d.writeCount() <= bound, qPrintable(QString::number(d.writeCount())));
+    qInfo("%d changes over %d ms: %d writes", changes, changes * stepMs, d.writeCount());
+    QCOMPARE(FileDefaults(path, clock).doubleValue("slider"), std::optional<double>(changes - 1));
+
+    // The same burst within one turn of the event loop is one write.
+    const int before = d.writeCount();
+    for (int i = 0; i < changes; ++i)
+        d.setDouble("slider", -i);
+    clock.advance(FileDefaults::writeIntervalMs);
+    QVERIFY(waitForWrites(d, clock));
+    QCOMPARE(d.writeCount(), before + 1);
+    QCOMPARE(FileDefaults(path, clock).doubleValue("slider"), std::optional<double>(-(changes - 1)));
+}
+
+void DefaultsTest::syncWritesAtOnceWhileABackgroundWriteRuns()
+{
+    ManualClock clock;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    FileDefaults d(path, clock);
+    d.setData("blob", QByteArray(1 << 20, 'x'));
+    clock.advance(0); // hands the snapshot to the worker
+    d.setData("blob", QByteArray("small"));
+    d.setBool("session.running", false);
+    QVERIFY(d.sync()); // as at quit: written before it returns
+    QVERIFY(!d.writePending());
+    QCOMPARE(FileDefaults(path, clock).dataValue("blob"), std::optional<QByteArray>("small"));
+    // The outcome of the older background write, posted before sync() could
+    // write, changes nothing.
+    QCoreApplication::processEvents();
+    QVERIFY(!d.writePending());
+    QCOMPARE(FileDefaults(path, clock).dataValue("blob"), std::optional<QByteArray>("small"));
+}
+
+void DefaultsTest::failedWriteIsReportedAndRetriedWithTheNextChange_data()
+{
+    QTest::addColumn<bool>("readOnlyFolder"); // else a file stands where the folder should be
+    QTest::newRow("file in place of the folder") << false;
+    QTest::newRow("read-only folder") << true;
+}
+
+void DefaultsTest::failedWriteIsReportedAndRetriedWithTheNextChange()
+{
+    QFETCH(bool, readOnlyFolder);
+    if (readOnlyFolder && ::geteuid() == 0)
+        QSKIP("permissions do not stop the superuser");
+    ManualClock clock;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("config");
+    const QString path = folder + "/defaults.json";
+    if (readOnlyFolder) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    } else {
+        writeFile(folder, "in the way");
+    }
+
+    FileDefaults d(path, clock);
+    QSignalSpy failed(&d, &Defaults::writeFailed);
+    d.setBool("a", true);
+    clock.advance(0);
+    QVERIFY(failed.wait(10000));
+    QVERIFY2(failed.first().first().toString().contains(folder), qPrintable(failed.first().first().toString()));
+    QCOMPARE(d.lastWriteError(), failed.first().first().toString());
+    QCOMPARE(d.boolValue("a"), std::optional<bool>(true)); // kept in memory
+    QVERIFY(d.writePending());
+
+    // Not retried in a loop while nothing changes.
+    clock.advance(10 * FileDefaults::writeIntervalMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(d.writeCount(), 1);
+
+    // The folder becomes writable; the next change saves everything.
+    if (readOnlyFolder)
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    else
+        QVERIFY(QFile::remove(folder));
+    d.setBool("b", true);
+    clock.advance(FileDefaults::writeIntervalMs);
+    QVERIFY(waitForWrites(d, clock));
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(d.lastWriteError().isEmpty());
+    FileDefaults reread(path, clock);
+    QCOMPARE(reread.boolValue("a"), std::optional<bool>(true));
+    QCOMPARE(reread.boolValue("b"), std::optional<bool>(true));
+
+    // sync() reports a failure the same way.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir(folder).removeRecursively());
+    writeFile(folder, "in the way");
+    d.setBool("c", true);
+    QVERIFY(!d.sync());
+    QCOMPARE(failed.count(), 2);
+}
+
+void DefaultsTest::killedWriterNeverLeavesAnUnloadableFile()
+{
+    // The writer probe loads the file (ending with status 2 when it cannot),
+    // then rewrites it as fast as it can, with a blob of changing size, until
+    // it is killed at a random moment.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    const int runs = 300;
+    const qint64 budgetMs = 150000; // a loaded machine runs fewer, not longer
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int done = 0;
+    for (; done < runs && elapsed.elapsed() < budgetMs; ++done) {
+        QProcess probe;
+        // Odd runs write through the background worker, even ones through sync().
+        probe.start(QStringLiteral(DEFAULTS_WRITER_PROBE), {path, done % 2 ? "background" : "sync"});
+        QVERIFY(probe.waitForStarted(10000));
+        QByteArray out;
+        while (!out.contains('\n') && probe.waitForReadyRead(10000))
+            out += probe.readAllStandardOutput();
+        QVERIFY2(out.startsWith("ready"), out.constData());
+        // The moment of the kill is what varies from run to run.
+        std::this_thread::sleep_for(std::chrono::microseconds(QRandomGenerator::global()->bounded(20000)));
+        probe.kill();
+        QVERIFY(probe.waitForFinished(10000));
+        QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
+
+        const FileDefaults::Decoded decoded = FileDefaults::decode(readFile(path));
+        QVERIFY2(decoded.problem.isEmpty(), qPrintable(QString("run %1: %2").arg(done).arg(decoded.problem)));
+        QVERIFY(decoded.unreadable.isEmpty());
+        QVERIFY(decoded.values.contains("counter"));
+    }
+    QVERIFY2(done >= 30, qPrintable(QString("only %1 runs").arg(done)));
+    QVERIFY(QDir(dir.path()).entryList({"defaults.json.unreadable-*"}).isEmpty());
+    qInfo("%d runs in %lld ms", done, elapsed.elapsed());
 }
 
 void DefaultsTest::removeAndChangeSignal()
 {
+    ManualClock clock;
     QTemporaryDir dir;
-    FileDefaults d(dir.filePath("defaults.json"));
+    FileDefaults d(dir.filePath("defaults.json"), clock);
     QSignalSpy spy(&d, &Defaults::valueChanged);
     d.setBool("a", true);
     d.remove("a");
@@ -139,7 +480,7 @@ void DefaultsTest::removeAndChangeSignal()
     QCOMPARE(spy.count(), 2);
     QVERIFY(!d.contains("a"));
     QVERIFY(d.sync());
-    QVERIFY(!FileDefaults(dir.filePath("defaults.json")).contains("a"));
+    QVERIFY(!FileDefaults(dir.filePath("defaults.json"), clock).contains("a"));
 }
 
 QTEST_GUILESS_MAIN(DefaultsTest)

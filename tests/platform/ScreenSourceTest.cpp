@@ -20,6 +20,7 @@ private slots:
     void mirroredWhenGeometriesMatch();
     void displayName_data();
     void displayName();
+    void numbersSurviveHotplugsWithoutGrowing();
     void qtScreensPrimaryFirstWithRulesApplied();
 };
 
@@ -177,6 +178,24 @@ void ScreenSourceTest::displayName()
     QFETCH(bool, builtIn);
     QFETCH(QString, expected);
     QCOMPARE(ScreenRules::displayName({connector, manufacturer, model, {}, {}}, builtIn, 4), expected);
+}
+
+void ScreenSourceTest::numbersSurviveHotplugsWithoutGrowing()
+{
+    using Screen = DisplayNumbering::Screen;
+    DisplayNumbering numbering;
+    QCOMPARE(numbering.numbers({Screen{"eDP-1", 1}, Screen{"", 0xa0}}), (QList<quint32>{1, 2}));
+    // A screen without a connector name comes back as a new QScreen every time.
+    for (quintptr token = 0xb0; token < 0xb0 + 1000; ++token) {
+        QCOMPARE(numbering.numbers({Screen{"eDP-1", 1}}), QList<quint32>{1});
+        QCOMPARE(numbering.numbers({Screen{"eDP-1", 1}, Screen{"", token}}), (QList<quint32>{1, 2}));
+    }
+    QCOMPARE(numbering.remembered(), 2);
+
+    // Connectors keep their numbers while away; nameless screens share none.
+    QCOMPARE(numbering.numbers({Screen{"HDMI-A-1", 2}, Screen{"", 0xc0}, Screen{"", 0xc1}}), (QList<quint32>{2, 3, 4}));
+    QCOMPARE(numbering.numbers({Screen{"", 0xc1}, Screen{"eDP-1", 1}, Screen{"HDMI-A-1", 2}}), (QList<quint32>{4, 1, 2}));
+    QCOMPARE(numbering.numbers({Screen{"", 0xd0}}), QList<quint32>{3});
 }
 
 void ScreenSourceTest::qtScreensPrimaryFirstWithRulesApplied()

@@ -28,6 +28,9 @@ private slots:
     void malformedRequestDoesNotActivate();
     void secondProcessExitsZeroAndActivatesFirst();
     void lockHeldByAKilledProcessIsFree();
+    void socketPathLimit_data();
+    void socketPathLimit();
+    void tooLongRuntimeFolderKeepsTheLock();
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
@@ -240,6 +243,37 @@ void SingleInstanceTest::lockHeldByAKilledProcessIsFree()
 
     SingleInstance next(paths);
     QCOMPARE(next.claim().outcome, SingleInstance::Outcome::Acquired);
+}
+
+void SingleInstanceTest::socketPathLimit_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("107 bytes") << "/" + QString(106, 's') << true;
+    QTest::newRow("108 bytes") << "/" + QString(107, 's') << false;
+    QTest::newRow("55 characters in 109 bytes") << "/" + QString(54, QChar(0x00e9)) << false;
+}
+
+void SingleInstanceTest::socketPathLimit()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, fits);
+    QCOMPARE(SingleInstance::socketPathFits(path), fits);
+}
+
+void SingleInstanceTest::tooLongRuntimeFolderKeepsTheLock()
+{
+    FixedAppPaths deep(m_root->filePath(QString(110, 'd')));
+    SingleInstance first(deep);
+    QVERIFY(!SingleInstance::socketPathFits(first.socketPath()));
+    QVERIFY(first.activationUnavailableMessage().contains("is too long for a local socket"));
+    QVERIFY(first.activationUnavailableMessage().contains(deep.runtimeDir()));
+    QCOMPARE(first.claim().outcome, SingleInstance::Outcome::Acquired);
+
+    SingleInstance second(deep);
+    const auto again = second.claim();
+    QCOMPARE(again.outcome, SingleInstance::Outcome::AnotherInstanceRunning);
+    QCOMPARE(again.exitStatus(), std::optional<int>(0));
 }
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)
