@@ -180,9 +180,10 @@ qint64 OutlineRaster::heldBytes() const
 void OutlineRaster::release()
 {
     m_width = m_height = 0;
-    m_cells = {};
-    m_rowFirst = {};
-    m_rowLast = {};
+    // Moved-from, not assigned an empty list: that keeps the capacity.
+    m_cells = std::vector<qint32>();
+    m_rowFirst = std::vector<int>();
+    m_rowLast = std::vector<int>();
     m_image = QImage();
 }
 
