@@ -9,13 +9,13 @@
 // The scratch buffers of artwork drawing, one set per thread and shared by
 // every renderer drawing on it, so a window of many designs holds one set
 // rather than one per view. Drawing code runs start to end on its thread, so
-// renderers take turns with the buffers without locking. A frame that needed
-// more than keptBytes gives the memory back when it ends, so one outsized
-// drawing does not stay resident.
+// renderers take turns with the buffers without locking. When a frame leaves
+// the set holding more than keptBytes, all of it is given back, so one
+// outsized drawing does not stay resident.
 class ArtworkScratch {
 public:
-    // Larger than any steady frame of a notch-sized canvas at 2x (about 2 MiB
-    // at a 4K display's width), far below what a card per design would hold.
+    // Eight times what a thread drawing every design over a 185 x 32 notch
+    // holds at 2x (about 1 MiB): only outsized frames give their memory back.
     static constexpr qint64 keptBytes = 8 * 1024 * 1024;
 
     ArtworkScratch() = default;
