@@ -1,5 +1,7 @@
 #include "GlowLayer.h"
 
+#include "DeviceArea.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -72,7 +74,24 @@ int GlowLayer::boxRadius(double sigma)
     if (!(sigma > 0))
         return 0;
     const double idealWidth = std::sqrt(12 * sigma * sigma / boxPasses + 1);
-    return std::max(int(std::lround((idealWidth - 1) / 2)), 1);
+    // Clamped before the conversion: a huge sigma would overflow an int.
+    return int(std::clamp(std::round((idealWidth - 1) / 2), 1.0, double(maximumBoxRadius)));
+}
+
+qint64 GlowLayer::heldBytes() const
+{
+    const auto bytes = [](const auto& buffer) { return qint64(buffer.capacity() * sizeof(buffer[0])); };
+    return m_mask.sizeInBytes() + m_tinted.sizeInBytes() + bytes(m_blur.plane) + bytes(m_blur.row) +
+           bytes(m_blur.sums) + bytes(m_blur.mixed) + bytes(m_blur.coverage);
+}
+
+void GlowLayer::release()
+{
+    if (m_maskPainter.isActive())
+        m_maskPainter.end();
+    m_mask = QImage();
+    m_tinted = QImage();
+    m_blur = BlurBuffers();
 }
 
 void GlowLayer::blurAlpha(uchar* bits, int width, int height, qsizetype stride, int radius, BlurBuffers& buffers)
@@ -115,10 +134,8 @@ void GlowLayer::drawGlow(QPainter& painter, const QPainterPath& path, const QPen
 
     QRectF deviceBounds = toDevice.mapRect(path.controlPointRect().adjusted(-reach, -reach, reach, reach));
     deviceBounds.adjust(-margin, -margin, margin, margin);
-    // Nothing outside the clip can show, and the canvas always clips.
-    if (painter.hasClipping())
-        deviceBounds &= toDevice.mapRect(painter.clipBoundingRect());
-    const QRect area = deviceBounds.toAlignedRect();
+    // Nothing outside the clip and the device can show.
+    const QRect area = visibleDeviceArea(painter, deviceBounds);
 
     if (box > 0 && !area.isEmpty() && glowColor.alpha() > 0) {
         const QSize maskSize((area.width() + factor - 1) / factor, (area.height() + factor - 1) / factor);
@@ -129,6 +146,9 @@ void GlowLayer::drawGlow(QPainter& painter, const QPainterPath& path, const QPen
         }
         if (m_tinted.width() < area.width() || m_tinted.height() < area.height())
             m_tinted = QImage(area.size().expandedTo(m_tinted.size()), QImage::Format_ARGB32_Premultiplied);
+        // Out of memory: the glow is left out, the stroke still drawn.
+        if (m_mask.isNull() || m_tinted.isNull())
+            return;
 
         for (int y = 0; y < maskSize.height(); ++y)
             std::memset(m_mask.scanLine(y), 0, size_t(maskSize.width()) * sizeof(QRgb));

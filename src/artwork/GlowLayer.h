@@ -11,7 +11,8 @@
 // A soft glow under strokes: a drop shadow without offset. The stroke's
 // coverage is drawn into a mask in device pixels, blurred, tinted with
 // the glow colour and composited; the stroke itself is drawn over it
-// afterwards. The buffers are kept and only grow, and the mask's painter
+// afterwards. The buffers are kept and only grow, up to the size of the paint
+// device, and the mask's painter
 // stays open between frames. What a later frame still allocates is QPainter's
 // own: the recoloured pen and the path's cached conversion for the stroker.
 class GlowLayer {
@@ -26,7 +27,12 @@ public:
     void drawGlow(QPainter& painter, const QPainterPath& path, const QPen& pen, const QColor& glowColor, double radius);
 
     // Three box blurs in a row approach a gaussian of standard deviation sigma.
+    // At most maximumBoxRadius, however wide the glow.
     static int boxRadius(double sigma);
+    static constexpr int maximumBoxRadius = 256;
+
+    qint64 heldBytes() const;
+    void release();
     // Scratch memory of the blur, kept between frames.
     struct BlurBuffers {
         std::vector<uchar> plane;

@@ -1,5 +1,7 @@
 #include "OutlineRaster.h"
 
+#include "DeviceArea.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -169,30 +171,53 @@ std::vector<float> OutlineRaster::coverage(const QPainterPath& path, const QTran
     return result;
 }
 
+qint64 OutlineRaster::heldBytes() const
+{
+    const auto bytes = [](const auto& buffer) { return qint64(buffer.capacity() * sizeof(buffer[0])); };
+    return m_image.sizeInBytes() + bytes(m_cells) + bytes(m_rowFirst) + bytes(m_rowLast);
+}
+
+void OutlineRaster::release()
+{
+    m_width = m_height = 0;
+    // Moved-from, not assigned an empty list: that keeps the capacity.
+    m_cells = std::vector<qint32>();
+    m_rowFirst = std::vector<int>();
+    m_rowLast = std::vector<int>();
+    m_image = QImage();
+}
+
 void OutlineRaster::fill(QPainter& painter, const QPainterPath& path, const QColor& color)
 {
     const QTransform toDevice = painter.deviceTransform();
     const QRectF pathBounds = toDevice.mapRect(path.controlPointRect());
-    QRectF deviceBounds = pathBounds;
-    if (painter.hasClipping())
-        deviceBounds &= toDevice.mapRect(painter.clipBoundingRect());
-    if (deviceBounds.isEmpty())
-        return;
+    // The size is judged in floating point: a path a million pixels wide
+    // overflows any integer product of its sides.
     if (!std::isfinite(pathBounds.width()) || !std::isfinite(pathBounds.height()) ||
-        qint64(pathBounds.width() + 3) * qint64(pathBounds.height() + 3) > maximumPixels) {
+        (pathBounds.width() + 3) * (pathBounds.height() + 3) > double(maximumPixels)) {
         painter.fillPath(path, color);
         return;
     }
+    // Past this, the path's bounds meet the device, and being at most
+    // maximumPixels in area their corners are well within int.
+    const QRect visibleBounds = visibleDeviceArea(painter, pathBounds);
+    if (visibleBounds.isEmpty())
+        return;
     // One pixel of margin for the antialiased edge.
     const QRect bounds = pathBounds.toAlignedRect().adjusted(-1, -1, 1, 1);
-    const QRect visible = deviceBounds.toAlignedRect() & bounds;
+    const QRect visible = visibleBounds & bounds;
     if (visible.isEmpty())
         return;
+    if (m_image.width() < visible.width() || m_image.height() < visible.height()) {
+        m_image = QImage(visible.size().expandedTo(m_image.size()), QImage::Format_ARGB32_Premultiplied);
+        if (m_image.isNull()) {
+            painter.fillPath(path, color);
+            return;
+        }
+    }
     // Edges are accumulated over the whole path, so an outline cut by the
     // clip still fills correctly; only what the clip keeps is composited.
     accumulate(path, toDevice, bounds);
-    if (m_image.width() < visible.width() || m_image.height() < visible.height())
-        m_image = QImage(visible.size().expandedTo(m_image.size()), QImage::Format_ARGB32_Premultiplied);
 
     // The colour, opaque and premultiplied, at every coverage level.
     std::array<QRgb, 256> shade;

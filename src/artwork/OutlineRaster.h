@@ -13,7 +13,8 @@
 // band; here each flattened edge deposits its signed area into the pixels it
 // crosses once, and one running sum per row turns that into coverage. The
 // coverage is composited as an image, so the painter's clip and opacity
-// apply as they would to fillPath. Buffers are kept and only grow.
+// apply as they would to fillPath. Buffers are kept and only grow, up to
+// maximumPixels.
 class OutlineRaster {
 public:
     void fill(QPainter& painter, const QPainterPath& path, const QColor& color);
@@ -27,6 +28,9 @@ public:
     static constexpr double flatness = 0.1;
     // Larger areas go to QPainter, which bands them without a big buffer.
     static constexpr qint64 maximumPixels = 2048 * 2048;
+
+    qint64 heldBytes() const;
+    void release();
 
 private:
     // Deposits the signed areas of path's edges into m_cells, in units of

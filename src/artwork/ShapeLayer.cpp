@@ -1,5 +1,7 @@
 #include "ShapeLayer.h"
 
+#include "DeviceArea.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -51,15 +53,19 @@ void ShapeLayer::stroke(QPainter& painter, const QPainterPath& path, const QPen&
          drawDirect);
 }
 
+void ShapeLayer::release()
+{
+    if (m_layer.isActive())
+        m_layer.end();
+    m_image = QImage();
+}
+
 void ShapeLayer::draw(QPainter& painter, const QRectF& bounds, double alpha, const Drawing& drawOpaque,
                       const Drawing& drawDirect)
 {
     const double opacity = alpha * painter.opacity();
     const QTransform toDevice = painter.deviceTransform();
-    QRectF deviceBounds = toDevice.mapRect(bounds);
-    if (painter.hasClipping())
-        deviceBounds &= toDevice.mapRect(painter.clipBoundingRect());
-    const QRect area = deviceBounds.toAlignedRect();
+    const QRect area = visibleDeviceArea(painter, toDevice.mapRect(bounds));
     if (opacity >= 1 || opacity <= 0 || area.isEmpty() || (area.height() < directRows && area.width() < directColumns)) {
         if (opacity > 0)
             drawDirect(painter);
@@ -70,6 +76,11 @@ void ShapeLayer::draw(QPainter& painter, const QRectF& bounds, double alpha, con
         if (m_layer.isActive())
             m_layer.end();
         m_image = QImage(area.size().expandedTo(m_image.size()), QImage::Format_ARGB32_Premultiplied);
+        // Out of memory: QPainter bands the shape without a buffer.
+        if (m_image.isNull()) {
+            drawDirect(painter);
+            return;
+        }
     }
     // The painter writes straight into the image's memory, so clearing it
     // under an open painter is safe.

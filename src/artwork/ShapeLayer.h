@@ -13,9 +13,9 @@
 // opacity. Qt's raster engine hands large translucent fills to its thread
 // pool, and waking the pool costs several times the fill itself; an opaque
 // fill and an image blend stay on the calling thread. The result is the same
-// coverage times the same opacity. The scratch image only grows, and its
-// painter stays open between shapes and frames: opening one costs several
-// allocations.
+// coverage times the same opacity. The scratch image only grows, up to the
+// size of the paint device, and its painter stays open between shapes and
+// frames: opening one costs several allocations.
 class ShapeLayer {
 public:
     ShapeLayer() = default;
@@ -34,6 +34,9 @@ public:
     // wide; such shapes are drawn directly.
     static constexpr int directRows = 24;
     static constexpr int directColumns = 48;
+
+    qint64 heldBytes() const { return m_image.sizeInBytes(); }
+    void release();
 
 private:
     using Drawing = std::function<void(QPainter&)>;

@@ -2,6 +2,7 @@
 
 #include "ArtworkPalette.h"
 #include "ArtworkPaths.h"
+#include "ArtworkScratch.h"
 #include "CuratedArtwork.h"
 #include "DurevGeometry.h"
 #include "FigmaVectorArtwork.h"
@@ -106,11 +107,34 @@ double ThemeArtwork::pulse(double time)
     return time != 0 ? 0.65 + 0.2 * std::sin(1.7 * time) : 0.8;
 }
 
-void ThemeArtwork::draw(QPainter& painter, QSizeF size, double time, const ThemeArtworkOptions& options)
+double ThemeArtwork::durevExtent(double extent)
 {
+    if (!std::isfinite(extent) || extent < 0)
+        return 0;
+    return std::min(extent, maximumDurevExtent);
+}
+
+void ThemeArtwork::draw(QPainter& painter, QSizeF canvasSize, double time, const ThemeArtworkOptions& options)
+{
+    // Every size is made sound here, once: a NaN or an outsized notch would
+    // reach coordinates, clips and the sizes of the scratch buffers.
+    const double w = durevExtent(options.durevWidth);
+    const double h = durevExtent(options.durevHeight);
+    const QSizeF size(std::isfinite(canvasSize.width()) ? std::max(canvasSize.width(), 0.0) : 0,
+                      std::isfinite(canvasSize.height()) ? std::max(canvasSize.height(), 0.0) : 0);
+    const bool soundNotch = w == options.durevWidth && h == options.durevHeight;
+
     if (options.theme.live()) {
-        if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed())
-            live->draw(painter, size, time, options);
+        if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed()) {
+            if (soundNotch) {
+                live->draw(painter, size, time, options);
+            } else {
+                ThemeArtworkOptions repairedOptions = options;
+                repairedOptions.durevWidth = w;
+                repairedOptions.durevHeight = h;
+                live->draw(painter, size, time, repairedOptions);
+            }
+        }
         return;
     }
 
@@ -121,26 +145,26 @@ void ThemeArtwork::draw(QPainter& painter, QSizeF size, double time, const Theme
         repaired = withFiniteNumbers(options.appearance);
     const Appearance& appearance = repaired ? *repaired : options.appearance;
     const int id = options.theme.id;
-    const double w = options.durevWidth;
-    const double h = options.durevHeight;
     const double cx = size.width() / 2;
     const double L = cx - w / 2;
     const double R = cx + w / 2;
+    const QRectF canvas(0, 0, size.width(), size.height());
+    ArtworkScratch& scratch = ArtworkScratch::local();
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(QRectF(0, 0, size.width(), size.height()), Qt::IntersectClip);
+    painter.setClipRect(canvas, Qt::IntersectClip);
     if (appearance.artworkClipToEdges.value_or(Appearance::edgeClippedIDs().contains(id)))
         painter.setClipRect(QRectF(L, 0, w, size.height()), Qt::IntersectClip);
 
     bool drawn = false;
     if (std::optional<QPainterPath> outline = FigmaVectorArtwork::fittedPath(id, size, w, h, appearance)) {
         outline->setFillRule(Qt::WindingFill);
-        m_outlines.fill(painter, *outline, black());
+        scratch.outlines.fill(painter, *outline, black());
         drawn = true;
     }
     if (!drawn)
-        drawn = CuratedArtwork::draw(id, painter, size, w, h, appearance, time, &m_shapes);
+        drawn = CuratedArtwork::draw(id, painter, size, w, h, appearance, time, &scratch.shapes);
 
     // Procedural designs grow about the middle of the notch's bottom edge;
     // the outlines and curated designs above did their own scaling.
@@ -150,11 +174,12 @@ void ThemeArtwork::draw(QPainter& painter, QSizeF size, double time, const Theme
     painter.setOpacity(painter.opacity() * appearance.intensity);
 
     if (!drawn && id >= 1 && id <= 40) {
-        const Canvas canvas{id, w, h, cx, L, R, time, pulse(time), accentColor(appearance.accent),
-                            options.reduceTransparency};
-        drawConstruction(painter, canvas);
+        const Canvas construction{id, w, h, cx, L, R, time, pulse(time), accentColor(appearance.accent),
+                                  options.reduceTransparency};
+        drawConstruction(painter, construction, scratch);
     }
     painter.restore();
+    scratch.endFrame();
 
     // Design 2 floats below the notch on displays without one.
     if (id == 2)
@@ -164,6 +189,8 @@ void ThemeArtwork::draw(QPainter& painter, QSizeF size, double time, const Theme
         const QPainterPath notch = ExpandingDurevShape{top, bottom}.path(QRectF(L, 0, w, h));
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
+        // A notch wider than the canvas stays on it, as the design does.
+        painter.setClipRect(canvas, Qt::IntersectClip);
         if (options.showHardware) {
             painter.fillPath(notch, black());
             painter.fillPath(ellipse(QRectF(cx - 2, 8, 4, 4)), lens());
@@ -179,20 +206,20 @@ void ThemeArtwork::draw(QPainter& painter, QSizeF size, double time, const Theme
     }
 }
 
-void ThemeArtwork::drawConstruction(QPainter& painter, const Canvas& c)
+void ThemeArtwork::drawConstruction(QPainter& painter, const Canvas& c, ArtworkScratch& scratch)
 {
     const double w = c.w, h = c.h, cx = c.cx, L = c.L, R = c.R, t = c.t, P = c.pulse;
     const QColor& A = c.accent;
 
-    const auto fill = [&](const QPainterPath& path, const QColor& color) { m_shapes.fill(painter, path, color); };
-    const auto stroke = [&](const QPainterPath& path, const QPen& pen) { m_shapes.stroke(painter, path, pen); };
+    const auto fill = [&](const QPainterPath& path, const QColor& color) { scratch.shapes.fill(painter, path, color); };
+    const auto stroke = [&](const QPainterPath& path, const QPen& pen) { scratch.shapes.stroke(painter, path, pen); };
     // Every shape is built in the one kept path: a cleared path keeps its
     // memory, so a steady frame builds its shapes without allocating. Each
     // keeps the fill rule it was drawn with as a path of its own.
     const auto fresh = [&](Qt::FillRule rule) -> QPainterPath& {
-        m_path.clear();
-        m_path.setFillRule(rule);
-        return m_path;
+        scratch.path.clear();
+        scratch.path.setFillRule(rule);
+        return scratch.path;
     };
     const auto rounded = [&](double x, double y, double width, double height, double r, const QColor& color) {
         QPainterPath& path = fresh(Qt::WindingFill);
@@ -205,7 +232,7 @@ void ThemeArtwork::drawConstruction(QPainter& painter, const Canvas& c)
         return path;
     };
     const auto rect = [&](double x, double y, double width, double height) {
-        m_shapes.fillRect(painter, QRectF(x, y, width, height), black());
+        scratch.shapes.fillRect(painter, QRectF(x, y, width, height), black());
     };
     const auto line = [&](std::initializer_list<QPointF> points, const QColor& color, double width) {
         if (points.size() > 0) {
@@ -242,7 +269,7 @@ void ThemeArtwork::drawConstruction(QPainter& painter, const Canvas& c)
     // The glow is a shadow under the strokes; reduce transparency drops it.
     const auto glowing = [&](const QPainterPath& path, const QPen& pen, double radius, const QColor& glow) {
         if (!c.reduceTransparency)
-            m_glow.drawGlow(painter, path, pen, glow, radius);
+            scratch.glow.drawGlow(painter, path, pen, glow, radius);
         stroke(path, pen);
     };
     const auto strands = [&](const QColor& color, double T, auto after) {

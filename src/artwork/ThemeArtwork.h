@@ -1,8 +1,5 @@
 #pragma once
 
-#include "GlowLayer.h"
-#include "OutlineRaster.h"
-#include "ShapeLayer.h"
 #include "ThemeArtworkOptions.h"
 
 #include <QColor>
@@ -11,6 +8,8 @@
 #include <QSizeF>
 
 #include <array>
+
+class ArtworkScratch;
 
 // When a design's drawing advances and which time it is drawn at.
 struct ArtworkTimeline {
@@ -32,13 +31,22 @@ struct ArtworkTimeline {
 // procedural constructions; then, when asked, the hardware notch and a dashed
 // guide of its outline. Live styles go to the installed LiveArtworkRenderer.
 // The canvas's top edge is the screen's top edge and the notch is centred on
-// it. An instance keeps only scratch buffers (glows, translucent shapes), so
-// it is cheap to keep one per view and reuse it frame after frame.
+// it, and nothing is drawn outside the canvas. An instance holds nothing: the
+// scratch buffers are the drawing thread's (see ArtworkScratch), so a view
+// per design costs no memory of its own.
 class ThemeArtwork {
 public:
     // time: the frame time in seconds since 2001-01-01 UTC, 0 for a still
-    // design (see ArtworkTimeline).
+    // design (see ArtworkTimeline). The notch size is taken through
+    // durevExtent, the live styles' included.
     void draw(QPainter& painter, QSizeF size, double time, const ThemeArtworkOptions& options);
+
+    // Wider than the widest display in points (an 8K panel at 1x is 7680), so
+    // an edge-to-edge notch is never cut; anything beyond is a fault.
+    static constexpr double maximumDurevExtent = 8192;
+    // A notch width or height as drawn: not a number, infinite or negative
+    // counts as 0, and above maximumDurevExtent as that.
+    static double durevExtent(double extent);
 
     // Cyan, purple, orange, green, pink.
     static const std::array<QColor, 5>& accents();
@@ -49,10 +57,5 @@ public:
 
 private:
     struct Canvas;
-    void drawConstruction(QPainter& painter, const Canvas& canvas);
-
-    GlowLayer m_glow;
-    ShapeLayer m_shapes;
-    OutlineRaster m_outlines;
-    QPainterPath m_path; // the shape being drawn, kept for its memory
+    static void drawConstruction(QPainter& painter, const Canvas& canvas, ArtworkScratch& scratch);
 };

@@ -68,14 +68,17 @@ void ThemeArtworkItem::setAppearance(const Appearance& appearance)
     assign(m_options.appearance, appearance, &ThemeArtworkItem::appearanceChanged);
 }
 
+// A binding may hand over anything: what is kept is the size as drawn, so a
+// NaN never sits in the options (where it would differ from itself and
+// repaint at every assignment).
 void ThemeArtworkItem::setDurevWidth(double width)
 {
-    assign(m_options.durevWidth, width, &ThemeArtworkItem::durevWidthChanged);
+    assign(m_options.durevWidth, ThemeArtwork::durevExtent(width), &ThemeArtworkItem::durevWidthChanged);
 }
 
 void ThemeArtworkItem::setDurevHeight(double height)
 {
-    assign(m_options.durevHeight, height, &ThemeArtworkItem::durevHeightChanged);
+    assign(m_options.durevHeight, ThemeArtwork::durevExtent(height), &ThemeArtworkItem::durevHeightChanged);
 }
 
 void ThemeArtworkItem::setShowHardware(bool show)

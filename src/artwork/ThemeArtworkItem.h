@@ -22,6 +22,7 @@ class ThemeArtworkItem : public QQuickPaintedItem {
     // The JSON form of the appearance; a record that does not decode draws
     // with the design's defaults.
     Q_PROPERTY(QJsonObject appearance READ appearanceJson WRITE setAppearanceJson NOTIFY appearanceChanged)
+    // Kept as drawn (see ThemeArtwork::durevExtent).
     Q_PROPERTY(double durevWidth READ durevWidth WRITE setDurevWidth NOTIFY durevWidthChanged)
     Q_PROPERTY(double durevHeight READ durevHeight WRITE setDurevHeight NOTIFY durevHeightChanged)
     Q_PROPERTY(bool showHardware READ showHardware WRITE setShowHardware NOTIFY showHardwareChanged)

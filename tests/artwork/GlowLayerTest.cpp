@@ -11,6 +11,8 @@ private slots:
     void boxRadius();
     void blurSpreadsEvenlyAndKeepsTheAmount();
     void blurIgnoresPixelsOutsideThePlane();
+    void outsizedGlowStaysInTheImage_data();
+    void outsizedGlowStaysInTheImage();
 };
 
 void GlowLayerTest::boxRadius_data()
@@ -22,6 +24,8 @@ void GlowLayerTest::boxRadius_data()
     QTest::newRow("faint blur keeps a radius of 1") << 0.2 << 1;
     QTest::newRow("glow of radius 6") << 3.0 << 3;
     QTest::newRow("glow of radius 6 at twice the pixels") << 6.0 << 6;
+    QTest::newRow("outsized") << 1e12 << GlowLayer::maximumBoxRadius;
+    QTest::newRow("infinite") << qInf() << GlowLayer::maximumBoxRadius;
 }
 
 void GlowLayerTest::boxRadius()
@@ -75,5 +79,40 @@ void GlowLayerTest::blurIgnoresPixelsOutsideThePlane()
     QCOMPARE(plane[0], plane[size * size - 1]);
 }
 
-QTEST_APPLESS_MAIN(GlowLayerTest)
+void GlowLayerTest::outsizedGlowStaysInTheImage_data()
+{
+    QTest::addColumn<double>("reach");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("shows");
+    QTest::newRow("stroke reaching 1e12") << 1e12 << 1.0 << true;
+    // Beyond what QPainter strokes at all: only nothing may break.
+    QTest::newRow("painter scaled by 1e9") << 100.0 << 1e9 << false;
+    QTest::newRow("ordinary") << 100.0 << 1.0 << true;
+}
+
+// The buffers are sized to what can show, however far the stroke or its
+// blur reaches, and the glow still shows beside the stroke.
+void GlowLayerTest::outsizedGlowStaysInTheImage()
+{
+    QFETCH(double, reach);
+    QFETCH(double, scale);
+    QFETCH(bool, shows);
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(50, 50);
+    painter.scale(scale, scale);
+    QPainterPath path;
+    path.moveTo(0, 0);
+    path.lineTo(reach, 0);
+    GlowLayer glow;
+    glow.drawGlow(painter, path, QPen(Qt::cyan, 2), Qt::cyan, 6);
+    painter.end();
+    QVERIFY(glow.heldBytes() <= 3 * image.sizeInBytes());
+    if (shows)
+        QVERIFY(qAlpha(image.pixel(60, 53)) > 0);
+}
+
+QTEST_MAIN(GlowLayerTest)
 #include "GlowLayerTest.moc"

@@ -72,6 +72,8 @@ private slots:
     void exactAreaCoverage_data();
     void exactAreaCoverage();
     void clipAndOpacityApply();
+    void outsizedOutlinesFillAsQPainterDoes_data();
+    void outsizedOutlinesFillAsQPainterDoes();
 };
 
 void OutlineRasterTest::matchesQPainterOnEveryOutline_data()
@@ -182,6 +184,31 @@ void OutlineRasterTest::clipAndOpacityApply()
         for (int x = 0; x < image.width(); ++x)
             strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
     QVERIFY2(std::abs(strongest - 64) <= 1, qPrintable(QString::number(strongest)));
+}
+
+void OutlineRasterTest::outsizedOutlinesFillAsQPainterDoes_data()
+{
+    QTest::addColumn<QPainterPath>("path");
+    // Each too big for the raster's buffer; the product of the sides
+    // overflows 64 bits in the first.
+    QPainterPath wide = windingPath();
+    wide.addRect(-1e12, 20, 2e12, 1e12);
+    QPainterPath offside = windingPath();
+    offside.addEllipse(QRectF(-3e9, -3e9, 3e9 + 60, 3e9 + 40));
+    QPainterPath thin = windingPath();
+    thin.addRect(-1e7, 30, 2e7, 0.5);
+    QTest::newRow("1e12 wide") << wide;
+    QTest::newRow("far corner in the image") << offside;
+    QTest::newRow("thin and long") << thin;
+}
+
+void OutlineRasterTest::outsizedOutlinesFillAsQPainterDoes()
+{
+    QFETCH(QPainterPath, path);
+    for (double dpr : {1.0, 2.0}) {
+        const Difference difference = compareWithQPainter(path, QSize(200, 80), dpr);
+        QVERIFY2(difference.largest <= 2, qPrintable(describe(difference)));
+    }
 }
 
 QTEST_MAIN(OutlineRasterTest)

@@ -78,7 +78,22 @@ void ShapeLayerTest::drawsAsQPainterWould_data()
         const QPainterPath dot = ArtworkPaths::continuousRoundedRect(QRectF(100, 40, 3, 3), 1.5);
         layer ? layer->fill(p, dot, Qt::cyan) : p.fillPath(dot, Qt::cyan);
     };
+    // Bounds far beyond any device: the layer's buffer is sized to what can show.
+    const Draw endlessBar = [](QPainter& p, ShapeLayer* layer) {
+        const QRectF rect(60.3, 20, 1e12, 1e12);
+        const QColor color(255, 149, 0, 200);
+        layer ? layer->fillRect(p, rect, color) : p.fillRect(rect, color);
+    };
+    const Draw farStroke = [](QPainter& p, ShapeLayer* layer) {
+        QPainterPath path;
+        path.moveTo(-1e12, 60);
+        path.lineTo(1e12, 70);
+        const QPen pen(QColor(0, 0, 0, 100), 30);
+        layer ? layer->stroke(p, path, pen) : p.strokePath(path, pen);
+    };
     for (double dpr : {1.0, 2.0}) {
+        QTest::addRow("bar reaching 1e12 at %gx", dpr) << endlessBar << dpr;
+        QTest::addRow("stroke from -1e12 to 1e12 at %gx", dpr) << farStroke << dpr;
         QTest::addRow("tall translucent bar at %gx", dpr) << tallBar << dpr;
         QTest::addRow("rectangle cut by the clip at %gx", dpr) << clippedRect << dpr;
         QTest::addRow("stroked arc at %gx", dpr) << arc << dpr;

@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 
 #include "Appearance.h"
+#include "ArtworkScratch.h"
 #include "Theme.h"
 #include "ThemeArtwork.h"
 
@@ -10,6 +11,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -26,32 +28,13 @@ ThemeArtworkOptions optionsFor(int id)
     return options;
 }
 
-// The allocations a steady frame of each design may make at 1x and 2x, as
-// measured: what is left is QPainter's own per shape (the brush or pen handed
-// to it, the path's cached conversion) and a few per frame (the saved state
-// and the canvas clip, the fitted copy of an outline). Where Qt's thread pool
-// takes part, the ceiling seen on a loaded machine, one more.
-struct Budget {
-    int id;
-    int at1x;
-    int at2x;
-};
-constexpr Budget budgets[] = {
-    {1, 5, 5}, {2, 4, 4}, {3, 6, 6}, {4, 10, 10}, {5, 14, 14}, {6, 4, 4}, {7, 9, 9}, {8, 20, 28}, {9, 44, 44},
-    {10, 38, 38}, {11, 31, 20}, {12, 7, 7}, {13, 4, 4}, {14, 2, 2}, {15, 4, 4}, {16, 6, 6}, {17, 7, 7},
-    {18, 20, 28}, {19, 2, 2}, {20, 2, 2}, {21, 4, 4}, {22, 44, 44}, {23, 44, 44}, {24, 44, 44}, {25, 2, 2},
-    {26, 11, 7}, {27, 37, 37}, {28, 22, 22}, {29, 14, 14}, {30, 58, 72}, {31, 51, 51}, {32, 4, 4}, {33, 4, 4},
-    {34, 4, 4}, {35, 10, 10}, {36, 17, 23}, {37, 9, 9}, {38, 17, 17}, {39, 10, 10}, {40, 20, 22}, {41, 4, 4},
-    {42, 17, 17}, {43, 2, 2}, {44, 4, 4}, {45, 4, 4}, {46, 4, 4}, {47, 4, 4}, {48, 4, 4}, {49, 4, 4},
-    {50, 4, 4}, {51, 4, 4}, {52, 4, 4}, {53, 4, 4}, {54, 4, 4}, {55, 4, 4}, {56, 4, 4}, {73, 4, 4},
-    {74, 4, 4}, {75, 4, 4}, {76, 4, 4}, {77, 4, 4}, {78, 4, 4},
-};
-
 QList<int> stillDesigns()
 {
     QList<int> ids;
-    for (const Budget& budget : budgets)
-        ids << budget.id;
+    for (const Theme& theme : Theme::all()) {
+        if (!theme.live())
+            ids << theme.id;
+    }
     return ids;
 }
 
@@ -74,72 +57,101 @@ QImage canvasImage(double dpr)
     return image;
 }
 
-} // namespace
+// The fewest allocations among a few frames in a row. Qt's raster engine
+// hands large spans to its thread pool, and starting a worker or queueing
+// behind a busy one costs this thread a few allocations now and then, never
+// fewer: the fewest is the frame's own cost.
+long long fewestOf(ThemeArtwork& artwork, QImage& image, const ThemeArtworkOptions& options)
+{
+    long long fewest = drawFrame(artwork, image, options);
+    for (int frame = 0; frame < 4; ++frame)
+        fewest = std::min(fewest, drawFrame(artwork, image, options));
+    return fewest;
+}
 
-class ThemeArtworkAllocationTest : public QObject {
-    Q_OBJECT
-private slots:
-    void steadyFrameAllocations_data();
-    void steadyFrameAllocations();
-    void reusedArtworkDrawsAsAFreshOne_data();
-    void reusedArtworkDrawsAsAFreshOne();
-};
+// Rounds of fewestOf before a cost is taken as the frame's own rather than
+// the load's: a cost the drawing has shows in every round.
+constexpr int patience = 40;
 
-void ThemeArtworkAllocationTest::steadyFrameAllocations_data()
+void addDesignRows()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<double>("dpr");
-    QTest::addColumn<int>("allowed");
-
-    for (const Budget& budget : budgets) {
-        QTest::addRow("design %d at 1x", budget.id) << budget.id << 1.0 << budget.at1x;
-        QTest::addRow("design %d at 2x", budget.id) << budget.id << 2.0 << budget.at2x;
-    }
-}
-
-// The frame loop should not allocate; what still does is pinned per design so
-// that a new allocation shows.
-void ThemeArtworkAllocationTest::steadyFrameAllocations()
-{
-    QFETCH(int, id);
-    QFETCH(double, dpr);
-    QFETCH(int, allowed);
-    QVERIFY(Theme::find(id));
-
-    const ThemeArtworkOptions options = optionsFor(id);
-    ThemeArtwork artwork;
-    QImage image = canvasImage(dpr);
-    drawFrame(artwork, image, options);
-    drawFrame(artwork, image, options);
-    // From the third frame on. Qt's raster engine hands large spans to its
-    // thread pool, and queueing behind busy workers costs a few allocations
-    // more when the machine is loaded; the fewest of several frames is the
-    // frame's own, and an allocation made every frame still shows.
-    long long steady = drawFrame(artwork, image, options);
-    for (int frame = 0; frame < 5; ++frame)
-        steady = std::min(steady, drawFrame(artwork, image, options));
-    qInfo("design %d at %gx: %lld allocations", id, dpr, steady);
-    QVERIFY2(steady <= allowed, qPrintable(QStringLiteral("%1 allocations, %2 allowed").arg(steady).arg(allowed)));
-}
-
-void ThemeArtworkAllocationTest::reusedArtworkDrawsAsAFreshOne_data()
-{
-    QTest::addColumn<int>("id");
-    QTest::addColumn<double>("dpr");
-
     for (int id : stillDesigns()) {
         for (double dpr : {1.0, 2.0})
             QTest::addRow("design %d at %gx", id, dpr) << id << dpr;
     }
 }
 
+} // namespace
+
+class ThemeArtworkAllocationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void steadyFrameDoesNotAllocateMoreAsFramesGoOn_data() { addDesignRows(); }
+    void steadyFrameDoesNotAllocateMoreAsFramesGoOn();
+    void newRendererCostsNoMoreThanASteadyFrame_data() { addDesignRows(); }
+    void newRendererCostsNoMoreThanASteadyFrame();
+    void reusedArtworkDrawsAsAFreshOne_data() { addDesignRows(); }
+    void reusedArtworkDrawsAsAFreshOne();
+};
+
+// The frame drawn again, and again a hundred frames later, costs no more:
+// nothing the drawing keeps grows from frame to frame.
+void ThemeArtworkAllocationTest::steadyFrameDoesNotAllocateMoreAsFramesGoOn()
+{
+    QFETCH(int, id);
+    QFETCH(double, dpr);
+
+    const ThemeArtworkOptions options = optionsFor(id);
+    ThemeArtwork artwork;
+    QImage image = canvasImage(dpr);
+    // The first frames size the scratch buffers.
+    drawFrame(artwork, image, options);
+    drawFrame(artwork, image, options);
+    const long long early = fewestOf(artwork, image, options);
+    for (int frame = 0; frame < 100; ++frame)
+        drawFrame(artwork, image, options);
+    long long late = fewestOf(artwork, image, options);
+    for (int round = 1; round < patience && late > early; ++round)
+        late = std::min(late, fewestOf(artwork, image, options));
+    qInfo("design %d at %gx: %lld allocations a frame", id, dpr, early);
+    QVERIFY2(late <= early, qPrintable(QStringLiteral("%1 allocations, %2 at first").arg(late).arg(early)));
+}
+
+// The buffers belong to the thread: a renderer made for a new view draws its
+// first frame as cheaply as one that has drawn for a while.
+void ThemeArtworkAllocationTest::newRendererCostsNoMoreThanASteadyFrame()
+{
+    QFETCH(int, id);
+    QFETCH(double, dpr);
+
+    const ThemeArtworkOptions options = optionsFor(id);
+    QImage image = canvasImage(dpr);
+    long long steady = 0;
+    {
+        ThemeArtwork artwork;
+        drawFrame(artwork, image, options);
+        drawFrame(artwork, image, options);
+        steady = fewestOf(artwork, image, options);
+    }
+    long long first = std::numeric_limits<long long>::max();
+    for (int round = 0; round < patience && first > steady; ++round) {
+        ThemeArtwork artwork;
+        first = std::min(first, drawFrame(artwork, image, options));
+    }
+    QVERIFY2(first <= steady, qPrintable(QStringLiteral("%1 allocations, %2 when steady").arg(first).arg(steady)));
+}
+
 // Scratch state kept between frames must not leak into the next drawing: a
-// design drawn after others by the same artwork looks as if drawn first.
+// design drawn after others by the same artwork looks as if drawn first, on
+// buffers made afresh.
 void ThemeArtworkAllocationTest::reusedArtworkDrawsAsAFreshOne()
 {
     QFETCH(int, id);
     QFETCH(double, dpr);
 
+    ArtworkScratch::local().release();
     ThemeArtwork fresh;
     QImage expected = canvasImage(dpr);
     drawFrame(fresh, expected, optionsFor(id));

@@ -72,6 +72,8 @@ private slots:
     void stillDesignKeepsItsFirstFrameTime();
     void liveDesignsAnimateOnlyWithARenderer();
     void declaredInQml();
+    void notchSizeIsKeptAsDrawn_data();
+    void notchSizeIsKeptAsDrawn();
     void paintsInTheScene();
 };
 
@@ -226,6 +228,34 @@ void ThemeArtworkItemTest::liveDesignsAnimateOnlyWithARenderer()
 
     QVERIFY(animating);
     QVERIFY(!animatingWhenNotAllowed);
+}
+
+void ThemeArtworkItemTest::notchSizeIsKeptAsDrawn_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("kept");
+    QTest::newRow("not a number") << qQNaN() << 0.0;
+    QTest::newRow("infinite") << qInf() << 0.0;
+    QTest::newRow("negative") << -20.0 << 0.0;
+    QTest::newRow("outsized") << 1e12 << ThemeArtwork::maximumDurevExtent;
+    QTest::newRow("ordinary") << 220.5 << 220.5;
+}
+
+// As a binding sets them: the odd value is kept as drawn, once; setting it
+// again is no change and no repaint.
+void ThemeArtworkItemTest::notchSizeIsKeptAsDrawn()
+{
+    QFETCH(double, value);
+    QFETCH(double, kept);
+    for (const char* property : {"durevWidth", "durevHeight"}) {
+        ThemeArtworkItem item;
+        const QMetaProperty meta = item.metaObject()->property(item.metaObject()->indexOfProperty(property));
+        QSignalSpy changed(&item, meta.notifySignal());
+        QVERIFY(item.setProperty(property, value));
+        QVERIFY(item.setProperty(property, value));
+        QCOMPARE(item.property(property).toDouble(), kept);
+        QCOMPARE(changed.count(), 1);
+    }
 }
 
 void ThemeArtworkItemTest::declaredInQml()

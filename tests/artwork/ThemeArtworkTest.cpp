@@ -3,6 +3,7 @@
 #include "RenderProbe.h"
 #include "ThemeArtwork.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <climits>
@@ -117,6 +118,8 @@ private slots:
     void accentColourIsDrawn();
     void nonFiniteNumbersDrawAsTheirStandIns();
     void liveDesignsGoToTheInstalledRenderer();
+    void oddNotchSizesStayInsideTheItem_data();
+    void oddNotchSizesStayInsideTheItem();
 };
 
 void ThemeArtworkTest::timeline_data()
@@ -527,6 +530,78 @@ void ThemeArtworkTest::liveDesignsGoToTheInstalledRenderer()
 
     // Without a renderer the live style draws nothing, the hardware notch included.
     QVERIFY(drawnBounds(render(optionsFor(62, [](ThemeArtworkOptions& o) { o.showHardware = true; }), canvas)).isEmpty());
+}
+
+void ThemeArtworkTest::oddNotchSizesStayInsideTheItem_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("drawnWidth");
+    QTest::addColumn<double>("drawnHeight");
+
+    const double nan = qQNaN();
+    const double inf = qInf();
+    const double cap = ThemeArtwork::maximumDurevExtent;
+    QTest::newRow("height not a number") << 185.0 << nan << 185.0 << 0.0;
+    QTest::newRow("width not a number") << nan << 32.0 << 0.0 << 32.0;
+    QTest::newRow("infinite height") << 185.0 << inf << 185.0 << 0.0;
+    QTest::newRow("infinite width") << inf << 32.0 << 0.0 << 32.0;
+    QTest::newRow("minus infinity") << -inf << -inf << 0.0 << 0.0;
+    QTest::newRow("no notch") << 0.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("negative") << -185.0 << -32.0 << 0.0 << 0.0;
+    QTest::newRow("width 1e12") << 1e12 << 32.0 << cap << 32.0;
+    QTest::newRow("height 1e12") << 185.0 << 1e12 << 185.0 << cap;
+    QTest::newRow("1 x 1") << 1.0 << 1.0 << 1.0 << 1.0;
+    QTest::newRow("4000 x 600") << 4000.0 << 600.0 << 4000.0 << 600.0;
+}
+
+// Every design, the live styles through a renderer, with the notch and its
+// guide on: whatever the notch size, the drawing stays within the item
+// (here placed inside a larger image) and the live styles get the size as drawn.
+void ThemeArtworkTest::oddNotchSizesStayInsideTheItem()
+{
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(double, drawnWidth);
+    QFETCH(double, drawnHeight);
+    QCOMPARE(ThemeArtwork::durevExtent(width), drawnWidth);
+    QCOMPARE(ThemeArtwork::durevExtent(height), drawnHeight);
+
+    RecordingLiveRenderer live;
+    LiveArtworkRenderer::install(&live);
+    const auto uninstall = qScopeGuard([] { LiveArtworkRenderer::install(nullptr); });
+    const QPoint itemOrigin(100, 60);
+    for (double dpr : {1.0, 2.0}) {
+        QImage image((QSizeF(600, 300) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        const QRect item((QPointF(itemOrigin) * dpr).toPoint(), (QSizeF(canvas) * dpr).toSize());
+        for (int id = 0; id <= 79; ++id) {
+            const ThemeArtworkOptions options = optionsFor(id, [&](ThemeArtworkOptions& o) {
+                o.durevWidth = width;
+                o.durevHeight = height;
+                o.showHardware = true;
+                o.showDurevGuide = true;
+                o.animate = true;
+            });
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.translate(itemOrigin);
+            ThemeArtwork().draw(painter, QSizeF(canvas), 8.13e8 + 0.37, options);
+            painter.end();
+            const QRect bounds = drawnBounds(image, 1);
+            QVERIFY2(bounds.isEmpty() || item.contains(bounds),
+                     qPrintable(QStringLiteral("design %1 at %2x drawn in (%3, %4) ... (%5, %6)")
+                                    .arg(id)
+                                    .arg(dpr)
+                                    .arg(bounds.left())
+                                    .arg(bounds.top())
+                                    .arg(bounds.right())
+                                    .arg(bounds.bottom())));
+        }
+    }
+    QCOMPARE(live.calls, 2 * 16);
+    QCOMPARE(live.lastOptions.durevWidth, drawnWidth);
+    QCOMPARE(live.lastOptions.durevHeight, drawnHeight);
 }
 
 QTEST_MAIN(ThemeArtworkTest)

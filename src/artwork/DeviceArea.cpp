@@ -1,0 +1,21 @@
+#include "DeviceArea.h"
+
+#include <QPaintDevice>
+
+#include <cmath>
+
+QRect visibleDeviceArea(const QPainter& painter, const QRectF& deviceBounds)
+{
+    const QPaintDevice* device = painter.device();
+    if (!device || device->width() <= 0 || device->height() <= 0)
+        return {};
+    for (double value : {deviceBounds.x(), deviceBounds.y(), deviceBounds.width(), deviceBounds.height()}) {
+        if (!std::isfinite(value))
+            return {};
+    }
+    QRectF reach(0, 0, device->width(), device->height());
+    if (painter.hasClipping())
+        reach &= painter.deviceTransform().mapRect(painter.clipBoundingRect());
+    const QRectF visible = deviceBounds & reach;
+    return visible.isEmpty() ? QRect() : visible.toAlignedRect();
+}
