@@ -48,6 +48,9 @@ public:
     virtual void unregisterPanels() {}
     // Opens or closes each display's dock after its delays.
     virtual void updatePointer(const QPointF& location) { Q_UNUSED(location); }
+    // Whether the dock shows panels of its own (its views exist); until then
+    // nothing of the dock listens to the pointer.
+    virtual bool providesPanels() const { return false; }
     // Whether this build offers keeping the computer awake with the lid closed.
     virtual bool lidClosedModeAvailable() const { return false; }
     // As read back from the system after the last change.

@@ -91,7 +91,7 @@ void AppModel::updatePointerTimer()
         return;
     // Nothing listens to the pointer without a lamp cord or a dock panel:
     // then the process does not wake up for it at all.
-    const bool listens = m_overlayPlan.hasLamp() || (m_dock && m_overlayPlan.hasDock());
+    const bool listens = m_overlayPlan.hasLamp() || (m_dock && m_dock->providesPanels() && m_overlayPlan.hasDock());
     if (listens && !m_pointerTimer->isActive())
         m_pointerTimer->start(pointerIntervalMs);
     else if (!listens && m_pointerTimer->isActive())

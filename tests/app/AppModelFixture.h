@@ -76,6 +76,8 @@ public:
     QStringList enabledTabs() const override { return tabs; }
     void unregisterPanels() override { ++unregisters; }
     void updatePointer(const QPointF& location) override { pointer << location; }
+    bool providesPanels() const override { return panels; }
+    bool panels = true;
     bool lidAvailable = false;
     bool lidClosedAwake = false;
     int unregisters = 0;
