@@ -2,8 +2,6 @@
 
 #include "CompositionServices.h"
 
-#include <algorithm>
-
 CompositionArtworkItem::CompositionArtworkItem(QQuickItem* parent)
     : QQuickPaintedItem(parent)
     // Resolved on the GUI thread: see ThemeArtworkItem.
@@ -62,19 +60,10 @@ void CompositionArtworkItem::evaluate()
 
 void CompositionArtworkItem::paint(QPainter* painter)
 {
-    double time = m_tickTime;
-    if (!m_subscribedClock) {
-        const bool live = std::any_of(m_steps.cbegin(), m_steps.cend(),
-                                      [](const CompositionStep& s) { return s.options.theme.live(); });
-        if (live) {
-            time = m_frameClock->now();
-        } else {
-            if (!m_stillTime)
-                m_stillTime = m_frameClock->now();
-            time = *m_stillTime;
-        }
-    }
-    m_painter.draw(*painter, size(), time, m_composition, m_steps);
+    const double time = m_subscribedClock ? m_tickTime : m_frameClock->now();
+    if (!m_stillTime)
+        m_stillTime = time;
+    m_painter.draw(*painter, size(), time, m_composition, m_steps, m_stillTime);
 }
 
 void CompositionArtworkItem::itemChange(ItemChange change, const ItemChangeData& data)

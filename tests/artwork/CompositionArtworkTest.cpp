@@ -169,6 +169,7 @@ private slots:
     void itemSubscribesOnlyWhileVisibleAndAnimating();
     void itemSubscriptionFollowsVisibility();
     void itemTicksAdvanceLiveLayers();
+    void itemKeepsStillBaseOnItsFirstFrame();
 };
 
 void CompositionArtworkTest::automaticRim_data()
@@ -668,6 +669,33 @@ void CompositionArtworkTest::itemTicksAdvanceLiveLayers()
     QVERIFY(!item->isAnimating());
     stage.clock.advance(5000);
     QCOMPARE(paintOnce(), Clock::secondsSinceReferenceDate(stage.clock.now()));
+}
+
+void CompositionArtworkTest::itemKeepsStillBaseOnItsFirstFrame()
+{
+    InstalledRenderer live;
+    Stage stage;
+    // Barcode is still but its bars read the time: a live layer moving over
+    // it must not make them move too.
+    CompositionArtwork c = composition({57});
+    c.baseTheme = Theme::find(23);
+    c.animate = true;
+    std::unique_ptr<CompositionArtworkItem> item(stage.add(c));
+    QVERIFY(item->isAnimating());
+
+    const auto paintOnce = [&] {
+        QImage image(400, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        item->paint(&painter);
+        return image;
+    };
+    const QImage first = paintOnce();
+    QVERIFY(!RenderProbe::drawnBounds(first).isEmpty());
+    for (int frame = 0; frame < 10; ++frame) {
+        stage.clock.advance(FrameClock::intervalMs * 3);
+        QVERIFY2(paintOnce() == first, qPrintable(QStringLiteral("frame %1").arg(frame)));
+    }
 }
 
 QTEST_MAIN(CompositionArtworkTest)
