@@ -28,6 +28,10 @@ void CompositionArtworkItem::setComposition(const CompositionArtwork& compositio
     if (m_composition == composition)
         return;
     m_composition = composition;
+    // A new drawing takes the time of its first frame; the charging and dock
+    // state coming and going, or layers starting to move, must not make a
+    // still base jump.
+    m_stillTime.reset();
     emit compositionChanged();
     evaluate();
 }
@@ -44,6 +48,7 @@ void CompositionArtworkItem::setFrameClock(FrameClock* clock)
         m_subscribedClock = nullptr;
     }
     m_frameClock = clock;
+    m_stillTime.reset();
     updateSubscription();
     update();
 }
@@ -53,7 +58,6 @@ void CompositionArtworkItem::evaluate()
     const QList<Theme> rendered =
         m_composition.renderedLayers(CompositionServices::installed(), QDateTime::currentDateTimeUtc());
     m_steps = CompositionPainter::steps(m_composition, rendered);
-    m_stillTime.reset();
     updateSubscription();
     update();
 }
@@ -107,6 +111,5 @@ void CompositionArtworkItem::updateSubscription()
         m_subscribedClock->unsubscribe(this);
         m_subscribedClock = nullptr;
     }
-    m_stillTime.reset();
     emit animatingChanged();
 }

@@ -673,15 +673,17 @@ void CompositionArtworkTest::itemTicksAdvanceLiveLayers()
 
 void CompositionArtworkTest::itemKeepsStillBaseOnItsFirstFrame()
 {
+    InstalledServices installed;
     InstalledRenderer live;
     Stage stage;
-    // Barcode is still but its bars read the time: a live layer moving over
-    // it must not make them move too.
-    CompositionArtwork c = composition({57});
+    // Barcode is still but its bars read the time: neither a live layer
+    // moving over it nor the rim coming and going may make them move.
+    CompositionArtwork c = composition({});
     c.baseTheme = Theme::find(23);
     c.animate = true;
+    c.automaticChargingRim = true;
     std::unique_ptr<CompositionArtworkItem> item(stage.add(c));
-    QVERIFY(item->isAnimating());
+    QVERIFY(!item->isAnimating());
 
     const auto paintOnce = [&] {
         QImage image(400, 120, QImage::Format_ARGB32_Premultiplied);
@@ -692,10 +694,20 @@ void CompositionArtworkTest::itemKeepsStillBaseOnItsFirstFrame()
     };
     const QImage first = paintOnce();
     QVERIFY(!RenderProbe::drawnBounds(first).isEmpty());
+    stage.clock.advance(1000);
+    QVERIFY(paintOnce() == first);
+
+    installed.services.publish(true);
+    QVERIFY(item->isAnimating());
     for (int frame = 0; frame < 10; ++frame) {
         stage.clock.advance(FrameClock::intervalMs * 3);
         QVERIFY2(paintOnce() == first, qPrintable(QStringLiteral("frame %1").arg(frame)));
     }
+
+    installed.services.publish(false);
+    QVERIFY(!item->isAnimating());
+    stage.clock.advance(1000);
+    QVERIFY(paintOnce() == first);
 }
 
 QTEST_MAIN(CompositionArtworkTest)
