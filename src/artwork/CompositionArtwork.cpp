@@ -161,7 +161,7 @@ bool CompositionPainter::animates(const std::vector<CompositionStep>& steps)
 }
 
 void CompositionPainter::draw(QPainter& painter, QSizeF size, double time, const CompositionArtwork& c,
-                              const std::vector<CompositionStep>& steps)
+                              const std::vector<CompositionStep>& steps, std::optional<double> stillTime)
 {
     while (m_renderers.size() < steps.size())
         m_renderers.push_back(std::make_unique<ThemeArtwork>());
@@ -201,7 +201,11 @@ void CompositionPainter::draw(QPainter& painter, QSizeF size, double time, const
             const double band = std::isfinite(c.durevHeight) ? std::max(c.durevHeight, 0.0) : 0;
             painter.setClipRect(QRectF(0, band, W, std::max(size.height() - band, 0.0)), Qt::IntersectClip);
         }
-        const double stepTime = s.options.theme.live() ? time : ArtworkTimeline::of(s.options).frameTime(time);
+        double stepTime = time;
+        if (!s.options.theme.live()) {
+            const ArtworkTimeline timeline = ArtworkTimeline::of(s.options);
+            stepTime = timeline.frameTime(timeline.animating ? time : stillTime.value_or(time));
+        }
         m_renderers[i]->draw(painter, size, stepTime, s.options);
         painter.restore();
     }

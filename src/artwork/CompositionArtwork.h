@@ -79,9 +79,11 @@ public:
     static bool animates(const std::vector<CompositionStep>& steps);
 
     // time: seconds since 2001 for a step whose time flows; a still step
-    // receives 0 as a single design would.
+    // receives 0 as a single design would. stillTime: the time of the first
+    // frame, kept by a design that does not animate but reads the time, so
+    // it does not move with the animating layers around it; time when absent.
     void draw(QPainter& painter, QSizeF size, double time, const CompositionArtwork& composition,
-              const std::vector<CompositionStep>& steps);
+              const std::vector<CompositionStep>& steps, std::optional<double> stillTime = std::nullopt);
 
 private:
     std::vector<std::unique_ptr<ThemeArtwork>> m_renderers;

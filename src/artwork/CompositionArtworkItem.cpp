@@ -2,8 +2,6 @@
 
 #include "CompositionServices.h"
 
-#include <algorithm>
-
 CompositionArtworkItem::CompositionArtworkItem(QQuickItem* parent)
     : QQuickPaintedItem(parent)
     // Resolved on the GUI thread: see ThemeArtworkItem.
@@ -30,6 +28,10 @@ void CompositionArtworkItem::setComposition(const CompositionArtwork& compositio
     if (m_composition == composition)
         return;
     m_composition = composition;
+    // A new drawing takes the time of its first frame; the charging and dock
+    // state coming and going, or layers starting to move, must not make a
+    // still base jump.
+    m_stillTime.reset();
     emit compositionChanged();
     evaluate();
 }
@@ -46,6 +48,7 @@ void CompositionArtworkItem::setFrameClock(FrameClock* clock)
         m_subscribedClock = nullptr;
     }
     m_frameClock = clock;
+    m_stillTime.reset();
     updateSubscription();
     update();
 }
@@ -55,26 +58,16 @@ void CompositionArtworkItem::evaluate()
     const QList<Theme> rendered =
         m_composition.renderedLayers(CompositionServices::installed(), QDateTime::currentDateTimeUtc());
     m_steps = CompositionPainter::steps(m_composition, rendered);
-    m_stillTime.reset();
     updateSubscription();
     update();
 }
 
 void CompositionArtworkItem::paint(QPainter* painter)
 {
-    double time = m_tickTime;
-    if (!m_subscribedClock) {
-        const bool live = std::any_of(m_steps.cbegin(), m_steps.cend(),
-                                      [](const CompositionStep& s) { return s.options.theme.live(); });
-        if (live) {
-            time = m_frameClock->now();
-        } else {
-            if (!m_stillTime)
-                m_stillTime = m_frameClock->now();
-            time = *m_stillTime;
-        }
-    }
-    m_painter.draw(*painter, size(), time, m_composition, m_steps);
+    const double time = m_subscribedClock ? m_tickTime : m_frameClock->now();
+    if (!m_stillTime)
+        m_stillTime = time;
+    m_painter.draw(*painter, size(), time, m_composition, m_steps, m_stillTime);
 }
 
 void CompositionArtworkItem::itemChange(ItemChange change, const ItemChangeData& data)
@@ -118,6 +111,5 @@ void CompositionArtworkItem::updateSubscription()
         m_subscribedClock->unsubscribe(this);
         m_subscribedClock = nullptr;
     }
-    m_stillTime.reset();
     emit animatingChanged();
 }
