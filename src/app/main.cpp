@@ -9,7 +9,11 @@
 #include "Clock.h"
 #include "Defaults.h"
 #include "DurevSizingStore.h"
+#include "LiveServicesAdapter.h"
+#include "LiveState.h"
+#include "MetricSource.h"
 #include "PointerSource.h"
+#include "PowerSource.h"
 #include "ScreenSource.h"
 #include "SingleInstance.h"
 #include "SystemEvents.h"
@@ -87,7 +91,13 @@ int main(int argc, char* argv[])
     QObject::connect(&sizing, &DurevSizingStore::durevSizingDidChange, &AppNotifications::shared(),
                      &AppNotifications::durevSizingDidChange);
 
-    AppModel model({defaults, clock, screens, settings, events, pointer, sizing, log, nullptr, nullptr});
+    SysfsPowerSource power;
+    ProcMetricSource metrics;
+    LiveState live(defaults, clock, power, metrics, true);
+    LiveState::setShared(&live);
+    LiveServicesAdapter liveServices(live);
+
+    AppModel model({defaults, clock, screens, settings, events, pointer, sizing, log, &liveServices, nullptr});
     AppModel::setShared(&model);
 
     QQmlApplicationEngine engine;

@@ -1,5 +1,7 @@
 #include "Defaults.h"
 
+#include "Clock.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -32,6 +34,7 @@ std::optional<QString> Defaults::stringValue(const QString& key) const { return 
 std::optional<QJsonArray> Defaults::arrayValue(const QString& key) const { return get<QJsonArray>(value(key)); }
 std::optional<QJsonObject> Defaults::dictionaryValue(const QString& key) const { return get<QJsonObject>(value(key)); }
 std::optional<QByteArray> Defaults::dataValue(const QString& key) const { return get<QByteArray>(value(key)); }
+std::optional<QDateTime> Defaults::dateValue(const QString& key) const { return get<QDateTime>(value(key)); }
 
 std::optional<double> Defaults::doubleValue(const QString& key) const
 {
@@ -89,6 +92,7 @@ const char* typeName(Defaults::Kind kind)
     case Defaults::Kind::Array: return "array";
     case Defaults::Kind::Dictionary: return "dictionary";
     case Defaults::Kind::Data: return "data";
+    case Defaults::Kind::Date: return "date";
     }
     return "";
 }
@@ -141,6 +145,8 @@ QJsonObject FileDefaults::encode(const QHash<QString, Value>& values)
                 v = x;
             else if constexpr (std::is_same_v<T, QByteArray>)
                 v = QString::fromLatin1(x.toBase64());
+            else if constexpr (std::is_same_v<T, QDateTime>)
+                v = Clock::secondsSinceReferenceDate(x); // seconds since 2001, as stored dates count
         }, *it);
         entry[QStringLiteral("value")] = v;
         out[it.key()] = entry;
@@ -192,6 +198,8 @@ std::optional<QHash<QString, Defaults::Value>> FileDefaults::decode(const QByteA
             auto r = QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (r)
                 decoded = Value(*r);
+        } else if (type == QLatin1String("date") && v.isDouble() && std::isfinite(v.toDouble())) {
+            decoded = Value(Clock::fromSecondsSinceReferenceDate(v.toDouble()));
         }
         if (!decoded)
             return fail(QStringLiteral("unreadable value for key \"%1\"").arg(it.key()));

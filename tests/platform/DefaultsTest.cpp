@@ -47,6 +47,7 @@ void DefaultsTest::valuesSurviveAReload_data()
     QTest::newRow("array") << int(Defaults::Kind::Array);
     QTest::newRow("dictionary") << int(Defaults::Kind::Dictionary);
     QTest::newRow("binary data") << int(Defaults::Kind::Data);
+    QTest::newRow("date to the millisecond") << int(Defaults::Kind::Date);
 }
 
 void DefaultsTest::valuesSurviveAReload()
@@ -61,6 +62,7 @@ void DefaultsTest::valuesSurviveAReload()
     case Defaults::Kind::Array: v = QJsonArray{1, 2, 57}; break;
     case Defaults::Kind::Dictionary: v = QJsonObject{{"a", QJsonObject{{"b", 1.5}}}}; break;
     case Defaults::Kind::Data: v = QByteArray("\x00\x01{\"x\":1}\xff", 10); break;
+    case Defaults::Kind::Date: v = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 250), Qt::UTC); break;
     }
     QTemporaryDir dir;
     const QString path = dir.filePath("config/defaults.json");
@@ -100,7 +102,8 @@ void DefaultsTest::unreadableFileIsMovedAsideNotOverwritten_data()
     QTest::newRow("truncated JSON") << QByteArray("{\"formatVersion\":1,\"values\":{\"a\":");
     QTest::newRow("not an object") << QByteArray("[1,2,3]");
     QTest::newRow("value of the wrong kind") << QByteArray(R"({"values":{"a":{"type":"bool","value":"yes"}}})");
-    QTest::newRow("unknown kind") << QByteArray(R"({"values":{"a":{"type":"date","value":1}}})");
+    QTest::newRow("unknown kind") << QByteArray(R"({"values":{"a":{"type":"time","value":1}}})");
+    QTest::newRow("date that is not a number") << QByteArray(R"({"values":{"a":{"type":"date","value":"today"}}})");
 }
 
 void DefaultsTest::unreadableFileIsMovedAsideNotOverwritten()
