@@ -1,6 +1,8 @@
-// The spectrum of one 2048-sample block (budget: 0.05 ms).
+// The spectrum of one 2048-sample block (budget: 0.05 ms) and the whole
+// processing of one captured block: mono mix, levels and spectrum.
 
 #include "AudioAnalysis.h"
+#include "AudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +32,20 @@ void spectrumOfABlock(benchmark::State& state)
     }
 }
 BENCHMARK(spectrumOfABlock)->Unit(benchmark::kMicrosecond);
+
+void processingOfACapturedBlock(benchmark::State& state)
+{
+    const auto samples = music(2048, 2);
+    const AudioBlock block{AudioFormat{48000, 2, true}, samples, {}};
+    AudioProcessor processor;
+    double uptime = 0;
+    for (auto _ : state) {
+        uptime += 1; // past the thirty-a-second limit every time
+        auto result = processor.process(block, uptime);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(processingOfACapturedBlock)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

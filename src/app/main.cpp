@@ -5,6 +5,7 @@
 #include "AppModel.h"
 #include "AppNotifications.h"
 #include "AppPaths.h"
+#include "AudioCapture.h"
 #include "BundleInfo.h"
 #include "Clock.h"
 #include "Defaults.h"
@@ -16,6 +17,7 @@
 #include "PowerSource.h"
 #include "ScreenSource.h"
 #include "SingleInstance.h"
+#include "SystemAudio.h"
 #include "SystemEvents.h"
 #include "SystemSettings.h"
 #include "UpdateManager.h"
@@ -95,7 +97,9 @@ int main(int argc, char* argv[])
     ProcMetricSource metrics;
     LiveState live(defaults, clock, power, metrics, true);
     LiveState::setShared(&live);
-    LiveServicesAdapter liveServices(live);
+    SystemAudio audio(clock, [] { return std::make_unique<PulseAudioCapture>(); });
+    SystemAudio::setShared(&audio);
+    LiveServicesAdapter liveServices(live, audio);
 
     AppModel model({defaults, clock, screens, settings, events, pointer, sizing, log, &liveServices, nullptr});
     AppModel::setShared(&model);

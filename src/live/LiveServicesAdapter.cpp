@@ -1,10 +1,11 @@
 #include "LiveServicesAdapter.h"
 
 #include "LiveState.h"
+#include "SystemAudio.h"
 
 void LiveServicesAdapter::stopAudioCapture()
 {
-    // Nothing captures audio yet.
+    m_audio.stop();
 }
 
 void LiveServicesAdapter::clearMusicIntros()

@@ -3,11 +3,13 @@
 #include "LiveServices.h"
 
 class LiveState;
+class SystemAudio;
 
-// What the app model asks of the live data, answered by the live state.
+// What the app model asks of the live data, answered by the live state and
+// the audio capture.
 class LiveServicesAdapter : public LiveServices {
 public:
-    explicit LiveServicesAdapter(LiveState& state) : m_state(state) {}
+    LiveServicesAdapter(LiveState& state, SystemAudio& audio) : m_state(state), m_audio(audio) {}
 
     void stopAudioCapture() override;
     void clearMusicIntros() override;
@@ -21,4 +23,5 @@ public:
 
 private:
     LiveState& m_state;
+    SystemAudio& m_audio;
 };

@@ -1,19 +1,11 @@
 #include "AudioAnalysis.h"
+#include "Tones.h"
 
 #include <QTest>
 
 #include <cmath>
-#include <numbers>
 
-namespace {
-std::vector<float> sine(int count, double frequency, double sampleRate, double amplitude = 1)
-{
-    std::vector<float> s(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        s[size_t(i)] = float(amplitude * std::sin(2 * std::numbers::pi * frequency * i / sampleRate));
-    return s;
-}
-} // namespace
+using Tones::sine;
 
 class AudioAnalysisTest : public QObject {
     Q_OBJECT
@@ -54,7 +46,7 @@ void AudioAnalysisTest::guards()
     QFETCH(double, rate);
     QFETCH(int, count);
     QFETCH(int, zeros);
-    const auto s = sine(samples, 1000, 48000);
+    const auto s = sine(samples, 1000);
     QCOMPARE(AudioAnalysis::spectrum(s, rate, count), QList<double>(zeros, 0.0));
 }
 
@@ -109,7 +101,7 @@ void AudioAnalysisTest::frameLength()
 
 void AudioAnalysisTest::usesOnlyTheFirstFrame()
 {
-    auto s = sine(3000, 440, 48000);
+    auto s = sine(3000, 440);
     const auto expected = AudioAnalysis::spectrum(std::span(s).first(2048), 48000, 24);
     // What lies beyond the frame does not count.
     std::fill(s.begin() + 2048, s.end(), 1.0f);
@@ -128,7 +120,7 @@ void AudioAnalysisTest::binCentredUnitSine()
 {
     // Bin 46 lies in band 12 alone.
     const double frequency = 46 * 48000.0 / 2048;
-    const auto levels = AudioAnalysis::spectrum(sine(2048, frequency, 48000), 48000, 24);
+    const auto levels = AudioAnalysis::spectrum(sine(2048, frequency), 48000, 24);
     QCOMPARE(levels.size(), 24);
     // Amplitude 1 after the window: a magnitude of about n/4, −12 dB.
     QVERIFY2(qAbs(levels[12] - 0.9629) < 0.002, qPrintable(QString::number(levels[12])));
@@ -138,7 +130,7 @@ void AudioAnalysisTest::binCentredUnitSine()
 
 void AudioAnalysisTest::unusableSamplesCountAsZero()
 {
-    auto clean = sine(2048, 1000, 48000);
+    auto clean = sine(2048, 1000);
     auto poisoned = clean;
     for (size_t i : {size_t(3), size_t(500), size_t(1700)}) {
         clean[i] = 0;
@@ -153,7 +145,7 @@ void AudioAnalysisTest::unusableSamplesCountAsZero()
 void AudioAnalysisTest::tablesFollowTheRateAndCount()
 {
     // The same samples at another rate or band count get their own tables.
-    const auto s = sine(2048, 1000, 48000);
+    const auto s = sine(2048, 1000);
     const auto at48 = AudioAnalysis::spectrum(s, 48000, 24);
     const auto at8 = AudioAnalysis::spectrum(s, 8000, 24);
     QVERIFY(at48 != at8);
