@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -45,6 +46,8 @@ public:
 
     void run(std::unique_ptr<AudioCapture> capture)
     {
+        // Named, so the thread's share of the processor can be told apart.
+        pthread_setname_np(pthread_self(), "audio-capture");
         QString error;
         if (!capture->open(&error)) {
             post([error](SystemAudio& a, quint64 t) { a.failed(t, error); });

@@ -36,7 +36,9 @@ public:
 };
 
 // The default output's monitor through libpulse (PipeWire's pulse server
-// answers it too): float32 stereo at 48 kHz in blocks of 2048 frames.
+// answers it too): float32 stereo at 48 kHz in blocks of 2048 frames. The
+// stream runs on a main loop of its own, iterated by the capture thread
+// inside read(), so no second thread wakes for each block.
 class PulseAudioCapture : public AudioCapture {
 public:
     static constexpr int blockFrames = 2048;
@@ -45,6 +47,8 @@ public:
     // session's own.
     explicit PulseAudioCapture(QString server = {});
     ~PulseAudioCapture() override;
+    PulseAudioCapture(const PulseAudioCapture&) = delete;
+    PulseAudioCapture& operator=(const PulseAudioCapture&) = delete;
 
     bool open(QString* error) override;
     bool read(AudioBlock* block, QString* error) override;
@@ -53,9 +57,17 @@ public:
     static QString describeError(int code);
 
 private:
+    // Runs the loop once, waiting for events; false when the connection or
+    // the stream failed.
+    bool iterate(QString* error);
+    QString failure() const;
+
     QString m_server;
-    struct pa_simple* m_stream = nullptr;
+    struct pa_mainloop* m_loop = nullptr;
+    struct pa_context* m_context = nullptr;
+    struct pa_stream* m_stream = nullptr;
     std::vector<float> m_buffer;
+    size_t m_fragmentOffset = 0;  // bytes of the peeked fragment already copied
 };
 
 // Blocks handed in by a test. open() waits until the test lets it answer;
