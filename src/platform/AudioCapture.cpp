@@ -58,9 +58,9 @@ bool PulseAudioCapture::open(QString* error)
     }
     m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Zorvane");
     const QByteArray server = m_server.toUtf8();
-    if (!m_context
-        || pa_context_connect(m_context, server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOFLAGS, nullptr)
-            < 0) {
+    // A server started just for this would play nothing worth hearing.
+    const pa_context_flags_t flags = PA_CONTEXT_NOAUTOSPAWN;
+    if (!m_context || pa_context_connect(m_context, server.isEmpty() ? nullptr : server.constData(), flags, nullptr) < 0) {
         if (error)
             *error = failure();
         return false;

@@ -32,7 +32,8 @@ public:
         }
     }
 
-    bool start()
+    // Without an output device there is no monitor to capture.
+    bool start(bool withOutput = true)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
@@ -42,13 +43,16 @@ public:
         m_server.setStandardOutputFile(QProcess::nullDevice());
         // As root the server needs --system=false; -n skips the default
         // script, so only the two modules given here run.
-        m_server.start(QStringLiteral("pulseaudio"),
-                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--system=false"),
-                        QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                        QStringLiteral("--log-level=error"),
-                        QStringLiteral("--load=module-null-sink sink_name=test rate=48000 format=float32le"),
-                        QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socketPath()});
-        return m_server.waitForStarted(serverTimeoutMs);
+        QStringList arguments{QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--system=false"),
+                              QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                              QStringLiteral("--log-level=error"),
+                              QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=")
+                                  + socketPath()};
+        if (withOutput)
+            arguments << QStringLiteral("--load=module-null-sink sink_name=test rate=48000 format=float32le");
+        m_server.start(QStringLiteral("pulseaudio"), arguments);
+        return m_server.waitForStarted(serverTimeoutMs)
+            && QTest::qWaitFor([this] { return QFile::exists(socketPath()); }, serverTimeoutMs);
     }
 
     QString socketPath() const { return m_dir.filePath(QStringLiteral("native")); }
@@ -93,6 +97,7 @@ private slots:
     void initTestCase();
     void capturesWhatIsPlayed();
     void noSoundServerIsAClearStatus();
+    void noOutputDeviceIsAClearStatus();
 };
 
 void SystemAudioPulseTest::initTestCase()
@@ -106,7 +111,6 @@ void SystemAudioPulseTest::capturesWhatIsPlayed()
 {
     PrivateSoundServer server;
     QVERIFY(server.start());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(server.socketPath()), serverTimeoutMs);
     QVERIFY(server.play(1000, 0.5, 20));
 
     ManualClock clock;
@@ -134,6 +138,19 @@ void SystemAudioPulseTest::noSoundServerIsAClearStatus()
     QVERIFY(!audio.active());
     QVERIFY2(audio.status().startsWith(SystemAudio::failedText), qPrintable(audio.status()));
     QVERIFY(audio.status().size() > SystemAudio::failedText.size());
+}
+
+void SystemAudioPulseTest::noOutputDeviceIsAClearStatus()
+{
+    PrivateSoundServer server;
+    QVERIFY(server.start(false));
+    ManualClock clock;
+    const QString address = server.address();
+    SystemAudio audio(clock, [address] { return std::make_unique<PulseAudioCapture>(address); });
+    audio.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!audio.starting(), serverTimeoutMs);
+    QVERIFY(!audio.active());
+    QCOMPARE(audio.status(), SystemAudio::failedText + QStringLiteral("No audio output is available."));
 }
 
 QTEST_GUILESS_MAIN(SystemAudioPulseTest)
