@@ -1,6 +1,7 @@
 #include "DurevSizing.h"
 #include "FuzzSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -44,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzRequire(finite(r.outlineRect) && finite(r.artworkRect) && std::isfinite(r.shoulderRadius),
                 "the fit is finite");
     fuzzRequire(r.artworkRect.width() >= 0 && r.artworkRect.height() >= 0, "the artwork has a size");
-    fuzzRequire(r.artworkRect.left() >= 0 && r.artworkRect.top() >= 0, "the artwork starts inside the notch");
+    // Inside the notch, up to rounding in the last places.
+    const QRectF notch = r.outlineRect;
+    const double slack = 1e-9 * std::max(notch.width(), notch.height());
+    fuzzRequire(r.artworkRect.left() >= 0 && r.artworkRect.top() >= 0
+                    && r.artworkRect.right() <= notch.right() + slack
+                    && r.artworkRect.bottom() <= notch.bottom() + slack,
+                "the artwork lies inside the notch");
     return 0;
 }
