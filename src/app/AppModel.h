@@ -51,6 +51,17 @@ public:
     // Whether the dock shows panels of its own (its views exist); until then
     // nothing of the dock listens to the pointer.
     virtual bool providesPanels() const { return false; }
+    // After a render, for each display with a dock: its planned frames, from
+    // which the dock reads the display's hover frame, and the switch that
+    // makes the display's dock panel take the pointer (true) or pass it on.
+    virtual void registerPanels(const QString& displayID, const DurevFrame& frame, const DockPanelsPlan& panels,
+                                std::function<void(bool)> takesPointer)
+    {
+        Q_UNUSED(displayID);
+        Q_UNUSED(frame);
+        Q_UNUSED(panels);
+        Q_UNUSED(takesPointer);
+    }
     // Whether this build offers keeping the computer awake with the lid closed.
     virtual bool lidClosedModeAvailable() const { return false; }
     // As read back from the system after the last change.

@@ -9,6 +9,7 @@
 #include "PointerSource.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
 namespace {
 constexpr int pointerIntervalMs = 50;
@@ -67,6 +68,18 @@ void AppModel::showRender()
     m_overlayPlan = OverlayRules::plan(in, m_sizing);
     if (m_overlay)
         m_overlay->show(m_overlayPlan);
+    if (m_dock) {
+        const QPointer<OverlayHost> overlay(m_overlay);
+        for (const DisplayOverlayPlan& d : m_overlayPlan.displays) {
+            if (!d.dock)
+                continue;
+            // Holds the host weakly: a handler outliving the windows does nothing.
+            m_dock->registerPanels(d.displayID, d.durev, *d.dock, [overlay, id = d.displayID](bool takes) {
+                if (overlay)
+                    overlay->setDockTakesPointer(id, takes);
+            });
+        }
+    }
     updatePointerTimer();
     updatePointerInteractions();
 }

@@ -22,6 +22,9 @@ public:
     virtual void orderOutAll() = 0;
     // The lamp cord panel of a display takes the pointer only while the lamp is near.
     virtual void setLampCordTakesPointer(const QString& displayID, bool takes) = 0;
+    // The dock panel of a display takes the pointer only while its dock is open
+    // and the pointer is over it.
+    virtual void setDockTakesPointer(const QString& displayID, bool takes) = 0;
 
 signals:
     void lampToggleRequested(const QString& displayID);
@@ -40,11 +43,13 @@ public:
         m_hidden = false;
         ++m_shows;
         m_cordTakesPointer.clear();
+        m_dockTakesPointer.clear();
     }
     void closeAll() override
     {
         m_plan = OverlayPlan();
         m_cordTakesPointer.clear();
+        m_dockTakesPointer.clear();
     }
     void orderOutAll() override { m_hidden = true; }
     void setLampCordTakesPointer(const QString& displayID, bool takes) override
@@ -55,14 +60,24 @@ public:
             m_cordTakesPointer.remove(displayID);
     }
 
+    void setDockTakesPointer(const QString& displayID, bool takes) override
+    {
+        if (takes)
+            m_dockTakesPointer.insert(displayID);
+        else
+            m_dockTakesPointer.remove(displayID);
+    }
+
     const OverlayPlan& plan() const { return m_plan; }
     int shows() const { return m_shows; }
     bool hidden() const { return m_hidden; }
     bool cordTakesPointer(const QString& displayID) const { return m_cordTakesPointer.contains(displayID); }
+    bool dockTakesPointer(const QString& displayID) const { return m_dockTakesPointer.contains(displayID); }
 
 private:
     OverlayPlan m_plan;
     int m_shows = 0;
     bool m_hidden = false;
     QSet<QString> m_cordTakesPointer;
+    QSet<QString> m_dockTakesPointer;
 };

@@ -1,6 +1,7 @@
 #include "OverlayWindows.h"
 
 #include "CompositionArtworkItem.h"
+#include "DockViewFactory.h"
 #include "LampCordControl.h"
 #include "OverlayWindow.h"
 
@@ -35,65 +36,74 @@ OverlayWindows::~OverlayWindows()
     closeAll();
 }
 
-OverlayWindows::Panel& OverlayWindows::panel(DisplayPanels& panels, Kind kind)
+QQuickItem* OverlayWindows::makeContent(const QString& displayID, DisplayPanels& panels, Kind kind, QQuickItem* root)
 {
     switch (kind) {
     case Kind::Artwork:
-        return panels.artwork;
+        return new CompositionArtworkItem(root);
+    case Kind::Dock:
+    case Kind::DockActivation: {
+        QQuickItem* made = kind == Kind::Dock ? m_dockViews->createDockView(m_engine, displayID)
+                                              : m_dockViews->createActivationTarget(m_engine, displayID);
+        if (!made) {
+            qCWarning(lcOverlay) << "A dock panel could not be made.";
+            return nullptr;
+        }
+        made->setParentItem(root);
+        QQmlEngine::setObjectOwnership(made, QQmlEngine::CppOwnership);
+        return made;
+    }
     case Kind::LampClick:
-        return panels.lampClick;
     case Kind::LampCord:
         break;
     }
-    return panels.lampCord;
+    // One control per display serves the click panel and the cord.
+    if (!panels.lampControl) {
+        panels.lampControl = std::make_unique<LampCordControl>(displayID);
+        connect(panels.lampControl.get(), &LampCordControl::pullChanged, this,
+                [this, displayID](double pull) { emit lampPullChanged(displayID, pull); });
+        connect(panels.lampControl.get(), &LampCordControl::toggleRequested, this,
+                [this, displayID] { emit lampToggleRequested(displayID); });
+    }
+    const QString file = kind == Kind::LampClick ? QStringLiteral("LampClickPanel.qml")
+                                                 : QStringLiteral("LampCordPanel.qml");
+    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Zorvane/App/") + file));
+    QObject* made = component.createWithInitialProperties(
+        {{QStringLiteral("control"), QVariant::fromValue(panels.lampControl.get())}});
+    auto* content = qobject_cast<QQuickItem*>(made);
+    if (!content) {
+        qCWarning(lcOverlay).noquote() << "A lamp panel could not be made:" << component.errorString();
+        delete made;
+        return nullptr;
+    }
+    content->setParentItem(root);
+    QQmlEngine::setObjectOwnership(content, QQmlEngine::CppOwnership);
+    return content;
 }
 
 bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kind kind)
 {
-    Panel& p = panel(panels, kind);
+    Panel& p = panels[kind];
     if (p.window)
         return true;
 
     auto window = std::make_unique<QQuickWindow>();
     window->setColor(Qt::transparent);
-    // The artwork never takes the pointer; the lamp panels do (the cord only
-    // while the pointer is near).
-    p.passThrough = kind != Kind::LampClick;
+    // The artwork never takes the pointer, the lamp click panel and the dock's
+    // activation panel always do; the cord and the dock panel start passing it
+    // on and take it only while asked to.
+    p.passThrough = kind != Kind::LampClick && kind != Kind::DockActivation;
     OverlayWindow::prepare(window.get(), p.passThrough);
     window->setTitle(QStringLiteral("Zorvane overlay"));
 
     QQuickItem* root = window->contentItem();
-    QQuickItem* content = nullptr;
-    if (kind == Kind::Artwork) {
-        content = new CompositionArtworkItem(root);
-    } else {
-        // One control per display serves the click panel and the cord.
-        if (!panels.lampControl) {
-            panels.lampControl = std::make_unique<LampCordControl>(displayID);
-            connect(panels.lampControl.get(), &LampCordControl::pullChanged, this,
-                    [this, displayID](double pull) { emit lampPullChanged(displayID, pull); });
-            connect(panels.lampControl.get(), &LampCordControl::toggleRequested, this,
-                    [this, displayID] { emit lampToggleRequested(displayID); });
-        }
-        const QString file = kind == Kind::LampClick ? QStringLiteral("LampClickPanel.qml")
-                                                     : QStringLiteral("LampCordPanel.qml");
-        QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Zorvane/App/") + file));
-        QObject* made = component.createWithInitialProperties(
-            {{QStringLiteral("control"), QVariant::fromValue(panels.lampControl.get())}});
-        content = qobject_cast<QQuickItem*>(made);
-        if (!content) {
-            qCWarning(lcOverlay).noquote() << "A lamp panel could not be made:" << component.errorString();
-            delete made;
-            return false;
-        }
-        content->setParentItem(root);
-        QQmlEngine::setObjectOwnership(content, QQmlEngine::CppOwnership);
-    }
-    QQuickItem* item = content;
+    QQuickItem* item = makeContent(displayID, panels, kind, root);
+    if (!item)
+        return false;
     const auto fit = [item, root] { item->setSize(root->size()); };
     connect(root, &QQuickItem::widthChanged, item, fit);
     connect(root, &QQuickItem::heightChanged, item, fit);
-    p.content = content;
+    p.content = item;
     p.window = std::move(window);
     return true;
 }
@@ -130,30 +140,52 @@ void OverlayWindows::show(const OverlayPlan& plan)
         planned.insert(d.displayID);
         DisplayPanels& panels = m_displays[d.displayID];
 
+        Panel& artwork = panels[Kind::Artwork];
         if (d.artworkFrame && d.composition && ensure(d.displayID, panels, Kind::Artwork)) {
-            auto* item = static_cast<CompositionArtworkItem*>(panels.artwork.content.data());
-            place(panels.artwork, *d.artworkFrame);
-            item->setSize(panels.artwork.window->contentItem()->size());
+            auto* item = static_cast<CompositionArtworkItem*>(artwork.content.data());
+            place(artwork, *d.artworkFrame);
+            item->setSize(artwork.window->contentItem()->size());
             item->setComposition(*d.composition);
-            updateMask(panels.artwork);
+            updateMask(artwork);
         } else {
-            close(panels.artwork);
+            close(artwork);
         }
 
+        Panel& lampClick = panels[Kind::LampClick];
+        Panel& lampCord = panels[Kind::LampCord];
         if (d.lamp && ensure(d.displayID, panels, Kind::LampClick) && ensure(d.displayID, panels, Kind::LampCord)) {
-            place(panels.lampClick, d.lamp->clickFrame);
-            place(panels.lampCord, d.lamp->cordFrame);
+            place(lampClick, d.lamp->clickFrame);
+            place(lampCord, d.lamp->cordFrame);
             // Every render hands the cord back to the desktop until the pointer comes near.
             setLampCordTakesPointer(d.displayID, false);
             // Above the artwork, the cord above the click panel.
-            panels.lampClick.window->raise();
-            panels.lampCord.window->raise();
-            updateMask(panels.lampClick);
-            updateMask(panels.lampCord);
+            lampClick.window->raise();
+            lampCord.window->raise();
+            updateMask(lampClick);
+            updateMask(lampCord);
         } else {
-            close(panels.lampClick);
-            close(panels.lampCord);
+            close(lampClick);
+            close(lampCord);
             panels.lampControl.reset();
+        }
+
+        Panel& dock = panels[Kind::Dock];
+        Panel& activation = panels[Kind::DockActivation];
+        if (d.dock && m_dockViews && ensure(d.displayID, panels, Kind::Dock) &&
+            ensure(d.displayID, panels, Kind::DockActivation)) {
+            place(dock, d.dock->dockFrame);
+            place(activation, d.dock->activationFrame);
+            m_dockViews->updateDockView(static_cast<QQuickItem*>(dock.content.data()), d);
+            // A render closes every dock: the panel passes the pointer on
+            // until the dock opens again.
+            setDockTakesPointer(d.displayID, false);
+            // The dock above the designs and the lamp, the notch's target above the dock.
+            dock.window->raise();
+            activation.window->raise();
+            updateMask(activation);
+        } else {
+            close(dock);
+            close(activation);
         }
     }
     for (auto it = m_displays.begin(); it != m_displays.end();) {
@@ -172,23 +204,33 @@ void OverlayWindows::closeAll()
 void OverlayWindows::orderOutAll()
 {
     for (auto& [id, panels] : m_displays) {
-        for (Panel* p : {&panels.artwork, &panels.lampClick, &panels.lampCord}) {
-            if (p->window)
-                p->window->hide();
+        for (Panel& p : panels.panels) {
+            if (p.window)
+                p.window->hide();
         }
     }
 }
 
 void OverlayWindows::setLampCordTakesPointer(const QString& displayID, bool takes)
 {
+    setTakesPointer(displayID, Kind::LampCord, takes);
+}
+
+void OverlayWindows::setDockTakesPointer(const QString& displayID, bool takes)
+{
+    setTakesPointer(displayID, Kind::Dock, takes);
+}
+
+void OverlayWindows::setTakesPointer(const QString& displayID, Kind kind, bool takes)
+{
     const auto it = m_displays.find(displayID);
-    if (it == m_displays.end() || !it->second.lampCord.window)
+    if (it == m_displays.end() || !it->second[kind].window)
         return;
-    Panel& cord = it->second.lampCord;
-    if (cord.passThrough == !takes)
+    Panel& p = it->second[kind];
+    if (p.passThrough == !takes)
         return;
-    cord.passThrough = !takes;
-    cord.window->setFlag(Qt::WindowTransparentForInput, !takes);
+    p.passThrough = !takes;
+    p.window->setFlag(Qt::WindowTransparentForInput, !takes);
 }
 
 void OverlayWindows::updateMask(Panel& p)
@@ -203,11 +245,11 @@ void OverlayWindows::updateMask(Panel& p)
     const QRect geometry = p.window->geometry();
     QRegion drawn;
     for (const auto& [id, panels] : m_displays) {
-        const auto* item = panels.artwork.content ? static_cast<CompositionArtworkItem*>(panels.artwork.content.data())
-                                                  : nullptr;
-        if (!item || !panels.artwork.window)
+        const Panel& artwork = panels[Kind::Artwork];
+        const auto* item = artwork.content ? static_cast<CompositionArtworkItem*>(artwork.content.data()) : nullptr;
+        if (!item || !artwork.window)
             continue;
-        const QRect artworkGeometry = panels.artwork.window->geometry();
+        const QRect artworkGeometry = artwork.window->geometry();
         if (!artworkGeometry.intersects(geometry))
             continue;
         QImage image(artworkGeometry.size(), QImage::Format_ARGB32_Premultiplied);
@@ -227,32 +269,26 @@ void OverlayWindows::updateMask(Panel& p)
 QQuickWindow* OverlayWindows::window(const QString& displayID, Kind kind) const
 {
     const auto it = m_displays.find(displayID);
-    if (it == m_displays.end())
-        return nullptr;
-    const DisplayPanels& panels = it->second;
-    switch (kind) {
-    case Kind::Artwork:
-        return panels.artwork.window.get();
-    case Kind::LampClick:
-        return panels.lampClick.window.get();
-    case Kind::LampCord:
-        break;
-    }
-    return panels.lampCord.window.get();
+    return it == m_displays.end() ? nullptr : it->second[kind].window.get();
+}
+
+QQuickItem* OverlayWindows::content(const QString& displayID, Kind kind) const
+{
+    const auto it = m_displays.find(displayID);
+    return it == m_displays.end() ? nullptr : qobject_cast<QQuickItem*>(it->second[kind].content.data());
 }
 
 CompositionArtworkItem* OverlayWindows::artwork(const QString& displayID) const
 {
-    const auto it = m_displays.find(displayID);
-    if (it == m_displays.end() || !it->second.artwork.content)
-        return nullptr;
-    return static_cast<CompositionArtworkItem*>(it->second.artwork.content.data());
+    return static_cast<CompositionArtworkItem*>(content(displayID, Kind::Artwork));
 }
 
 int OverlayWindows::windowCount() const
 {
     int n = 0;
-    for (const auto& [id, panels] : m_displays)
-        n += int(bool(panels.artwork.window)) + int(bool(panels.lampClick.window)) + int(bool(panels.lampCord.window));
+    for (const auto& [id, panels] : m_displays) {
+        for (const Panel& p : panels.panels)
+            n += int(bool(p.window));
+    }
     return n;
 }

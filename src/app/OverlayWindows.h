@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <array>
 #include <memory>
 
 class CompositionArtworkItem;
+class DockViewFactory;
 class LampCordControl;
 class QQmlEngine;
 
@@ -18,7 +20,7 @@ class QQmlEngine;
 class OverlayWindows : public OverlayHost {
     Q_OBJECT
 public:
-    enum class Kind { Artwork, LampClick, LampCord };
+    enum class Kind { Artwork, LampClick, LampCord, Dock, DockActivation };
 
     explicit OverlayWindows(QQmlEngine& engine, QObject* parent = nullptr);
     ~OverlayWindows() override;
@@ -27,8 +29,12 @@ public:
     void closeAll() override;
     void orderOutAll() override;
     void setLampCordTakesPointer(const QString& displayID, bool takes) override;
+    void setDockTakesPointer(const QString& displayID, bool takes) override;
+    // Without views the dock's panels are left out.
+    void setDockViews(DockViewFactory* views) { m_dockViews = views; }
 
     QQuickWindow* window(const QString& displayID, Kind kind) const;
+    QQuickItem* content(const QString& displayID, Kind kind) const;
     CompositionArtworkItem* artwork(const QString& displayID) const;
     int windowCount() const;
 
@@ -38,15 +44,20 @@ private:
         QPointer<QObject> content;
         bool passThrough = true;
     };
+    static constexpr int kindCount = 5;
     struct DisplayPanels {
         // Outlives the lamp panels whose content refers to it.
         std::unique_ptr<LampCordControl> lampControl;
-        Panel artwork;
-        Panel lampClick;
-        Panel lampCord;
+        std::array<Panel, kindCount> panels;
+
+        Panel& operator[](Kind kind) { return panels[size_t(kind)]; }
+        const Panel& operator[](Kind kind) const { return panels[size_t(kind)]; }
     };
 
-    Panel& panel(DisplayPanels& panels, Kind kind);
+    // Makes the content of a new panel; null when it cannot be made.
+    QQuickItem* makeContent(const QString& displayID, DisplayPanels& panels, Kind kind, QQuickItem* root);
+    void setTakesPointer(const QString& displayID, Kind kind, bool takes);
+
     // Makes the window of a panel if it has none; false when its content
     // could not be made.
     bool ensure(const QString& displayID, DisplayPanels& panels, Kind kind);
@@ -55,6 +66,7 @@ private:
     void updateMask(Panel& panel);
 
     QQmlEngine& m_engine;
+    DockViewFactory* m_dockViews = nullptr;
     std::map<QString, DisplayPanels> m_displays;
     bool m_composited = true;
     bool m_warnedUncomposited = false;

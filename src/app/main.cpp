@@ -119,7 +119,7 @@ int main(int argc, char* argv[])
     // The same executable the installed desktop entry starts.
     XdgLoginItem loginItem(XdgLoginItem::defaultAutostartFolder(), QCoreApplication::applicationFilePath());
 
-    UtilityDockState dock(defaults);
+    UtilityDockState dock(defaults, clock);
     UtilityDockState::setShared(&dock);
     UtilityDockServices dockServices(dock);
 

@@ -14,8 +14,23 @@ public:
 
     void shutdown() override;
     QStringList enabledTabs() const override;
+    void unregisterPanels() override;
+    void updatePointer(const QPointF& location) override;
+    bool providesPanels() const override { return m_providesPanels; }
+    void registerPanels(const QString& displayID, const DurevFrame& frame, const DockPanelsPlan& panels,
+                        std::function<void(bool)> takesPointer) override;
+
+    // Set once the dock's views are wired into the overlay's windows.
+    void setProvidesPanels(bool provides) { m_providesPanels = provides; }
+
+    // A display's hover frame: the activation panel's frame while its dock is
+    // closed, the open dock's outline with its slop while it is open; the
+    // closed frame once the state is gone.
+    static QRectF hoverFrame(const UtilityDockState* state, const QString& displayID, const DurevFrame& frame,
+                             const DockPanelsPlan& panels);
 
 private:
     UtilityDockState& m_state;
     QMetaObject::Connection m_enabledTabsConnection;
+    bool m_providesPanels = false;
 };

@@ -251,8 +251,8 @@ QList<UtilityDockState::Page> UtilityDockState::sanitized(const QList<Page>& pag
 
 // Start-up
 
-UtilityDockState::UtilityDockState(Defaults& defaults, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_enabledTabs(availableTabs())
+UtilityDockState::UtilityDockState(Defaults& defaults, Clock& clock, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_clock(clock), m_enabledTabs(availableTabs())
 {
     retireSystemHUD();
     m_legacyImportHandled = m_defaults.booleanValue(todosImportHandledKey).value_or(false);

@@ -11,10 +11,16 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <QHash>
+#include <QPointF>
+#include <QRectF>
+
+#include <functional>
 #include <optional>
 #include <span>
 #include <variant>
 
+class Clock;
 class Defaults;
 
 // The one model of the Durev Dock: its pages of widgets, the dock width, the
@@ -32,6 +38,7 @@ class UtilityDockState : public QObject {
     Q_PROPERTY(bool lidPermissionInstalled READ lidPermissionInstalled NOTIFY lidPermissionInstalledChanged)
     Q_PROPERTY(QString powerMessage READ powerMessage NOTIFY powerMessageChanged)
     Q_PROPERTY(bool legacyImportHandled READ legacyImportHandled NOTIFY legacyImportHandledChanged)
+    Q_PROPERTY(QStringList expandedDisplayIDs READ expandedDisplayIDs NOTIFY expandedDisplaysChanged)
 public:
     using Tab = UtilityDock::Tab;
     using WidgetSize = UtilityDock::WidgetSize;
@@ -104,8 +111,20 @@ public:
         QStringLiteral("This width would push widgets onto another screen. Create another tab and move widgets "
                        "there first, or split the layout into new tabs.");
 
-    // Runs the whole start-up over the given store.
-    explicit UtilityDockState(Defaults& defaults, QObject* parent = nullptr);
+    // Delays of the pointer rule, in seconds.
+    static constexpr double pointerExpandDelay = 0.3;
+    static constexpr double pointerCollapseDelay = 0.8;
+    // The pointer counts as over a hover frame this far outside it.
+    static constexpr double hoverMargin = 2;
+
+    // Returns a display's current hover frame in global coordinates.
+    using FrameProvider = std::function<QRectF()>;
+    // true: the display's dock panel takes the pointer; false: lets it through.
+    using ResizeHandler = std::function<void(bool)>;
+
+    // Runs the whole start-up over the given store; the clock times the
+    // delayed opening and closing of the docks.
+    UtilityDockState(Defaults& defaults, Clock& clock, QObject* parent = nullptr);
     ~UtilityDockState() override;
 
     static UtilityDockState& shared();
@@ -150,6 +169,29 @@ public:
     void setLayoutNoticeText(const QString& notice);
     const std::optional<PendingOverflow>& pendingOverflow() const { return m_pendingOverflow; }
     const QSet<QString>& expandedDisplays() const { return m_expandedDisplays; }
+    QStringList expandedDisplayIDs() const;
+    Q_INVOKABLE bool isExpanded(const QString& displayID) const { return m_expandedDisplays.contains(displayID); }
+
+    // Hover activation (UtilityDockHover.cpp). A display's provider and
+    // handler replace any older ones of that display.
+    void setFrameProvider(const QString& displayID, FrameProvider provider);
+    void setResizeHandler(const QString& displayID, ResizeHandler handler);
+    bool hasFrameProvider(const QString& displayID) const { return m_frameProviders.contains(displayID); }
+    // The pointer rule, run every 50 ms with the global pointer position.
+    void updatePointer(const QPointF& point);
+    Q_INVOKABLE void scheduleExpand(const QString& displayID, double delay);
+    Q_INVOKABLE void scheduleCollapse(const QString& displayID, double delay);
+    Q_INVOKABLE void expand(const QString& displayID);
+    Q_INVOKABLE void collapse(const QString& displayID);
+    void collapseAll();
+    // Forgets every panel: nothing is open and no handler is called, since
+    // the panels are going away.
+    void unregisterPanels();
+    bool expandPending(const QString& displayID) const { return m_expandTasks.contains(displayID); }
+    bool collapsePending(const QString& displayID) const { return m_collapseTasks.contains(displayID); }
+    // The hover frame grown by the margin, as a half-open rectangle: its
+    // left and top edges count as inside, its right and bottom edges do not.
+    static bool hoverContains(const QRectF& frame, const QPointF& point);
 
     const QList<DurevTodo>& legacyTodos() const { return m_legacyTodos; }
     bool legacyImportHandled() const { return m_legacyImportHandled; }
@@ -243,7 +285,23 @@ private:
     // pages than the dock keeps.
     QList<Page> fittedToDock(const QList<Page>& pages) const;
 
+    // A delayed open or close runs only while its entry still holds the
+    // generation it was started with: removing the entry cancels it.
+    void startTask(QHash<QString, quint64>& tasks, const QString& displayID, double delay,
+                   void (UtilityDockState::*step)(const QString&));
+    void finishExpand(const QString& displayID);
+    void finishCollapse(const QString& displayID);
+    void callResizeHandler(const QString& displayID, bool takesPointer);
+    void setExpanded(const QString& displayID, bool expanded);
+
     Defaults& m_defaults;
+    Clock& m_clock;
+
+    QHash<QString, quint64> m_expandTasks;
+    QHash<QString, quint64> m_collapseTasks;
+    quint64 m_taskGeneration = 0;
+    QHash<QString, FrameProvider> m_frameProviders;
+    QHash<QString, ResizeHandler> m_resizeHandlers;
 
     QList<DurevTodo> m_legacyTodos;
     bool m_legacyImportHandled = false;

@@ -77,7 +77,16 @@ public:
     void unregisterPanels() override { ++unregisters; }
     void updatePointer(const QPointF& location) override { pointer << location; }
     bool providesPanels() const override { return panels; }
+    void registerPanels(const QString& displayID, const DurevFrame&, const DockPanelsPlan& plan,
+                        std::function<void(bool)> takesPointer) override
+    {
+        registered.insert(displayID, plan);
+        pointerSwitches.insert(displayID, std::move(takesPointer));
+    }
     bool panels = true;
+    // What the last renders registered, by display.
+    QHash<QString, DockPanelsPlan> registered;
+    QHash<QString, std::function<void(bool)>> pointerSwitches;
     bool lidAvailable = false;
     bool lidClosedAwake = false;
     int unregisters = 0;

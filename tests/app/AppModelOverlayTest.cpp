@@ -30,6 +30,7 @@ class AppModelOverlayTest : public QObject {
 private slots:
     void rendersOfOneTurnAreShownOnce();
     void everyShownRenderForgetsHoverState();
+    void renderRegistersEachDockWithItsPointerSwitch();
     void pointerTimerRunsOnlyWhileSomethingListens_data();
     void pointerTimerRunsOnlyWhileSomethingListens();
     void pointerPassFollowsTheLampHotZone();
@@ -74,6 +75,23 @@ void AppModelOverlayTest::everyShownRenderForgetsHoverState()
     model.flushRender();
     QCOMPARE(f.dock.unregisters, unregisters + 1);
     QCOMPARE(f.live.lampClears, clears + 1);
+}
+
+void AppModelOverlayTest::renderRegistersEachDockWithItsPointerSwitch()
+{
+    Fixture f;
+    seedProfiles(f, false, true);
+    AppModel& model = f.start();
+    QCOMPARE(f.dock.registered.keys(), QStringList{"A"});
+    QCOMPARE(f.dock.registered.value("A"), *model.overlayPlan().display("A")->dock);
+    f.dock.pointerSwitches.value("A")(true);
+    QVERIFY(f.overlay.dockTakesPointer("A"));
+    // A new render hands the panel back to the desktop.
+    model.render();
+    model.flushRender();
+    QVERIFY(!f.overlay.dockTakesPointer("A"));
+    f.dock.pointerSwitches.value("A")(false);
+    QVERIFY(!f.overlay.dockTakesPointer("A"));
 }
 
 void AppModelOverlayTest::pointerTimerRunsOnlyWhileSomethingListens_data()

@@ -3,6 +3,7 @@
 // Small builders of dock pages and widgets, and readable summaries of them.
 
 #include "Defaults.h"
+#include "Clock.h"
 #include "UtilityDockState.h"
 
 #include <QJsonDocument>
@@ -71,6 +72,7 @@ inline QList<Page> storedLayout(const Defaults& defaults)
 // one-shot migrations already done.
 struct DockFixture {
     MemoryDefaults defaults;
+    ManualClock clock;
     std::unique_ptr<UtilityDockState> state;
 
     explicit DockFixture(const QList<Page>& pages = {}, std::optional<DockWidth> width = {})
@@ -88,7 +90,7 @@ struct DockFixture {
     UtilityDockState& start()
     {
         state.reset();
-        state = std::make_unique<UtilityDockState>(defaults);
+        state = std::make_unique<UtilityDockState>(defaults, clock);
         return *state;
     }
 

@@ -15,7 +15,7 @@ private slots:
 void UtilityDockServicesTest::enabledKindsDriveTheOverlay()
 {
     Fixture f;
-    UtilityDockState dock(f.defaults);
+    UtilityDockState dock(f.defaults, f.clock);
     UtilityDockServices services(dock);
     f.dockServices = &services;
     AppModel& model = f.start();
@@ -40,7 +40,7 @@ void UtilityDockServicesTest::quitEndsTheLidHold()
 {
     Fixture f;
     f.defaults.setBool(UtilityDockState::lidHoldOwnedKey, true);
-    UtilityDockState dock(f.defaults);
+    UtilityDockState dock(f.defaults, f.clock);
     UtilityDockServices services(dock);
     f.dockServices = &services;
     f.start().quitCleanup();
@@ -50,7 +50,7 @@ void UtilityDockServicesTest::quitEndsTheLidHold()
 void UtilityDockServicesTest::theModelStopsListeningWhenItGoes()
 {
     Fixture f;
-    UtilityDockState dock(f.defaults);
+    UtilityDockState dock(f.defaults, f.clock);
     UtilityDockServices services(dock);
     f.dockServices = &services;
     f.start();

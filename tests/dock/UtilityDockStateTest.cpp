@@ -72,7 +72,8 @@ private slots:
 void UtilityDockStateTest::firstStart()
 {
     MemoryDefaults defaults;
-    UtilityDockState s(defaults);
+    ManualClock clock;
+    UtilityDockState s(defaults, clock);
     for (const QString& key : UtilityDockState::retiredSystemHUDKeys)
         QCOMPARE(defaults.boolValue(key), false);
     QCOMPARE(defaults.boolValue(UtilityDockState::systemHUDRetiredKey), true);
@@ -96,14 +97,15 @@ void UtilityDockStateTest::firstStart()
 void UtilityDockStateTest::restartKeepsIdentifiersAndSelection()
 {
     MemoryDefaults defaults;
+    ManualClock clock;
     QList<Page> pages;
     {
-        UtilityDockState first(defaults);
+        UtilityDockState first(defaults, clock);
         first.setSelectedPageID(first.pages()[3].id);
         pages = first.pages();
     }
     for (int run = 0; run < 2; ++run) {
-        UtilityDockState again(defaults);
+        UtilityDockState again(defaults, clock);
         QCOMPARE(again.pages(), pages);
         QCOMPARE(again.selectedPageID(), pages[3].id);
         QCOMPARE(again.dockWidth(), DockWidth::Wide);
