@@ -5,16 +5,22 @@
 #include "AppModel.h"
 #include "AppNotifications.h"
 #include "AppPaths.h"
+#include "AudioCapture.h"
 #include "BundleInfo.h"
 #include "Clock.h"
 #include "Defaults.h"
 #include "OverlayWindows.h"
 #include "DurevSizingStore.h"
 #include "LoginItem.h"
+#include "LiveServicesAdapter.h"
+#include "LiveState.h"
+#include "MetricSource.h"
 #include "PointerSource.h"
+#include "PowerSource.h"
 #include "ScreenSource.h"
 #include "SingleInstance.h"
 #include "StatusMenu.h"
+#include "SystemAudio.h"
 #include "SystemEvents.h"
 #include "SystemSettings.h"
 #include "UpdateManager.h"
@@ -94,6 +100,14 @@ int main(int argc, char* argv[])
     QObject::connect(&sizing, &DurevSizingStore::durevSizingDidChange, &AppNotifications::shared(),
                      &AppNotifications::durevSizingDidChange);
 
+    SysfsPowerSource power;
+    ProcMetricSource metrics;
+    LiveState live(defaults, clock, power, metrics, true);
+    LiveState::setShared(&live);
+    SystemAudio audio(clock, [] { return std::make_unique<PulseAudioCapture>(); });
+    SystemAudio::setShared(&audio);
+    LiveServicesAdapter liveServices(live, audio);
+
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     OverlayWindows overlay(engine);
@@ -104,6 +118,7 @@ int main(int argc, char* argv[])
     XdgLoginItem loginItem(XdgLoginItem::defaultAutostartFolder(), QCoreApplication::applicationFilePath());
 
     AppModel::Services services{defaults, clock, screens, settings, events, pointer, sizing, log};
+    services.live = &liveServices;
     services.overlay = &overlay;
     services.wallpaper = &wallpaper;
     services.fileChooser = &fileChooser;
