@@ -1,5 +1,6 @@
 // The one place where the real platform implementations are wired together.
 
+#include "AgentUsageMonitor.h"
 #include "AppDelegate.h"
 #include "AppLog.h"
 #include "AppModel.h"
@@ -7,15 +8,19 @@
 #include "AppPaths.h"
 #include "AudioCapture.h"
 #include "BundleInfo.h"
+#include "ClaudeCodeUsage.h"
 #include "Clock.h"
+#include "CodexBarRunner.h"
 #include "Defaults.h"
 #include "OverlayWindows.h"
 #include "DurevSizingStore.h"
+#include "HttpClient.h"
 #include "LoginItem.h"
 #include "LiveServicesAdapter.h"
 #include "LiveState.h"
 #include "MetricSource.h"
 #include "PointerSource.h"
+#include "ProcessRunner.h"
 #include "PowerSource.h"
 #include "ScreenSource.h"
 #include "SingleInstance.h"
@@ -27,12 +32,14 @@
 #include "Wallpaper.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_AgentsPlugin)
 
 namespace {
 // The gallery window, created the first time something asks for it.
@@ -107,6 +114,15 @@ int main(int argc, char* argv[])
     SystemAudio audio(clock, [] { return std::make_unique<PulseAudioCapture>(); });
     SystemAudio::setShared(&audio);
     LiveServicesAdapter liveServices(live, audio);
+
+    // Agent usage stays idle until a card or the setup view asks for it.
+    LinuxProcessRunner processes;
+    CodexBarRunner usageTool(CodexBarRunner::Config::fromEnvironment(), processes);
+    QtHttpClient http(clock);
+    ClaudeCodeUsage claudeUsage(clock, http, QDir::homePath());
+    ClaudeCodeUsage::setShared(&claudeUsage);
+    AgentUsageMonitor agentUsage(defaults, clock, usageTool, claudeUsage);
+    AgentUsageMonitor::setShared(&agentUsage);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
