@@ -59,6 +59,8 @@ private slots:
     void requestCarriesTheHeadersAndLimits();
     void rateLimitPausesOnTheMonotonicClock();
     void plainHttpEndpointIsNeverAsked();
+    void overTls_data();
+    void overTls();
     void tokenNeverLeaves();
     void cleanupTestCase();
 
@@ -378,6 +380,50 @@ void ClaudeCodeUsageTest::plainHttpEndpointIsNeverAsked()
     QVERIFY(!fetchOnce(usage));
     QCOMPARE(http.requests().size(), 0);
     QCOMPARE(usage.lastError(), std::optional(unavailableSentence));
+}
+
+void ClaudeCodeUsageTest::overTls_data()
+{
+    QTest::addColumn<QByteArray>("answer");  // empty: a 302, or a trickle when slow
+    QTest::addColumn<bool>("slow");
+    QTest::addColumn<bool>("record");
+    const QByteArray json = R"({"five_hour": {"utilization": 42.5}})";
+    QTest::newRow("exactly 100,000 bytes") << json + QByteArray(100000 - json.size(), ' ') << false << true;
+    QTest::newRow("100,001 bytes") << json + QByteArray(100001 - json.size(), ' ') << false << false;
+    QTest::newRow("a redirect") << QByteArray() << false << false;
+    QTest::newRow("a trickling answer") << QByteArray() << true << false;
+}
+
+// The probe through the real client against a TLS server on the loopback
+// interface.
+void ClaudeCodeUsageTest::overTls()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, slow);
+    QFETCH(bool, record);
+    writeCredential(credential(R"("accessToken": "tok")"));
+    LoopbackHttpsServer server;
+    QVERIFY(server.isListening());
+    server.setHandler([&](const QByteArray&) {
+        LoopbackHttpsServer::Answer a;
+        if (slow) {
+            a.trickleMs = 20;
+        } else if (answer.isEmpty()) {
+            a.status = 302;
+            a.headers = {{"Location", server.url(QStringLiteral("/moved")).toEncoded()}};
+        } else {
+            a.body = answer;
+            a.contentLength = false;
+        }
+        return a;
+    });
+    SystemClock clock;
+    QtHttpClient http(clock, {server.certificate()});
+    ClaudeCodeUsage usage(clock, http, m_home, server.url(QStringLiteral("/api/oauth/usage")));
+    usage.setRequestTimeoutMs(slow ? 600 : 60000);
+    QCOMPARE(fetchOnce(usage).has_value(), record);
+    QCOMPARE(usage.lastError(), record ? std::nullopt : std::optional(unavailableSentence));
+    QCOMPARE(server.requests().size(), 1);
 }
 
 // Through the real client and a TLS server, every failure path: the token
