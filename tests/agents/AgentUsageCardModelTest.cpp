@@ -174,7 +174,7 @@ void AgentUsageCardModelTest::sizes()
     QCOMPARE(card.mainResetText(), QStringLiteral("~2h"));
     // Narrow cards have no room for the second reset label.
     QCOMPARE(card.secondaryResetText(), narrow ? QString() : QStringLiteral("~2h"));
-    QCOMPARE(card.narrowIsFalse(), !narrow);
+    QCOMPARE(card.secondaryResetVisible(), !narrow);
 }
 
 void AgentUsageCardModelTest::footer_data()
