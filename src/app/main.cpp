@@ -16,6 +16,7 @@
 #include "DurevSizingStore.h"
 #include "HttpClient.h"
 #include "LoginItem.h"
+#include "LiveArtwork.h"
 #include "LiveServicesAdapter.h"
 #include "LiveState.h"
 #include "MetricSource.h"
@@ -29,6 +30,8 @@
 #include "SystemEvents.h"
 #include "SystemSettings.h"
 #include "UpdateManager.h"
+#include "UtilityDockServices.h"
+#include "UtilityDockState.h"
 #include "Wallpaper.h"
 
 #include <QApplication>
@@ -114,6 +117,9 @@ int main(int argc, char* argv[])
     SystemAudio audio(clock, [] { return std::make_unique<PulseAudioCapture>(); });
     SystemAudio::setShared(&audio);
     LiveServicesAdapter liveServices(live, audio);
+    // Before the engine, so that every artwork view finds it and it outlives them.
+    LiveArtwork liveArtwork(live, audio, clock);
+    LiveArtworkRenderer::install(&liveArtwork);
 
     // Agent usage stays idle until a card or the setup view asks for it.
     LinuxProcessRunner processes;
@@ -133,8 +139,13 @@ int main(int argc, char* argv[])
     // The same executable the installed desktop entry starts.
     XdgLoginItem loginItem(XdgLoginItem::defaultAutostartFolder(), QCoreApplication::applicationFilePath());
 
+    UtilityDockState dock(defaults);
+    UtilityDockState::setShared(&dock);
+    UtilityDockServices dockServices(dock);
+
     AppModel::Services services{defaults, clock, screens, settings, events, pointer, sizing, log};
     services.live = &liveServices;
+    services.dock = &dockServices;
     services.overlay = &overlay;
     services.wallpaper = &wallpaper;
     services.fileChooser = &fileChooser;
@@ -142,7 +153,7 @@ int main(int argc, char* argv[])
     AppModel model(services);
     AppModel::setShared(&model);
 
-    StatusMenu statusMenu(model, UpdateManager::shared(), nullptr, nullptr);
+    StatusMenu statusMenu(model, UpdateManager::shared(), &dockServices, nullptr);
     if (!statusMenu.show())
         qInfo("The desktop shows no tray; start Zorvane again to bring its window forward.");
     AppDelegate delegate(defaults, clock, log, UpdateManager::shared(), AppNotifications::shared());
