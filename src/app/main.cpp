@@ -7,6 +7,8 @@
 #include "AppPaths.h"
 #include "AudioCapture.h"
 #include "BundleInfo.h"
+#include "ChargingCompositionServices.h"
+#include "ChargingLiveActivityModel.h"
 #include "Clock.h"
 #include "Defaults.h"
 #include "OverlayWindows.h"
@@ -33,6 +35,7 @@
 
 Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_WidgetsPlugin)
 
 namespace {
 // The gallery window, created the first time something asks for it.
@@ -101,6 +104,13 @@ int main(int argc, char* argv[])
                      &AppNotifications::durevSizingDidChange);
 
     SysfsPowerSource power;
+    UdevPowerSupplyEvents powerEvents;
+    ChargingLiveActivityModel charging(defaults, clock, ChargingLiveActivityModel::powerSourceReader(power), &settings,
+                                       &powerEvents, true);
+    ChargingLiveActivityModel::setShared(&charging);
+    // Installed before any composition exists, so every one of them follows it.
+    ChargingCompositionServices compositionServices(charging, clock);
+    CompositionServices::install(&compositionServices);
     ProcMetricSource metrics;
     LiveState live(defaults, clock, power, metrics, true);
     LiveState::setShared(&live);
