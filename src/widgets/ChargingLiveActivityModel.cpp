@@ -100,9 +100,11 @@ void ChargingLiveActivityModel::apply(const std::optional<BatterySnapshot>& read
     }
     const auto kind = m_isEnabled ? BatteryPresentationLogic::transition(m_snapshot, *reading) : std::nullopt;
     m_snapshot = reading;
-    emit snapshotChanged();
+    // The window opens before anyone hears of the reading, so no listener
+    // sees the new state without its transition.
     if (kind)
         present(*kind, at);
+    emit snapshotChanged();
     configureFallbackTimer();
     emit refreshed();
 }

@@ -15,20 +15,35 @@ ColumnLayout {
         objectName: "chargingAnimation"
         text: "Charging animation"
         checked: root.model.isEnabled
-        onToggled: root.model.setEnabled(checked)
+        palette.windowText: root.onDarkBackground ? "white" : "black"
+        onToggled: {
+            root.model.setEnabled(checked)
+            // A toggle replaces the binding; bring it back so the model leads.
+            checked = Qt.binding(() => root.model.isEnabled)
+        }
     }
     Switch {
         objectName: "showTimeEstimate"
         text: "Show time estimate"
         checked: root.model.showEstimate
-        onToggled: root.model.showEstimate = checked
+        palette.windowText: root.onDarkBackground ? "white" : "black"
+        onToggled: {
+            root.model.showEstimate = checked
+            // A toggle replaces the binding; bring it back so the model leads.
+            checked = Qt.binding(() => root.model.showEstimate)
+        }
     }
     Switch {
         objectName: "showWhilePluggedIn"
         text: "Show while plugged in"
         checked: root.model.showWhenPluggedIn
         enabled: root.model.isEnabled
-        onToggled: root.model.showWhenPluggedIn = checked
+        palette.windowText: root.onDarkBackground ? "white" : "black"
+        onToggled: {
+            root.model.showWhenPluggedIn = checked
+            // A toggle replaces the binding; bring it back so the model leads.
+            checked = Qt.binding(() => root.model.showWhenPluggedIn)
+        }
     }
     Text {
         objectName: "caption"

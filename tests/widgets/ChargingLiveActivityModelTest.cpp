@@ -157,7 +157,7 @@ void ChargingLiveActivityModelTest::unpluggingShowsTheRimForFourSecondsThenDrops
     // Plugging in opens a window of its own, and its end is told again.
     QVERIFY(f.plug([&] { f.pluggedIn(); }));
     QCOMPARE(f.model->transition()->kind, ChargingTransitionKind::Connected);
-    QCOMPARE(changed.count(), 1);  // plugged in shows the rim with the switch on
+    QCOMPARE(changed.count(), 2);  // plugged in shows the rim again, the switch being on
     QVERIFY(!services.dockExpanded("DP-1"));
 }
 
