@@ -14,6 +14,9 @@
 #include "OverlayWindows.h"
 #include "DurevSizingStore.h"
 #include "LoginItem.h"
+#include "MediaPlayerBridge.h"
+#include "PlaybackLiveActivityModel.h"
+#include "HttpClient.h"
 #include "LiveServicesAdapter.h"
 #include "LiveState.h"
 #include "MetricSource.h"
@@ -29,6 +32,8 @@
 #include "Wallpaper.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -111,6 +116,18 @@ int main(int argc, char* argv[])
     // Installed before any composition exists, so every one of them follows it.
     ChargingCompositionServices compositionServices(charging, clock);
     CompositionServices::install(&compositionServices);
+
+    DBusMediaPlayerBridge mediaPlayers(QDBusConnection::sessionBus());
+    QtHttpClient coverHttp(clock);
+    PlaybackLiveActivityModel playback({defaults, clock, mediaPlayers, coverHttp, [] {
+                                            // Players refuse callers through the bus policy or a sandbox's
+                                            // portal; the desktop's application permissions are the place.
+                                            if (!QProcess::startDetached(QStringLiteral("gnome-control-center"),
+                                                                         {QStringLiteral("applications")}))
+                                                qInfo("Allow Zorvane to reach media players in your desktop's "
+                                                      "application permissions.");
+                                        }});
+    PlaybackLiveActivityModel::setShared(&playback);
     ProcMetricSource metrics;
     LiveState live(defaults, clock, power, metrics, true);
     LiveState::setShared(&live);
