@@ -1,5 +1,6 @@
 #include "PlaybackCardLayout.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -81,19 +82,37 @@ void PlaybackCoverImage::setRadius(double radius)
 
 void PlaybackCoverImage::paint(QPainter* painter)
 {
-    if (m_image.isNull() || width() <= 0 || height() <= 0)
+    const QRectF square(shadowMargin, shadowMargin, width() - 2 * shadowMargin, height() - 2 * shadowMargin);
+    if (square.width() <= 0 || square.height() <= 0)
         return;
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, width(), height()), m_radius, m_radius);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+
+    // Black at 28 %, spread over the blur radius in rings of falling opacity.
+    painter->setPen(Qt::NoPen);
+    const int rings = 6;
+    for (int i = rings; i >= 1; --i) {
+        const double spread = i;
+        painter->setBrush(QColor(0, 0, 0, int(255 * 0.28 * 2.0 / (rings + 1) * (1.0 - double(i - 1) / rings))));
+        painter->drawRoundedRect(square.translated(0, 3).adjusted(-spread, -spread, spread, spread),
+                                 m_radius + spread, m_radius + spread);
+    }
+
+    QPainterPath clip;
+    clip.addRoundedRect(square, m_radius, m_radius);
     painter->setClipPath(clip);
+    if (m_image.isNull()) {
+        QLinearGradient diagonal(square.topLeft(), square.bottomRight());
+        diagonal.setColorAt(0, QColor::fromRgbF(0.34f, 0.34f, 0.34f));
+        diagonal.setColorAt(1, QColor::fromRgbF(0.22f, 0.22f, 0.22f));
+        painter->fillRect(square, diagonal);
+        return;
+    }
     // Fill the square: scale by the larger ratio and crop the overflow evenly.
-    const QSizeF target(width(), height());
     const QSizeF source = m_image.size();
-    const double scale = std::max(target.width() / source.width(), target.height() / source.height());
+    const double scale = std::max(square.width() / source.width(), square.height() / source.height());
     const QSizeF drawn = source * scale;
-    const QRectF rect((target.width() - drawn.width()) / 2, (target.height() - drawn.height()) / 2, drawn.width(),
+    const QRectF rect(square.center().x() - drawn.width() / 2, square.center().y() - drawn.height() / 2, drawn.width(),
                       drawn.height());
     painter->drawImage(rect, m_image);
 }

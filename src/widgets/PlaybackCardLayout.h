@@ -28,13 +28,16 @@ public:
     Q_INVOKABLE static QString glyph(const QString& symbol);
 };
 
-// A cover image scaled to fill its square (cropped, aspect kept) with
-// rounded corners.
+// The cover square with its shadow: the image scaled to fill the square
+// (cropped, aspect kept), or the placeholder's diagonal grey, with rounded
+// corners. Painted, because the software scene graph the application uses
+// draws no shader effects.
 class PlaybackCoverImage : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    Q_PROPERTY(double shadowMargin READ shadowMarginValue CONSTANT)
 public:
     explicit PlaybackCoverImage(QQuickItem* parent = nullptr);
     QImage image() const { return m_image; }
@@ -42,6 +45,10 @@ public:
     double radius() const { return m_radius; }
     void setRadius(double radius);
     void paint(QPainter* painter) override;
+
+    // Room around the square for the shadow (blur 6, offset 3 down).
+    static constexpr double shadowMargin = 9;
+    double shadowMarginValue() const { return shadowMargin; }
 
 signals:
     void imageChanged();

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Zorvane.Widgets
 
 // The now-playing card body: cover, title, artist and transport buttons in
@@ -51,10 +50,6 @@ Item {
         radius: 15
         color: root.model.fillColor
         Behavior on color { ColorAnimation { duration: 350; easing.type: Easing.OutCubic } }
-        layer.enabled: true
-        layer.effect: OpacityMask {
-            maskSource: Rectangle { width: card.width; height: card.height; radius: 15 }
-        }
 
         Rectangle {
             anchors.fill: parent
@@ -76,47 +71,27 @@ Item {
         id: cover
         property real side: 40
         property real cornerRadius: 8
-        width: side
-        height: side
+        implicitWidth: side
+        implicitHeight: side
         Accessible.ignored: true
 
-        DropShadow {
-            anchors.fill: face
-            source: face
-            color: Qt.rgba(0, 0, 0, 0.28)
-            radius: 6
-            samples: 13
-            verticalOffset: 3
-        }
-        Item {
-            id: face
+        PlaybackCoverImage {
+            id: coverImage
+            objectName: "coverImage"
             anchors.fill: parent
-            Rectangle {
-                anchors.fill: parent
-                radius: cover.cornerRadius
-                visible: !image.visible
-                gradient: Gradient {
-                    orientation: Gradient.Vertical
-                    GradientStop { position: 0; color: Qt.rgba(0.34, 0.34, 0.34, 1) }
-                    GradientStop { position: 1; color: Qt.rgba(0.22, 0.22, 0.22, 1) }
-                }
-                rotation: 0
-                Text {
-                    anchors.centerIn: parent
-                    text: PlaybackCardLayout.glyph(root.model.sourceSymbol)
-                    font.family: "Material Icons"
-                    font.pixelSize: 0.34 * cover.side
-                    color: Qt.rgba(1, 1, 1, 0.7)
-                }
-            }
-            PlaybackCoverImage {
-                id: image
-                objectName: "coverImage"
-                anchors.fill: parent
-                radius: cover.cornerRadius
-                visible: root.model.hasArtwork && root.model.playable
-                image: root.model.artworkImage
-            }
+            anchors.margins: -coverImage.shadowMargin
+            radius: cover.cornerRadius
+            image: root.model.coverImage
+        }
+        Text {
+            objectName: "placeholderSymbol"
+            anchors.centerIn: parent
+            visible: !root.model.showsCover
+            text: PlaybackCardLayout.glyph(root.model.sourceSymbol)
+            font.family: "Material Icons"
+            font.pixelSize: 0.34 * cover.side
+            font.weight: Font.DemiBold
+            color: Qt.rgba(1, 1, 1, 0.7)
         }
     }
 

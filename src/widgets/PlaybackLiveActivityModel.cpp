@@ -16,6 +16,8 @@ PlaybackLiveActivityModel::PlaybackLiveActivityModel(Services services, bool sta
       m_http(services.http), m_openAutomationSettings(std::move(services.openAutomationSettings))
 {
     m_isEnabled = m_defaults.boolValue(kEnabledKey).value_or(true);
+    connect(this, &PlaybackLiveActivityModel::artworkChanged, this, &PlaybackLiveActivityModel::coverChanged);
+    connect(this, &PlaybackLiveActivityModel::snapshotChanged, this, &PlaybackLiveActivityModel::coverChanged);
     if (startPolling && m_isEnabled)
         start();
 }

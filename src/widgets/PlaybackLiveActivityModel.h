@@ -38,6 +38,9 @@ class PlaybackLiveActivityModel : public QObject {
     Q_PROPERTY(double duration READ duration NOTIFY snapshotChanged)
     Q_PROPERTY(QImage artworkImage READ artworkImage NOTIFY artworkChanged)
     Q_PROPERTY(bool hasArtwork READ hasArtwork NOTIFY artworkChanged)
+    // What the card's cover square shows: the cover only with a playable reading.
+    Q_PROPERTY(QImage coverImage READ coverImage NOTIFY coverChanged)
+    Q_PROPERTY(bool showsCover READ showsCover NOTIFY coverChanged)
     Q_PROPERTY(QColor fillColor READ fillColor NOTIFY artworkChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusChanged)
     Q_PROPERTY(bool automationDenied READ automationDenied NOTIFY statusChanged)
@@ -66,6 +69,8 @@ public:
     std::optional<QUrl> artworkURL() const { return m_artworkURL; }
     QImage artworkImage() const { return m_artworkImage; }
     bool hasArtwork() const { return !m_artworkImage.isNull(); }
+    bool showsCover() const { return hasArtwork() && playable(); }
+    QImage coverImage() const { return showsCover() ? m_artworkImage : QImage(); }
     std::optional<QColor> artworkTint() const { return m_artworkTint; }
     QColor fillColor() const;
     QString statusMessage() const { return m_statusMessage; }
@@ -105,6 +110,7 @@ signals:
     void snapshotChanged();
     void cardTextChanged();
     void artworkChanged();
+    void coverChanged();
     void statusChanged();
     void isRefreshingChanged();
     void isEnabledChanged();
