@@ -1,4 +1,6 @@
 #include "ChargingCompositionServices.h"
+#include "CompositionArtwork.h"
+#include "Theme.h"
 #include "ChargingLiveActivityModel.h"
 #include "Defaults.h"
 #include "PowerSource.h"
@@ -79,6 +81,7 @@ private slots:
     void switchesReadFromTheDefaults();
     void firstReadingMakesNoTransition();
     void unpluggingShowsTheRimForFourSecondsThenDropsItByItself();
+    void compositionDrawsTheRimOnlyWhileVisible();
     void aSecondTransitionRestartsTheWindow();
     void windowIgnoresWallClockJumps();
     void pluggedInSwitchOffShowsOnlyTheWindow();
@@ -159,6 +162,34 @@ void ChargingLiveActivityModelTest::unpluggingShowsTheRimForFourSecondsThenDrops
     QCOMPARE(f.model->transition()->kind, ChargingTransitionKind::Connected);
     QCOMPARE(changed.count(), 2);  // plugged in shows the rim again, the switch being on
     QVERIFY(!services.dockExpanded("DP-1"));
+}
+
+void ChargingLiveActivityModelTest::compositionDrawsTheRimOnlyWhileVisible()
+{
+    Fixture f;
+    f.make();
+    ChargingCompositionServices services(*f.model, f.clock);
+    CompositionArtwork composition;
+    composition.automaticChargingRim = true;
+    composition.displayID = QStringLiteral("DP-1");
+    const auto firstID = [&] {
+        const QList<Theme> layers = composition.renderedLayers(&services, f.clock.now());
+        return layers.isEmpty() ? -1 : layers.first().id;
+    };
+    QCOMPARE(firstID(), -1);
+    QVERIFY(f.plug([&] { f.charging(); }));
+    QCOMPARE(firstID(), 60);
+    QVERIFY(f.plug([&] { f.onBattery(); }));
+    QCOMPARE(firstID(), 60);  // the unplugging window
+    f.clock.advance(4000);
+    QCOMPARE(firstID(), -1);
+
+    // An open dock keeps the rim off that display.
+    QVERIFY(f.plug([&] { f.charging(); }));
+    QSignalSpy changed(&services, &CompositionServices::changed);
+    services.setDockExpanded([](const QString& id) { return id == QLatin1String("DP-1"); });
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(firstID(), -1);
 }
 
 void ChargingLiveActivityModelTest::aSecondTransitionRestartsTheWindow()
