@@ -109,12 +109,16 @@ AppModel::AppModel(Services s, QObject* parent)
                 m_live->setLampPull(pull, id);
         });
     }
+    if (m_dock)
+        m_dock->setEnabledTabsObserver([this] { render(); });
     readLoginStatus([](LoginItem::Status) {});
     flushRender();
 }
 
 AppModel::~AppModel()
 {
+    if (m_dock)
+        m_dock->setEnabledTabsObserver({});
     if (g_shared == this)
         g_shared = nullptr;
 }

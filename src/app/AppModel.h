@@ -56,6 +56,19 @@ public:
     // As read back from the system after the last change.
     virtual bool keepLidClosedAwake() const { return false; }
     virtual void setLidClosedAwake(bool on) { Q_UNUSED(on); }
+
+    // Called after every change of enabledTabs(); the app model draws again.
+    void setEnabledTabsObserver(std::function<void()> observer) { m_enabledTabsObserver = std::move(observer); }
+
+protected:
+    void enabledTabsDidChange() const
+    {
+        if (m_enabledTabsObserver)
+            m_enabledTabsObserver();
+    }
+
+private:
+    std::function<void()> m_enabledTabsObserver;
 };
 
 

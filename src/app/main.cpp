@@ -29,6 +29,8 @@
 #include "SystemEvents.h"
 #include "SystemSettings.h"
 #include "UpdateManager.h"
+#include "UtilityDockServices.h"
+#include "UtilityDockState.h"
 #include "Wallpaper.h"
 
 #include <QApplication>
@@ -144,8 +146,17 @@ int main(int argc, char* argv[])
     // The same executable the installed desktop entry starts.
     XdgLoginItem loginItem(XdgLoginItem::defaultAutostartFolder(), QCoreApplication::applicationFilePath());
 
+    UtilityDockState dock(defaults);
+    UtilityDockState::setShared(&dock);
+    UtilityDockServices dockServices(dock);
+    // An open dock covers the notch, so the automatic rim stays off that display.
+    compositionServices.setDockExpanded([&dock](const QString& id) { return dock.expandedDisplays().contains(id); });
+    QObject::connect(&dock, &UtilityDockState::expandedDisplaysChanged, &compositionServices,
+                     &ChargingCompositionServices::dockChanged);
+
     AppModel::Services services{defaults, clock, screens, settings, events, pointer, sizing, log};
     services.live = &liveServices;
+    services.dock = &dockServices;
     services.overlay = &overlay;
     services.wallpaper = &wallpaper;
     services.fileChooser = &fileChooser;
@@ -153,7 +164,7 @@ int main(int argc, char* argv[])
     AppModel model(services);
     AppModel::setShared(&model);
 
-    StatusMenu statusMenu(model, UpdateManager::shared(), nullptr, nullptr);
+    StatusMenu statusMenu(model, UpdateManager::shared(), &dockServices, nullptr);
     if (!statusMenu.show())
         qInfo("The desktop shows no tray; start Zorvane again to bring its window forward.");
     AppDelegate delegate(defaults, clock, log, UpdateManager::shared(), AppNotifications::shared());
