@@ -16,6 +16,7 @@ ColumnLayout {
         text: "Charging animation"
         checked: root.model.isEnabled
         palette.windowText: root.onDarkBackground ? "white" : "black"
+        palette.dark: "#34c759"  // the track while on
         onToggled: {
             root.model.setEnabled(checked)
             // A toggle replaces the binding; bring it back so the model leads.
@@ -27,6 +28,7 @@ ColumnLayout {
         text: "Show time estimate"
         checked: root.model.showEstimate
         palette.windowText: root.onDarkBackground ? "white" : "black"
+        palette.dark: "#34c759"  // the track while on
         onToggled: {
             root.model.showEstimate = checked
             // A toggle replaces the binding; bring it back so the model leads.
@@ -39,6 +41,7 @@ ColumnLayout {
         checked: root.model.showWhenPluggedIn
         enabled: root.model.isEnabled
         palette.windowText: root.onDarkBackground ? "white" : "black"
+        palette.dark: "#34c759"  // the track while on
         onToggled: {
             root.model.showWhenPluggedIn = checked
             // A toggle replaces the binding; bring it back so the model leads.
