@@ -204,8 +204,9 @@ void PlaybackLiveActivityModelTest::transportGoesToThePlayerThatWasRead()
     QVERIFY(f.players.player(kSpotify).invoked.isEmpty());
     QTest::qWait(20);
     QCOMPARE(handled.count(), 0);  // the read comes 0.18 s after the command
-    f.clock.advance(180);
-    QVERIFY(handled.count() > 0 || handled.wait(10000));
+    // Each command's result may still be on its way back: time moves on
+    // until the read that follows has come.
+    QTRY_VERIFY_WITH_TIMEOUT((f.clock.advance(180), handled.count() > 0), 10000);
 }
 
 void PlaybackLiveActivityModelTest::refusedCommandAsksForAccess()
@@ -220,11 +221,10 @@ void PlaybackLiveActivityModelTest::refusedCommandAsksForAccess()
     QSignalSpy status(f.model.get(), &PlaybackLiveActivityModel::statusChanged);
     f.model->perform(PlaybackTransportAction::PlayPause);
     QTRY_COMPARE(f.players.player(kVlc).invoked.size(), 1);
-    QTest::qWait(20);
-    f.clock.advance(180);
-    QTRY_VERIFY(status.count() > 0);
-    QCOMPARE(status.count() >= 1, true);
-    QTRY_VERIFY(f.model->automationDenied());
+    QTRY_VERIFY_WITH_TIMEOUT((f.clock.advance(180), f.model->automationDenied()), 10000);
+    QCOMPARE(f.model->statusMessage(), QStringLiteral("Allow media automation to use controls"));
+    // The read that follows finds the player refusing reads as well.
+    QTRY_COMPARE(f.model->statusMessage(), QStringLiteral("Allow media automation to show playback"));
     f.model->openAutomationSettings();
     QCOMPARE(f.automationSettingsOpened, 1);
 }
