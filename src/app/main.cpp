@@ -8,15 +8,20 @@
 #include "AppPaths.h"
 #include "AudioCapture.h"
 #include "BundleInfo.h"
+#include "ChargingCompositionServices.h"
+#include "ChargingLiveActivityModel.h"
+#include "ChargingSnapshotFeed.h"
 #include "ClaudeCodeUsage.h"
 #include "Clock.h"
 #include "CodexBarRunner.h"
 #include "Defaults.h"
 #include "OverlayWindows.h"
 #include "DurevSizingStore.h"
-#include "HttpClient.h"
 #include "LoginItem.h"
 #include "LiveArtwork.h"
+#include "MediaPlayerBridge.h"
+#include "PlaybackLiveActivityModel.h"
+#include "HttpClient.h"
 #include "LiveServicesAdapter.h"
 #include "LiveState.h"
 #include "MetricSource.h"
@@ -35,13 +40,16 @@
 #include "Wallpaper.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_AgentsPlugin)
 
 namespace {
@@ -111,6 +119,25 @@ int main(int argc, char* argv[])
                      &AppNotifications::durevSizingDidChange);
 
     SysfsPowerSource power;
+    UdevPowerSupplyEvents powerEvents;
+    ChargingLiveActivityModel charging(defaults, clock, ChargingLiveActivityModel::powerSourceReader(power), &settings,
+                                       &powerEvents, true);
+    ChargingLiveActivityModel::setShared(&charging);
+    // Installed before any composition exists, so every one of them follows it.
+    ChargingCompositionServices compositionServices(charging, clock);
+    CompositionServices::install(&compositionServices);
+
+    DBusMediaPlayerBridge mediaPlayers(QDBusConnection::sessionBus());
+    QtHttpClient coverHttp(clock);
+    PlaybackLiveActivityModel playback({defaults, clock, mediaPlayers, coverHttp, [] {
+                                            // Players refuse callers through the bus policy or a sandbox's
+                                            // portal; the desktop's application permissions are the place.
+                                            if (!QProcess::startDetached(QStringLiteral("gnome-control-center"),
+                                                                         {QStringLiteral("applications")}))
+                                                qInfo("Allow Zorvane to reach media players in your desktop's "
+                                                      "application permissions.");
+                                        }});
+    PlaybackLiveActivityModel::setShared(&playback);
     ProcMetricSource metrics;
     LiveState live(defaults, clock, power, metrics, true);
     LiveState::setShared(&live);
@@ -118,7 +145,8 @@ int main(int argc, char* argv[])
     SystemAudio::setShared(&audio);
     LiveServicesAdapter liveServices(live, audio);
     // Before the engine, so that every artwork view finds it and it outlives them.
-    LiveArtwork liveArtwork(live, audio, clock);
+    ChargingSnapshotFeed chargingFeed(charging);
+    LiveArtwork liveArtwork(live, audio, clock, &chargingFeed);
     LiveArtworkRenderer::install(&liveArtwork);
 
     // Agent usage stays idle until a card or the setup view asks for it.
@@ -142,6 +170,10 @@ int main(int argc, char* argv[])
     UtilityDockState dock(defaults);
     UtilityDockState::setShared(&dock);
     UtilityDockServices dockServices(dock);
+    // An open dock covers the notch, so the automatic rim stays off that display.
+    compositionServices.setDockExpanded([&dock](const QString& id) { return dock.expandedDisplays().contains(id); });
+    QObject::connect(&dock, &UtilityDockState::expandedDisplaysChanged, &compositionServices,
+                     &ChargingCompositionServices::dockChanged);
 
     AppModel::Services services{defaults, clock, screens, settings, events, pointer, sizing, log};
     services.live = &liveServices;

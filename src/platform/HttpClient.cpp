@@ -58,6 +58,8 @@ struct Exchange {
         response.result = result;
         response.status = status();
         response.error = error;
+        if (response.status >= 300 && response.status < 400 && reply->hasRawHeader("Location"))
+            response.location = reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
         if (result == HttpResponse::Result::Completed)
             response.body = body;
         QObject::disconnect(reply, nullptr, nullptr, nullptr);

@@ -35,6 +35,9 @@ struct HttpResponse {
     Result result = Result::Failed;
     int status = 0; // 0 when unknown
     QByteArray body;
+    // Where a redirect (3xx with a Location) points, resolved against the
+    // request's address; empty otherwise. Redirects are never followed here.
+    QUrl location;
     // What went wrong, for logs; never holds the request's headers.
     QString error;
 };
