@@ -62,6 +62,22 @@ void CompositionArtworkItem::setLayerThemeIDs(const QList<int>& ids)
     assign(&CompositionArtwork::layerThemes, layers);
 }
 
+QVariantList CompositionArtworkItem::layerThemeIDList() const
+{
+    QVariantList list;
+    for (int id : layerThemeIDs())
+        list.append(id);
+    return list;
+}
+
+void CompositionArtworkItem::setLayerThemeIDList(const QVariantList& ids)
+{
+    QList<int> list;
+    for (const QVariant& id : ids)
+        list.append(id.toInt());
+    setLayerThemeIDs(list);
+}
+
 QJsonObject CompositionArtworkItem::appearancesJson() const
 {
     return Appearance::byThemeIDToJson(m_composition.appearances);

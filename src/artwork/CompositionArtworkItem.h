@@ -22,7 +22,8 @@ class CompositionArtworkItem : public QQuickPaintedItem {
     // The composition's fields for views built in QML; C++ hands over a whole
     // CompositionArtwork. A base of 0 means none; unknown design ids draw nothing.
     Q_PROPERTY(int baseThemeID READ baseThemeID WRITE setBaseThemeID NOTIFY compositionChanged)
-    Q_PROPERTY(QList<int> layerThemeIDs READ layerThemeIDs WRITE setLayerThemeIDs NOTIFY compositionChanged)
+    // A list of design ids (QML arrays do not convert to QList<int> in 6.4).
+    Q_PROPERTY(QVariantList layerThemeIDs READ layerThemeIDList WRITE setLayerThemeIDList NOTIFY compositionChanged)
     // Appearance JSON keyed by design id; a record that does not decode leaves
     // that design on its defaults.
     Q_PROPERTY(QJsonObject appearances READ appearancesJson WRITE setAppearancesJson NOTIFY compositionChanged)
@@ -62,6 +63,8 @@ public:
     void setBaseThemeID(int id);
     QList<int> layerThemeIDs() const;
     void setLayerThemeIDs(const QList<int>& ids);
+    QVariantList layerThemeIDList() const;
+    void setLayerThemeIDList(const QVariantList& ids);
     QJsonObject appearancesJson() const;
     void setAppearancesJson(const QJsonObject& json);
     double durevWidth() const { return m_composition.durevWidth; }

@@ -73,6 +73,8 @@ Item {
         anchors.fill: parent
         acceptedButtons: Qt.NoButton
         hoverEnabled: card.hasLamp
+        // Entering is a position too: the lamp answers at once.
+        onEntered: card.hover(Qt.point(mouseX, mouseY))
         onPositionChanged: mouse => card.hover(Qt.point(mouse.x, mouse.y))
         onExited: card.leave()
     }

@@ -203,10 +203,11 @@ Rectangle {
                     readonly property real scaleFactor: fit.previewScale(width, fit.durevWidth)
                     readonly property bool hidesNotch: view.content !== null
                         && DesignPreviewRules.hidesHardwareNotch(view.content.appearances || {})
-                    Accessible.role: Accessible.Graphic
-                    Accessible.name: fit.previewLabel(
+                    readonly property string accessibleLabel: fit.previewLabel(
                         view.content && view.content.baseThemeID ? DesignPreviewRules.themeName(view.content.baseThemeID) : "",
                         fit.durevWidth, fit.durevHeight)
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: accessibleLabel
 
                     PreviewBackdrop {
                         anchors.fill: parent

@@ -29,7 +29,7 @@ Rectangle {
         layerThemeIDs: [60]
         appearances: ({ "21": host.fixture.appearance(21) })
         hardwareSize: Qt.size(200, 38)
-        displayID: "built-in"
+        displayID: "third"
         liveState: host.fixture.liveState
     }
 
