@@ -77,6 +77,7 @@ AppModel::AppModel(Services s, QObject* parent)
     // An absent key, or a stored value with no Boolean meaning, means the dock is on.
     m_utilityDockEnabled = m_defaults.booleanValue(dockEnabledKey).value_or(true);
     connect(&m_defaults, &Defaults::writeFailed, this, &AppModel::reportUnsavedSettings);
+    connect(&m_defaults, &Defaults::writeSucceeded, this, [this] { m_unsavedReason.clear(); });
 
     loadStoredAppearances();
 
@@ -109,12 +110,16 @@ AppModel::AppModel(Services s, QObject* parent)
                 m_live->setLampPull(pull, id);
         });
     }
+    if (m_dock)
+        m_dock->setEnabledTabsObserver([this] { render(); });
     readLoginStatus([](LoginItem::Status) {});
     flushRender();
 }
 
 AppModel::~AppModel()
 {
+    if (m_dock)
+        m_dock->setEnabledTabsObserver({});
     if (g_shared == this)
         g_shared = nullptr;
 }
@@ -502,6 +507,7 @@ QString AppModel::settingsNotSavedMessage(const QString& reason)
 void AppModel::reportUnsavedSettings(const QString& reason)
 {
     m_log.lifecycle.error(AppLogMessage::settingsNotSaved);
+    m_unsavedReason = reason;
     setMessage(settingsNotSavedMessage(reason));
 }
 

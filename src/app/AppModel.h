@@ -56,6 +56,19 @@ public:
     // As read back from the system after the last change.
     virtual bool keepLidClosedAwake() const { return false; }
     virtual void setLidClosedAwake(bool on) { Q_UNUSED(on); }
+
+    // Called after every change of enabledTabs(); the app model draws again.
+    void setEnabledTabsObserver(std::function<void()> observer) { m_enabledTabsObserver = std::move(observer); }
+
+protected:
+    void enabledTabsDidChange() const
+    {
+        if (m_enabledTabsObserver)
+            m_enabledTabsObserver();
+    }
+
+private:
+    std::function<void()> m_enabledTabsObserver;
 };
 
 
@@ -344,6 +357,8 @@ private:
     std::unique_ptr<ClockTimer> m_pointerTimer;
     bool m_refreshPending = false;
     bool m_renderPending = false;
+    // Why the settings could not be written, until a later write succeeds.
+    QString m_unsavedReason;
     std::optional<Appearance> m_pendingPreview;
     OverlayPlan m_overlayPlan;
     bool m_panelsHidden = false;

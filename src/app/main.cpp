@@ -5,19 +5,27 @@
 #include "AppModel.h"
 #include "AppNotifications.h"
 #include "AppPaths.h"
+#include "AudioCapture.h"
 #include "BundleInfo.h"
 #include "Clock.h"
 #include "Defaults.h"
 #include "OverlayWindows.h"
 #include "DurevSizingStore.h"
 #include "LoginItem.h"
+#include "LiveServicesAdapter.h"
+#include "LiveState.h"
+#include "MetricSource.h"
 #include "PointerSource.h"
+#include "PowerSource.h"
 #include "ScreenSource.h"
 #include "SingleInstance.h"
 #include "StatusMenu.h"
+#include "SystemAudio.h"
 #include "SystemEvents.h"
 #include "SystemSettings.h"
 #include "UpdateManager.h"
+#include "UtilityDockServices.h"
+#include "UtilityDockState.h"
 #include "Wallpaper.h"
 
 #include <QApplication>
@@ -95,6 +103,14 @@ int main(int argc, char* argv[])
     QObject::connect(&sizing, &DurevSizingStore::durevSizingDidChange, &AppNotifications::shared(),
                      &AppNotifications::durevSizingDidChange);
 
+    SysfsPowerSource power;
+    ProcMetricSource metrics;
+    LiveState live(defaults, clock, power, metrics, true);
+    LiveState::setShared(&live);
+    SystemAudio audio(clock, [] { return std::make_unique<PulseAudioCapture>(); });
+    SystemAudio::setShared(&audio);
+    LiveServicesAdapter liveServices(live, audio);
+
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     OverlayWindows overlay(engine);
@@ -104,7 +120,13 @@ int main(int argc, char* argv[])
     // The same executable the installed desktop entry starts.
     XdgLoginItem loginItem(XdgLoginItem::defaultAutostartFolder(), QCoreApplication::applicationFilePath());
 
+    UtilityDockState dock(defaults);
+    UtilityDockState::setShared(&dock);
+    UtilityDockServices dockServices(dock);
+
     AppModel::Services services{defaults, clock, screens, settings, events, pointer, sizing, log};
+    services.live = &liveServices;
+    services.dock = &dockServices;
     services.overlay = &overlay;
     services.wallpaper = &wallpaper;
     services.fileChooser = &fileChooser;
@@ -112,7 +134,7 @@ int main(int argc, char* argv[])
     AppModel model(services);
     AppModel::setShared(&model);
 
-    StatusMenu statusMenu(model, UpdateManager::shared(), nullptr, nullptr);
+    StatusMenu statusMenu(model, UpdateManager::shared(), &dockServices, nullptr);
     if (!statusMenu.show())
         qInfo("The desktop shows no tray; start Zorvane again to bring its window forward.");
     AppDelegate delegate(defaults, clock, log, UpdateManager::shared(), AppNotifications::shared());

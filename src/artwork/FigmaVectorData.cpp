@@ -14,6 +14,10 @@ bool isBottomUp(int id)
     return id == 21 || id == 53 || id == 54;
 }
 
+// QPainterPath silently drops a point with a coordinate this large, which
+// would garble the outline rather than fail it.
+constexpr double coordinateLimit = 1e128;
+
 bool readNumbers(const QList<QByteArrayView>& tokens, qsizetype count, double* out)
 {
     if (tokens.size() != count + 1)
@@ -21,7 +25,7 @@ bool readNumbers(const QList<QByteArrayView>& tokens, qsizetype count, double* o
     for (qsizetype i = 0; i < count; ++i) {
         bool ok = false;
         out[i] = tokens[i + 1].toDouble(&ok);
-        if (!ok || !qIsFinite(out[i]))
+        if (!ok || !qIsFinite(out[i]) || qAbs(out[i]) >= coordinateLimit)
             return false;
     }
     return true;

@@ -41,6 +41,7 @@ std::optional<QString> Defaults::stringValue(const QString& key) const { return 
 std::optional<QJsonArray> Defaults::arrayValue(const QString& key) const { return get<QJsonArray>(value(key)); }
 std::optional<QJsonObject> Defaults::dictionaryValue(const QString& key) const { return get<QJsonObject>(value(key)); }
 std::optional<QByteArray> Defaults::dataValue(const QString& key) const { return get<QByteArray>(value(key)); }
+std::optional<QDateTime> Defaults::dateValue(const QString& key) const { return get<QDateTime>(value(key)); }
 
 std::optional<bool> Defaults::booleanValue(const QString& key) const
 {
@@ -132,6 +133,7 @@ const char* typeName(Defaults::Kind kind)
     case Defaults::Kind::Array: return "array";
     case Defaults::Kind::Dictionary: return "dictionary";
     case Defaults::Kind::Data: return "data";
+    case Defaults::Kind::Date: return "date";
     }
     return "";
 }
@@ -184,6 +186,8 @@ QByteArray FileDefaults::encode(const QHash<QString, Value>& values, const QJson
                 v = x;
             else if constexpr (std::is_same_v<T, QByteArray>)
                 v = QString::fromLatin1(x.toBase64());
+            else if constexpr (std::is_same_v<T, QDateTime>)
+                v = Clock::secondsSinceReferenceDate(x); // seconds since 2001, as stored dates count
         }, *it);
         entry[QStringLiteral("value")] = v;
         out[it.key()] = entry;
@@ -230,6 +234,9 @@ std::optional<Defaults::Value> decodeEntry(const QJsonValue& stored, QString* wh
             if (r)
                 return Value(*r);
         }
+    } else if (type == QLatin1String("date")) {
+        if (v.isDouble() && std::isfinite(v.toDouble()))
+            return Value(Clock::fromSecondsSinceReferenceDate(v.toDouble()));
     } else {
         *why = QStringLiteral("unknown type \"%1\"").arg(type);
         return std::nullopt;
@@ -544,6 +551,8 @@ void FileDefaults::finish(const Outcome& outcome)
     emit writeFinished(outcome.error.isEmpty());
     if (!outcome.error.isEmpty())
         emit writeFailed(outcome.error);
+    else if (m_changeGeneration == m_writtenGeneration)
+        emit writeSucceeded();
     // Changes made meanwhile get their own write; a failed write is retried
     // with the next change, not in a loop.
     if (m_changeGeneration != outcome.generation && m_changeGeneration != m_writtenGeneration)

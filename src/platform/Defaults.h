@@ -21,8 +21,8 @@ class ClockTimer;
 class Defaults : public QObject {
     Q_OBJECT
 public:
-    enum class Kind { Bool, Int, Double, String, Array, Dictionary, Data };
-    using Value = std::variant<bool, qint64, double, QString, QJsonArray, QJsonObject, QByteArray>;
+    enum class Kind { Bool, Int, Double, String, Array, Dictionary, Data, Date };
+    using Value = std::variant<bool, qint64, double, QString, QJsonArray, QJsonObject, QByteArray, QDateTime>;
 
     explicit Defaults(QObject* parent = nullptr) : QObject(parent) {}
     ~Defaults() override = default;
@@ -52,6 +52,8 @@ public:
     std::optional<QJsonArray> arrayValue(const QString& key) const;
     std::optional<QJsonObject> dictionaryValue(const QString& key) const;
     std::optional<QByteArray> dataValue(const QString& key) const;
+    // Only a stored date: a number is not taken for one.
+    std::optional<QDateTime> dateValue(const QString& key) const;
 
     bool boolOr(const QString& key, bool fallback) const { return boolValue(key).value_or(fallback); }
 
@@ -62,11 +64,14 @@ public:
     void setArray(const QString& key, const QJsonArray& v) { setValue(key, Value(v)); }
     void setDictionary(const QString& key, const QJsonObject& v) { setValue(key, Value(v)); }
     void setData(const QString& key, const QByteArray& v) { setValue(key, Value(v)); }
+    void setDate(const QString& key, const QDateTime& v) { setValue(key, Value(v)); }
 
 signals:
     void valueChanged(const QString& key);
     // The settings could not be stored; reason says why. They stay in memory.
     void writeFailed(const QString& reason);
+    // Everything set so far is stored.
+    void writeSucceeded();
 };
 
 // Settings held in memory only; what tests use.

@@ -1,13 +1,19 @@
 #include "SystemEvents.h"
 
 #include <QCoreApplication>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusUnixFileDescriptor>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcSystemEvents, "zorvane.events")
 
 namespace {
 const int handledSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -98,12 +104,66 @@ LinuxSystemEvents::LinuxSystemEvents(QDBusConnection bus, QObject* parent) : Sys
                 emit didBecomeActive();
         });
     }
+    if (m_watchesSleep)
+        takeSleepDelay();
+}
+
+LinuxSystemEvents::~LinuxSystemEvents()
+{
+    releaseSleepDelay();
 }
 
 void LinuxSystemEvents::prepareForSleep(bool start)
 {
-    if (start)
+    if (start) {
         emit willSleep();
-    else
+    } else {
+        takeSleepDelay();
         emit didWake();
+    }
+}
+
+void LinuxSystemEvents::sleepWorkDone()
+{
+    releaseSleepDelay();
+}
+
+void LinuxSystemEvents::takeSleepDelay()
+{
+    if (m_delayFd >= 0 || m_delayRequested)
+        return;
+    m_delayRequested = true;
+    const quint64 generation = ++m_delayGeneration;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
+    call << QStringLiteral("sleep") << QStringLiteral("Zorvane")
+         << QStringLiteral("Hides the notch overlay before the computer sleeps") << QStringLiteral("delay");
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_delayGeneration)
+            return;
+        m_delayRequested = false;
+        const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *watcher;
+        if (reply.isError()) {
+            qCInfo(lcSystemEvents).noquote() << "No sleep delay from logind:" << reply.error().message();
+            return;
+        }
+        // The descriptor is ours to keep: closing it ends the delay.
+        m_delayFd = ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 0);
+        emit sleepDelayChanged();
+    });
+}
+
+void LinuxSystemEvents::releaseSleepDelay()
+{
+    // A request still under way is forgotten, so its descriptor is never kept.
+    ++m_delayGeneration;
+    m_delayRequested = false;
+    if (m_delayFd < 0)
+        return;
+    ::close(m_delayFd);
+    m_delayFd = -1;
+    emit sleepDelayChanged();
 }

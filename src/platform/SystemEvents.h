@@ -52,20 +52,39 @@ private:
 // application state of QGuiApplication for activation. The bus is a parameter
 // so tests can hand in a private one. Only signals sent by the owner of the
 // logind name count.
+//
+// While it runs it holds a logind "delay" inhibitor for sleep, so the work
+// done on willSleep (panels ordered out, audio stopped) finishes before the
+// machine sleeps; sleepWorkDone() lets the sleep go on, and the inhibitor is
+// taken again after wake. Asking for it never waits on the bus.
 class LinuxSystemEvents : public SystemEvents {
     Q_OBJECT
 public:
     explicit LinuxSystemEvents(QDBusConnection bus = QDBusConnection::systemBus(), QObject* parent = nullptr);
+    ~LinuxSystemEvents() override;
 
     // Whether sleep and wake can be heard at all (no system bus: never).
     bool watchesSleep() const { return m_watchesSleep; }
+    // Whether the sleep delay is held right now.
+    bool holdsSleepDelay() const { return m_delayFd >= 0; }
+    void sleepWorkDone() override;
+
+signals:
+    void sleepDelayChanged();
 
 private slots:
     void prepareForSleep(bool start);
 
 private:
+    void takeSleepDelay();
+    void releaseSleepDelay();
+
     QDBusConnection m_bus;
     bool m_watchesSleep = false;
+    int m_delayFd = -1;
+    bool m_delayRequested = false;
+    // A reply that comes back after the machine went to sleep is dropped.
+    quint64 m_delayGeneration = 0;
 };
 
 class MemorySystemEvents : public SystemEvents {

@@ -129,6 +129,8 @@ struct Fixture {
     MemoryPointerSource pointer;
     RecordingLive live;
     RecordingDock dock;
+    // The real dock in place of the recording one, when a test sets it.
+    DockServices* dockServices = nullptr;
     MemoryOverlayHost overlay;
     MemoryWallpaper wallpaper;
     MemoryFileChooser fileChooser;
@@ -143,7 +145,7 @@ struct Fixture {
     {
         sizing = std::make_unique<DurevSizingStore>(defaults, &screens, true);
         model = std::make_unique<AppModel>(AppModel::Services{defaults, clock, screens, settings, events, pointer,
-                                                               *sizing, log, &live, &dock, &overlay, &wallpaper,
+                                                               *sizing, log, &live, dockServices ? dockServices : &dock, &overlay, &wallpaper,
                                                                &fileChooser, &loginItem});
         return *model;
     }

@@ -244,6 +244,9 @@ void FigmaVectorDataTest::parserRejectsMalformedText_data()
     QTest::newRow("extra coordinate") << QByteArray("artboard 10 4\nM 0 0\nL 1 1 2\nZ\n");
     QTest::newRow("not a number") << QByteArray("artboard 10 4\nM 0 0\nL 1 x\nZ\n");
     QTest::newRow("infinite number") << QByteArray("artboard 10 4\nM 0 0\nL 1 inf\nZ\n");
+    // A path drops such a point without a word, so the outline would be wrong.
+    QTest::newRow("coordinate too large for a path") << QByteArray("artboard 10 4\nM 0 0\nL 1e200 1\nL 0 2\nZ\n");
+    QTest::newRow("artboard too large for a path") << QByteArray("artboard 10 1e200\nM 0 0\nL 1 1\nL 0 2\nZ\n");
     QTest::newRow("doubled space") << QByteArray("artboard 10 4\nM 0  0\nL 1 1\nZ\n");
     QTest::newRow("open subpath") << QByteArray("artboard 10 4\nM 0 0\nL 1 1\n");
     QTest::newRow("line before a move") << QByteArray("artboard 10 4\nL 1 1\nZ\n");

@@ -140,6 +140,7 @@ void DefaultsTest::valuesSurviveAReload_data()
     QTest::newRow("array") << int(Defaults::Kind::Array);
     QTest::newRow("dictionary") << int(Defaults::Kind::Dictionary);
     QTest::newRow("binary data") << int(Defaults::Kind::Data);
+    QTest::newRow("date to the millisecond") << int(Defaults::Kind::Date);
 }
 
 void DefaultsTest::valuesSurviveAReload()
@@ -154,6 +155,7 @@ void DefaultsTest::valuesSurviveAReload()
     case Defaults::Kind::Array: v = QJsonArray{1, 2, 57}; break;
     case Defaults::Kind::Dictionary: v = QJsonObject{{"a", QJsonObject{{"b", 1.5}}}}; break;
     case Defaults::Kind::Data: v = QByteArray("\x00\x01{\"x\":1}\xff", 10); break;
+    case Defaults::Kind::Date: v = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 250), Qt::UTC); break;
     }
     ManualClock clock;
     QTemporaryDir dir;
@@ -195,12 +197,15 @@ void DefaultsTest::decodeSortsEntries_data()
     QTest::newRow("no format version is version 1")
         << QByteArray(R"({"values":{"a":{"type":"bool","value":true}}})") << true << QStringList{"a"} << QStringList();
     QTest::newRow("one entry of an unknown type")
-        << QByteArray(R"({"formatVersion":1,"values":{"a":{"type":"bool","value":true},"d":{"type":"date","value":1}}})")
+        << QByteArray(R"({"formatVersion":1,"values":{"a":{"type":"bool","value":true},"d":{"type":"colour","value":1}}})")
         << true << QStringList{"a"} << QStringList{"d"};
     QTest::newRow("values of the wrong kind")
         << QByteArray(R"({"formatVersion":1,"values":{"b":{"type":"bool","value":"yes"},"i":{"type":"int","value":1.5},)"
                       R"("x":{"type":"data","value":"***"},"s":{"type":"string","value":"ok"}}})")
         << true << QStringList{"s"} << QStringList{"b", "i", "x"};
+    QTest::newRow("a date that is not a number")
+        << QByteArray(R"({"values":{"t":{"type":"date","value":"today"},"u":{"type":"date","value":1.5}}})") << true
+        << QStringList{"u"} << QStringList{"t"};
     QTest::newRow("entries that are not objects")
         << QByteArray(R"({"values":{"n":3,"l":[1],"s":{"type":"string","value":"ok"}}})") << true << QStringList{"s"}
         << QStringList{"l", "n"};

@@ -197,7 +197,9 @@ void StrictJsonTest::toIntList_data()
     QTest::newRow("one fraction last") << QJsonValue(QJsonArray {1, 2.5}) << Ints();
     QTest::newRow("one past int range") << QJsonValue(QJsonArray {twoTo31, 1}) << Ints();
     QTest::newRow("a null element") << QJsonValue(QJsonArray {QJsonValue::Null}) << Ints();
-    QTest::newRow("nested array") << QJsonValue(QJsonArray {QJsonArray {1}}) << Ints();
+    // Braces around a lone QJsonArray may copy it rather than nest it
+    // (clang does), so the element is spelled as a value.
+    QTest::newRow("nested array") << QJsonValue(QJsonArray {QJsonValue(QJsonArray {1})}) << Ints();
     QTest::newRow("a number, not an array") << QJsonValue(60) << Ints();
     QTest::newRow("an object") << QJsonValue(QJsonObject {{"0", 1}}) << Ints();
     QTest::newRow("null") << null << Ints();

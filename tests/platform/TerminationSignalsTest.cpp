@@ -31,7 +31,7 @@ void TerminationSignalsTest::terminationSignalQuitsNormally()
     TerminationSignals termination;
     QVERIFY(termination.isInstalled());
     QSignalSpy requested(&termination, &TerminationSignals::terminationRequested);
-    QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
+    QSignalSpy aboutToQuit(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
 
     QTimer::singleShot(0, [signalNumber] { ::raise(signalNumber); });
     // Should the signal not be handled, the loop still ends, with a status

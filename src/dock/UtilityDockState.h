@@ -1,0 +1,268 @@
+#pragma once
+
+#include "UtilityDockLayout.h"
+#include "UtilityDockTypes.h"
+
+#include <QJsonArray>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+#include <span>
+#include <variant>
+
+class Defaults;
+
+// The one model of the Durev Dock: its pages of widgets, the dock width, the
+// selected page, the enabled widget kinds, the open docks, the focus length,
+// the power flags and the archived to-dos. Start-up reads and migrates the
+// stored layout; every edit that changes the pages stores them again.
+class UtilityDockState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString layoutNotice READ layoutNoticeText WRITE setLayoutNoticeText NOTIFY layoutNoticeChanged)
+    Q_PROPERTY(int focusMinutes READ focusMinutes NOTIFY focusMinutesChanged)
+    Q_PROPERTY(int lidBatteryFloor READ lidBatteryFloor NOTIFY lidBatteryFloorChanged)
+    Q_PROPERTY(bool keepDisplayAwake READ keepDisplayAwake NOTIFY keepDisplayAwakeChanged)
+    Q_PROPERTY(bool keepSystemAwake READ keepSystemAwake NOTIFY keepSystemAwakeChanged)
+    Q_PROPERTY(bool keepLidClosedAwake READ keepLidClosedAwake NOTIFY keepLidClosedAwakeChanged)
+    Q_PROPERTY(bool lidPermissionInstalled READ lidPermissionInstalled NOTIFY lidPermissionInstalledChanged)
+    Q_PROPERTY(QString powerMessage READ powerMessage NOTIFY powerMessageChanged)
+    Q_PROPERTY(bool legacyImportHandled READ legacyImportHandled NOTIFY legacyImportHandledChanged)
+public:
+    using Tab = UtilityDock::Tab;
+    using WidgetSize = UtilityDock::WidgetSize;
+    using DockWidth = UtilityDock::DockWidth;
+    using Widget = UtilityDock::Widget;
+    using Page = UtilityDock::Page;
+
+    // A refused change, remembered so it can be carried out on a page of its own.
+    struct PendingOverflow {
+        struct Add {
+            Tab kind;
+            friend bool operator==(const Add&, const Add&) = default;
+        };
+        struct Move {
+            QUuid id;
+            friend bool operator==(const Move&, const Move&) = default;
+        };
+        struct Resize {
+            QUuid id;
+            WidgetSize size;
+            friend bool operator==(const Resize&, const Resize&) = default;
+        };
+        struct Narrow {
+            DockWidth width;
+            friend bool operator==(const Narrow&, const Narrow&) = default;
+        };
+        std::variant<Add, Move, Resize, Narrow> change;
+        friend bool operator==(const PendingOverflow&, const PendingOverflow&) = default;
+    };
+
+    static inline const QString layoutKey = QStringLiteral("utility.layout.v1");
+    static inline const QString widthKey = QStringLiteral("utility.layout.width.v1");
+    static inline const QString selectedPageKey = QStringLiteral("utility.layout.selectedPage.v1");
+    static inline const QString enabledToolsKey = QStringLiteral("utility.enabledTools.v1");
+    static inline const QString focusMinutesKey = QStringLiteral("utility.focusMinutes");
+    static inline const QString lidBatteryFloorKey = QStringLiteral("utility.lidBatteryFloor");
+    static inline const QString keepDisplayAwakeKey = QStringLiteral("utility.keepDisplayAwake");
+    static inline const QString keepSystemAwakeKey = QStringLiteral("utility.keepSystemAwake");
+    static inline const QString lidHoldOwnedKey = QStringLiteral("utility.lidHoldOwned");
+    static inline const QString todosKey = QStringLiteral("utility.todos.v1");
+    static inline const QString todosImportHandledKey = QStringLiteral("utility.todos.importHandled.v1");
+    static inline const QString enabledToolsV2MigratedKey = QStringLiteral("utility.enabledTools.v2.migrated");
+    static inline const QString enabledToolsV3MigratedKey = QStringLiteral("utility.enabledTools.v3.migrated");
+    static inline const QString enabledToolsV4MigratedKey = QStringLiteral("utility.enabledTools.v4.migrated");
+    static inline const QString groupedStarterPagesKey = QStringLiteral("utility.layout.groupedStarterPages.v1");
+    static inline const QString powerPanelRestoredKey = QStringLiteral("utility.layout.powerPanelRestored.v1");
+    static inline const QString systemHUDRetiredKey = QStringLiteral("systemHUD.retired.v1");
+    // Switched off once, in this order, when the system HUD retires.
+    static inline const QStringList retiredSystemHUDKeys{
+        QStringLiteral("systemHUD.volume.enabled"), QStringLiteral("systemHUD.displayBrightness.enabled"),
+        QStringLiteral("systemHUD.keyboardBacklight.enabled"), QStringLiteral("systemHUD.replacementMode.enabled")};
+
+    static constexpr int widgetLimit = 30;
+    static constexpr int pageLimit = 512;
+    static constexpr int titleLimit = 24;
+    static constexpr int todoLimit = 200;
+    static constexpr int todoTitleLimit = 80;
+    static inline const QString fallbackPageIcon = QStringLiteral("square.grid.2x2.fill");
+    static inline const QString untitledPage = QStringLiteral("Untitled");
+    static inline const QString newPageTitle = QStringLiteral("New tab");
+    static inline const QString newPageIcon = QStringLiteral("sparkles");
+
+    static QString fullTabNotice(Tab kind);
+    static inline const QString moveNotice =
+        QStringLiteral("This tab has no room for that widget. Move it to a new tab instead.");
+    static inline const QString resizeNotice = QStringLiteral(
+        "There isn't enough space to expand this widget here. Move it to a new tab and resize it there.");
+    static QString spansNotice(Tab kind, WidgetSize size, DockWidth width);
+    static inline const QString narrowNotice =
+        QStringLiteral("This width would push widgets onto another screen. Create another tab and move widgets "
+                       "there first, or split the layout into new tabs.");
+
+    // Runs the whole start-up over the given store.
+    explicit UtilityDockState(Defaults& defaults, QObject* parent = nullptr);
+    ~UtilityDockState() override;
+
+    static UtilityDockState& shared();
+    static void setShared(UtilityDockState* state);
+
+    // Fixed tables.
+    static const QList<WidgetSize>& sizes(Tab kind);
+    static WidgetSize preferredSize(Tab kind);
+    // Every kind that can be enabled; also the kinds enabled by default.
+    static const QList<Tab>& availableTabs();
+    static const QStringList& pageIcons();
+    // New pages, with new identifiers, of the starter layout's widgets of those kinds.
+    static QList<Page> defaultPages(const QList<Tab>& enabled);
+    // The repair of stored or imported pages.
+    static QList<Page> sanitized(const QList<Page>& pages);
+    // Stored or imported kind names to enabled kinds, in the order of availableTabs().
+    static QList<Tab> restoredTabs(const QStringList& names);
+    // The width at which the first four widgets of the list sit side by side;
+    // never narrower than current.
+    static DockWidth proposedWidth(std::span<const Widget> widgets, DockWidth current);
+
+    // Rewrites of stored layouts of earlier versions; pure.
+    static QList<Page> groupedLegacyStarterPages(const QList<Page>& pages);
+    static QList<Page> restorePublishedPowerTab(const QList<Page>& pages);
+    static QList<Page> renamedAgentToolsPages(const QList<Page>& pages);
+    static QList<Page> splitLegacyAgentUsageWidgets(const QList<Page>& pages);
+    static QList<Page> separateOverflowTabs(const QList<Page>& pages, int columns);
+
+    const QList<Page>& pages() const { return m_pages; }
+    const QList<Tab>& enabledTabs() const { return m_enabledTabs; }
+    Tab selectedTab() const { return m_selectedTab; }
+    QUuid selectedPageID() const { return m_selectedPageID; }
+    // Stores itself on every set, also when unchanged.
+    void setSelectedPageID(const QUuid& id);
+    // The selected page, else the first.
+    const Page& selectedPage() const;
+    DockWidth dockWidth() const { return m_dockWidth; }
+    const std::optional<QString>& layoutNotice() const { return m_layoutNotice; }
+    // The studio clears it when the user dismisses it.
+    void setLayoutNotice(const std::optional<QString>& notice);
+    QString layoutNoticeText() const { return m_layoutNotice.value_or(QString()); }
+    void setLayoutNoticeText(const QString& notice);
+    const std::optional<PendingOverflow>& pendingOverflow() const { return m_pendingOverflow; }
+    const QSet<QString>& expandedDisplays() const { return m_expandedDisplays; }
+
+    const QList<DurevTodo>& legacyTodos() const { return m_legacyTodos; }
+    bool legacyImportHandled() const { return m_legacyImportHandled; }
+    // Unfinished archived to-dos, until their import was handled.
+    QList<DurevTodo> pendingLegacyTodos() const;
+
+    int focusMinutes() const { return m_focusMinutes; }
+    int lidBatteryFloor() const { return m_lidBatteryFloor; }
+    bool keepDisplayAwake() const { return m_keepDisplayAwake; }
+    bool keepSystemAwake() const { return m_keepSystemAwake; }
+    bool keepLidClosedAwake() const { return m_keepLidClosedAwake; }
+    bool lidPermissionInstalled() const { return m_lidPermissionInstalled; }
+    QString powerMessage() const { return m_powerMessage; }
+
+    // Editing (UtilityDockEditing.cpp). A refused change leaves everything
+    // as it was and writes nothing.
+    bool addWidget(Tab kind, const QUuid& pageID, std::optional<int> index = {}, std::optional<int> column = {},
+                   std::optional<int> row = {});
+    bool moveWidget(const QUuid& widgetID, const QUuid& pageID, int index, std::optional<int> column = {},
+                    std::optional<int> row = {});
+    bool resizeWidget(const QUuid& widgetID, WidgetSize size);
+    void removeWidget(const QUuid& widgetID);
+    void addPage();
+    void removePage(const QUuid& pageID);
+    void movePage(const QUuid& pageID, int offset);
+    void renamePage(const QUuid& pageID, const QString& title);
+    void setPageIcon(const QUuid& pageID, const QString& icon);
+    bool setDockWidth(DockWidth width);
+    void useNewTabForOverflow();
+
+    // A settings backup's dock values; the backup applies these first.
+    void applyImportedSettings(const QList<DurevTodo>& todos, int focusMinutes, int lidBatteryFloor,
+                               const QStringList& enabledTools);
+    // A backup's pages, when it holds any. An empty list changes nothing.
+    void applyImportedLayout(const QList<Page>& pages, const std::optional<QUuid>& selectedPageID);
+
+    // At quit: nothing of this application keeps the lid-closed mode on.
+    void shutdown();
+
+signals:
+    void pagesChanged();
+    void enabledTabsChanged();
+    void selectedTabChanged();
+    void selectedPageIDChanged();
+    void dockWidthChanged();
+    void layoutNoticeChanged();
+    void expandedDisplaysChanged();
+    void legacyImportHandledChanged();
+    void focusMinutesChanged();
+    void lidBatteryFloorChanged();
+    void keepDisplayAwakeChanged();
+    void keepSystemAwakeChanged();
+    void keepLidClosedAwakeChanged();
+    void lidPermissionInstalledChanged();
+    void powerMessageChanged();
+
+private:
+    void retireSystemHUD();
+    void loadTodos();
+    void loadEnabledTabs();
+    enum class StoredLayout { Absent, Unusable, Read };
+    // Absent and Unusable both start from the starter pages; Unusable still
+    // counts as a stored layout for the width.
+    StoredLayout loadPages();
+    void loadWidth(bool layoutStored);
+    // Returns whether any migration replaced the pages.
+    bool runLayoutMigrations();
+    void selectStoredPage();
+
+    void setPages(const QList<Page>& pages);
+    void setEnabledTabs(const QList<Tab>& tabs);
+    void repairSelectedTab();
+    void setFocusMinutesValue(int minutes);
+    void setLidBatteryFloorValue(int floor);
+    void setKeepLidClosedAwake(bool on);
+    void writeLayout();
+    void savePages();
+    void persistTodos();
+    void applyWidth(DockWidth width);
+    void refuse(const QString& notice, std::optional<PendingOverflow> pending);
+    // The width the changed list proposes when it fits there.
+    std::optional<DockWidth> acceptedWidth(const QList<Widget>& changed) const;
+    // Stores accepted widgets of a page: the wider dock, then the pages.
+    void commitWidgets(qsizetype pageIndex, const QList<Widget>& widgets, DockWidth width);
+    qsizetype pageIndex(const QUuid& pageID) const;
+    // The first page holding the widget, and the widget's position in it.
+    std::optional<std::pair<qsizetype, qsizetype>> findWidget(const QUuid& widgetID) const;
+    // Appends a page of one widget, named after its kind, and selects it.
+    void appendOverflowPage(const Widget& widget);
+    // Pages split into runs that fit the dock, unless that would make more
+    // pages than the dock keeps.
+    QList<Page> fittedToDock(const QList<Page>& pages) const;
+
+    Defaults& m_defaults;
+
+    QList<DurevTodo> m_legacyTodos;
+    bool m_legacyImportHandled = false;
+    QSet<QString> m_expandedDisplays;
+    Tab m_selectedTab = Tab::Focus;
+    QList<Tab> m_enabledTabs;
+    QList<Page> m_pages;
+    // Stored pages that could not be read: written back after the readable
+    // ones with every save, so a page from a newer version is never lost.
+    QJsonArray m_unreadablePages;
+    DockWidth m_dockWidth = DockWidth::Standard;
+    std::optional<QString> m_layoutNotice;
+    std::optional<PendingOverflow> m_pendingOverflow;
+    QUuid m_selectedPageID = QUuid::createUuid();
+    int m_focusMinutes = 25;
+    bool m_keepDisplayAwake = false;
+    bool m_keepSystemAwake = false;
+    bool m_keepLidClosedAwake = false;
+    bool m_lidPermissionInstalled = false;
+    int m_lidBatteryFloor = 20;
+    QString m_powerMessage;
+};

@@ -1,0 +1,392 @@
+#include "UtilityDockTypes.h"
+
+#include "Clock.h"
+#include "StrictJson.h"
+
+#include <QJsonDocument>
+
+#include <array>
+
+namespace UtilityDock {
+
+namespace {
+
+struct TabInfo {
+    Tab tab;
+    const char* raw;
+    const char* title;
+    const char* icon;
+};
+
+constexpr std::array<TabInfo, 15> tabTable{{
+    {Tab::Playback, "playback", "Playback", "play.fill"},
+    {Tab::Charging, "charging", "Charging", "battery.100percent.bolt"},
+    {Tab::Calendar, "calendar", "Calendar", "calendar"},
+    {Tab::MonthDots, "monthDots", "Month Dots", "circle.grid.3x3.fill"},
+    {Tab::YearDots, "yearDots", "Year Dots", "square.grid.3x3.fill"},
+    {Tab::Reminders, "reminders", "Reminders", "checkmark.circle"},
+    {Tab::Mirror, "mirror", "Mirror", "camera.fill"},
+    {Tab::Shelf, "shelf", "Shelf", "square.stack.3d.up.fill"},
+    {Tab::Sizing, "sizing", "Display Fit", "display"},
+    {Tab::Focus, "focus", "Focus", "timer"},
+    {Tab::Power, "power", "Agent Tools", "bolt"},
+    {Tab::CodexUsage, "codexUsage", "Codex Usage", "sparkle"},
+    {Tab::ClaudeUsage, "claudeUsage", "Claude Usage", "asterisk"},
+    {Tab::AgentUsage, "agentUsage", "Agent Usage", "chart.bar.xaxis"},
+    {Tab::SystemHUD, "systemHUD", "Removed System HUD", "slider.horizontal.3"},
+}};
+
+constexpr std::array<const char*, 8> sizeNames{"half", "vertical", "full", "tall", "wide3", "tall3", "wide4", "tall4"};
+constexpr std::array<const char*, 3> widthNames{"standard", "wide", "extraWide"};
+
+template <typename Enum, std::size_t N>
+std::optional<Enum> fromName(const std::array<const char*, N>& names, const QString& raw)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (raw == QLatin1String(names[i]))
+            return Enum(i);
+    }
+    return std::nullopt;
+}
+
+QString wrongValue(const QString& key, const QString& raw)
+{
+    return QStringLiteral("\"%1\" names no %2: \"%3\"").arg(key, key, raw);
+}
+
+// Reads a required raw-value field; the reader keeps the first failure.
+template <typename Enum>
+std::optional<Enum> readRaw(StrictJson::Reader& reader, const QString& key,
+                            std::optional<Enum> (*parse)(const QString&))
+{
+    QString raw;
+    reader.required(key, raw);
+    if (reader.failed())
+        return std::nullopt;
+    const auto value = parse(raw);
+    if (!value)
+        reader.fail(wrongValue(key, raw));
+    return value;
+}
+
+std::optional<QUuid> readId(StrictJson::Reader& reader)
+{
+    QString text;
+    reader.required(QStringLiteral("id"), text);
+    if (reader.failed())
+        return std::nullopt;
+    const auto id = uuidFromText(text);
+    if (!id)
+        reader.fail(QStringLiteral("\"id\" is not an identifier: \"%1\"").arg(text));
+    return id;
+}
+
+std::optional<QJsonArray> parseArray(const QByteArray& data, QString* error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
+    if (!doc.isArray()) {
+        if (error)
+            *error = doc.isNull() ? parseError.errorString() : QStringLiteral("not a JSON array");
+        return std::nullopt;
+    }
+    return doc.array();
+}
+
+} // namespace
+
+const QList<Tab>& allTabs()
+{
+    static const QList<Tab> tabs = [] {
+        QList<Tab> out;
+        for (const TabInfo& info : tabTable)
+            out << info.tab;
+        return out;
+    }();
+    return tabs;
+}
+
+QString rawValue(Tab tab)
+{
+    return QLatin1String(tabTable[std::size_t(tab)].raw);
+}
+
+std::optional<Tab> tabFromRawValue(const QString& raw)
+{
+    for (const TabInfo& info : tabTable) {
+        if (raw == QLatin1String(info.raw))
+            return info.tab;
+    }
+    return std::nullopt;
+}
+
+QString title(Tab tab)
+{
+    return QString::fromLatin1(tabTable[std::size_t(tab)].title);
+}
+
+QString icon(Tab tab)
+{
+    return QString::fromLatin1(tabTable[std::size_t(tab)].icon);
+}
+
+const QList<WidgetSize>& allWidgetSizes()
+{
+    static const QList<WidgetSize> sizes{WidgetSize::Half,  WidgetSize::Vertical, WidgetSize::Full,  WidgetSize::Tall,
+                                         WidgetSize::Wide3, WidgetSize::Tall3,    WidgetSize::Wide4, WidgetSize::Tall4};
+    return sizes;
+}
+
+QString rawValue(WidgetSize size)
+{
+    return QLatin1String(sizeNames[std::size_t(size)]);
+}
+
+std::optional<WidgetSize> widgetSizeFromRawValue(const QString& raw)
+{
+    return fromName<WidgetSize>(sizeNames, raw);
+}
+
+std::optional<WidgetSize> widgetSizeAt(int columnCount, int rowCount)
+{
+    for (WidgetSize size : allWidgetSizes()) {
+        if (columns(size) == columnCount && rows(size) == rowCount)
+            return size;
+    }
+    return std::nullopt;
+}
+
+const QList<DockWidth>& allDockWidths()
+{
+    static const QList<DockWidth> widths{DockWidth::Standard, DockWidth::Wide, DockWidth::ExtraWide};
+    return widths;
+}
+
+QString rawValue(DockWidth width)
+{
+    return QLatin1String(widthNames[std::size_t(width)]);
+}
+
+std::optional<DockWidth> dockWidthFromRawValue(const QString& raw)
+{
+    return fromName<DockWidth>(widthNames, raw);
+}
+
+QString uuidText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QUuid> uuidFromText(const QString& text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    const QUuid id = QUuid::fromString(text);
+    // Only the null text itself parses to the null identifier.
+    if (id.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000"))
+        return std::nullopt;
+    return id;
+}
+
+// Widget
+
+Widget Widget::make(Tab kind, WidgetSize size, std::optional<int> column, std::optional<int> row)
+{
+    return Widget{QUuid::createUuid(), kind, size, column, row};
+}
+
+QJsonObject Widget::toJson() const
+{
+    QJsonObject o{{QStringLiteral("id"), uuidText(id)},
+                  {QStringLiteral("kind"), rawValue(kind)},
+                  {QStringLiteral("size"), rawValue(size)}};
+    if (gridColumn)
+        o.insert(QStringLiteral("gridColumn"), *gridColumn);
+    if (gridRow)
+        o.insert(QStringLiteral("gridRow"), *gridRow);
+    return o;
+}
+
+std::optional<Widget> Widget::fromJson(const QJsonValue& json, QString* error)
+{
+    if (!json.isObject()) {
+        if (error)
+            *error = QStringLiteral("a widget is not an object");
+        return std::nullopt;
+    }
+    StrictJson::Reader reader(json.toObject());
+    Widget w;
+    const auto id = readId(reader);
+    const auto kind = readRaw<Tab>(reader, QStringLiteral("kind"), &tabFromRawValue);
+    const auto size = readRaw<WidgetSize>(reader, QStringLiteral("size"), &widgetSizeFromRawValue);
+    reader.optional(QStringLiteral("gridColumn"), w.gridColumn);
+    reader.optional(QStringLiteral("gridRow"), w.gridRow);
+    if (!reader.failed()) {
+        w.id = *id;
+        w.kind = *kind;
+        w.size = *size;
+    }
+    return reader.finish(w, error);
+}
+
+// Page
+
+QJsonObject Page::toJson() const
+{
+    QJsonArray list;
+    for (const Widget& w : widgets)
+        list.append(w.toJson());
+    return {{QStringLiteral("id"), uuidText(id)},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("icon"), icon},
+            {QStringLiteral("widgets"), list},
+            {QStringLiteral("width"), rawValue(width)}};
+}
+
+std::optional<Page> Page::fromJson(const QJsonValue& json, QString* error)
+{
+    if (!json.isObject()) {
+        if (error)
+            *error = QStringLiteral("not an object");
+        return std::nullopt;
+    }
+    const QJsonObject o = json.toObject();
+    StrictJson::Reader reader(o);
+    Page page;
+    const auto id = readId(reader);
+    reader.required(QStringLiteral("title"), page.title);
+    reader.required(QStringLiteral("icon"), page.icon);
+    if (!reader.failed()) {
+        const QJsonValue widgets = o.value(QStringLiteral("widgets"));
+        if (!widgets.isArray()) {
+            reader.fail(widgets.isUndefined() ? QStringLiteral("\"widgets\" is missing")
+                                              : QStringLiteral("\"widgets\" is not an array"));
+        } else {
+            for (const QJsonValue& item : widgets.toArray()) {
+                QString why;
+                const auto w = Widget::fromJson(item, &why);
+                if (!w) {
+                    reader.fail(QStringLiteral("widget %1: %2").arg(page.widgets.size()).arg(why));
+                    break;
+                }
+                page.widgets << *w;
+            }
+        }
+    }
+    std::optional<QString> width;
+    reader.optional(QStringLiteral("width"), width);
+    if (!reader.failed()) {
+        page.id = *id;
+        if (width) {
+            if (const auto parsed = dockWidthFromRawValue(*width))
+                page.width = *parsed;
+            else
+                reader.fail(wrongValue(QStringLiteral("width"), *width));
+        }
+    }
+    return reader.finish(page, error);
+}
+
+QJsonArray toJson(const QList<Page>& pages)
+{
+    QJsonArray out;
+    for (const Page& p : pages)
+        out.append(p.toJson());
+    return out;
+}
+
+QByteArray encode(const QList<Page>& pages)
+{
+    return QJsonDocument(toJson(pages)).toJson(QJsonDocument::Compact);
+}
+
+std::optional<DecodedPages> decodePages(const QByteArray& data, QString* error)
+{
+    const auto array = parseArray(data, error);
+    if (!array)
+        return std::nullopt;
+    DecodedPages out;
+    for (qsizetype i = 0; i < array->size(); ++i) {
+        QString why;
+        if (auto page = Page::fromJson(array->at(i), &why)) {
+            out.pages << std::move(*page);
+        } else {
+            out.unreadable.append(array->at(i));
+            out.problems << QStringLiteral("page %1: %2").arg(i).arg(why);
+        }
+    }
+    return out;
+}
+
+std::optional<QList<Page>> pagesFromJson(const QJsonArray& array, QString* error)
+{
+    QList<Page> out;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        QString why;
+        auto page = Page::fromJson(array.at(i), &why);
+        if (!page) {
+            if (error)
+                *error = QStringLiteral("page %1: %2").arg(i).arg(why);
+            return std::nullopt;
+        }
+        out << std::move(*page);
+    }
+    return out;
+}
+
+} // namespace UtilityDock
+
+// DurevTodo
+
+QJsonObject DurevTodo::toJson() const
+{
+    return {{QStringLiteral("id"), UtilityDock::uuidText(id)},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("completed"), completed},
+            {QStringLiteral("createdAt"), Clock::secondsSinceReferenceDate(createdAt)}};
+}
+
+std::optional<DurevTodo> DurevTodo::fromJson(const QJsonValue& json, QString* error)
+{
+    if (!json.isObject()) {
+        if (error)
+            *error = QStringLiteral("not an object");
+        return std::nullopt;
+    }
+    StrictJson::Reader reader(json.toObject());
+    DurevTodo todo;
+    const auto id = UtilityDock::readId(reader);
+    reader.required(QStringLiteral("title"), todo.title);
+    reader.required(QStringLiteral("completed"), todo.completed);
+    double created = 0;
+    reader.required(QStringLiteral("createdAt"), created);
+    if (!reader.failed()) {
+        todo.id = *id;
+        todo.createdAt = Clock::fromSecondsSinceReferenceDate(created);
+    }
+    return reader.finish(todo, error);
+}
+
+QByteArray DurevTodo::encode(const QList<DurevTodo>& todos)
+{
+    QJsonArray out;
+    for (const DurevTodo& t : todos)
+        out.append(t.toJson());
+    return QJsonDocument(out).toJson(QJsonDocument::Compact);
+}
+
+std::optional<DurevTodo::Decoded> DurevTodo::decode(const QByteArray& data, QString* error)
+{
+    const auto array = UtilityDock::parseArray(data, error);
+    if (!array)
+        return std::nullopt;
+    Decoded out;
+    for (qsizetype i = 0; i < array->size(); ++i) {
+        QString why;
+        if (auto todo = fromJson(array->at(i), &why))
+            out.todos << *todo;
+        else
+            out.problems << QStringLiteral("to-do %1: %2").arg(i).arg(why);
+    }
+    return out;
+}

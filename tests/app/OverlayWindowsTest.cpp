@@ -1,0 +1,242 @@
+// The overlay as a user's screens show it: real windows on Qt's offscreen
+// platform with two screens, driven by the app model.
+
+#include "AppModelFixture.h"
+#include "CompositionArtworkItem.h"
+#include "OverlayWindows.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QQuickItemGrabResult>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
+
+namespace {
+
+QJsonObject virtualNotchDesign(int themeID, const QList<int>& layers = {})
+{
+    Appearance a = Appearance::preferred(themeID);
+    a.enabled = true;
+    a.virtualDurev = true;
+    if (!layers.isEmpty())
+        a.compositionLayerThemeIDs = layers;
+    return a.toJson();
+}
+
+// The model over the offscreen screens, with a settings store seeded per test.
+struct Desktop {
+    QTemporaryDir dir;
+    FixedAppPaths paths{dir.path()};
+    ManualClock clock;
+    MemoryDefaults defaults;
+    QtScreenSource screens;
+    MemorySystemSettings settings;
+    MemorySystemEvents events;
+    MemoryPointerSource pointer;
+    RecordingLive live;
+    QQmlEngine engine;
+    OverlayWindows overlay{engine};
+    AppLog log{paths, clock, QStringLiteral("app.zorvane.test"), [](const QByteArray&) {}};
+    std::unique_ptr<DurevSizingStore> sizing;
+    std::unique_ptr<AppModel> model;
+
+    Desktop() { engine.addImportPath(QStringLiteral("qrc:/")); }
+
+    QStringList ids() const
+    {
+        QStringList out;
+        for (const ScreenInfo& s : screens.screens())
+            out << s.id;
+        return out;
+    }
+
+    AppModel& start(const QJsonObject& profiles)
+    {
+        seed(defaults, {{"profiles.v1", profiles}, {"utility.dockEnabled", false}});
+        sizing = std::make_unique<DurevSizingStore>(defaults, &screens, true);
+        AppModel::Services services{defaults, clock, screens, settings, events, pointer, *sizing, log};
+        services.live = &live;
+        services.overlay = &overlay;
+        model = std::make_unique<AppModel>(services);
+        return *model;
+    }
+};
+
+QImage drawnAlone(const CompositionArtworkItem& item, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    CompositionPainter composition;
+    composition.draw(painter, image.size(), 0, item.composition(), item.steps());
+    return image;
+}
+
+} // namespace
+
+class OverlayWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void everyScreenGetsItsArtworkAtTheTopCentre();
+    void rendersReuseTheWindows();
+    void lampPanelsTakeThePointerOnlyNearTheLamp();
+    void panelsFollowScreensAndSleep();
+};
+
+void OverlayWindowsTest::initTestCase()
+{
+    QCOMPARE(QGuiApplication::screens().size(), 2);
+}
+
+void OverlayWindowsTest::everyScreenGetsItsArtworkAtTheTopCentre()
+{
+    Desktop desktop;
+    const QStringList ids = desktop.ids();
+    QCOMPARE(ids.size(), 2);
+    desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5)}, {ids[1], virtualNotchDesign(73)}});
+
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (int i = 0; i < 2; ++i) {
+        QQuickWindow* window = desktop.overlay.window(ids[i], OverlayWindows::Kind::Artwork);
+        QVERIFY2(window, qPrintable(ids[i]));
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->screen(), screens[i]);
+        const QRect screen = screens[i]->geometry();
+        QCOMPARE(window->geometry().top(), screen.top());
+        QVERIFY(qAbs(window->geometry().center().x() - screen.center().x()) <= 1);
+        QCOMPARE(window->size(), QSize(512, 232));
+        QVERIFY(window->flags().testFlag(Qt::WindowTransparentForInput));
+        QVERIFY(window->flags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(window->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+
+        // What the window shows is the composition of that display.
+        CompositionArtworkItem* item = desktop.overlay.artwork(ids[i]);
+        QVERIFY(item);
+        QCOMPARE(item->composition().baseTheme->id, i == 0 ? 5 : 73);
+        QTRY_COMPARE(item->size(), QSizeF(window->size()));
+        const QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
+        QVERIFY(grab);
+        QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
+        QVERIFY(ready.wait(5000));
+        const QImage shown = grab->image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage expected = drawnAlone(*item, window->size());
+        QCOMPARE(shown.size(), expected.size());
+        // The virtual notch is drawn black at the top centre; the corners stay clear.
+        QCOMPARE(qAlpha(shown.pixel(256, 4)), 255);
+        QCOMPARE(qGray(shown.pixel(256, 4)), 0);
+        QCOMPARE(qAlpha(shown.pixel(2, 2)), 0);
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+                if (qAbs(qAlpha(a) - qAlpha(b)) > 8 || qAbs(qGray(a) - qGray(b)) > 8)
+                    ++differing;
+            }
+        }
+        QVERIFY2(differing < shown.width() * shown.height() / 200,
+                 qPrintable(QStringLiteral("%1 pixels differ on %2").arg(differing).arg(ids[i])));
+    }
+    QCOMPARE(desktop.overlay.windowCount(), 2);
+}
+
+void OverlayWindowsTest::rendersReuseTheWindows()
+{
+    Desktop desktop;
+    const QStringList ids = desktop.ids();
+    AppModel& model = desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5)}, {ids[1], virtualNotchDesign(5)}});
+    QQuickWindow* first = desktop.overlay.window(ids[0], OverlayWindows::Kind::Artwork);
+    QVERIFY(first);
+    model.render();
+    model.render();
+    model.flushRender();
+    model.render();
+    model.flushRender();
+    QCOMPARE(desktop.overlay.windowCount(), 2);
+    QCOMPARE(desktop.overlay.window(ids[0], OverlayWindows::Kind::Artwork), first);
+}
+
+void OverlayWindowsTest::lampPanelsTakeThePointerOnlyNearTheLamp()
+{
+    Desktop desktop;
+    const QStringList ids = desktop.ids();
+    AppModel& model = desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5, {62})}, {ids[1], virtualNotchDesign(5)}});
+    QQuickWindow* click = desktop.overlay.window(ids[0], OverlayWindows::Kind::LampClick);
+    QQuickWindow* cord = desktop.overlay.window(ids[0], OverlayWindows::Kind::LampCord);
+    QVERIFY(click && cord);
+    QVERIFY(!desktop.overlay.window(ids[1], OverlayWindows::Kind::LampCord));
+    QCOMPARE(desktop.overlay.windowCount(), 4);
+    QVERIFY(!click->flags().testFlag(Qt::WindowTransparentForInput));
+    QVERIFY(cord->flags().testFlag(Qt::WindowTransparentForInput));
+    QCOMPARE(cord->size(), QSize(24, 28));
+    QCOMPARE(click->geometry(), QRect(756 - 93, 0, 186, 37));
+
+    QVERIFY(model.pointerTimerActive());
+    desktop.pointer.setPosition(QPointF(756, 20));
+    desktop.clock.advance(50);
+    QVERIFY(!cord->flags().testFlag(Qt::WindowTransparentForInput));
+    // Away from the lamp, once the retraction has come.
+    desktop.pointer.setPosition(QPointF(756, 600));
+    desktop.live.setLampNearby(false, ids[0], desktop.clock.now());
+    desktop.clock.advance(50);
+    QVERIFY(cord->flags().testFlag(Qt::WindowTransparentForInput));
+
+    // A pull of 9 points on the cord switches the lamp.
+    QQuickItem* content = cord->contentItem()->childItems().value(0);
+    QVERIFY(content);
+    desktop.pointer.setPosition(QPointF(756, 20));
+    desktop.clock.advance(50);
+    QTRY_COMPARE(cord->contentItem()->size(), QSizeF(24, 28));
+    const auto send = [cord](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, cord->mapToGlobal(at), Qt::LeftButton, buttons, {});
+        QCoreApplication::sendEvent(cord, &event);
+    };
+    send(QEvent::MouseButtonPress, QPointF(12, 4), Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(12, 10), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPointF(12, 14), Qt::NoButton);
+    QCOMPARE(model.themePreferences().value(ids[0]).value(62).lampEnabled, std::optional<bool>(false));
+    QVERIFY(!desktop.live.pulls.isEmpty());
+    QCOMPARE(desktop.live.pulls.last().second, 0.0);
+}
+
+void OverlayWindowsTest::panelsFollowScreensAndSleep()
+{
+    Desktop desktop;
+    const QStringList ids = desktop.ids();
+    desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5)}, {ids[1], virtualNotchDesign(5)}});
+    QQuickWindow* window = desktop.overlay.window(ids[0], OverlayWindows::Kind::Artwork);
+    desktop.events.sleep();
+    QTRY_VERIFY(!window->isVisible());
+    QCOMPARE(desktop.events.sleepWorkDoneCount(), 1);
+    desktop.events.wake();
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(desktop.overlay.windowCount(), 2);
+}
+
+int main(int argc, char** argv)
+{
+    // Two screens side by side; Qt's offscreen platform takes them from a file.
+    QTemporaryFile config(QDir::tempPath() + QStringLiteral("/zorvane-screens-XXXXXX.json"));
+    if (!config.open())
+        qFatal("no temporary file for the screen layout");
+    config.write(R"({"screens": [
+        {"name": "Left", "x": 0, "y": 0, "width": 1512, "height": 982, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+        {"name": "Right", "x": 1512, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
+    ]})");
+    config.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    OverlayWindowsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "OverlayWindowsTest.moc"

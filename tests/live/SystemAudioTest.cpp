@@ -1,0 +1,185 @@
+#include "SystemAudio.h"
+#include "Tones.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+using Script = ScriptedAudioCapture::Script;
+
+struct Fixture {
+    ManualClock clock;
+    std::shared_ptr<Script> script = std::make_shared<Script>();
+    SystemAudio audio{clock, [s = script] { return std::make_unique<ScriptedAudioCapture>(s); }};
+
+    ~Fixture()
+    {
+        // Lets a capture thread still waiting on the script finish.
+        script->answerOpen(QStringLiteral("test over"));
+        script->end(QStringLiteral("test over"));
+    }
+
+    int opens()
+    {
+        std::lock_guard lock(script->mutex);
+        return script->opens;
+    }
+    int captures()
+    {
+        std::lock_guard lock(script->mutex);
+        return script->captures;
+    }
+    // Starts and lets the connection through; true once running.
+    bool connect()
+    {
+        audio.start();
+        script->answerOpen();
+        return QTest::qWaitFor([this] { return audio.active(); });
+    }
+    // Plays one block; true once its result arrived.
+    bool playOneBlock()
+    {
+        pushTone(1000, 0.5);
+        return QTest::qWaitFor([this] { return audio.left() > 0; });
+    }
+    void pushTone(double frequency, double amplitude)
+    {
+        script->push(AudioFormat{48000, 1, true}, {Tones::sine(2048, frequency, amplitude)});
+    }
+};
+} // namespace
+
+class SystemAudioTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startsAndAnalyses();
+    void secondStartWhileStartingReturnsAtOnce();
+    void stopDuringTheStartLeavesTheStopState();
+    void failedStartSaysWhy();
+    void streamEndingResetsWithItsReason();
+    void stopClearsAtOnceAndDropsLateResults();
+    void smoothing_data();
+    void smoothing();
+};
+
+void SystemAudioTest::startsAndAnalyses()
+{
+    Fixture f;
+    QCOMPARE(f.audio.status(), SystemAudio::idleText);
+    QCOMPARE(f.audio.bands(), QList<double>(24, 0.0));
+    f.audio.start();
+    QVERIFY(f.audio.starting());
+    QCOMPARE(f.audio.status(), SystemAudio::startingText);
+    f.script->answerOpen();
+    QTRY_VERIFY(f.audio.active());
+    QVERIFY(!f.audio.starting());
+    QCOMPARE(f.audio.status(), SystemAudio::runningText);
+
+    QSignalSpy levels(&f.audio, &SystemAudio::levelsChanged);
+    f.pushTone(46 * 48000.0 / 2048, 1.0); // bin-centred in band 12
+    QTRY_COMPARE(levels.count(), 1);
+    QCOMPARE(Tones::loudestBand(f.audio.bands()), 12);
+    // A rising band moves 65 % of the way from 0.
+    QVERIFY(qAbs(f.audio.bands()[12] - 0.65 * 0.9629) < 0.002);
+    QCOMPARE(f.audio.left(), std::min(std::sqrt(0.5) * 5, 1.0));
+    QCOMPARE(f.audio.lastSample(), f.clock.now());
+}
+
+void SystemAudioTest::secondStartWhileStartingReturnsAtOnce()
+{
+    Fixture f;
+    f.audio.start();
+    const quint64 generation = f.audio.generation();
+    f.audio.start();
+    QCOMPARE(f.audio.generation(), generation);
+    QTRY_COMPARE(f.opens(), 1);
+    f.script->answerOpen();
+    QTRY_VERIFY(f.audio.active());
+    f.audio.start(); // running: nothing to do
+    QCOMPARE(f.audio.generation(), generation);
+    QCOMPARE(f.opens(), 1);
+}
+
+void SystemAudioTest::stopDuringTheStartLeavesTheStopState()
+{
+    Fixture f;
+    f.audio.start();
+    QTRY_COMPARE(f.opens(), 1);
+    f.audio.stop();
+    QCOMPARE(f.audio.status(), SystemAudio::stoppedText);
+    QSignalSpy state(&f.audio, &SystemAudio::stateChanged);
+    f.script->answerOpen(); // the connection comes through after all
+    // The stale start closes its own capture and changes nothing.
+    QTRY_COMPARE(f.captures(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(state.count(), 0);
+    QVERIFY(!f.audio.active());
+    QCOMPARE(f.audio.status(), SystemAudio::stoppedText);
+}
+
+void SystemAudioTest::failedStartSaysWhy()
+{
+    Fixture f;
+    f.audio.start();
+    f.script->answerOpen(QStringLiteral("Connection refused"));
+    QTRY_VERIFY(!f.audio.starting());
+    QVERIFY(!f.audio.active());
+    QCOMPARE(f.audio.status(), SystemAudio::failedText + QStringLiteral("Connection refused"));
+    // Idle again: a new start proceeds.
+    f.audio.start();
+    QVERIFY(f.audio.starting());
+}
+
+void SystemAudioTest::streamEndingResetsWithItsReason()
+{
+    Fixture f;
+    QVERIFY(f.connect());
+    QVERIFY(f.playOneBlock());
+    f.script->end(QStringLiteral("Connection terminated"));
+    QTRY_VERIFY(!f.audio.active());
+    QCOMPARE(f.audio.status(), SystemAudio::endedText + QStringLiteral("Connection terminated"));
+    QCOMPARE(f.audio.bands(), QList<double>(24, 0.0));
+    QCOMPARE(f.audio.left(), 0.0);
+}
+
+void SystemAudioTest::stopClearsAtOnceAndDropsLateResults()
+{
+    Fixture f;
+    QVERIFY(f.connect());
+    QVERIFY(f.playOneBlock());
+    // Blocks already on their way when the stop comes.
+    f.pushTone(1000, 0.5);
+    f.audio.stop();
+    QCOMPARE(f.audio.bands(), QList<double>(24, 0.0));
+    QCOMPARE(f.audio.left(), 0.0);
+    QCOMPARE(f.audio.right(), 0.0);
+    QVERIFY(!f.audio.active());
+    f.pushTone(1000, 0.5);
+    QTRY_COMPARE(f.captures(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.audio.left(), 0.0);
+    QCOMPARE(f.audio.status(), SystemAudio::stoppedText);
+}
+
+void SystemAudioTest::smoothing_data()
+{
+    QTest::addColumn<double>("old");
+    QTest::addColumn<double>("target");
+    QTest::addColumn<double>("value");
+    QTest::newRow("rising moves 65 %") << 0.2 << 1.0 << 0.72;
+    QTest::newRow("falling moves 23 %") << 1.0 << 0.0 << 0.77;
+    QTest::newRow("unchanged") << 0.5 << 0.5 << 0.5;
+}
+
+void SystemAudioTest::smoothing()
+{
+    QFETCH(double, old);
+    QFETCH(double, target);
+    QFETCH(double, value);
+    QVERIFY(qAbs(SystemAudio::smoothed(old, target) - value) < 1e-12);
+}
+
+QTEST_MAIN(SystemAudioTest)
+#include "SystemAudioTest.moc"
