@@ -45,6 +45,7 @@
 Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_WidgetsPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
 
 namespace {
 // The gallery window, created the first time something asks for it.
