@@ -14,9 +14,10 @@
 #include "OverlayWindows.h"
 #include "DurevSizingStore.h"
 #include "LoginItem.h"
+#include "HttpClient.h"
+#include "LiveArtwork.h"
 #include "MediaPlayerBridge.h"
 #include "PlaybackLiveActivityModel.h"
-#include "HttpClient.h"
 #include "LiveServicesAdapter.h"
 #include "LiveState.h"
 #include "MetricSource.h"
@@ -136,6 +137,10 @@ int main(int argc, char* argv[])
     SystemAudio audio(clock, [] { return std::make_unique<PulseAudioCapture>(); });
     SystemAudio::setShared(&audio);
     LiveServicesAdapter liveServices(live, audio);
+    // Before the engine, so that every artwork view finds it and it outlives them.
+    ChargingLiveSnapshots chargingSnapshots(charging);
+    LiveArtwork liveArtwork(live, audio, clock, &chargingSnapshots);
+    LiveArtworkRenderer::install(&liveArtwork);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

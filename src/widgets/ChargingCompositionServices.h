@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CompositionServices.h"
+#include "LiveInputSources.h"
 
 #include <functional>
 
@@ -33,4 +34,20 @@ private:
     Clock& m_clock;
     DockExpanded m_dockExpanded;
     bool m_rimShown = false;
+};
+
+// The battery reading as the live styles' battery rim reads it at every frame.
+// Tells of a change only when what the rim draws changes, so a reading every
+// 30 s that finds the same battery wakes no style.
+class ChargingLiveSnapshots : public ChargingSnapshotSource {
+    Q_OBJECT
+public:
+    explicit ChargingLiveSnapshots(ChargingLiveActivityModel& charging, QObject* parent = nullptr);
+    std::optional<ChargingSnapshot> snapshot() const override { return m_snapshot; }
+
+private:
+    void update();
+
+    ChargingLiveActivityModel& m_charging;
+    std::optional<ChargingSnapshot> m_snapshot;
 };
