@@ -9,15 +9,16 @@
 #include "BundleInfo.h"
 #include "ChargingCompositionServices.h"
 #include "ChargingLiveActivityModel.h"
+#include "ChargingSnapshotFeed.h"
 #include "Clock.h"
 #include "Defaults.h"
 #include "OverlayWindows.h"
 #include "DurevSizingStore.h"
 #include "LoginItem.h"
-#include "HttpClient.h"
 #include "LiveArtwork.h"
 #include "MediaPlayerBridge.h"
 #include "PlaybackLiveActivityModel.h"
+#include "HttpClient.h"
 #include "LiveServicesAdapter.h"
 #include "LiveState.h"
 #include "MetricSource.h"
@@ -138,8 +139,8 @@ int main(int argc, char* argv[])
     SystemAudio::setShared(&audio);
     LiveServicesAdapter liveServices(live, audio);
     // Before the engine, so that every artwork view finds it and it outlives them.
-    ChargingLiveSnapshots chargingSnapshots(charging);
-    LiveArtwork liveArtwork(live, audio, clock, &chargingSnapshots);
+    ChargingSnapshotFeed chargingFeed(charging);
+    LiveArtwork liveArtwork(live, audio, clock, &chargingFeed);
     LiveArtworkRenderer::install(&liveArtwork);
 
     QQmlApplicationEngine engine;

@@ -39,24 +39,3 @@ void ChargingCompositionServices::evaluate()
     emit changed();
 }
 
-ChargingLiveSnapshots::ChargingLiveSnapshots(ChargingLiveActivityModel& charging, QObject* parent)
-    : ChargingSnapshotSource(parent), m_charging(charging)
-{
-    update();
-    connect(&m_charging, &ChargingLiveActivityModel::snapshotChanged, this, &ChargingLiveSnapshots::update);
-}
-
-void ChargingLiveSnapshots::update()
-{
-    std::optional<ChargingSnapshot> next;
-    if (const auto& battery = m_charging.snapshot()) {
-        static constexpr ChargingSnapshot::State states[] = {
-            ChargingSnapshot::State::Charging, ChargingSnapshot::State::Charged, ChargingSnapshot::State::PluggedIn,
-            ChargingSnapshot::State::Discharging, ChargingSnapshot::State::Unknown};
-        next = ChargingSnapshot{double(battery->percentage), states[int(battery->state)]};
-    }
-    if (next == m_snapshot)
-        return;
-    m_snapshot = next;
-    emit changed();
-}

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CompositionServices.h"
-#include "LiveInputSources.h"
 
 #include <functional>
 
@@ -36,18 +35,3 @@ private:
     bool m_rimShown = false;
 };
 
-// The battery reading as the live styles' battery rim reads it at every frame.
-// Tells of a change only when what the rim draws changes, so a reading every
-// 30 s that finds the same battery wakes no style.
-class ChargingLiveSnapshots : public ChargingSnapshotSource {
-    Q_OBJECT
-public:
-    explicit ChargingLiveSnapshots(ChargingLiveActivityModel& charging, QObject* parent = nullptr);
-    std::optional<ChargingSnapshot> snapshot() const override { return m_snapshot; }
-
-private:
-    void update();
-
-    ChargingLiveActivityModel& m_charging;
-    std::optional<ChargingSnapshot> m_snapshot;
-};

@@ -2,6 +2,7 @@
 #include "CompositionArtwork.h"
 #include "Theme.h"
 #include "ChargingLiveActivityModel.h"
+#include "ChargingSnapshotFeed.h"
 #include "Defaults.h"
 #include "PowerSource.h"
 #include "SystemSettings.h"
@@ -197,7 +198,7 @@ void ChargingLiveActivityModelTest::liveStylesReadTheReading()
 {
     Fixture f;
     f.make(false);
-    ChargingLiveSnapshots snapshots(*f.model);
+    ChargingSnapshotFeed snapshots(*f.model);
     QSignalSpy changed(&snapshots, &ChargingSnapshotSource::changed);
     QVERIFY(!snapshots.snapshot());
     QVERIFY(f.settle([&] { f.model->start(); }));
