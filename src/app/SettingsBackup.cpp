@@ -190,10 +190,8 @@ QByteArray SettingsBackup::encode() const
         preferences.insert(display.key(), inner);
     }
     json.insert(QStringLiteral("themePreferences"), preferences);
-    QList<int> sorted = favorites;
-    std::sort(sorted.begin(), sorted.end());
     QJsonArray favs;
-    for (int id : sorted)
+    for (int id : favorites)
         favs.append(id);
     json.insert(QStringLiteral("favorites"), favs);
     json.insert(QStringLiteral("utilityDockEnabled"), utilityDockEnabled);

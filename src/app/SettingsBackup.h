@@ -24,7 +24,7 @@ struct SettingsBackup {
     int formatVersion = currentFormatVersion;
     AppearanceMap profiles;
     ThemePreferenceMap themePreferences;
-    QList<int> favorites;
+    QList<int> favorites;  // written in this order; AppModel::backup() sorts them
     bool utilityDockEnabled = true;
     QJsonArray todos;
     int focusMinutes = 25;
