@@ -55,8 +55,10 @@ PowerSupply SysfsPowerSource::readSupply(const QString& folder)
             s.maxCapacity = 100.0;
         }
     }
-    if (const auto status = readAttribute(folder, "status"))
+    if (const auto status = readAttribute(folder, "status")) {
         s.isCharging = *status == QLatin1String("Charging");
+        s.isDischarging = *status == QLatin1String("Discharging");
+    }
     return s;
 }
 

@@ -14,6 +14,9 @@ struct PowerSupply {
     std::optional<double> currentCapacity; // same unit as maxCapacity
     std::optional<double> maxCapacity;
     std::optional<bool> isCharging;        // absent when the status is not reported
+    // Running from this battery ("Discharging"); "Full" and "Not charging"
+    // mean the charger is connected. Absent when the status is not reported.
+    std::optional<bool> isDischarging;
 
     // The computer's own battery: peripherals report their batteries with the
     // "Device" scope.
