@@ -1,8 +1,16 @@
-// The spectrum of one 2048-sample block (budget: 0.05 ms) and the whole
-// processing of one captured block: mono mix, levels and spectrum.
+// The spectrum of one 2048-sample block (budget: 0.05 ms), the whole
+// processing of one captured block (mono mix, levels and spectrum), and one
+// frame of each live style over a 185 x 32 notch at 1x and 2x (budget:
+// 0.5 ms, aim 0.2 ms), with the showcase inputs and the time running.
 
 #include "AudioAnalysis.h"
 #include "AudioProcessor.h"
+#include "LiveArtwork.h"
+#include "LiveDrawing.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +54,52 @@ void processingOfACapturedBlock(benchmark::State& state)
     }
 }
 BENCHMARK(processingOfACapturedBlock)->Unit(benchmark::kMicrosecond);
+
+void liveStyleFrame(benchmark::State& state)
+{
+    const int id = int(state.range(0));
+    const double dpr = double(state.range(1));
+    const QSizeF canvas(400, 120);
+    QImage image((canvas * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    const Appearance appearance = Appearance::preferred(id);
+    LiveInputs in;
+    in.battery = 0.8;
+    in.charging = true;
+    in.progress = 0.6;
+    in.memory = 0.68;
+    in.cpu = 0.42;
+    in.networkDown = 1'800'000;
+    in.networkUp = 420'000;
+    in.networkDownHistory = LiveArtwork::showcaseDownHistory();
+    in.networkUpHistory = LiveArtwork::showcaseUpHistory();
+    in.taskProgress = 0.62;
+    in.notificationAge = 0.35;
+    in.lampReveal = 1;
+    double time = 8.13e8;
+    for (auto _ : state) {
+        time += 1.0 / 30;
+        const auto bands = LiveDrawing::demoBands(time);
+        in.time = time;
+        in.bands = bands;
+        in.left = 0.5 + 0.3 * std::sin(2 * time);
+        in.right = 0.5 + 0.3 * std::cos(1.7 * time);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        LiveDrawing::draw(painter, canvas, id, appearance, 185, 32, false, in);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(liveStyleFrame)->ArgsProduct({benchmark::CreateDenseRange(57, 72, 1), {1, 2}})->Unit(benchmark::kMicrosecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

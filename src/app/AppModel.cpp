@@ -77,6 +77,7 @@ AppModel::AppModel(Services s, QObject* parent)
     // An absent key, or a stored value with no Boolean meaning, means the dock is on.
     m_utilityDockEnabled = m_defaults.booleanValue(dockEnabledKey).value_or(true);
     connect(&m_defaults, &Defaults::writeFailed, this, &AppModel::reportUnsavedSettings);
+    connect(&m_defaults, &Defaults::writeSucceeded, this, [this] { m_unsavedReason.clear(); });
 
     loadStoredAppearances();
 
@@ -506,6 +507,7 @@ QString AppModel::settingsNotSavedMessage(const QString& reason)
 void AppModel::reportUnsavedSettings(const QString& reason)
 {
     m_log.lifecycle.error(AppLogMessage::settingsNotSaved);
+    m_unsavedReason = reason;
     setMessage(settingsNotSavedMessage(reason));
 }
 

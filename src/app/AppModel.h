@@ -357,6 +357,8 @@ private:
     std::unique_ptr<ClockTimer> m_pointerTimer;
     bool m_refreshPending = false;
     bool m_renderPending = false;
+    // Why the settings could not be written, until a later write succeeds.
+    QString m_unsavedReason;
     std::optional<Appearance> m_pendingPreview;
     OverlayPlan m_overlayPlan;
     bool m_panelsHidden = false;

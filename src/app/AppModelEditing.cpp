@@ -226,6 +226,9 @@ void AppModel::saveAndRender()
 
 QString AppModel::saveMessage() const
 {
+    // While the settings file cannot be written, nothing is saved automatically.
+    if (!m_unsavedReason.isEmpty())
+        return settingsNotSavedMessage(m_unsavedReason);
     return QStringLiteral("Changes saved automatically for %1.").arg(theme().name);
 }
 

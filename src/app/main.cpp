@@ -12,6 +12,7 @@
 #include "OverlayWindows.h"
 #include "DurevSizingStore.h"
 #include "LoginItem.h"
+#include "LiveArtwork.h"
 #include "LiveServicesAdapter.h"
 #include "LiveState.h"
 #include "MetricSource.h"
@@ -111,6 +112,9 @@ int main(int argc, char* argv[])
     SystemAudio audio(clock, [] { return std::make_unique<PulseAudioCapture>(); });
     SystemAudio::setShared(&audio);
     LiveServicesAdapter liveServices(live, audio);
+    // Before the engine, so that every artwork view finds it and it outlives them.
+    LiveArtwork liveArtwork(live, audio, clock);
+    LiveArtworkRenderer::install(&liveArtwork);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

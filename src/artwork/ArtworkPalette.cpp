@@ -11,6 +11,7 @@ QColor white() { return QColor(255, 255, 255); }
 QColor red() { return QColor(255, 59, 48); }
 QColor orange() { return QColor(255, 149, 0); }
 QColor cyan() { return QColor(50, 173, 230); }
+QColor blue() { return QColor(0, 122, 255); }
 QColor purple() { return QColor(175, 82, 222); }
 QColor pink() { return QColor(255, 45, 85); }
 QColor green() { return QColor(52, 199, 89); }

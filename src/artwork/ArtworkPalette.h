@@ -15,6 +15,7 @@ QColor white();
 QColor red();
 QColor orange();
 QColor cyan();
+QColor blue();
 QColor purple();
 QColor pink();
 QColor green();

@@ -1,5 +1,7 @@
 #include "ArtworkPaths.h"
 
+#include <QLineF>
+
 #include <algorithm>
 #include <cmath>
 
@@ -107,3 +109,71 @@ QPainterPath continuousRoundedRect(const QRectF& rect, double radius)
 }
 
 } // namespace ArtworkPaths
+
+namespace {
+
+// Calls visit(a, b) for every straight piece of the first subpath of path,
+// curves cut into curveSteps pieces.
+template <typename Visit>
+void forEachPiece(const QPainterPath& path, Visit&& visit)
+{
+    const int count = path.elementCount();
+    QPointF current;
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            if (i > 0)
+                return;
+            current = e;
+        } else if (e.isLineTo()) {
+            visit(current, QPointF(e));
+            current = e;
+        } else if (e.isCurveTo() && i + 2 < count) {
+            const QPointF c1 = e;
+            const QPointF c2 = path.elementAt(i + 1);
+            const QPointF end = path.elementAt(i + 2);
+            QPointF previous = current;
+            for (int k = 1; k <= ArtworkPaths::curveSteps; ++k) {
+                const double t = double(k) / ArtworkPaths::curveSteps;
+                const double m = 1 - t;
+                const QPointF p = m * m * m * current + 3 * m * m * t * c1 + 3 * m * t * t * c2 + t * t * t * end;
+                visit(previous, p);
+                previous = p;
+            }
+            current = end;
+            i += 2;
+        }
+    }
+}
+
+} // namespace
+
+void ArtworkPaths::trimmedPath(const QPainterPath& source, double from, double to, QPainterPath& out)
+{
+    out.clear();
+    from = std::isfinite(from) ? std::clamp(from, 0.0, 1.0) : 0;
+    to = std::isfinite(to) ? std::clamp(to, 0.0, 1.0) : 0;
+    if (!(to > from))
+        return;
+    double total = 0;
+    forEachPiece(source, [&](QPointF a, QPointF b) { total += QLineF(a, b).length(); });
+    if (!(total > 0))
+        return;
+    const double start = from * total;
+    const double end = to * total;
+    double walked = 0;
+    bool started = false;
+    forEachPiece(source, [&](QPointF a, QPointF b) {
+        const double length = QLineF(a, b).length();
+        const double next = walked + length;
+        if (length > 0 && next >= start && walked <= end) {
+            const auto at = [&](double distance) { return a + (b - a) * ((distance - walked) / length); };
+            if (!started) {
+                out.moveTo(at(std::max(start, walked)));
+                started = true;
+            }
+            out.lineTo(at(std::min(end, next)));
+        }
+        walked = next;
+    });
+}

@@ -23,4 +23,11 @@ QPainterPath polyline(std::initializer_list<QPointF> points);
 void addContinuousRoundedRect(QPainterPath& path, const QRectF& rect, double radius);
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
 
+// The part of source between the fractions from and to of its length (both
+// clamped to 0...1), as an open polyline replacing out's elements; curves are
+// followed in curveSteps straight pieces. Nothing when to <= from. Only
+// source's first subpath is followed. Reuses out's memory.
+void trimmedPath(const QPainterPath& source, double from, double to, QPainterPath& out);
+inline constexpr int curveSteps = 16;
+
 } // namespace ArtworkPaths

@@ -115,6 +115,7 @@ std::vector<CompositionStep> CompositionPainter::steps(const CompositionArtwork&
         o.showDurevGuide = false;
         o.displayID = c.displayID;
         o.reduceMotion = c.reduceMotion;
+        o.liveShowcase = c.liveShowcase;
         o.lampRenderPart = part;
         if (isLayer) {
             o.ringIndex = CompositionArtwork::ringIndex(theme, rendered);
@@ -178,15 +179,7 @@ void CompositionPainter::draw(QPainter& painter, QSizeF size, double time, const
         if (s.group == CompositionStep::Group::Hardware) {
             const double w = std::isfinite(c.durevWidth) ? std::max(c.durevWidth, 0.0) : 0;
             const double h = std::isfinite(c.durevHeight) ? std::max(c.durevHeight, 0.0) : 0;
-            const double k = w / 185;
-            const auto [top, bottom] = DurevGeometry::closedRadii(w, h);
-            painter.save();
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.fillPath(ExpandingDurevShape{top, bottom}.path(QRectF(cx - w / 2, 0, w, h)), ArtworkPalette::black());
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(ArtworkPalette::lens());
-            painter.drawEllipse(QRectF(cx - 2 * k, 8 * k, 4 * k, 4 * k));
-            painter.restore();
+            ThemeArtwork::drawHardwareDurev(painter, cx, w, h);
             continue;
         }
         painter.save();

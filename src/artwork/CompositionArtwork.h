@@ -46,6 +46,7 @@ struct CompositionArtwork {
     QPointF contentOffset;
     bool automaticChargingRim = false;
     bool reduceMotion = false;
+    bool liveShowcase = false;
 
     // The layers actually drawn, read at a moment: the automatic battery rim
     // goes first so it takes the innermost lane.

@@ -1,6 +1,9 @@
 #include "CompositionArtworkItem.h"
 
 #include "CompositionServices.h"
+#include "LiveArtworkRenderer.h"
+
+#include <algorithm>
 
 CompositionArtworkItem::CompositionArtworkItem(QQuickItem* parent)
     : QQuickPaintedItem(parent)
@@ -13,6 +16,8 @@ CompositionArtworkItem::CompositionArtworkItem(QQuickItem* parent)
     setAcceptHoverEvents(false);
     if (CompositionServices* services = CompositionServices::installed())
         connect(services, &CompositionServices::changed, this, &CompositionArtworkItem::evaluate);
+    if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed())
+        connect(live, &LiveArtworkRenderer::changed, this, &CompositionArtworkItem::liveDataChanged);
     watchWindow(window());
     evaluate();
 }
@@ -21,6 +26,46 @@ CompositionArtworkItem::~CompositionArtworkItem()
 {
     if (m_subscribedClock)
         m_subscribedClock->unsubscribe(this);
+    if (m_reportedShown) {
+        if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed())
+            live->setShown(this, {});
+    }
+}
+
+bool CompositionArtworkItem::showsLive() const
+{
+    return std::any_of(m_steps.cbegin(), m_steps.cend(), [](const CompositionStep& s) {
+        return s.group != CompositionStep::Group::Hardware && s.options.theme.live();
+    });
+}
+
+void CompositionArtworkItem::liveDataChanged()
+{
+    if (!showsLive())
+        return;
+    updateSubscription();
+    // An animating composition draws the new data with its next frame anyway.
+    if (!m_subscribedClock)
+        update();
+}
+
+void CompositionArtworkItem::reportShown()
+{
+    LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
+    const bool shown = live && showsLive() && isVisible() && m_window && m_window->isVisible();
+    if (!shown && !m_reportedShown)
+        return;
+    m_reportedShown = shown;
+    if (!live)
+        return;
+    std::vector<ThemeArtworkOptions> designs;
+    if (shown) {
+        for (const CompositionStep& s : m_steps) {
+            if (s.group != CompositionStep::Group::Hardware && s.options.theme.live())
+                designs.push_back(s.options);
+        }
+    }
+    live->setShown(this, designs);
 }
 
 void CompositionArtworkItem::setComposition(const CompositionArtwork& composition)
@@ -94,6 +139,7 @@ void CompositionArtworkItem::watchWindow(QQuickWindow* window)
 
 void CompositionArtworkItem::updateSubscription()
 {
+    reportShown();
     const bool wanted = isVisible() && m_window && m_window->isVisible() && CompositionPainter::animates(m_steps);
     if (wanted == (m_subscribedClock != nullptr))
         return;

@@ -44,6 +44,10 @@ private:
     void watchWindow(QQuickWindow* window);
     void evaluate();
     void updateSubscription();
+    bool showsLive() const;
+    void liveDataChanged();
+    // Tells the live renderer which live layers this item shows, when that changed.
+    void reportShown();
 
     CompositionArtwork m_composition;
     std::vector<CompositionStep> m_steps;
@@ -53,4 +57,5 @@ private:
     QPointer<QQuickWindow> m_window;
     double m_tickTime = 0;
     std::optional<double> m_stillTime;
+    bool m_reportedShown = false;
 };

@@ -2,24 +2,45 @@
 
 #include "ThemeArtworkOptions.h"
 
+#include <QObject>
 #include <QPainter>
 #include <QSizeF>
+
+#include <vector>
 
 // The drawing of the live styles (designs 57 to 72), which read the live data
 // of the machine. They are implemented by a later subsystem; until one is
 // installed a live design draws nothing.
-class LiveArtworkRenderer {
+class LiveArtworkRenderer : public QObject {
+    Q_OBJECT
 public:
-    virtual ~LiveArtworkRenderer() = default;
+    using QObject::QObject;
+    ~LiveArtworkRenderer() override = default;
 
     // Fills the canvas with the notch centred on its top edge. time is the
     // frame time in seconds since 2001-01-01 UTC.
     virtual void draw(QPainter& painter, QSizeF size, double time, const ThemeArtworkOptions& options) = 0;
-    // Whether the style needs frames from the frame clock.
+    // Whether the style needs frames from the frame clock. A style that does
+    // not is drawn again on changed().
     virtual bool animates(const ThemeArtworkOptions& options) const { return options.animate; }
+    // What a view shows now: the live designs it draws while it is visible in
+    // a visible window; empty when it is hidden or going away. Replaces what
+    // the same view said before, so the renderer can tell when any view
+    // shows a design that needs a service (such as the audio capture).
+    virtual void setShown(const QObject* viewer, const std::vector<ThemeArtworkOptions>& designs)
+    {
+        Q_UNUSED(viewer);
+        Q_UNUSED(designs);
+    }
 
     // The process-wide renderer, or null. Installed once at start, before
     // any artwork is shown; the caller keeps ownership.
     static LiveArtworkRenderer* installed();
     static void install(LiveArtworkRenderer* renderer);
+
+signals:
+    // The live data changed: views of still live designs draw again, and
+    // every view of a live design asks animates() anew. At most once per
+    // event-loop turn, about once a second while the live clock runs.
+    void changed();
 };

@@ -102,6 +102,20 @@ QColor ThemeArtwork::accentColor(int accent)
     return ArtworkPalette::accent(accent);
 }
 
+void ThemeArtwork::drawHardwareDurev(QPainter& painter, double centerX, double width, double height)
+{
+    const double k = width / 185;
+    const auto [top, bottom] = DurevGeometry::closedRadii(width, height);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(ExpandingDurevShape{top, bottom}.path(QRectF(centerX - width / 2, 0, width, height)),
+                     ArtworkPalette::black());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ArtworkPalette::lens());
+    painter.drawEllipse(QRectF(centerX - 2 * k, 8 * k, 4 * k, 4 * k));
+    painter.restore();
+}
+
 double ThemeArtwork::pulse(double time)
 {
     return time != 0 ? 0.65 + 0.2 * std::sin(1.7 * time) : 0.8;

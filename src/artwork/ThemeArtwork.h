@@ -52,6 +52,10 @@ public:
     static const std::array<QColor, 5>& accents();
     // An index outside the palette takes its nearest end.
     static QColor accentColor(int accent);
+    // The closed hardware notch of width x height centred on centerX at the
+    // top edge, with its camera, over whatever a composition or a live style
+    // drew there.
+    static void drawHardwareDurev(QPainter& painter, double centerX, double width, double height);
     // The pulse of the light designs at a frame time.
     static double pulse(double time);
 

@@ -31,6 +31,8 @@ ThemeArtworkItem::ThemeArtworkItem(QQuickItem* parent)
     // Artwork is decoration: it never takes the pointer.
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
+    if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed())
+        connect(live, &LiveArtworkRenderer::changed, this, &ThemeArtworkItem::liveDataChanged);
     // An item built with a parent joined its window before this class's
     // itemChange could hear of it.
     watchWindow(window());
@@ -40,6 +42,10 @@ ThemeArtworkItem::~ThemeArtworkItem()
 {
     if (m_subscribedClock)
         m_subscribedClock->unsubscribe(this);
+    if (m_reportedShown) {
+        if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed())
+            live->setShown(this, {});
+    }
 }
 
 void ThemeArtworkItem::setThemeID(int themeID)
@@ -127,6 +133,11 @@ void ThemeArtworkItem::setLampInteractionID(const QString& key)
     assign(m_options.lampInteractionID, value, &ThemeArtworkItem::lampInteractionIDChanged);
 }
 
+void ThemeArtworkItem::setLiveShowcase(bool showcase)
+{
+    assign(m_options.liveShowcase, showcase, &ThemeArtworkItem::liveShowcaseChanged);
+}
+
 void ThemeArtworkItem::setLampRenderPart(LampPart part)
 {
     const LampRenderPart value = part == LampGlowOnly  ? LampRenderPart::GlowOnly
@@ -209,8 +220,30 @@ void ThemeArtworkItem::refresh()
     update();
 }
 
+void ThemeArtworkItem::liveDataChanged()
+{
+    if (!m_options.theme.live())
+        return;
+    updateSubscription();
+    // An animating item draws the new data with its next frame anyway.
+    if (!m_subscribedClock)
+        update();
+}
+
+void ThemeArtworkItem::reportShown()
+{
+    LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
+    const bool shown = live && m_options.theme.live() && isVisible() && m_window && m_window->isVisible();
+    if (!shown && !m_reportedShown)
+        return;
+    m_reportedShown = shown;
+    if (live)
+        live->setShown(this, shown ? std::vector<ThemeArtworkOptions>{m_options} : std::vector<ThemeArtworkOptions>{});
+}
+
 void ThemeArtworkItem::updateSubscription()
 {
+    reportShown();
     const bool wanted = wantsFrames();
     if (wanted == (m_subscribedClock != nullptr))
         return;

@@ -35,6 +35,7 @@ class ThemeArtworkItem : public QQuickPaintedItem {
     Q_PROPERTY(bool forceLampCordVisible READ forceLampCordVisible WRITE setForceLampCordVisible NOTIFY forceLampCordVisibleChanged)
     // Empty: no lamp interaction key.
     Q_PROPERTY(QString lampInteractionID READ lampInteractionID WRITE setLampInteractionID NOTIFY lampInteractionIDChanged)
+    Q_PROPERTY(bool liveShowcase READ liveShowcase WRITE setLiveShowcase NOTIFY liveShowcaseChanged)
     Q_PROPERTY(LampPart lampRenderPart READ lampRenderPart WRITE setLampRenderPart NOTIFY lampRenderPartChanged)
     // Whether the item currently redraws on the frame clock.
     Q_PROPERTY(bool animating READ isAnimating NOTIFY animatingChanged)
@@ -78,6 +79,8 @@ public:
     void setForceLampCordVisible(bool force);
     QString lampInteractionID() const { return m_options.lampInteractionID.value_or(QString()); }
     void setLampInteractionID(const QString& key);
+    bool liveShowcase() const { return m_options.liveShowcase; }
+    void setLiveShowcase(bool showcase);
     LampPart lampRenderPart() const { return LampPart(m_options.lampRenderPart); }
     void setLampRenderPart(LampPart part);
 
@@ -106,6 +109,7 @@ signals:
     void forceLampCordVisibleChanged();
     void lampInteractionIDChanged();
     void lampRenderPartChanged();
+    void liveShowcaseChanged();
     void animatingChanged();
 
 protected:
@@ -126,6 +130,9 @@ private:
     // Re-evaluates the subscription and schedules a repaint.
     void refresh();
     void updateSubscription();
+    // Tells the live renderer what this item shows, when that changed.
+    void reportShown();
+    void liveDataChanged();
 
     ThemeArtworkOptions m_options;
     ThemeArtwork m_artwork;
@@ -135,4 +142,5 @@ private:
     double m_tickTime = 0;
     // The time a still drawing keeps: that of its first frame.
     std::optional<double> m_stillTime;
+    bool m_reportedShown = false;
 };

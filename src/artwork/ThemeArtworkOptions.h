@@ -35,4 +35,7 @@ struct ThemeArtworkOptions {
     std::optional<QString> lampInteractionID;
     LampRenderPart lampRenderPart = LampRenderPart::All;
     bool reduceMotion = false;
+    // A host asks a live style for its demonstration inputs (the gallery's
+    // showcase) instead of the machine's data.
+    bool liveShowcase = false;
 };

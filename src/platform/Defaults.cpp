@@ -551,6 +551,8 @@ void FileDefaults::finish(const Outcome& outcome)
     emit writeFinished(outcome.error.isEmpty());
     if (!outcome.error.isEmpty())
         emit writeFailed(outcome.error);
+    else if (m_changeGeneration == m_writtenGeneration)
+        emit writeSucceeded();
     // Changes made meanwhile get their own write; a failed write is retried
     // with the next change, not in a loop.
     if (m_changeGeneration != outcome.generation && m_changeGeneration != m_writtenGeneration)

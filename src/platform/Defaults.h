@@ -70,6 +70,8 @@ signals:
     void valueChanged(const QString& key);
     // The settings could not be stored; reason says why. They stay in memory.
     void writeFailed(const QString& reason);
+    // Everything set so far is stored.
+    void writeSucceeded();
 };
 
 // Settings held in memory only; what tests use.

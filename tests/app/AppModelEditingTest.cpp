@@ -50,6 +50,7 @@ private slots:
 
     void previewWithoutDisplayDoesNothing();
     void repeatedPreviewKeepsFirstSnapshot();
+    void previewSaysWhenSettingsCannotBeSaved();
     void undoOfFirstSaveRemovesProfile();
     void disableAllThenUndoRestoresEveryDisplay();
     void applyAlwaysTakesSnapshot();
@@ -331,6 +332,23 @@ void AppModelEditingTest::previewWithoutDisplayDoesNothing()
     QVERIFY(!model.canUndo());
     QCOMPARE(renders.count(), 0);
     QCOMPARE(model.message(), QString());
+}
+
+void AppModelEditingTest::previewSaysWhenSettingsCannotBeSaved()
+{
+    Fixture f;
+    AppModel& model = startWith(f, composed(33, -1, std::nullopt));
+    const QString reason = QStringLiteral("/home/u/.config/Zorvane/defaults.json cannot be written (Read-only file system)");
+    emit f.defaults.writeFailed(reason);
+    model.setDraft(composed(5, -1, std::nullopt));
+    model.preview();
+    QCOMPARE(model.message(), AppModel::settingsNotSavedMessage(reason));
+    // Kept in memory, to be written with the next change.
+    QCOMPARE(model.profiles().value(model.selectedDisplay()).themeID, 5);
+
+    emit f.defaults.writeSucceeded();
+    model.preview();
+    QCOMPARE(model.message(), QStringLiteral("Changes saved automatically for %1.").arg(Theme::find(5)->name));
 }
 
 void AppModelEditingTest::repeatedPreviewKeepsFirstSnapshot()

@@ -1,10 +1,14 @@
 // render-designs OUTPUT.png [--dpr N] [--ids FIRST-LAST] [--notch WxH]
 //
-// A contact sheet of the designs 1-56 and 73-78: one row per design, one
-// column per notch size and attachment, the hardware notch drawn, over a
-// light gray background. Live styles stay empty cells until a live renderer
-// is installed. Run with QT_QPA_PLATFORM=offscreen.
+// A contact sheet of every design: one row per design, one column per notch
+// size and attachment, the hardware notch drawn, over a light gray
+// background. A live style's row shows, per notch size, three data states
+// instead of the attachments: quiet (silence, a low battery, little load),
+// the showcase inputs, and loud (a full spectrum, a full battery charging,
+// high load). Run with QT_QPA_PLATFORM=offscreen.
 #include "Appearance.h"
+#include "LiveArtwork.h"
+#include "LiveDrawing.h"
 #include "Theme.h"
 #include "ThemeArtwork.h"
 
@@ -13,6 +17,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -25,11 +31,90 @@ constexpr QSizeF defaultNotchSizes[] = {{185, 32}, {220, 38}, {120, 24}};
 QList<int> sheetIDs(int first, int last)
 {
     QList<int> ids;
-    for (int id = first; id <= last; ++id) {
-        if ((id >= 1 && id <= 56) || (id >= 73 && id <= 78))
-            ids << id;
-    }
+    for (int id = std::max(first, 1); id <= std::min(last, 78); ++id)
+        ids << id;
     return ids;
+}
+
+enum class DataState { Quiet, Showcase, Loud };
+constexpr DataState dataStates[] = {DataState::Quiet, DataState::Showcase, DataState::Loud};
+
+QString liveStateName(DataState state)
+{
+    switch (state) {
+    case DataState::Quiet: return QStringLiteral("quiet");
+    case DataState::Showcase: return QStringLiteral("showcase");
+    case DataState::Loud: return QStringLiteral("loud");
+    }
+    return {};
+}
+
+// The inputs of one data state; the spans point into static storage.
+LiveInputs liveInputs(DataState state)
+{
+    static const std::array<double, 24> silence {};
+    static const std::array<double, 24> showcaseBands = LiveDrawing::demoBands(1.3);
+    static std::array<double, 24> loudBands;
+    for (size_t i = 0; i < loudBands.size(); ++i)
+        loudBands[i] = 0.95 - 0.02 * double(i);
+    static const std::array<double, 12> quietHistory = {90, 120, 300, 80, 60, 200, 100, 90, 60, 80, 40, 100};
+    static const std::array<double, 12> loudHistory = {2e6, 8e6, 3e7, 1.2e7, 5e7, 2e7, 9e6, 4e7, 2.5e7, 6e6, 3e7, 4.5e7};
+
+    LiveInputs in;
+    switch (state) {
+    case DataState::Quiet:
+        in.bands = silence;
+        in.battery = 0.15;
+        in.progress = 0.25;
+        in.memory = 0.2;
+        in.cpu = 0.1;
+        in.networkDown = 100;
+        in.networkUp = 40;
+        in.networkDownHistory = quietHistory;
+        in.networkUpHistory = quietHistory;
+        in.taskProgress = 0.3;
+        in.notificationAge = 0.35;
+        in.lampReveal = 0;
+        break;
+    case DataState::Showcase:
+        in.time = 1.3;
+        in.bands = showcaseBands;
+        in.left = 0.5 + 0.3 * std::sin(2 * in.time);
+        in.right = 0.5 + 0.3 * std::cos(1.7 * in.time);
+        in.battery = 0.8;
+        in.progress = 0.7;
+        in.memory = 0.68;
+        in.cpu = 0.42;
+        in.networkDown = 1'800'000;
+        in.networkUp = 420'000;
+        in.networkDownHistory = LiveArtwork::showcaseDownHistory();
+        in.networkUpHistory = LiveArtwork::showcaseUpHistory();
+        in.taskProgress = 0.62;
+        in.notificationAge = 0.35;
+        in.lampReveal = 1;
+        break;
+    case DataState::Loud:
+        in.time = 2.1;
+        in.bands = loudBands;
+        in.left = 0.95;
+        in.right = 0.6;
+        in.battery = 0.8;
+        in.charging = true;
+        in.focusFinished = true;
+        in.memory = 0.95;
+        in.cpu = 0.9;
+        in.networkDown = 4e7;
+        in.networkUp = 3e7;
+        in.networkDownHistory = loudHistory;
+        in.networkUpHistory = loudHistory;
+        in.taskFinished = true;
+        in.notificationAge = 0.9;
+        in.lampReveal = 1.17;
+        in.lampPull = 20;
+        in.ringIndex = 1;
+        break;
+    }
+    return in;
 }
 
 } // namespace
@@ -99,6 +184,26 @@ int main(int argc, char** argv)
             continue;
         const double top = headerHeight + row * (cellSize.height() + labelHeight);
         column = 0;
+        if (theme->live()) {
+            for (const QSizeF notch : notchSizes) {
+                for (DataState state : dataStates) {
+                    const QRectF cell(column * cellSize.width(), top, cellSize.width(), cellSize.height());
+                    painter.save();
+                    painter.translate(cell.topLeft());
+                    painter.setPen(QColor(190, 190, 190));
+                    painter.drawRect(QRectF(QPointF(0, 0), cell.size()));
+                    LiveDrawing::draw(painter, cell.size(), id, Appearance::preferred(id), notch.width(),
+                                      notch.height(), true, liveInputs(state));
+                    painter.restore();
+                    painter.setPen(Qt::black);
+                    painter.drawText(QRectF(cell.left() + 4, cell.bottom(), cell.width() - 8, labelHeight),
+                                     Qt::AlignLeft | Qt::AlignVCenter,
+                                     QStringLiteral("%1 %2 · %3").arg(id).arg(theme->name, liveStateName(state)));
+                    ++column;
+                }
+            }
+            continue;
+        }
         for (const QSizeF notch : notchSizes) {
             for (Appearance::Attachment attachment : attachments) {
                 const QRectF cell(column * cellSize.width(), top, cellSize.width(), cellSize.height());

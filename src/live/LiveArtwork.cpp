@@ -1,0 +1,369 @@
+#include "LiveArtwork.h"
+
+#include "Clock.h"
+#include "LiveState.h"
+#include "SystemAudio.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// The cord's spring after a pull is let go: response 0.42 s, damping 0.54.
+constexpr double springOmega = 2 * std::numbers::pi / 0.42;
+constexpr double springDamping = 0.54;
+
+bool isMusic(int id)
+{
+    return LiveState::isMusicDesign(id);
+}
+
+double secondsSince2001(const QDateTime& at)
+{
+    return Clock::secondsSinceReferenceDate(at);
+}
+
+} // namespace
+
+LiveArtwork::LiveArtwork(LiveState& state, SystemAudio& audio, Clock& clock, ChargingSnapshotSource* charging,
+                         ReminderProgressSource* reminders, QObject* parent)
+    : LiveArtworkRenderer(parent)
+    , m_state(state)
+    , m_audio(audio)
+    , m_clock(clock)
+    , m_neutralCharging(charging ? nullptr : std::make_unique<ChargingSnapshotSource>())
+    , m_neutralReminders(reminders ? nullptr : std::make_unique<ReminderProgressSource>())
+    , m_charging(charging ? *charging : *m_neutralCharging)
+    , m_reminders(reminders ? *reminders : *m_neutralReminders)
+{
+    for (auto signal : {&LiveState::nowChanged, &LiveState::batteryChanged, &LiveState::focusChanged,
+                        &LiveState::taskChanged, &LiveState::metricsChanged, &LiveState::notificationPulseChanged,
+                        &LiveState::musicIntrosChanged})
+        connect(&m_state, signal, this, &LiveArtwork::scheduleChanged);
+    connect(&m_state, &LiveState::lampChanged, this, &LiveArtwork::lampChanged);
+    connect(&m_audio, &SystemAudio::stateChanged, this, &LiveArtwork::audioStateChanged);
+    connect(&m_charging, &ChargingSnapshotSource::changed, this, &LiveArtwork::scheduleChanged);
+    connect(&m_reminders, &ReminderProgressSource::changed, this, &LiveArtwork::scheduleChanged);
+    m_lastPull = m_state.lampPull();
+}
+
+LiveArtwork::~LiveArtwork()
+{
+    if (installed() == this)
+        install(nullptr);
+}
+
+// Inputs
+
+bool LiveArtwork::timeFlows(const ThemeArtworkOptions& options)
+{
+    return options.animate && options.appearance.motion && !options.reduceMotion;
+}
+
+bool LiveArtwork::showcase(const ThemeArtworkOptions& options)
+{
+    // A still preview bound to no display always shows what a style can do.
+    if (!options.animate && options.displayID.isEmpty())
+        return true;
+    return options.liveShowcase;
+}
+
+QString LiveArtwork::lampKey(const ThemeArtworkOptions& options)
+{
+    return options.lampInteractionID.value_or(options.displayID);
+}
+
+bool LiveArtwork::charging(const std::optional<ChargingSnapshot>& snapshot)
+{
+    return snapshot && snapshot->state == ChargingSnapshot::State::Charging;
+}
+
+std::pair<double, bool> LiveArtwork::taskProgress(const ReminderProgress& progress)
+{
+    const int completed = std::max(progress.completed, 0);
+    const int remaining = std::max(progress.remaining, 0);
+    const int total = completed + remaining;
+    if (total == 0)
+        return {0, false};
+    return {double(completed) / total, remaining == 0};
+}
+
+const std::array<double, 12>& LiveArtwork::showcaseDownHistory()
+{
+    static constexpr std::array<double, 12> history = {32'000,    90'000,  45'000,  410'000, 120'000, 1'800'000,
+                                                       740'000,   220'000, 980'000, 330'000, 120'000, 620'000};
+    return history;
+}
+
+const std::array<double, 12>& LiveArtwork::showcaseUpHistory()
+{
+    static constexpr std::array<double, 12> history = {18'000, 24'000,  160'000, 42'000, 310'000, 76'000,
+                                                       55'000, 420'000, 92'000,  48'000, 210'000, 60'000};
+    return history;
+}
+
+void LiveArtwork::gather(const ThemeArtworkOptions& options, double time, Frame& frame) const
+{
+    LiveInputs& in = frame.inputs;
+    in = LiveInputs();
+    const bool flows = timeFlows(options);
+    in.time = flows && std::isfinite(time) ? time : 0;
+    frame.now = flows && std::isfinite(time) ? Clock::fromSecondsSinceReferenceDate(time) : m_clock.now();
+    const QDateTime& now = frame.now;
+    frame.showcase = showcase(options);
+    const int id = options.theme.id;
+    frame.previewing = m_state.isPreviewingMusic(options.displayID, id, now);
+
+    // Audio
+    const QDateTime lastSample = m_audio.lastSample();
+    const bool fresh = lastSample.isValid() && lastSample.msecsTo(now) < 500;
+    if (m_audio.active() && !frame.showcase && !frame.previewing && fresh) {
+        frame.bands = m_audio.bands();
+        in.bands = std::span<const double>(frame.bands.constData(), size_t(frame.bands.size()));
+        in.left = m_audio.left();
+        in.right = m_audio.right();
+    } else if (frame.showcase || frame.previewing) {
+        frame.demoBands = LiveDrawing::demoBands(in.time);
+        in.bands = frame.demoBands;
+        in.left = 0.5 + 0.3 * std::sin(2 * in.time);
+        in.right = 0.5 + 0.3 * std::cos(1.7 * in.time);
+    } else {
+        frame.demoBands.fill(0);
+        in.bands = frame.demoBands;
+    }
+
+    // Battery and focus stay real in the showcase.
+    const std::optional<ChargingSnapshot> snapshot = m_charging.snapshot();
+    if (snapshot)
+        in.battery = snapshot->percentage / 100;
+    in.charging = charging(snapshot);
+    in.progress = m_state.focusProgress();
+    in.focusFinished = m_state.focusFinished();
+
+    if (!frame.showcase) {
+        in.memory = m_state.memoryUsage();
+        in.cpu = m_state.cpuUsage();
+        in.networkDown = m_state.networkDown();
+        in.networkUp = m_state.networkUp();
+        std::tie(in.taskProgress, in.taskFinished) = taskProgress(m_reminders.progress());
+        if (const std::optional<QDateTime> pulse = m_state.notificationPulse())
+            in.notificationAge = pulse->msecsTo(now) / 1000.0;
+        frame.downHistory = m_state.networkDownHistory();
+        frame.upHistory = m_state.networkUpHistory();
+        in.networkDownHistory = std::span<const double>(frame.downHistory.constData(), size_t(frame.downHistory.size()));
+        in.networkUpHistory = std::span<const double>(frame.upHistory.constData(), size_t(frame.upHistory.size()));
+        const QDateTime sampled = m_state.networkSampleDate();
+        in.networkTransition =
+            sampled.isValid() ? std::clamp(sampled.msecsTo(now) / 1000.0 / 0.8, 0.0, 1.0) : 1.0;
+    } else {
+        in.memory = 0.68;
+        in.cpu = 0.42;
+        in.networkDown = 1'800'000;
+        in.networkUp = 420'000;
+        in.taskProgress = 0.62;
+        in.taskFinished = false;
+        in.notificationAge = 0.35;
+        in.networkTransition = 1;
+        in.networkDownHistory = showcaseDownHistory();
+        in.networkUpHistory = showcaseUpHistory();
+    }
+
+    in.opaque = options.reduceTransparency;
+    in.ringIndex = options.ringIndex;
+    const QString key = lampKey(options);
+    if (options.forceLampCordVisible || (!options.animate && key.isEmpty()))
+        in.lampReveal = 1;
+    else
+        in.lampReveal = m_state.lampReveal(key, now);
+    in.lampPull = displayedLampPull(options, now);
+    in.lampRenderPart = options.lampRenderPart;
+}
+
+void LiveArtwork::draw(QPainter& painter, QSizeF size, double time, const ThemeArtworkOptions& options)
+{
+    // Per thread: a frame's lists keep their memory from one frame to the next.
+    thread_local Frame frame;
+    gather(options, time, frame);
+    LiveDrawing::draw(painter, size, options.theme.id, options.appearance, options.durevWidth, options.durevHeight,
+                      options.showHardware, frame.inputs);
+}
+
+// Pause rule
+
+bool LiveArtwork::animates(const ThemeArtworkOptions& options) const
+{
+    if (!timeFlows(options))
+        return false;
+    const int id = options.theme.id;
+    const QDateTime now = m_clock.now();
+    if (isMusic(id))
+        return showcase(options) || m_state.isPreviewingMusic(options.displayID, id, now) || m_audio.active();
+    switch (id) {
+    case 61: case 66: case 68:
+        return false;
+    case 70:
+        return m_state.notificationPulse().has_value();
+    case 60:
+        return charging(m_charging.snapshot());
+    // The rest run while allowed, except where a frame would show nothing
+    // that moves: the lamp without its cord, the heartbeat before its first
+    // reading and the currents without traffic draw the same every frame.
+    case 62:
+        return lampMoving(options, now);
+    case 67:
+        return showcase(options) || m_state.cpuUsage().has_value();
+    case 69:
+        return showcase(options) || m_state.networkVisible();
+    default:
+        return true;
+    }
+}
+
+bool LiveArtwork::lampMoving(const ThemeArtworkOptions& options, const QDateTime& now) const
+{
+    if (options.lampRenderPart == LampRenderPart::GlowOnly)
+        return false;
+    const QString key = lampKey(options);
+    if (options.forceLampCordVisible || m_state.lampNearby().value(key, false))
+        return true;
+    if (m_state.lampReveal(key, now) > 0.001)
+        return true;
+    const auto spring = m_springs.constFind(key);
+    return spring != m_springs.cend() && !springSettled(spring->from, secondsSince2001(now) - spring->start);
+}
+
+// Lamp pull
+
+double LiveArtwork::springPull(double from, double elapsed)
+{
+    if (!(elapsed > 0))
+        return from;
+    const double decay = springDamping * springOmega;
+    const double omega = springOmega * std::sqrt(1 - springDamping * springDamping);
+    return from * std::exp(-decay * elapsed) * (std::cos(omega * elapsed) + decay / omega * std::sin(omega * elapsed));
+}
+
+bool LiveArtwork::springSettled(double from, double elapsed)
+{
+    const double decay = springDamping * springOmega;
+    const double omega = springOmega * std::sqrt(1 - springDamping * springDamping);
+    // The envelope of the motion, below a hundredth of a point.
+    return std::abs(from) * std::exp(-decay * std::max(elapsed, 0.0)) * (1 + decay / omega) < 0.01;
+}
+
+double LiveArtwork::displayedLampPull(const ThemeArtworkOptions& options, const QDateTime& now) const
+{
+    const QString key = lampKey(options);
+    const double pull = m_state.lampPull().value(key, 0.0);
+    if (pull > 0 || !timeFlows(options))
+        return pull;
+    const auto spring = m_springs.constFind(key);
+    if (spring == m_springs.cend())
+        return pull;
+    const double elapsed = secondsSince2001(now) - spring->start;
+    return springSettled(spring->from, elapsed) ? 0 : springPull(spring->from, elapsed);
+}
+
+void LiveArtwork::lampChanged()
+{
+    const QHash<QString, double> pulls = m_state.lampPull();
+    const double now = m_clock.nowSinceReferenceDate();
+    for (auto it = m_lastPull.cbegin(); it != m_lastPull.cend(); ++it) {
+        if (it.value() > 0 && pulls.value(it.key(), 0.0) == 0)
+            m_springs.insert(it.key(), Spring{it.value(), now});
+    }
+    for (auto it = pulls.cbegin(); it != pulls.cend(); ++it) {
+        if (it.value() > 0)
+            m_springs.remove(it.key());
+    }
+    m_springs.removeIf([now](const auto& entry) { return springSettled(entry.value().from, now - entry.value().start); });
+    m_lastPull = pulls;
+    scheduleChanged();
+}
+
+// Views and services
+
+void LiveArtwork::scheduleChanged()
+{
+    if (m_changePending)
+        return;
+    m_changePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_changePending = false;
+            emit changed();
+        },
+        Qt::QueuedConnection);
+}
+
+void LiveArtwork::setShown(const QObject* viewer, const std::vector<ThemeArtworkOptions>& designs)
+{
+    const auto previous = m_shown.find(viewer);
+    const auto showsReminders = [](const std::vector<ThemeArtworkOptions>& list) {
+        return std::any_of(list.cbegin(), list.cend(),
+                           [](const ThemeArtworkOptions& o) { return o.theme.id == 68 && !o.displayID.isEmpty(); });
+    };
+    const bool hadReminders = previous != m_shown.end() && showsReminders(previous->second);
+    if (designs.empty()) {
+        if (previous != m_shown.end())
+            m_shown.erase(previous);
+    } else {
+        m_shown[viewer] = designs;
+    }
+    // The ring has no data until the store has loaded.
+    if (!hadReminders && showsReminders(designs))
+        m_reminders.start();
+    scheduleAudioDemand();
+}
+
+void LiveArtwork::scheduleAudioDemand()
+{
+    // Decided after the event-loop turn: a render replacing its views must not
+    // stop and restart the capture in passing.
+    if (m_demandPending)
+        return;
+    m_demandPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_demandPending = false;
+            updateAudioDemand();
+        },
+        Qt::QueuedConnection);
+}
+
+void LiveArtwork::updateAudioDemand()
+{
+    const auto readsAudio = [](const ThemeArtworkOptions& o) {
+        return isMusic(o.theme.id) && timeFlows(o) && !showcase(o);
+    };
+    const bool wanted = std::any_of(m_shown.cbegin(), m_shown.cend(), [&](const auto& entry) {
+        return std::any_of(entry.second.cbegin(), entry.second.cend(), readsAudio);
+    });
+    if (!wanted) {
+        m_audioRefused = false;
+        if (m_audioHeld) {
+            m_audioHeld = false;
+            m_audio.stop();
+        }
+        return;
+    }
+    if (m_audioHeld || m_audioRefused)
+        return;
+    m_audioHeld = true;
+    if (!m_audio.active() && !m_audio.starting())
+        m_audio.start();
+}
+
+void LiveArtwork::audioStateChanged()
+{
+    if (m_audioHeld && !m_audio.active() && !m_audio.starting()) {
+        m_audioHeld = false;
+        m_audioRefused = true;
+    }
+    scheduleChanged();
+}

@@ -1,0 +1,102 @@
+#include "ArtworkPalette.h"
+#include "LiveStyles.h"
+
+#include <QLinearGradient>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QColor warm(float r, float g, float b, double opacity)
+{
+    return ArtworkPalette::withOpacity(QColor::fromRgbF(r, g, b), opacity);
+}
+
+QColor gray(double white, double opacity)
+{
+    return ArtworkPalette::withOpacity(QColor::fromRgbF(float(white), float(white), float(white)), opacity);
+}
+
+void glow(const LiveStyleContext& c)
+{
+    QPainter& painter = c.painter;
+    const double b = c.frame.brightness;
+    const bool opaque = c.in.opaque;
+
+    QPainterPath& cone = c.path(0);
+    cone.moveTo(-82, c.edge(-82) - 1);
+    cone.lineTo(82, c.edge(82) - 1);
+    cone.cubicTo(93, 42, 130, 92, 148, 126);
+    cone.quadTo(0, 151, -148, 126);
+    cone.cubicTo(-130, 92, -93, 42, -82, c.edge(-82) - 1);
+    cone.closeSubpath();
+    QLinearGradient light(0, 0, 0, 134);
+    light.setColorAt(0, warm(1.0f, 0.72f, 0.25f, opaque ? 0.82 : 0.48 * b));
+    light.setColorAt(0.5, warm(1.0f, 0.86f, 0.48f, opaque ? 0.34 : 0.14 * b));
+    light.setColorAt(1, warm(1.0f, 0.91f, 0.66f, 0));
+    painter.fillPath(cone, light);
+
+    // Just inside the notch's lower edge, following it.
+    QPainterPath& strip = c.path(1);
+    strip.moveTo(-86, c.edge(-86) - 0.8);
+    for (int k = 1; k <= 128; ++k) {
+        const double x = -86 + 172.0 * k / 128;
+        strip.lineTo(x, c.edge(x) - 0.8);
+    }
+    LiveStyles::glowUnder(c, strip, 8, Qt::RoundCap, Qt::MiterJoin, warm(1.0f, 0.65f, 0.18f, 0.72 * b), 5.5);
+    QLinearGradient hot(-86, 0, 86, 0);
+    hot.setColorAt(0, QColor::fromRgbF(1.0f, 0.48f, 0.12f));
+    hot.setColorAt(0.5, QColor::fromRgbF(1.0f, 0.91f, 0.56f));
+    hot.setColorAt(1, QColor::fromRgbF(1.0f, 0.48f, 0.12f));
+    painter.strokePath(strip, LiveStyles::livePen(QBrush(hot), 2.2, Qt::RoundCap, Qt::RoundJoin));
+}
+
+void cord(const LiveStyleContext& c, bool lit, double reveal)
+{
+    QPainter& painter = c.painter;
+    const double o = std::min(reveal, 1.0);
+    const double p = std::isfinite(c.in.lampPull) ? std::clamp(c.in.lampPull, 0.0, 34.0) : 0;
+    const double anchorY = c.edge(58) - 1.5;
+    // The reveal is not capped here: its spring overshoot makes the cord bounce.
+    const double length = 40 * reveal + p;
+    const double swing = std::sin(5.1 * c.in.time) * 3.2 * reveal * (1 - p / 40);
+    const QPointF end(58 + swing, anchorY + length);
+
+    QPainterPath& line = c.path(0);
+    line.moveTo(58, anchorY);
+    line.cubicTo(58 + 0.15 * swing, anchorY + 0.32 * length, 58 + 0.55 * swing, anchorY + 0.72 * length, end.x(),
+                 end.y());
+    painter.strokePath(line, LiveStyles::livePen(QBrush(gray(lit ? 0.72 : 0.55, o)), 1.15, Qt::RoundCap,
+                                                 Qt::MiterJoin));
+
+    QPainterPath& knob = c.path(1);
+    knob.addEllipse(end, 3.1, 3.1);
+    if (lit) {
+        // A disc of diameter 8: a circle of radius 2 stroked 4 wide.
+        QPainterPath& halo = c.path(2);
+        halo.addEllipse(end, 2, 2);
+        LiveStyles::glowUnder(c, halo, 4, Qt::FlatCap, Qt::MiterJoin,
+                              ArtworkPalette::withOpacity(ArtworkPalette::orange(), 0.55 * o), 3);
+        painter.fillPath(knob, ArtworkPalette::withOpacity(ArtworkPalette::orange(), o));
+    } else {
+        painter.fillPath(knob, gray(0.58, o));
+    }
+}
+
+} // namespace
+
+namespace LiveStyles {
+
+void lamp(const LiveStyleContext& c)
+{
+    const bool lit = c.appearance.lampEnabled.value_or(true);
+    const LampRenderPart part = c.in.lampRenderPart;
+    if (lit && part != LampRenderPart::CordOnly)
+        glow(c);
+    const double reveal = std::isfinite(c.in.lampReveal) ? std::max(c.in.lampReveal, 0.0) : 0;
+    if (part != LampRenderPart::GlowOnly && reveal > 0.001)
+        cord(c, lit, reveal);
+}
+
+} // namespace LiveStyles

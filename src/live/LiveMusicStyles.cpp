@@ -1,0 +1,164 @@
+#include "ArtworkPaths.h"
+#include "LiveStyles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+constexpr int samples = 256;
+
+double opacityOf(const LiveFrame& frame)
+{
+    return 0.4 + 0.6 * frame.brightness;
+}
+
+// Hanging from the notch: the band clip is already set, so what remains is
+// the opacity and the fill.
+void attachedFill(const LiveStyleContext& c, const QPainterPath& path)
+{
+    c.painter.save();
+    c.painter.setOpacity(opacityOf(c.frame));
+    c.painter.fillPath(path, c.shading);
+    c.painter.restore();
+}
+
+} // namespace
+
+namespace LiveStyles {
+
+void bars(const LiveStyleContext& c, bool wings)
+{
+    const size_t count = c.bands.size();
+    QPainterPath& path = c.path();
+    for (int i = 0; i < 24; ++i) {
+        const double band = c.bands[size_t(i) % count];
+        double value = band;
+        if (wings) {
+            const double side = i < 12 ? c.in.left : c.in.right;
+            value = (0.65 * side + 0.35 * band) * (0.3 + 0.7 * std::abs(i - 11.5) / 11.5);
+        }
+        const double h = std::clamp(c.frame.gain * value, 0.0, 1.0);
+        if (!(h > 0.001))
+            continue;
+        const double x = -92.5 + 7.8 * i;
+        const double top = std::min(c.edge(x), c.edge(x + 5.6)) - 2;
+        // The bars do not overlap, so one fill of all of them is each bar filled on its own.
+        ArtworkPaths::addContinuousRoundedRect(path, QRectF(x, top, 5.6, 29 * h - top), 1.2);
+    }
+    attachedFill(c, path);
+}
+
+void waveRibbon(const LiveStyleContext& c)
+{
+    QPainterPath& path = c.path();
+    path.moveTo(-92.5, c.edge(-92.5) - 2);
+    for (int k = 1; k <= samples; ++k) {
+        const double x = -92.5 + 185.0 * k / samples;
+        path.lineTo(x, c.edge(x) - 2);
+    }
+    for (int k = samples; k >= 0; --k) {
+        const double p = double(k) / samples;
+        const double x = -92.5 + 185 * p;
+        const double v = smoothBand(c.bands, p);
+        const double envelope = std::pow(std::sin(pi * p), 2);
+        const double ripple = (std::sin(2 * c.in.time + 4 * pi * p) + 1) / 2;
+        path.lineTo(x, c.edge(x) + envelope * ripple * std::min(c.frame.gain * v, 1.0) * 25);
+    }
+    path.closeSubpath();
+    attachedFill(c, path);
+}
+
+void lineFlow(const LiveStyleContext& c)
+{
+    const double g = c.frame.gain;
+    const double level = std::min(std::max(c.in.left, c.in.right) * g, 1.0);
+    const double first = opacityOf(c.frame);
+    for (int L = 4; L >= 0; --L) {
+        QPainterPath& path = c.path();
+        for (int k = 0; k <= samples; ++k) {
+            const double p = double(k) / samples;
+            const double x = -92.5 + 185 * p;
+            const double w = std::min(g * smoothBand(c.bands, p), 1.0);
+            const double amplitude = (14 + 4 * L) * (0.4 * level + 0.6 * w);
+            const double wave = std::sin(0.18 * L + 4 * pi * p - 2.4 * c.in.time);
+            const QPointF point(x, c.edge(x) - 0.4 + std::pow(std::sin(pi * p), 2) * amplitude * wave);
+            if (k == 0)
+                path.moveTo(point);
+            else
+                path.lineTo(point);
+        }
+        c.painter.setOpacity(L == 0 ? first : first * (0.75 - 0.1 * L));
+        c.painter.strokePath(path, livePen(c.shading, L == 0 ? 1.25 : 0.9, Qt::RoundCap, Qt::RoundJoin));
+    }
+}
+
+void ledBars(const LiveStyleContext& c)
+{
+    static const QColor red = QColor::fromRgbF(1.0f, 0.15f, 0.27f);
+    static const QColor green = QColor::fromRgbF(0.18f, 1.0f, 0.32f);
+    static const QColor yellowGreen = QColor::fromRgbF(0.88f, 0.98f, 0.12f);
+    const int n = int(c.bands.size()) - 1;
+    const bool classic = c.frame.multicolor;
+    // One path per colour, each filled once: the LEDs never overlap.
+    QPainterPath& greens = c.path(0);
+    QPainterPath& yellows = c.path(1);
+    QPainterPath& reds = c.path(2);
+    constexpr double side = 4.425;
+    for (int column = 0; column < 32; ++column) {
+        const double f = double(n) * column / 31;
+        const double level = std::clamp(c.frame.gain * linearBand(c.bands, f), 0.0, 1.0);
+        if (!(level > 0.01))
+            continue;
+        const int lit = std::max(1, int(std::ceil(9 * level)));
+        const double x = -92.5 + 5.825 * column;
+        const double top = std::min(c.edge(x), c.edge(x + side)) - 2;
+        for (int k = 0; k < lit; ++k) {
+            QPainterPath* target = &greens;
+            if (classic && lit >= 3 && k == lit - 1)
+                target = &reds;
+            else if (classic && k >= 4)
+                target = &yellows;
+            ArtworkPaths::addContinuousRoundedRect(*target, QRectF(x, top + 5.525 * k, side, side), 0.35);
+        }
+    }
+    c.painter.setOpacity(opacityOf(c.frame));
+    c.painter.fillPath(greens, classic ? green : c.frame.accent);
+    c.painter.fillPath(yellows, yellowGreen);
+    c.painter.fillPath(reds, red);
+}
+
+void bassDroplets(const LiveStyleContext& c)
+{
+    const double g = c.frame.gain;
+    const size_t count = c.bands.size();
+    double sum = 0;
+    for (size_t i = 0; i < std::min<size_t>(count, 6); ++i)
+        sum += c.bands[i];
+    const double bass = std::min(sum / 6 * g, 1.0);
+    QPainterPath& path = c.path();
+    for (int j = -3; j <= 3; ++j) {
+        const int k = j + 3;
+        const double v = std::min(g * c.bands[size_t(2 * k) % count], 1.0);
+        const double wobble = 0.22 * std::max(std::sin(3.1 * c.in.time + 0.7 * k), 0.0);
+        const double L = (0.55 * bass + 0.45 * v + wobble) * 32;
+        if (!(L > 0.8))
+            continue;
+        const double x = 23.0 * j;
+        const double top = c.edge(x) - 2;
+        const double r = std::min(0.08 * L + 2.4, 5.2);
+        path.moveTo(x - 1.7, top);
+        path.cubicTo(x - 1.7, top + 0.45 * L, x - r, top + 0.62 * L, x - r, top + L - r);
+        // Qt's angles turn counter-clockwise on a y-up reading: from 180 degrees
+        // through 270, which is the lowest point here, to 360.
+        path.arcTo(QRectF(x - r, top + L - 2 * r, 2 * r, 2 * r), 180, 180);
+        path.cubicTo(x + r, top + 0.62 * L, x + 1.7, top + 0.45 * L, x + 1.7, top);
+        path.closeSubpath();
+    }
+    c.painter.setOpacity(opacityOf(c.frame));
+    c.painter.fillPath(path, c.shading);
+}
+
+} // namespace LiveStyles

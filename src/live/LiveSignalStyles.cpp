@@ -1,0 +1,149 @@
+#include "ArtworkPalette.h"
+#include "DurevGeometry.h"
+#include "LiveStyles.h"
+#include "SystemMetrics.h"
+
+#include <QLinearGradient>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double fraction(double x)
+{
+    return x - std::floor(x);
+}
+
+struct Lane {
+    double x0;
+    double x1;
+    QColor color;
+    int index;
+    double rate;
+    std::span<const double> history;
+};
+
+void drawLane(const LiveStyleContext& c, const Lane& lane)
+{
+    const double single[1] = {lane.rate};
+    const std::span<const double> H = lane.history.empty() ? std::span<const double>(single) : lane.history;
+    if (!(*std::max_element(H.begin(), H.end()) >= 512))
+        return;
+    const double t = std::isfinite(c.in.networkTransition) ? std::clamp(c.in.networkTransition, 0.0, 1.0) : 1;
+    const double s = t * t * (3 - 2 * t);
+    const double previous = H.size() >= 2 ? H[H.size() - 2] : lane.rate;
+    const double value = (1 - s) * std::max(previous, 0.0) + s * std::max(lane.rate, 0.0);
+    const double level = SystemMetrics::networkSpikeLevel(value);
+
+    static constexpr struct {
+        double f;
+        double depth;  // share of the blip's height below the baseline
+    } beat[] = {{0.035, 0}, {0.05375, 0.14}, {0.0625, 1}, {0.0725, 0.1}, {0.09, 0}, {0.125, 0}};
+    const double span = lane.x1 - lane.x0;
+    const double a = lane.index;
+    QPainterPath& path = c.path();
+    path.moveTo(lane.x0, c.edge(lane.x0) - 1.1);
+    for (int i = 0; i < 8; ++i) {
+        const double Z = std::sin(0.8 * a + 1.73 * i);
+        const double u = std::sin((1.2 * level + 1.8) * c.in.time + 0.65 * i + a);
+        const double h = (0.97 + 0.03 * u) * (25 * level + 1.4) * (0.74 + 0.26 * std::abs(Z));
+        for (const auto& point : beat) {
+            const double x = lane.x0 + span * (i / 8.0 + point.f);
+            path.lineTo(x, c.edge(x) - 1.1 + point.depth * h);
+        }
+    }
+    LiveStyles::glowUnder(c, path, 4.1, Qt::FlatCap, Qt::MiterJoin,
+                          ArtworkPalette::withOpacity(lane.color, 0.24 + 0.22 * level), 2.2);
+    c.painter.strokePath(path, LiveStyles::livePen(QBrush(ArtworkPalette::withOpacity(
+                                                       lane.color, 0.72 + 0.26 * c.frame.brightness)),
+                                                   1.7, Qt::FlatCap, Qt::MiterJoin));
+}
+
+} // namespace
+
+namespace LiveStyles {
+
+void heartbeat(const LiveStyleContext& c)
+{
+    if (!c.in.cpu)
+        return;
+    const double load = std::isfinite(*c.in.cpu) ? std::clamp(*c.in.cpu, 0.0, 1.0) : 0;
+    const double phase = (7 * load + 2.2) * c.in.time;
+    const double amplitude = 18 * load + 4;
+    QPainterPath& path = c.path();
+    for (int k = 0; k <= 256; ++k) {
+        const double p = k / 256.0;
+        const double x = -92.5 + 185 * p;
+        const double bell = std::exp(-std::pow((p - 0.5) / 0.085, 2));
+        const QPointF point(x, c.edge(x) - 1.3 + bell * std::max(std::sin(phase + 8 * p), 0.0) * amplitude);
+        if (k == 0)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+    }
+    const QColor color = load > 0.85 ? ArtworkPalette::orange() : c.frame.accent;
+    c.painter.strokePath(path, livePen(QBrush(color), 1.6, Qt::RoundCap, Qt::RoundJoin));
+}
+
+void twinCurrent(const LiveStyleContext& c)
+{
+    drawLane(c, {-92.5, -3.5, QColor::fromRgbF(0.08f, 0.86f, 0.96f), 0, c.in.networkDown, c.in.networkDownHistory});
+    drawLane(c, {3.5, 92.5, QColor::fromRgbF(1.0f, 0.24f, 0.60f), 1, c.in.networkUp, c.in.networkUpHistory});
+}
+
+void ripple(const LiveStyleContext& c)
+{
+    const std::optional<double> age = c.in.notificationAge;
+    if (!age || !(*age >= 0) || !(*age < 2))
+        return;
+    for (double start : {0.0, 0.24, 0.48}) {
+        const double q = (*age - start) / 1.52;
+        if (q < 0 || q > 1)
+            continue;
+        const double w = 58 * q + 4;
+        QPainterPath& arc = c.path();
+        arc.moveTo(-w, c.edge(-w) + 0.2);
+        arc.quadTo(0, c.edge(0) + 0.2 + 0.58 * w, w, c.edge(w) + 0.2);
+        const QColor color = ArtworkPalette::withOpacity(c.frame.accent, (1 - q) * (0.4 + 0.6 * c.frame.brightness));
+        c.painter.strokePath(arc, livePen(QBrush(color), 1.8, Qt::RoundCap, Qt::RoundJoin));
+    }
+}
+
+void comet(const LiveStyleContext& c)
+{
+    const LiveFrame& f = c.frame;
+    const double cycle = fraction(0.105 * c.in.time);
+    const QRectF outline(-f.durevWidth / 2, 0, f.durevWidth, f.durevHeight);
+    const double outset = std::max(c.in.ringIndex, 0) * 5.2 * f.unit;
+    c.painter.setPen(Qt::NoPen);
+    for (int k = 0; k <= 17; ++k) {
+        double p = cycle - 0.0085 * k;
+        if (p < 0)
+            p += 1;
+        const QPointF centre = DurevGeometry::exposedPerimeterPoint(p, outline, outset, -4) + QPointF(f.width / 2, 0);
+        const double radius = std::max(2.9 - 0.14 * k, 0.45) * f.unit * f.scale;
+        c.painter.setBrush(ArtworkPalette::withOpacity(f.accent, (1 - k / 19.0) * (0.42 + 0.58 * f.brightness)));
+        c.painter.drawEllipse(centre, radius, radius);
+    }
+}
+
+void rain(const LiveStyleContext& c)
+{
+    const QColor cyan = ArtworkPalette::cyan();
+    const QColor blue = ArtworkPalette::withOpacity(ArtworkPalette::blue(), 0.08);
+    for (int i = 0; i <= 32; ++i) {
+        const double x = -89 + 178.0 * i / 32;
+        const double speed = 0.52 + 0.055 * (i % 5);
+        const double offset = ((13 * i) % 29) / 29.0;
+        const double length = 5 + 24 * fraction(speed * c.in.time + offset);
+        const double top = c.edge(x) - 1.65;
+        QLinearGradient fall(x, top, x, top + length);
+        fall.setColorAt(0, ArtworkPalette::withOpacity(cyan, ((7 * i) % 11) / 30.0 + 0.48));
+        fall.setColorAt(1, blue);
+        c.painter.setPen(livePen(QBrush(fall), i % 4 == 0 ? 0.95 : 0.62, Qt::RoundCap, Qt::RoundJoin));
+        c.painter.drawLine(QPointF(x, top), QPointF(x, top + length));
+    }
+}
+
+} // namespace LiveStyles

@@ -1,0 +1,385 @@
+#include "FrameClock.h"
+#include "LiveArtwork.h"
+#include "LiveState.h"
+#include "SystemAudio.h"
+#include "ThemeArtworkItem.h"
+
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using Script = ScriptedAudioCapture::Script;
+
+class TestCharging : public ChargingSnapshotSource {
+public:
+    std::optional<ChargingSnapshot> value;
+    std::optional<ChargingSnapshot> snapshot() const override { return value; }
+};
+
+class TestReminders : public ReminderProgressSource {
+public:
+    ReminderProgress value;
+    int starts = 0;
+    ReminderProgress progress() const override { return value; }
+    void start() override { ++starts; }
+};
+
+const QString display = QStringLiteral("display-1");
+
+struct Fixture {
+    MemoryDefaults defaults;
+    ManualClock clock;
+    MemoryPowerSource power;
+    MemoryMetricSource metrics;
+    LiveState state{defaults, clock, power, metrics, false};
+    std::shared_ptr<Script> script = std::make_shared<Script>();
+    SystemAudio audio{clock, [s = script] { return std::make_unique<ScriptedAudioCapture>(s); }};
+    TestCharging charging;
+    TestReminders reminders;
+    LiveArtwork live{state, audio, clock, &charging, &reminders};
+
+    ~Fixture()
+    {
+        script->answerOpen(QStringLiteral("test over"));
+        script->end(QStringLiteral("test over"));
+    }
+
+    bool connectAudio()
+    {
+        audio.start();
+        script->answerOpen();
+        return QTest::qWaitFor([this] { return audio.active(); });
+    }
+
+    static ThemeArtworkOptions options(int id)
+    {
+        ThemeArtworkOptions o;
+        o.theme = *Theme::find(id);
+        o.appearance = Appearance::preferred(id);
+        o.animate = true;
+        o.displayID = display;
+        return o;
+    }
+    double now() const { return clock.nowSinceReferenceDate(); }
+};
+
+} // namespace
+
+class LiveArtworkTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pauseRule_data();
+    void pauseRule();
+    void audioInputs_data();
+    void audioInputs();
+    void taskProgress_data();
+    void taskProgress();
+    void showcaseReplacesTheMachinesData();
+    void stillViewHoldsTimeAtZero();
+    void networkTransition();
+    void lampRevealAndPull();
+    void releasedCordSpringsBack();
+    void changesAreCoalescedPerTurn();
+    void stillLiveStyleStaysOffTheFrameClock();
+    void audioFollowsVisibleMusicStyles();
+    void remindersStartWhenTheRingIsShown();
+};
+
+void LiveArtworkTest::pauseRule_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<bool>("animates");
+    QTest::newRow("rain runs") << 72 << "" << true;
+    QTest::newRow("not animated") << 72 << "still" << false;
+    QTest::newRow("motion off") << 72 << "no motion" << false;
+    QTest::newRow("reduce motion") << 72 << "reduce motion" << false;
+    QTest::newRow("music without audio") << 57 << "" << false;
+    QTest::newRow("music with audio") << 57 << "audio" << true;
+    QTest::newRow("music in the showcase") << 63 << "showcase" << true;
+    QTest::newRow("music during its intro") << 58 << "intro" << true;
+    QTest::newRow("music during another's intro") << 59 << "intro" << false;
+    QTest::newRow("focus ring") << 61 << "audio" << false;
+    QTest::newRow("memory ring") << 66 << "" << false;
+    QTest::newRow("reminders ring") << 68 << "" << false;
+    QTest::newRow("ripple without a pulse") << 70 << "" << false;
+    QTest::newRow("ripple with a pulse") << 70 << "pulse" << true;
+    QTest::newRow("battery not charging") << 60 << "" << false;
+    QTest::newRow("battery charged") << 60 << "charged" << false;
+    QTest::newRow("battery charging") << 60 << "charging" << true;
+    QTest::newRow("comet") << 71 << "" << true;
+    QTest::newRow("lamp, pointer away") << 62 << "" << false;
+    QTest::newRow("lamp, pointer near") << 62 << "lamp near" << true;
+    QTest::newRow("lamp, cord forced") << 62 << "cord" << true;
+}
+
+void LiveArtworkTest::pauseRule()
+{
+    QFETCH(int, id);
+    QFETCH(QString, condition);
+    QFETCH(bool, animates);
+    Fixture f;
+    ThemeArtworkOptions o = Fixture::options(id);
+    if (condition == "still")
+        o.animate = false;
+    if (condition == "no motion")
+        o.appearance.motion = false;
+    if (condition == "reduce motion")
+        o.reduceMotion = true;
+    if (condition == "audio")
+        QVERIFY(f.connectAudio());
+    if (condition == "showcase")
+        o.liveShowcase = true;
+    if (condition == "intro")
+        f.state.previewMusic(display, 58, f.clock.now());
+    if (condition == "pulse")
+        f.state.triggerNotificationRipple(f.clock.now());
+    if (condition == "charged")
+        f.charging.value = ChargingSnapshot{100, ChargingSnapshot::State::Charged};
+    if (condition == "charging")
+        f.charging.value = ChargingSnapshot{40, ChargingSnapshot::State::Charging};
+    if (condition == "lamp near")
+        f.state.setLampNearby(true, display, f.clock.now());
+    if (condition == "cord")
+        o.forceLampCordVisible = true;
+    QCOMPARE(f.live.animates(o), animates);
+}
+
+void LiveArtworkTest::audioInputs_data()
+{
+    QTest::addColumn<qint64>("age");
+    QTest::addColumn<bool>("live");
+    QTest::newRow("fresh") << qint64(100) << true;
+    QTest::newRow("just under half a second") << qint64(499) << true;
+    QTest::newRow("half a second is stale") << qint64(500) << false;
+}
+
+void LiveArtworkTest::audioInputs()
+{
+    QFETCH(qint64, age);
+    QFETCH(bool, live);
+    Fixture f;
+    QVERIFY(f.connectAudio());
+    f.script->push(AudioFormat{48000, 1, true}, {std::vector<float>(2048, 0.5f)});
+    QVERIFY(QTest::qWaitFor([&] { return f.audio.left() > 0; }));
+    f.clock.advance(age);
+    LiveArtwork::Frame frame;
+    f.live.gather(Fixture::options(57), f.now(), frame);
+    QCOMPARE(frame.inputs.bands.size(), size_t(24));
+    QCOMPARE(frame.inputs.left > 0, live);
+    if (!live)
+        QVERIFY(std::all_of(frame.inputs.bands.begin(), frame.inputs.bands.end(), [](double v) { return v == 0; }));
+}
+
+void LiveArtworkTest::taskProgress_data()
+{
+    QTest::addColumn<int>("completed");
+    QTest::addColumn<int>("remaining");
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<bool>("finished");
+    QTest::newRow("nothing due") << 0 << 0 << 0.0 << false;
+    QTest::newRow("all done") << 3 << 0 << 1.0 << true;
+    QTest::newRow("one of four") << 1 << 3 << 0.25 << false;
+}
+
+void LiveArtworkTest::taskProgress()
+{
+    QFETCH(int, completed);
+    QFETCH(int, remaining);
+    QFETCH(double, progress);
+    QFETCH(bool, finished);
+    Fixture f;
+    f.reminders.value = {completed, remaining};
+    LiveArtwork::Frame frame;
+    f.live.gather(Fixture::options(68), f.now(), frame);
+    QCOMPARE(frame.inputs.taskProgress, progress);
+    QCOMPARE(frame.inputs.taskFinished, finished);
+}
+
+void LiveArtworkTest::showcaseReplacesTheMachinesData()
+{
+    Fixture f;
+    f.charging.value = ChargingSnapshot{55, ChargingSnapshot::State::PluggedIn};
+    ThemeArtworkOptions o = Fixture::options(69);
+    o.animate = false;
+    o.displayID.clear();  // a still preview bound to no display
+    LiveArtwork::Frame frame;
+    f.live.gather(o, f.now(), frame);
+    QVERIFY(frame.showcase);
+    QCOMPARE(frame.inputs.memory, std::optional<double>(0.68));
+    QCOMPARE(frame.inputs.cpu, std::optional<double>(0.42));
+    QCOMPARE(frame.inputs.networkDown, 1'800'000.0);
+    QCOMPARE(frame.inputs.networkDownHistory.size(), size_t(12));
+    QCOMPARE(frame.inputs.notificationAge, std::optional<double>(0.35));
+    QCOMPARE(frame.inputs.lampReveal, 1.0);
+    // The battery stays the real one, and is not charging.
+    QCOMPARE(frame.inputs.battery, std::optional<double>(0.55));
+    QVERIFY(!frame.inputs.charging);
+    // Demonstration bands pass the listening rule.
+    QVERIFY(LiveDrawing::isListening(frame.inputs.bands, frame.inputs.left, frame.inputs.right));
+}
+
+void LiveArtworkTest::stillViewHoldsTimeAtZero()
+{
+    Fixture f;
+    ThemeArtworkOptions o = Fixture::options(72);
+    o.reduceMotion = true;
+    LiveArtwork::Frame frame;
+    f.live.gather(o, f.now() + 12.5, frame);
+    QCOMPARE(frame.inputs.time, 0.0);
+    QCOMPARE(frame.now, f.clock.now());
+    o.reduceMotion = false;
+    f.live.gather(o, f.now() + 12.5, frame);
+    QCOMPARE(frame.inputs.time, f.now() + 12.5);
+}
+
+void LiveArtworkTest::networkTransition()
+{
+    Fixture f;
+    f.metrics.network = NetworkBytes{0, 0};
+    f.state.refreshMetrics(f.clock.now());
+    f.clock.advance(1000);
+    f.metrics.network = NetworkBytes{4000, 1000};
+    f.state.refreshMetrics(f.clock.now());
+    LiveArtwork::Frame frame;
+    f.live.gather(Fixture::options(69), f.now() + 0.4, frame);
+    QVERIFY(qAbs(frame.inputs.networkTransition - 0.5) < 1e-6);
+    f.live.gather(Fixture::options(69), f.now() + 0.9, frame);
+    QCOMPARE(frame.inputs.networkTransition, 1.0);
+}
+
+void LiveArtworkTest::lampRevealAndPull()
+{
+    Fixture f;
+    ThemeArtworkOptions o = Fixture::options(62);
+    LiveArtwork::Frame frame;
+    f.live.gather(o, f.now(), frame);
+    QCOMPARE(frame.inputs.lampReveal, 0.0);
+    // The lamp key is the interaction ID when there is one.
+    f.state.setLampNearby(true, QStringLiteral("panel"), f.clock.now());
+    f.state.setLampPull(20, QStringLiteral("panel"));
+    o.lampInteractionID = QStringLiteral("panel");
+    f.live.gather(o, f.now() + 2, frame);
+    QVERIFY(qAbs(frame.inputs.lampReveal - 1) < 0.01);
+    QCOMPARE(frame.inputs.lampPull, 20.0);
+}
+
+void LiveArtworkTest::releasedCordSpringsBack()
+{
+    Fixture f;
+    ThemeArtworkOptions o = Fixture::options(62);
+    f.state.setLampNearby(true, display, f.clock.now());
+    f.state.setLampPull(30, display);
+    f.state.setLampPull(0, display);
+    const double released = f.now();
+    // With motion the cord springs back, past the rest and home.
+    QCOMPARE(f.live.displayedLampPull(o, f.clock.now()), 30.0);
+    const double soon = f.live.displayedLampPull(o, Clock::fromSecondsSinceReferenceDate(released + 0.1));
+    QVERIFY(soon > 0 && soon < 30);
+    QVERIFY(f.live.displayedLampPull(o, Clock::fromSecondsSinceReferenceDate(released + 0.3)) < 0);
+    QCOMPARE(f.live.displayedLampPull(o, Clock::fromSecondsSinceReferenceDate(released + 3)), 0.0);
+    // Without motion it is at rest at once.
+    o.appearance.motion = false;
+    QCOMPARE(f.live.displayedLampPull(o, Clock::fromSecondsSinceReferenceDate(released + 0.1)), 0.0);
+}
+
+void LiveArtworkTest::changesAreCoalescedPerTurn()
+{
+    Fixture f;
+    QSignalSpy changed(&f.live, &LiveArtworkRenderer::changed);
+    // One tick of the live clock publishes the time and the metrics.
+    f.state.tick(f.clock.now());
+    f.state.refreshMetrics(f.clock.now());
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(changed.wait(1000));
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 1);
+}
+
+void LiveArtworkTest::stillLiveStyleStaysOffTheFrameClock()
+{
+    Fixture f;
+    LiveArtworkRenderer::install(&f.live);
+    FrameClock frames(f.clock);
+    QQuickWindow window;
+    window.resize(400, 120);
+    window.show();
+    const auto add = [&](int id) {
+        auto* item = new ThemeArtworkItem(window.contentItem());
+        item->setFrameClock(&frames);
+        item->setSize(QSizeF(400, 120));
+        item->setThemeID(id);
+        item->setAppearance(Appearance::preferred(id));
+        item->setDisplayID(display);
+        item->setAnimate(true);
+        return item;
+    };
+    ThemeArtworkItem* memory = add(66);
+    QVERIFY(!memory->isAnimating());
+    QVERIFY(!frames.isRunning());
+    // A ripple animates while its pulse lasts, and stops with the next change after it.
+    ThemeArtworkItem* ripple = add(70);
+    QVERIFY(!ripple->isAnimating());
+    f.state.triggerNotificationRipple(f.clock.now());
+    QVERIFY(QTest::qWaitFor([&] { return ripple->isAnimating(); }));
+    f.clock.advance(2100);
+    QVERIFY(QTest::qWaitFor([&] { return !ripple->isAnimating(); }));
+    QVERIFY(!frames.isRunning());
+    delete ripple;
+    delete memory;
+    LiveArtworkRenderer::install(nullptr);
+}
+
+void LiveArtworkTest::audioFollowsVisibleMusicStyles()
+{
+    Fixture f;
+    QObject view;
+    QObject other;
+    f.live.setShown(&view, {Fixture::options(57)});
+    QVERIFY(QTest::qWaitFor([&] { return f.audio.starting(); }));
+    f.script->answerOpen();
+    QVERIFY(QTest::qWaitFor([&] { return f.audio.active(); }));
+    QVERIFY(f.live.holdsAudio());
+    // A second view, then the first going away, keeps it.
+    f.live.setShown(&other, {Fixture::options(64)});
+    f.live.setShown(&view, {});
+    QCoreApplication::processEvents();
+    QVERIFY(f.audio.active());
+    // The last one going stops it.
+    f.live.setShown(&other, {});
+    QVERIFY(QTest::qWaitFor([&] { return !f.audio.active(); }));
+    QVERIFY(!f.live.holdsAudio());
+
+    // A still preview does not read the audio.
+    ThemeArtworkOptions still = Fixture::options(57);
+    still.animate = false;
+    f.live.setShown(&view, {still});
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!f.audio.starting() && !f.audio.active());
+}
+
+void LiveArtworkTest::remindersStartWhenTheRingIsShown()
+{
+    Fixture f;
+    QObject view;
+    f.live.setShown(&view, {Fixture::options(66)});
+    QCOMPARE(f.reminders.starts, 0);
+    f.live.setShown(&view, {Fixture::options(66), Fixture::options(68)});
+    QCOMPARE(f.reminders.starts, 1);
+    f.live.setShown(&view, {Fixture::options(68)});
+    QCOMPARE(f.reminders.starts, 1);
+    // A preview bound to no display has no store to start.
+    ThemeArtworkOptions preview = Fixture::options(68);
+    preview.displayID.clear();
+    QObject other;
+    f.live.setShown(&other, {preview});
+    QCOMPARE(f.reminders.starts, 1);
+}
+
+QTEST_MAIN(LiveArtworkTest)
+#include "LiveArtworkTest.moc"
