@@ -20,7 +20,8 @@ public:
 PowerSupply supply(const QString& type, const QString& scope, std::optional<double> now, std::optional<double> full,
                    std::optional<bool> charging = std::nullopt)
 {
-    return PowerSupply{type + scope, type, scope, now, full, charging};
+    const std::optional<bool> discharging = charging ? std::optional<bool>(!*charging) : std::nullopt;
+    return PowerSupply{type + scope, type, scope, now, full, charging, discharging};
 }
 
 // One set of services for a state, torn down in order.
