@@ -7,12 +7,18 @@
 #include "AppPaths.h"
 #include "AudioCapture.h"
 #include "BundleInfo.h"
+#include "ChargingCompositionServices.h"
+#include "ChargingLiveActivityModel.h"
+#include "ChargingSnapshotFeed.h"
 #include "Clock.h"
 #include "Defaults.h"
 #include "OverlayWindows.h"
 #include "DurevSizingStore.h"
 #include "LoginItem.h"
 #include "LiveArtwork.h"
+#include "MediaPlayerBridge.h"
+#include "PlaybackLiveActivityModel.h"
+#include "HttpClient.h"
 #include "LiveServicesAdapter.h"
 #include "LiveState.h"
 #include "MetricSource.h"
@@ -32,12 +38,15 @@
 #include "Wallpaper.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_WidgetsPlugin)
 
 namespace {
 // The gallery window, created the first time something asks for it.
@@ -106,6 +115,25 @@ int main(int argc, char* argv[])
                      &AppNotifications::durevSizingDidChange);
 
     SysfsPowerSource power;
+    UdevPowerSupplyEvents powerEvents;
+    ChargingLiveActivityModel charging(defaults, clock, ChargingLiveActivityModel::powerSourceReader(power), &settings,
+                                       &powerEvents, true);
+    ChargingLiveActivityModel::setShared(&charging);
+    // Installed before any composition exists, so every one of them follows it.
+    ChargingCompositionServices compositionServices(charging, clock);
+    CompositionServices::install(&compositionServices);
+
+    DBusMediaPlayerBridge mediaPlayers(QDBusConnection::sessionBus());
+    QtHttpClient coverHttp(clock);
+    PlaybackLiveActivityModel playback({defaults, clock, mediaPlayers, coverHttp, [] {
+                                            // Players refuse callers through the bus policy or a sandbox's
+                                            // portal; the desktop's application permissions are the place.
+                                            if (!QProcess::startDetached(QStringLiteral("gnome-control-center"),
+                                                                         {QStringLiteral("applications")}))
+                                                qInfo("Allow Zorvane to reach media players in your desktop's "
+                                                      "application permissions.");
+                                        }});
+    PlaybackLiveActivityModel::setShared(&playback);
     ProcMetricSource metrics;
     LiveState live(defaults, clock, power, metrics, true);
     LiveState::setShared(&live);
@@ -113,7 +141,8 @@ int main(int argc, char* argv[])
     SystemAudio::setShared(&audio);
     LiveServicesAdapter liveServices(live, audio);
     // Before the engine, so that every artwork view finds it and it outlives them.
-    LiveArtwork liveArtwork(live, audio, clock);
+    ChargingSnapshotFeed chargingFeed(charging);
+    LiveArtwork liveArtwork(live, audio, clock, &chargingFeed);
     LiveArtworkRenderer::install(&liveArtwork);
 
     QQmlApplicationEngine engine;
@@ -130,6 +159,10 @@ int main(int argc, char* argv[])
     UtilityDockState dock(defaults, DockPowerServices{powerAssertions, lidSleep, power, settings, clock}, true);
     UtilityDockState::setShared(&dock);
     UtilityDockServices dockServices(dock);
+    // An open dock covers the notch, so the automatic rim stays off that display.
+    compositionServices.setDockExpanded([&dock](const QString& id) { return dock.expandedDisplays().contains(id); });
+    QObject::connect(&dock, &UtilityDockState::expandedDisplaysChanged, &compositionServices,
+                     &ChargingCompositionServices::dockChanged);
 
     AppModel::Services services{defaults, clock, screens, settings, events, pointer, sizing, log};
     services.live = &liveServices;

@@ -37,13 +37,14 @@ std::optional<LidAwakeBatteryStatus> lidBatteryStatus(const std::optional<QList<
     for (const PowerSupply& s : *supplies) {
         if (!s.isSystemBattery())
             continue;
-        if (!s.currentCapacity || !s.maxCapacity || !(*s.maxCapacity > 0) || !s.isDischarging)
+        if (!s.currentCapacity || !s.maxCapacity || !(*s.maxCapacity > 0) || s.status.isEmpty())
             return std::nullopt;
         anyBattery = true;
         current += *s.currentCapacity;
         maximum += *s.maxCapacity;
         // A discharging battery means the computer runs from it.
-        status.discharging = status.discharging || *s.isDischarging;
+        // "Full" and "Not charging" mean a charger is connected.
+        status.discharging = status.discharging || s.status == QLatin1String("Discharging");
     }
     if (!anyBattery)
         return status;

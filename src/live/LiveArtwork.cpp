@@ -348,11 +348,17 @@ void LiveArtwork::updateAudioDemand()
         m_audioRefused = false;
         if (m_audioHeld) {
             m_audioHeld = false;
+            m_stoppingAudio = true;
             m_audio.stop();
+            m_stoppingAudio = false;
         }
         return;
     }
     if (m_audioHeld || m_audioRefused)
+        return;
+    // System audio is captured only once the user has connected it in this
+    // run; until then the music styles wait, whatever is shown.
+    if (!m_audio.active() && !m_audio.starting() && !m_audioConsented)
         return;
     m_audioHeld = true;
     if (!m_audio.active() && !m_audio.starting())
@@ -361,8 +367,16 @@ void LiveArtwork::updateAudioDemand()
 
 void LiveArtwork::audioStateChanged()
 {
-    if (m_audioHeld && !m_audio.active() && !m_audio.starting()) {
+    const bool running = m_audio.active() || m_audio.starting();
+    if (running && !m_audioHeld) {
+        // Started by the user: consent for this run, and ours to hold.
+        m_audioConsented = true;
+        m_audioHeld = true;
+    } else if (m_audioHeld && !running && !m_stoppingAudio) {
+        // Stopped by the user, by sleep or by a failure: not restarted until
+        // the user connects again.
         m_audioHeld = false;
+        m_audioConsented = false;
         m_audioRefused = true;
     }
     scheduleChanged();

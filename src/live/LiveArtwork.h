@@ -101,4 +101,7 @@ private:
     // The capture was stopped by someone else (the user, sleep) or failed
     // while held: not started again until the music styles are shown anew.
     bool m_audioRefused = false;
+    // The user connected system audio in this run.
+    bool m_audioConsented = false;
+    bool m_stoppingAudio = false;
 };

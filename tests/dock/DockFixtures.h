@@ -156,8 +156,8 @@ struct DockPowerFixture {
         s.type = QStringLiteral("Battery");
         s.currentCapacity = percent;
         s.maxCapacity = 100;
+        s.status = status;
         s.isCharging = status == QLatin1String("Charging");
-        s.isDischarging = status == QLatin1String("Discharging");
         battery.setSupplies(QList<PowerSupply>{s});
     }
 

@@ -30,8 +30,8 @@ std::optional<QList<PowerSupply>> batteries(const QString& spec)
             s.maxCapacity = 100;
         }
         if (parts[1] != QLatin1String("-")) {
+            s.status = parts[1] == QLatin1String("Not") ? QStringLiteral("Not charging") : parts[1];
             s.isCharging = parts[1] == QLatin1String("Charging");
-            s.isDischarging = parts[1] == QLatin1String("Discharging");
         }
         out << s;
     }

@@ -339,11 +339,13 @@ void LiveArtworkTest::audioFollowsVisibleMusicStyles()
     Fixture f;
     QObject view;
     QObject other;
+    // Nothing is captured before the user connects system audio.
     f.live.setShown(&view, {Fixture::options(57)});
-    QVERIFY(QTest::qWaitFor([&] { return f.audio.starting(); }));
-    f.script->answerOpen();
-    QVERIFY(QTest::qWaitFor([&] { return f.audio.active(); }));
-    QVERIFY(f.live.holdsAudio());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!f.audio.starting() && !f.audio.active());
+    QVERIFY(f.connectAudio());
+    QVERIFY(QTest::qWaitFor([&] { return f.live.holdsAudio(); }));
     // A second view, then the first going away, keeps it.
     f.live.setShown(&other, {Fixture::options(64)});
     f.live.setShown(&view, {});
@@ -353,6 +355,13 @@ void LiveArtworkTest::audioFollowsVisibleMusicStyles()
     f.live.setShown(&other, {});
     QVERIFY(QTest::qWaitFor([&] { return !f.audio.active(); }));
     QVERIFY(!f.live.holdsAudio());
+
+    // Connected once, capture comes back with the next music style shown.
+    f.live.setShown(&view, {Fixture::options(58)});
+    f.script->answerOpen();
+    QVERIFY(QTest::qWaitFor([&] { return f.audio.active(); }));
+    f.live.setShown(&view, {});
+    QVERIFY(QTest::qWaitFor([&] { return !f.audio.active(); }));
 
     // A still preview does not read the audio.
     ThemeArtworkOptions still = Fixture::options(57);

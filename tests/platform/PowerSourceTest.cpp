@@ -51,21 +51,18 @@ void PowerSourceTest::readsTheSupplyFolders()
     QCOMPARE(bat0.currentCapacity, std::optional<double>(3e7));
     QCOMPARE(bat0.maxCapacity, std::optional<double>(4e7));
     QCOMPARE(bat0.isCharging, std::optional<bool>(true));
-    QCOMPARE(bat0.isDischarging, std::optional<bool>(false));
 
     const PowerSupply& bat1 = (*list)[2];
     QVERIFY(bat1.isSystemBattery()); // no scope reported: the system's
     QCOMPARE(bat1.currentCapacity, std::optional<double>(1500));
     QCOMPARE(bat1.maxCapacity, std::optional<double>(3000));
     QCOMPARE(bat1.isCharging, std::optional<bool>(false));
-    QCOMPARE(bat1.isDischarging, std::optional<bool>(true));
 
     const PowerSupply& mouse = (*list)[3];
     QVERIFY(!mouse.isSystemBattery());
     QCOMPARE(mouse.currentCapacity, std::optional<double>(55));
     QCOMPARE(mouse.maxCapacity, std::optional<double>(100));
     QVERIFY(!mouse.isCharging);
-    QVERIFY(!mouse.isDischarging);
 
     // An unreadable pair is not half used.
     QVERIFY(!(*list)[4].currentCapacity);
