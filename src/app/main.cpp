@@ -36,6 +36,8 @@
 #include "UpdateManager.h"
 #include "UtilityDockServices.h"
 #include "UtilityDockState.h"
+#include "LidSleepControl.h"
+#include "PowerAssertions.h"
 #include "Wallpaper.h"
 
 #include <QApplication>
@@ -160,7 +162,9 @@ int main(int argc, char* argv[])
     // The same executable the installed desktop entry starts.
     XdgLoginItem loginItem(XdgLoginItem::defaultAutostartFolder(), QCoreApplication::applicationFilePath());
 
-    UtilityDockState dock(defaults);
+    LinuxPowerAssertions powerAssertions;
+    LinuxLidSleepControl lidSleep;
+    UtilityDockState dock(defaults, DockPowerServices{powerAssertions, lidSleep, power, settings, clock}, true);
     UtilityDockState::setShared(&dock);
     UtilityDockServices dockServices(dock);
     // An open dock covers the notch, so the automatic rim stays off that display.
