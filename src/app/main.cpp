@@ -2,6 +2,9 @@
 
 #include "AgentUsageMonitor.h"
 #include "AppDelegate.h"
+#include "AppDiagnostics.h"
+#include "AppVersion.h"
+#include "FilePresenter.h"
 #include "AppLog.h"
 #include "AppModel.h"
 #include "AppNotifications.h"
@@ -37,11 +40,14 @@
 #include "UpdateManager.h"
 #include "UtilityDockServices.h"
 #include "UtilityDockState.h"
+#include "LidSleepControl.h"
+#include "PowerAssertions.h"
 #include "Wallpaper.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QMessageBox>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -50,19 +56,22 @@
 Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_WidgetsPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_AgentsPlugin)
 
 namespace {
 // The gallery window, created the first time something asks for it.
 class GalleryWindow {
 public:
-    GalleryWindow(QQmlApplicationEngine& engine, AppModel& model, AppDelegate& delegate)
-        : m_engine(engine), m_model(model), m_delegate(delegate) {}
+    GalleryWindow(QQmlApplicationEngine& engine, AppModel& model, AppDiagnostics& diagnostics,
+                  AppDelegate& delegate)
+        : m_engine(engine), m_model(model), m_diagnostics(diagnostics), m_delegate(delegate) {}
 
     void open()
     {
         if (!m_window) {
-            m_engine.setInitialProperties({{QStringLiteral("appModel"), QVariant::fromValue(&m_model)}});
+            m_engine.setInitialProperties({{QStringLiteral("appModel"), QVariant::fromValue(&m_model)},
+                                           {QStringLiteral("diagnostics"), QVariant::fromValue(&m_diagnostics)}});
             m_engine.load(QUrl(QStringLiteral("qrc:/Zorvane/App/GalleryWindow.qml")));
             const auto roots = m_engine.rootObjects();
             m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.last());
@@ -81,6 +90,7 @@ public:
 private:
     QQmlApplicationEngine& m_engine;
     AppModel& m_model;
+    AppDiagnostics& m_diagnostics;
     AppDelegate& m_delegate;
     QQuickWindow* m_window = nullptr;
 };
@@ -167,7 +177,9 @@ int main(int argc, char* argv[])
     // The same executable the installed desktop entry starts.
     XdgLoginItem loginItem(XdgLoginItem::defaultAutostartFolder(), QCoreApplication::applicationFilePath());
 
-    UtilityDockState dock(defaults);
+    LinuxPowerAssertions powerAssertions;
+    LinuxLidSleepControl lidSleep;
+    UtilityDockState dock(defaults, DockPowerServices{powerAssertions, lidSleep, power, settings, clock}, true);
     UtilityDockState::setShared(&dock);
     UtilityDockServices dockServices(dock);
     // An open dock covers the notch, so the automatic rim stays off that display.
@@ -182,6 +194,8 @@ int main(int argc, char* argv[])
     services.wallpaper = &wallpaper;
     services.fileChooser = &fileChooser;
     services.loginItem = &loginItem;
+    LinuxFilePresenter files;
+    services.files = &files;
     AppModel model(services);
     AppModel::setShared(&model);
 
@@ -189,7 +203,16 @@ int main(int argc, char* argv[])
     if (!statusMenu.show())
         qInfo("The desktop shows no tray; start Zorvane again to bring its window forward.");
     AppDelegate delegate(defaults, clock, log, UpdateManager::shared(), AppNotifications::shared());
-    GalleryWindow gallery(engine, model, delegate);
+    LinuxSystemFactsSource systemFacts;
+    AppDiagnostics diagnostics({log, clock, settings, systemFacts, fileChooser, files, AppVersion::display()});
+    QObject::connect(&diagnostics, &AppDiagnostics::alertRequested, &app,
+                     [](const QString& message, const QString& informativeText) {
+        auto* alert = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok);
+        alert->setInformativeText(informativeText);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->open();
+    });
+    GalleryWindow gallery(engine, model, diagnostics, delegate);
     QObject::connect(&AppNotifications::shared(), &AppNotifications::openGallery, &app, [&gallery] { gallery.open(); });
     // A second start has no window of its own to show: it brings the gallery forward.
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&gallery] { gallery.open(); });

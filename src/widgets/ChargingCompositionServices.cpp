@@ -38,3 +38,4 @@ void ChargingCompositionServices::evaluate()
     m_rimShown = shown;
     emit changed();
 }
+

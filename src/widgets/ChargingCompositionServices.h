@@ -34,3 +34,4 @@ private:
     DockExpanded m_dockExpanded;
     bool m_rimShown = false;
 };
+

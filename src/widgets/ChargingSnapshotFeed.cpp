@@ -3,14 +3,28 @@
 #include "ChargingLiveActivityModel.h"
 
 ChargingSnapshotFeed::ChargingSnapshotFeed(ChargingLiveActivityModel& model, QObject* parent)
-    : ChargingSnapshotSource(parent), m_model(model)
+    : ChargingSnapshotSource(parent), m_model(model), m_snapshot(convert(model))
 {
-    connect(&m_model, &ChargingLiveActivityModel::snapshotChanged, this, &ChargingSnapshotSource::changed);
+    connect(&m_model, &ChargingLiveActivityModel::snapshotChanged, this, &ChargingSnapshotFeed::update);
 }
 
 std::optional<ChargingSnapshot> ChargingSnapshotFeed::snapshot() const
 {
-    const std::optional<BatterySnapshot>& battery = m_model.snapshot();
+    return m_snapshot;
+}
+
+void ChargingSnapshotFeed::update()
+{
+    const std::optional<ChargingSnapshot> next = convert(m_model);
+    if (next == m_snapshot)
+        return;
+    m_snapshot = next;
+    emit changed();
+}
+
+std::optional<ChargingSnapshot> ChargingSnapshotFeed::convert(const ChargingLiveActivityModel& model)
+{
+    const std::optional<BatterySnapshot>& battery = model.snapshot();
     if (!battery)
         return std::nullopt;
     ChargingSnapshot out;

@@ -2,6 +2,7 @@
 #include "CompositionArtwork.h"
 #include "Theme.h"
 #include "ChargingLiveActivityModel.h"
+#include "ChargingSnapshotFeed.h"
 #include "Defaults.h"
 #include "PowerSource.h"
 #include "SystemSettings.h"
@@ -82,6 +83,7 @@ private slots:
     void firstReadingMakesNoTransition();
     void unpluggingShowsTheRimForFourSecondsThenDropsItByItself();
     void compositionDrawsTheRimOnlyWhileVisible();
+    void liveStylesReadTheReading();
     void aSecondTransitionRestartsTheWindow();
     void windowIgnoresWallClockJumps();
     void pluggedInSwitchOffShowsOnlyTheWindow();
@@ -190,6 +192,24 @@ void ChargingLiveActivityModelTest::compositionDrawsTheRimOnlyWhileVisible()
     services.setDockExpanded([](const QString& id) { return id == QLatin1String("DP-1"); });
     QCOMPARE(changed.count(), 1);
     QCOMPARE(firstID(), -1);
+}
+
+void ChargingLiveActivityModelTest::liveStylesReadTheReading()
+{
+    Fixture f;
+    f.make(false);
+    ChargingSnapshotFeed snapshots(*f.model);
+    QSignalSpy changed(&snapshots, &ChargingSnapshotSource::changed);
+    QVERIFY(!snapshots.snapshot());
+    QVERIFY(f.settle([&] { f.model->start(); }));
+    QCOMPARE(snapshots.snapshot(), std::optional(ChargingSnapshot{60, ChargingSnapshot::State::Discharging}));
+    QCOMPARE(changed.count(), 1);
+    // The same battery read again wakes nothing.
+    QVERIFY(f.settle([&] { f.clock.advance(30000); }));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(f.plug([&] { f.charging(); }));
+    QCOMPARE(snapshots.snapshot(), std::optional(ChargingSnapshot{60, ChargingSnapshot::State::Charging}));
+    QCOMPARE(changed.count(), 2);
 }
 
 void ChargingLiveActivityModelTest::aSecondTransitionRestartsTheWindow()
