@@ -49,7 +49,7 @@ class AgentUsageCardModel : public QObject {
     Q_PROPERTY(QString secondaryPercent READ secondaryPercent NOTIFY changed)
     Q_PROPERTY(double secondaryFraction READ secondaryFraction NOTIFY changed)
     Q_PROPERTY(QString secondaryWindowText READ secondaryWindowText NOTIFY changed)
-    Q_PROPERTY(bool secondaryResetVisible READ narrowIsFalse NOTIFY changed)
+    Q_PROPERTY(bool secondaryResetVisible READ secondaryResetVisible NOTIFY changed)
     Q_PROPERTY(QString secondaryResetText READ secondaryResetText NOTIFY changed)
     Q_PROPERTY(QString secondaryTooltip READ secondaryTooltip NOTIFY changed)
     Q_PROPERTY(bool footerVisible READ footerVisible NOTIFY changed)
@@ -102,7 +102,7 @@ public:
     QString secondaryPercent() const;
     double secondaryFraction() const;
     QString secondaryWindowText() const;
-    bool narrowIsFalse() const { return !narrow(); }
+    bool secondaryResetVisible() const { return !narrow(); }
     QString secondaryResetText() const;
     QString secondaryTooltip() const;
     bool footerVisible() const;

@@ -81,7 +81,6 @@ Item {
                     color: "white"
                     font.pixelSize: card.percentSize
                     font.weight: Font.DemiBold
-                    font.features: { "tnum": 1 }
                     Layout.alignment: Qt.AlignBaseline
                 }
                 Text {

@@ -104,7 +104,7 @@ TokenResult readAccessToken(const QString& homeFolder, const QDateTime& now)
     return accessToken(bytes, now);
 }
 
-HttpRequest request(const QUrl& endpoint, const QByteArray& token)
+HttpRequest request(const QUrl& endpoint, const QByteArray& token, int timeoutMs)
 {
     HttpRequest r;
     r.url = endpoint;
@@ -113,7 +113,7 @@ HttpRequest request(const QUrl& endpoint, const QByteArray& token)
         {QByteArrayLiteral("anthropic-beta"), QByteArrayLiteral("oauth-2025-04-20")},
         {QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")},
     };
-    r.timeoutMs = requestTimeoutMs;
+    r.timeoutMs = timeoutMs;
     r.maxBodyBytes = maxAnswerBytes;
     return r;
 }
@@ -261,7 +261,7 @@ void ClaudeCodeUsage::fetch(Done done)
                 fail(Failure::ServiceUnavailable, done);
                 return;
             }
-            m_http.get(request(m_endpoint, token.token), this, [this, done](const HttpResponse& response) {
+            m_http.get(request(m_endpoint, token.token, m_requestTimeoutMs), this, [this, done](const HttpResponse& response) {
                 const AnswerResult answer = judge(response);
                 if (answer.failure) {
                     fail(*answer.failure, done);

@@ -58,7 +58,7 @@ TokenResult accessToken(const QByteArray& credential, const QDateTime& now);
 TokenResult readAccessToken(const QString& homeFolder, const QDateTime& now);
 
 // The request as sent: the three headers, the whole-exchange limit, the cap.
-HttpRequest request(const QUrl& endpoint, const QByteArray& token);
+HttpRequest request(const QUrl& endpoint, const QByteArray& token, int timeoutMs = requestTimeoutMs);
 
 struct AnswerResult {
     std::optional<Failure> failure;
@@ -106,6 +106,9 @@ public:
     using Done = std::function<void(const std::optional<AgentUsageRecord>&)>;
     void fetch(Done done);
 
+    // Tests against a real server shorten the exchange's limit.
+    void setRequestTimeoutMs(int ms) { m_requestTimeoutMs = ms; }
+
 signals:
     void lastErrorChanged();
 
@@ -120,4 +123,5 @@ private:
     Handoff m_handoff;
     std::optional<QString> m_lastError;
     std::optional<qint64> m_rateLimitUntilMs;
+    int m_requestTimeoutMs = ClaudeCodeUsageProbe::requestTimeoutMs;
 };

@@ -1,5 +1,6 @@
 // The one place where the real platform implementations are wired together.
 
+#include "AgentUsageMonitor.h"
 #include "AppDelegate.h"
 #include "AppDiagnostics.h"
 #include "AppVersion.h"
@@ -13,7 +14,9 @@
 #include "ChargingCompositionServices.h"
 #include "ChargingLiveActivityModel.h"
 #include "ChargingSnapshotFeed.h"
+#include "ClaudeCodeUsage.h"
 #include "Clock.h"
+#include "CodexBarRunner.h"
 #include "Defaults.h"
 #include "OverlayWindows.h"
 #include "DurevSizingStore.h"
@@ -26,6 +29,7 @@
 #include "LiveState.h"
 #include "MetricSource.h"
 #include "PointerSource.h"
+#include "ProcessRunner.h"
 #include "PowerSource.h"
 #include "ScreenSource.h"
 #include "SingleInstance.h"
@@ -42,6 +46,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDir>
 #include <QMessageBox>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -52,6 +57,7 @@ Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_AgentsPlugin)
 
 namespace {
 // The gallery window, created the first time something asks for it.
@@ -152,6 +158,15 @@ int main(int argc, char* argv[])
     ChargingSnapshotFeed chargingFeed(charging);
     LiveArtwork liveArtwork(live, audio, clock, &chargingFeed);
     LiveArtworkRenderer::install(&liveArtwork);
+
+    // Agent usage stays idle until a card or the setup view asks for it.
+    LinuxProcessRunner processes;
+    CodexBarRunner usageTool(CodexBarRunner::Config::fromEnvironment(), processes);
+    QtHttpClient http(clock);
+    ClaudeCodeUsage claudeUsage(clock, http, QDir::homePath());
+    ClaudeCodeUsage::setShared(&claudeUsage);
+    AgentUsageMonitor agentUsage(defaults, clock, usageTool, claudeUsage);
+    AgentUsageMonitor::setShared(&agentUsage);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
