@@ -11,21 +11,8 @@
 
 namespace {
 
-QString uuidText(const QUuid& id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-// The hyphenated 36-character form only; braces or other lengths are not ids.
-std::optional<QUuid> uuidFromText(const QString& text)
-{
-    if (text.size() != 36)
-        return std::nullopt;
-    const QUuid id = QUuid::fromString(text);
-    if (id.isNull() && text != QStringLiteral("00000000-0000-0000-0000-000000000000"))
-        return std::nullopt;
-    return id;
-}
+using StrictJson::uuidFromText;
+using StrictJson::uuidText;
 
 QJsonObject appearancesJson(const AppearanceMap& map)
 {
