@@ -250,7 +250,7 @@ void AppLog::removeExpiredFilesLocked()
     }
 }
 
-QList<LogEntry> AppLog::recentEntries(qint64 seconds) const
+QList<LogEntry> AppLog::recentEntries(qint64 seconds, QString* error) const
 {
     const QDateTime now = m_clock.now().toUTC();
     const QDateTime since = now.addSecs(-seconds);
@@ -259,8 +259,14 @@ QList<LogEntry> AppLog::recentEntries(qint64 seconds) const
     QMutexLocker lock(&m_mutex);
     for (QDate day = since.date(); day <= now.date(); day = day.addDays(1)) {
         QFile file(dayFilePath(day));
-        if (file.size() > maxDayFileBytes || !file.open(QIODevice::ReadOnly))
+        if (file.size() > maxDayFileBytes || !file.exists())
             continue;
+        if (!file.open(QIODevice::ReadOnly)) {
+            // A day without entries has no file; one that is there must be readable.
+            if (error)
+                *error = file.errorString();
+            continue;
+        }
         while (!file.atEnd()) {
             const QByteArray line = file.readLine();
             const QJsonDocument doc = QJsonDocument::fromJson(line);

@@ -93,8 +93,9 @@ public:
     void write(const QString& category, LogLevel level, const QString& message);
 
     // This copy's own entries of its subsystem from the last `seconds`,
-    // oldest first.
-    QList<LogEntry> recentEntries(qint64 seconds = 24 * 60 * 60) const;
+    // oldest first. A day file that is there but cannot be read is skipped
+    // and named in *error.
+    QList<LogEntry> recentEntries(qint64 seconds = 24 * 60 * 60, QString* error = nullptr) const;
 
     QString subsystem() const { return m_subsystem; }
     QString session() const { return m_session; }

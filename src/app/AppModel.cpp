@@ -23,16 +23,6 @@ namespace {
 AppModel* g_shared = nullptr;
 
 
-// Design ids are stored as decimal strings; anything else is not an id.
-std::optional<int> designIdFromKey(const QString& key)
-{
-    bool ok = false;
-    const int id = key.toInt(&ok, 10);
-    if (!ok || QString::number(id) != key)
-        return std::nullopt;
-    return id;
-}
-
 std::optional<QJsonObject> parseObject(const QByteArray& data, QString* why)
 {
     QJsonParseError error;
@@ -72,6 +62,7 @@ AppModel::AppModel(Services s, QObject* parent)
     , m_wallpaperSource(s.wallpaper)
     , m_fileChooser(s.fileChooser)
     , m_loginItem(s.loginItem)
+    , m_files(s.files)
 {
     m_worker.setMaxThreadCount(1);
     // An absent key, or a stored value with no Boolean meaning, means the dock is on.

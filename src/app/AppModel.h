@@ -35,6 +35,9 @@ class Wallpaper;
 
 #include "LiveServices.h"
 #include "OverlayPlan.h"
+#include "SettingsBackup.h"
+
+class FilePresenter;
 
 // What the app model and its menu ask of the dock.
 class DockServices {
@@ -67,6 +70,34 @@ public:
     // As read back from the system after the last change.
     virtual bool keepLidClosedAwake() const { return false; }
     virtual void setLidClosedAwake(bool on) { Q_UNUSED(on); }
+
+    // What a settings backup carries of the dock, in the dock's own JSON forms.
+    struct Backup {
+        QJsonArray todos;
+        int focusMinutes = 25;
+        int lidBatteryFloor = 20;
+        QStringList enabledTools;
+        QJsonArray pages;
+        QUuid selectedPageID;
+    };
+    virtual Backup backup() const { return {}; }
+    // The dock's strict readers of its records; they run on a worker thread,
+    // so they must not touch the dock's state.
+    virtual SettingsBackup::DockReaders backupReaders() const { return {}; }
+    // Both receive records that backupReaders() accepted.
+    virtual void applyImportedSettings(const QJsonArray& todos, int focusMinutes, int lidBatteryFloor,
+                                       const QStringList& enabledTools)
+    {
+        Q_UNUSED(todos);
+        Q_UNUSED(focusMinutes);
+        Q_UNUSED(lidBatteryFloor);
+        Q_UNUSED(enabledTools);
+    }
+    virtual void applyImportedLayout(const QJsonArray& pages, const std::optional<QUuid>& selectedPageID)
+    {
+        Q_UNUSED(pages);
+        Q_UNUSED(selectedPageID);
+    }
 
     // Called after every change of enabledTabs(); the app model draws again.
     void setEnabledTabsObserver(std::function<void()> observer) { m_enabledTabsObserver = std::move(observer); }
@@ -119,6 +150,8 @@ public:
         Wallpaper* wallpaper = nullptr;
         FileChooser* fileChooser = nullptr;
         LoginItem* loginItem = nullptr;
+        // Shows an exported backup in the file manager.
+        FilePresenter* files = nullptr;
     };
 
     static inline const QString profilesKey = QStringLiteral("profiles.v1");
@@ -160,6 +193,18 @@ public:
     static inline const QString loginEnabledMessage = QStringLiteral("Launch at login enabled.");
     static inline const QString loginDisabledMessage = QStringLiteral("Launch at login disabled.");
     static inline const QString loginFailedPrefix = QStringLiteral("Launch at login could not be changed: ");
+    static inline const QString exportPrompt = QStringLiteral(
+        "This backup contains your notch profiles, favorites, dock setup, and task titles. Review it before sharing.");
+    static inline const QString importPrompt =
+        QStringLiteral("Choose a Zorvane settings backup. Current settings will be replaced after validation.");
+    static inline const QString backupFileName = QStringLiteral("Zorvane-Settings.json");
+    static inline const QString backupNameFilter = QStringLiteral("JSON files (*.json)");
+    static inline const QString exportedMessage = QStringLiteral("Settings backup exported.");
+    static inline const QString exportFailedPrefix = QStringLiteral("Could not export settings: ");
+    static inline const QString importRefusedMessage =
+        QStringLiteral("That settings backup could not be imported safely.");
+    static inline const QString importedMessage =
+        QStringLiteral("Settings backup imported. Power and administrator permissions were not changed.");
     // The status line after a failed settings write; reason names the file and the error.
     static QString settingsNotSavedMessage(const QString& reason);
 
@@ -255,6 +300,14 @@ public:
     // Panels are ordered out at sleep and come back with the next render.
     bool panelsHidden() const { return m_panelsHidden; }
 
+    // Settings backup (AppModelBackup.cpp). The file is read and written on
+    // the model's worker; the outcome arrives later in the status line.
+    SettingsBackup backup() const;
+    Q_INVOKABLE void exportSettings();
+    Q_INVOKABLE void importSettings();
+    // Replaces the settings with a decoded backup's, normalised on the way in.
+    void applyBackup(const SettingsBackup& backup);
+
     // Runs at quit (and from the application's own quit handling); every
     // step is harmless when run again.
     void quitCleanup();
@@ -307,6 +360,8 @@ private:
     void persist();
     void runMigration(const QString& flagKey, Appearance (*migrate)(Appearance));
     void loadFavorites();
+    // Stores the favourites in ascending order and announces them.
+    void storeFavorites();
     void runCrashGuard();
     void observeSystem();
     void scheduleRefresh();
@@ -343,6 +398,7 @@ private:
     Wallpaper* m_wallpaperSource;
     FileChooser* m_fileChooser;
     LoginItem* m_loginItem;
+    FilePresenter* m_files;
 
     QList<DisplayInfo> m_displays;
     QString m_selectedDisplay;
@@ -384,3 +440,12 @@ private:
     // Declared last so it is destroyed, and waited for, first.
     QThreadPool m_worker;
 };
+
+template <typename Work, typename Then>
+void AppModel::inBackground(Work work, Then then)
+{
+    m_worker.start([this, work, then] {
+        auto result = work();
+        QMetaObject::invokeMethod(this, [then, result] { then(result); }, Qt::QueuedConnection);
+    });
+}

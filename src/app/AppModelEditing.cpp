@@ -194,6 +194,11 @@ void AppModel::favorite(int themeID)
 {
     if (!m_favorites.remove(themeID))
         m_favorites.insert(themeID);
+    storeFavorites();
+}
+
+void AppModel::storeFavorites()
+{
     QList<int> ids = m_favorites.values();
     std::sort(ids.begin(), ids.end());
     QJsonArray stored;

@@ -55,14 +55,6 @@ std::optional<FoundPicture> pictureAt(const QString& path, const QSize& maxPixel
 }
 } // namespace
 
-template <typename Work, typename Then>
-void AppModel::inBackground(Work work, Then then)
-{
-    m_worker.start([this, work, then] {
-        auto result = work();
-        QMetaObject::invokeMethod(this, [then, result] { then(result); }, Qt::QueuedConnection);
-    });
-}
 
 QSize AppModel::wallpaperPixels() const
 {

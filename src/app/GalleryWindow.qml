@@ -5,6 +5,8 @@ import Zorvane.App
 ApplicationWindow {
     id: window
     required property var appModel
+    // The settings sheet exports the diagnostics report and opens the log folder through it.
+    property var diagnostics: null
 
     title: "Zorvane"
     width: 1180

@@ -168,11 +168,10 @@ void StatusMenu::perform(StatusMenuAction action, bool checked)
     }
 }
 
-void WidgetFileChooser::chooseFile(const QString& message, Done done)
+namespace {
+// Shows the dialog without blocking the event loop and answers once it closes.
+void openDialog(QFileDialog* dialog, FileChooser::Done done)
 {
-    auto* dialog = new QFileDialog(nullptr, message);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
         const QStringList files = dialog->selectedFiles();
@@ -182,4 +181,32 @@ void WidgetFileChooser::chooseFile(const QString& message, Done done)
             done(std::nullopt);
     });
     dialog->open();
+}
+} // namespace
+
+void WidgetFileChooser::chooseFile(const QString& message, Done done)
+{
+    chooseFileOfType(message, QString(), std::move(done));
+}
+
+void WidgetFileChooser::chooseFileOfType(const QString& message, const QString& nameFilter, Done done)
+{
+    auto* dialog = new QFileDialog(nullptr, message);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    if (!nameFilter.isEmpty())
+        dialog->setNameFilter(nameFilter);
+    openDialog(dialog, std::move(done));
+}
+
+void WidgetFileChooser::chooseSaveFile(const QString& message, const QString& proposedName,
+                                       const QString& nameFilter, Done done)
+{
+    auto* dialog = new QFileDialog(nullptr, message);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    if (!nameFilter.isEmpty())
+        dialog->setNameFilter(nameFilter);
+    dialog->selectFile(proposedName);
+    openDialog(dialog, std::move(done));
 }

@@ -48,8 +48,11 @@ private:
     bool m_rebuildPending = false;
 };
 
-// The toolkit's own open dialog, shown without blocking the event loop.
+// The toolkit's own open and save dialogs, shown without blocking the event loop.
 class WidgetFileChooser : public FileChooser {
 public:
     void chooseFile(const QString& message, Done done) override;
+    void chooseFileOfType(const QString& message, const QString& nameFilter, Done done) override;
+    void chooseSaveFile(const QString& message, const QString& proposedName, const QString& nameFilter,
+                        Done done) override;
 };

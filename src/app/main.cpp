@@ -1,22 +1,35 @@
 // The one place where the real platform implementations are wired together.
 
+#include "AgentUsageMonitor.h"
 #include "AppDelegate.h"
+#include "AppDiagnostics.h"
+#include "AppVersion.h"
+#include "FilePresenter.h"
 #include "AppLog.h"
 #include "AppModel.h"
 #include "AppNotifications.h"
 #include "AppPaths.h"
 #include "AudioCapture.h"
 #include "BundleInfo.h"
+#include "ChargingCompositionServices.h"
+#include "ChargingLiveActivityModel.h"
+#include "ChargingSnapshotFeed.h"
+#include "ClaudeCodeUsage.h"
 #include "Clock.h"
+#include "CodexBarRunner.h"
 #include "Defaults.h"
 #include "OverlayWindows.h"
 #include "DurevSizingStore.h"
 #include "LoginItem.h"
 #include "LiveArtwork.h"
+#include "MediaPlayerBridge.h"
+#include "PlaybackLiveActivityModel.h"
+#include "HttpClient.h"
 #include "LiveServicesAdapter.h"
 #include "LiveState.h"
 #include "MetricSource.h"
 #include "PointerSource.h"
+#include "ProcessRunner.h"
 #include "PowerSource.h"
 #include "ScreenSource.h"
 #include "SingleInstance.h"
@@ -27,27 +40,38 @@
 #include "UpdateManager.h"
 #include "UtilityDockServices.h"
 #include "UtilityDockState.h"
+#include "LidSleepControl.h"
+#include "PowerAssertions.h"
 #include "Wallpaper.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QMessageBox>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_WidgetsPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_AgentsPlugin)
 
 namespace {
 // The gallery window, created the first time something asks for it.
 class GalleryWindow {
 public:
-    GalleryWindow(QQmlApplicationEngine& engine, AppModel& model, AppDelegate& delegate)
-        : m_engine(engine), m_model(model), m_delegate(delegate) {}
+    GalleryWindow(QQmlApplicationEngine& engine, AppModel& model, AppDiagnostics& diagnostics,
+                  AppDelegate& delegate)
+        : m_engine(engine), m_model(model), m_diagnostics(diagnostics), m_delegate(delegate) {}
 
     void open()
     {
         if (!m_window) {
-            m_engine.setInitialProperties({{QStringLiteral("appModel"), QVariant::fromValue(&m_model)}});
+            m_engine.setInitialProperties({{QStringLiteral("appModel"), QVariant::fromValue(&m_model)},
+                                           {QStringLiteral("diagnostics"), QVariant::fromValue(&m_diagnostics)}});
             m_engine.load(QUrl(QStringLiteral("qrc:/Zorvane/App/GalleryWindow.qml")));
             const auto roots = m_engine.rootObjects();
             m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.last());
@@ -66,6 +90,7 @@ public:
 private:
     QQmlApplicationEngine& m_engine;
     AppModel& m_model;
+    AppDiagnostics& m_diagnostics;
     AppDelegate& m_delegate;
     QQuickWindow* m_window = nullptr;
 };
@@ -104,6 +129,25 @@ int main(int argc, char* argv[])
                      &AppNotifications::durevSizingDidChange);
 
     SysfsPowerSource power;
+    UdevPowerSupplyEvents powerEvents;
+    ChargingLiveActivityModel charging(defaults, clock, ChargingLiveActivityModel::powerSourceReader(power), &settings,
+                                       &powerEvents, true);
+    ChargingLiveActivityModel::setShared(&charging);
+    // Installed before any composition exists, so every one of them follows it.
+    ChargingCompositionServices compositionServices(charging, clock);
+    CompositionServices::install(&compositionServices);
+
+    DBusMediaPlayerBridge mediaPlayers(QDBusConnection::sessionBus());
+    QtHttpClient coverHttp(clock);
+    PlaybackLiveActivityModel playback({defaults, clock, mediaPlayers, coverHttp, [] {
+                                            // Players refuse callers through the bus policy or a sandbox's
+                                            // portal; the desktop's application permissions are the place.
+                                            if (!QProcess::startDetached(QStringLiteral("gnome-control-center"),
+                                                                         {QStringLiteral("applications")}))
+                                                qInfo("Allow Zorvane to reach media players in your desktop's "
+                                                      "application permissions.");
+                                        }});
+    PlaybackLiveActivityModel::setShared(&playback);
     ProcMetricSource metrics;
     LiveState live(defaults, clock, power, metrics, true);
     LiveState::setShared(&live);
@@ -111,8 +155,18 @@ int main(int argc, char* argv[])
     SystemAudio::setShared(&audio);
     LiveServicesAdapter liveServices(live, audio);
     // Before the engine, so that every artwork view finds it and it outlives them.
-    LiveArtwork liveArtwork(live, audio, clock);
+    ChargingSnapshotFeed chargingFeed(charging);
+    LiveArtwork liveArtwork(live, audio, clock, &chargingFeed);
     LiveArtworkRenderer::install(&liveArtwork);
+
+    // Agent usage stays idle until a card or the setup view asks for it.
+    LinuxProcessRunner processes;
+    CodexBarRunner usageTool(CodexBarRunner::Config::fromEnvironment(), processes);
+    QtHttpClient http(clock);
+    ClaudeCodeUsage claudeUsage(clock, http, QDir::homePath());
+    ClaudeCodeUsage::setShared(&claudeUsage);
+    AgentUsageMonitor agentUsage(defaults, clock, usageTool, claudeUsage);
+    AgentUsageMonitor::setShared(&agentUsage);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -123,9 +177,15 @@ int main(int argc, char* argv[])
     // The same executable the installed desktop entry starts.
     XdgLoginItem loginItem(XdgLoginItem::defaultAutostartFolder(), QCoreApplication::applicationFilePath());
 
-    UtilityDockState dock(defaults, clock);
+    LinuxPowerAssertions powerAssertions;
+    LinuxLidSleepControl lidSleep;
+    UtilityDockState dock(defaults, DockPowerServices{powerAssertions, lidSleep, power, settings, clock}, true);
     UtilityDockState::setShared(&dock);
     UtilityDockServices dockServices(dock);
+    // An open dock covers the notch, so the automatic rim stays off that display.
+    compositionServices.setDockExpanded([&dock](const QString& id) { return dock.expandedDisplays().contains(id); });
+    QObject::connect(&dock, &UtilityDockState::expandedDisplaysChanged, &compositionServices,
+                     &ChargingCompositionServices::dockChanged);
 
     AppModel::Services services{defaults, clock, screens, settings, events, pointer, sizing, log};
     services.live = &liveServices;
@@ -134,6 +194,8 @@ int main(int argc, char* argv[])
     services.wallpaper = &wallpaper;
     services.fileChooser = &fileChooser;
     services.loginItem = &loginItem;
+    LinuxFilePresenter files;
+    services.files = &files;
     AppModel model(services);
     AppModel::setShared(&model);
 
@@ -141,7 +203,16 @@ int main(int argc, char* argv[])
     if (!statusMenu.show())
         qInfo("The desktop shows no tray; start Zorvane again to bring its window forward.");
     AppDelegate delegate(defaults, clock, log, UpdateManager::shared(), AppNotifications::shared());
-    GalleryWindow gallery(engine, model, delegate);
+    LinuxSystemFactsSource systemFacts;
+    AppDiagnostics diagnostics({log, clock, settings, systemFacts, fileChooser, files, AppVersion::display()});
+    QObject::connect(&diagnostics, &AppDiagnostics::alertRequested, &app,
+                     [](const QString& message, const QString& informativeText) {
+        auto* alert = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok);
+        alert->setInformativeText(informativeText);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->open();
+    });
+    GalleryWindow gallery(engine, model, diagnostics, delegate);
     QObject::connect(&AppNotifications::shared(), &AppNotifications::openGallery, &app, [&gallery] { gallery.open(); });
     // A second start has no window of its own to show: it brings the gallery forward.
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&gallery] { gallery.open(); });

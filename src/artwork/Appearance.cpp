@@ -317,3 +317,28 @@ std::optional<Appearance> Appearance::fromJson(const QJsonObject& json, QString*
     d.optional("simulatedHeight", a.simulatedHeight);
     return d.finish(std::move(a), error);
 }
+
+QHash<int, Appearance> Appearance::byThemeIDFromJson(const QJsonObject& json)
+{
+    QHash<int, Appearance> appearances;
+    for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
+        bool isNumber = false;
+        const int id = it.key().toInt(&isNumber);
+        QString error = QStringLiteral("not an object");
+        const std::optional<Appearance> decoded = it->isObject() ? fromJson(it->toObject(), &error) : std::nullopt;
+        if (isNumber && decoded)
+            appearances.insert(id, *decoded);
+        else
+            qWarning("Appearance of design %s not usable (%s); it keeps its defaults", qPrintable(it.key()),
+                     qPrintable(isNumber ? error : QStringLiteral("key is not a design id")));
+    }
+    return appearances;
+}
+
+QJsonObject Appearance::byThemeIDToJson(const QHash<int, Appearance>& appearances)
+{
+    QJsonObject json;
+    for (auto it = appearances.constBegin(); it != appearances.constEnd(); ++it)
+        json.insert(QString::number(it.key()), it->toJson());
+    return json;
+}

@@ -78,6 +78,11 @@ struct Appearance {
     // Strict: a missing or mistyped required key, a mistyped optional value
     // or an unknown attachment fails the whole record. Nothing is clamped.
     static std::optional<Appearance> fromJson(const QJsonObject& json, QString* error = nullptr);
+    // Records keyed by design id, as views built in QML hand them over. A
+    // record that does not decode is logged and left out, so that design
+    // draws with its defaults.
+    static QHash<int, Appearance> byThemeIDFromJson(const QJsonObject& json);
+    static QJsonObject byThemeIDToJson(const QHash<int, Appearance>& appearances);
 
     friend bool operator==(const Appearance&, const Appearance&) = default;
 };

@@ -1,9 +1,12 @@
 #include "CompositionArtworkItem.h"
 
+#include "ArtworkPaths.h"
 #include "CompositionServices.h"
 #include "LiveArtworkRenderer.h"
 
 #include <algorithm>
+
+#include <cmath>
 
 CompositionArtworkItem::CompositionArtworkItem(QQuickItem* parent)
     : QQuickPaintedItem(parent)
@@ -81,6 +84,83 @@ void CompositionArtworkItem::setComposition(const CompositionArtwork& compositio
     evaluate();
 }
 
+void CompositionArtworkItem::setBaseThemeID(int id)
+{
+    CompositionArtwork next = m_composition;
+    next.baseTheme = id == 0 ? std::nullopt : std::optional<Theme>(Theme::findOrBlank(id));
+    setComposition(next);
+}
+
+QList<int> CompositionArtworkItem::layerThemeIDs() const
+{
+    QList<int> ids;
+    for (const Theme& theme : m_composition.layerThemes)
+        ids.append(theme.id);
+    return ids;
+}
+
+void CompositionArtworkItem::setLayerThemeIDs(const QList<int>& ids)
+{
+    QList<Theme> layers;
+    for (int id : ids)
+        layers.append(Theme::findOrBlank(id));
+    assign(&CompositionArtwork::layerThemes, layers);
+}
+
+QVariantList CompositionArtworkItem::layerThemeIDList() const
+{
+    QVariantList list;
+    for (int id : layerThemeIDs())
+        list.append(id);
+    return list;
+}
+
+void CompositionArtworkItem::setLayerThemeIDList(const QVariantList& ids)
+{
+    QList<int> list;
+    for (const QVariant& id : ids)
+        list.append(id.toInt());
+    setLayerThemeIDs(list);
+}
+
+QJsonObject CompositionArtworkItem::appearancesJson() const
+{
+    return Appearance::byThemeIDToJson(m_composition.appearances);
+}
+
+void CompositionArtworkItem::setAppearancesJson(const QJsonObject& json)
+{
+    assign(&CompositionArtwork::appearances, Appearance::byThemeIDFromJson(json));
+}
+
+void CompositionArtworkItem::setLampInteractionID(const QString& key)
+{
+    assign(&CompositionArtwork::lampInteractionID, key.isEmpty() ? std::nullopt : std::optional<QString>(key));
+}
+
+void CompositionArtworkItem::setViewScale(double scale)
+{
+    // A scale that cannot be drawn shows the composition unscaled.
+    if (!std::isfinite(scale) || scale <= 0)
+        scale = 1;
+    if (m_viewScale == scale)
+        return;
+    m_viewScale = scale;
+    emit viewScaleChanged();
+    update();
+}
+
+void CompositionArtworkItem::setCornerRadius(double radius)
+{
+    if (!std::isfinite(radius) || radius < 0)
+        radius = 0;
+    if (m_cornerRadius == radius)
+        return;
+    m_cornerRadius = radius;
+    emit cornerRadiusChanged();
+    update();
+}
+
 void CompositionArtworkItem::setFrameClock(FrameClock* clock)
 {
     if (!clock)
@@ -112,7 +192,16 @@ void CompositionArtworkItem::paint(QPainter* painter)
     const double time = m_subscribedClock ? m_tickTime : m_frameClock->now();
     if (!m_stillTime)
         m_stillTime = time;
-    m_painter.draw(*painter, size(), time, m_composition, m_steps, m_stillTime);
+    if (m_cornerRadius > 0)
+        painter->setClipPath(ArtworkPaths::continuousRoundedRect(QRectF(QPointF(), size()), m_cornerRadius));
+    QSizeF layout = size();
+    if (m_viewScale != 1) {
+        layout /= m_viewScale;
+        painter->translate(width() / 2, 0);
+        painter->scale(m_viewScale, m_viewScale);
+        painter->translate(-layout.width() / 2, 0);
+    }
+    m_painter.draw(*painter, layout, time, m_composition, m_steps, m_stillTime);
 }
 
 void CompositionArtworkItem::itemChange(ItemChange change, const ItemChangeData& data)

@@ -3,6 +3,7 @@
 #include "CompositionArtwork.h"
 #include "FrameClock.h"
 
+#include <QJsonObject>
 #include <QPointer>
 #include <QQuickPaintedItem>
 #include <QQuickWindow>
@@ -18,6 +19,37 @@ class CompositionArtworkItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool animating READ isAnimating NOTIFY animatingChanged)
+    // The composition's fields for views built in QML; C++ hands over a whole
+    // CompositionArtwork. A base of 0 means none; unknown design ids draw nothing.
+    Q_PROPERTY(int baseThemeID READ baseThemeID WRITE setBaseThemeID NOTIFY compositionChanged)
+    // A list of design ids (QML arrays do not convert to QList<int> in 6.4).
+    Q_PROPERTY(QVariantList layerThemeIDs READ layerThemeIDList WRITE setLayerThemeIDList NOTIFY compositionChanged)
+    // Appearance JSON keyed by design id; a record that does not decode leaves
+    // that design on its defaults.
+    Q_PROPERTY(QJsonObject appearances READ appearancesJson WRITE setAppearancesJson NOTIFY compositionChanged)
+    Q_PROPERTY(double durevWidth READ durevWidth WRITE setDurevWidth NOTIFY compositionChanged)
+    Q_PROPERTY(double durevHeight READ durevHeight WRITE setDurevHeight NOTIFY compositionChanged)
+    Q_PROPERTY(bool showHardware READ showHardware WRITE setShowHardware NOTIFY compositionChanged)
+    Q_PROPERTY(bool animate READ animate WRITE setAnimate NOTIFY compositionChanged)
+    Q_PROPERTY(bool reduceTransparency READ reduceTransparency WRITE setReduceTransparency NOTIFY compositionChanged)
+    Q_PROPERTY(QString displayID READ displayID WRITE setDisplayID NOTIFY compositionChanged)
+    Q_PROPERTY(bool maskStaticTop READ maskStaticTop WRITE setMaskStaticTop NOTIFY compositionChanged)
+    Q_PROPERTY(bool forceLampCordVisible READ forceLampCordVisible WRITE setForceLampCordVisible NOTIFY compositionChanged)
+    // Empty: no lamp interaction key.
+    Q_PROPERTY(QString lampInteractionID READ lampInteractionID WRITE setLampInteractionID NOTIFY compositionChanged)
+    Q_PROPERTY(double contentScaleX READ contentScaleX WRITE setContentScaleX NOTIFY compositionChanged)
+    Q_PROPERTY(double contentScaleY READ contentScaleY WRITE setContentScaleY NOTIFY compositionChanged)
+    Q_PROPERTY(QPointF contentOffset READ contentOffset WRITE setContentOffset NOTIFY compositionChanged)
+    Q_PROPERTY(bool automaticChargingRim READ automaticChargingRim WRITE setAutomaticChargingRim NOTIFY compositionChanged)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY compositionChanged)
+    // How the drawing sits in the item, not what is drawn: the composition is
+    // laid out in a box of the item's size divided by viewScale and shown
+    // scaled by viewScale about the item's top centre, drawn at that scale so
+    // it stays sharp.
+    Q_PROPERTY(double viewScale READ viewScale WRITE setViewScale NOTIFY viewScaleChanged)
+    // Clips the drawing to a rounded rectangle of the item's bounds (0: none),
+    // for artwork that fills a card.
+    Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
 
 public:
     explicit CompositionArtworkItem(QQuickItem* parent = nullptr);
@@ -27,6 +59,47 @@ public:
     void setComposition(const CompositionArtwork& composition);
 
     // The steps drawn now, back to front.
+    int baseThemeID() const { return m_composition.baseTheme ? m_composition.baseTheme->id : 0; }
+    void setBaseThemeID(int id);
+    QList<int> layerThemeIDs() const;
+    void setLayerThemeIDs(const QList<int>& ids);
+    QVariantList layerThemeIDList() const;
+    void setLayerThemeIDList(const QVariantList& ids);
+    QJsonObject appearancesJson() const;
+    void setAppearancesJson(const QJsonObject& json);
+    double durevWidth() const { return m_composition.durevWidth; }
+    void setDurevWidth(double width) { assign(&CompositionArtwork::durevWidth, width); }
+    double durevHeight() const { return m_composition.durevHeight; }
+    void setDurevHeight(double height) { assign(&CompositionArtwork::durevHeight, height); }
+    bool showHardware() const { return m_composition.showHardware; }
+    void setShowHardware(bool show) { assign(&CompositionArtwork::showHardware, show); }
+    bool animate() const { return m_composition.animate; }
+    void setAnimate(bool animate) { assign(&CompositionArtwork::animate, animate); }
+    bool reduceTransparency() const { return m_composition.reduceTransparency; }
+    void setReduceTransparency(bool reduce) { assign(&CompositionArtwork::reduceTransparency, reduce); }
+    QString displayID() const { return m_composition.displayID; }
+    void setDisplayID(const QString& id) { assign(&CompositionArtwork::displayID, id); }
+    bool maskStaticTop() const { return m_composition.maskStaticTop; }
+    void setMaskStaticTop(bool mask) { assign(&CompositionArtwork::maskStaticTop, mask); }
+    bool forceLampCordVisible() const { return m_composition.forceLampCordVisible; }
+    void setForceLampCordVisible(bool force) { assign(&CompositionArtwork::forceLampCordVisible, force); }
+    QString lampInteractionID() const { return m_composition.lampInteractionID.value_or(QString()); }
+    void setLampInteractionID(const QString& key);
+    double contentScaleX() const { return m_composition.contentScaleX; }
+    void setContentScaleX(double scale) { assign(&CompositionArtwork::contentScaleX, scale); }
+    double contentScaleY() const { return m_composition.contentScaleY; }
+    void setContentScaleY(double scale) { assign(&CompositionArtwork::contentScaleY, scale); }
+    QPointF contentOffset() const { return m_composition.contentOffset; }
+    void setContentOffset(QPointF offset) { assign(&CompositionArtwork::contentOffset, offset); }
+    bool automaticChargingRim() const { return m_composition.automaticChargingRim; }
+    void setAutomaticChargingRim(bool automatic) { assign(&CompositionArtwork::automaticChargingRim, automatic); }
+    bool reduceMotion() const { return m_composition.reduceMotion; }
+    void setReduceMotion(bool reduce) { assign(&CompositionArtwork::reduceMotion, reduce); }
+    double viewScale() const { return m_viewScale; }
+    void setViewScale(double scale);
+    double cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(double radius);
+
     const std::vector<CompositionStep>& steps() const { return m_steps; }
     bool isAnimating() const { return m_subscribedClock != nullptr; }
     void setFrameClock(FrameClock* clock);
@@ -36,11 +109,20 @@ public:
 signals:
     void animatingChanged();
     void compositionChanged();
+    void viewScaleChanged();
+    void cornerRadiusChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& data) override;
 
 private:
+    template <typename T>
+    void assign(T CompositionArtwork::*field, const T& value)
+    {
+        CompositionArtwork next = m_composition;
+        next.*field = value;
+        setComposition(next);
+    }
     void watchWindow(QQuickWindow* window);
     void evaluate();
     void updateSubscription();
@@ -58,4 +140,6 @@ private:
     double m_tickTime = 0;
     std::optional<double> m_stillTime;
     bool m_reportedShown = false;
+    double m_viewScale = 1;
+    double m_cornerRadius = 0;
 };

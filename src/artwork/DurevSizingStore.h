@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -21,6 +22,8 @@ struct ScreenInfo;
 // before anything is saved over it.
 class DurevSizingStore : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application builds the sizing store.")
     Q_PROPERTY(QString selectedDisplayID READ selectedDisplayID WRITE setSelectedDisplayID NOTIFY selectedDisplayIDChanged)
 public:
     static inline const QString persistenceKey = QStringLiteral("durevSizing.profiles.v1");

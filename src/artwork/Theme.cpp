@@ -340,6 +340,15 @@ std::optional<Theme> Theme::find(int id)
     return std::nullopt;
 }
 
+Theme Theme::findOrBlank(int id)
+{
+    if (std::optional<Theme> theme = find(id))
+        return *theme;
+    Theme unknown;
+    unknown.id = id;
+    return unknown;
+}
+
 const QList<Theme>& Theme::curated()
 {
     static const QList<Theme> entries = [] {

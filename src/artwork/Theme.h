@@ -20,6 +20,9 @@ struct Theme {
     // The 78 entries in id order: entry n - 1 has id n.
     static const QList<Theme>& all();
     static std::optional<Theme> find(int id);
+    // The design, or for an id not in the catalog a nameless entry that
+    // draws nothing (views handed ids by bindings draw what they can).
+    static Theme findOrBlank(int id);
     // The gallery category a design is filed under, when it has one; the
     // other designs fall back to a base family.
     static std::optional<QString> category(int id);

@@ -1,23 +1,13 @@
 #include "ThemeArtworkItem.h"
 
+#include "ArtworkPaths.h"
 #include "FrameClock.h"
 #include "LiveArtworkRenderer.h"
 
 #include <QLoggingCategory>
 #include <QQuickWindow>
 
-namespace {
-
-Theme themeFor(int id)
-{
-    if (std::optional<Theme> theme = Theme::find(id))
-        return *theme;
-    Theme unknown;
-    unknown.id = id;
-    return unknown;
-}
-
-} // namespace
+#include <cmath>
 
 ThemeArtworkItem::ThemeArtworkItem(QQuickItem* parent)
     : QQuickPaintedItem(parent)
@@ -25,7 +15,7 @@ ThemeArtworkItem::ThemeArtworkItem(QQuickItem* parent)
     // and a clock first made there would own a timer that never starts.
     , m_frameClock(&FrameClock::shared())
 {
-    m_options.theme = themeFor(m_options.appearance.themeID);
+    m_options.theme = Theme::findOrBlank(m_options.appearance.themeID);
     setAntialiasing(true);
     setOpaquePainting(false);
     // Artwork is decoration: it never takes the pointer.
@@ -52,7 +42,7 @@ void ThemeArtworkItem::setThemeID(int themeID)
 {
     if (m_options.theme.id == themeID)
         return;
-    m_options.theme = themeFor(themeID);
+    m_options.theme = Theme::findOrBlank(themeID);
     emit themeIDChanged();
     refresh();
 }
@@ -178,7 +168,20 @@ void ThemeArtworkItem::paint(QPainter* painter)
     const double time = frameTime();
     if (!m_subscribedClock && !m_options.theme.live() && ArtworkTimeline::of(m_options).timeFlows && !m_stillTime)
         m_stillTime = time;
+    if (m_cornerRadius > 0)
+        painter->setClipPath(ArtworkPaths::continuousRoundedRect(QRectF(QPointF(), size()), m_cornerRadius));
     m_artwork.draw(*painter, size(), time, m_options);
+}
+
+void ThemeArtworkItem::setCornerRadius(double radius)
+{
+    if (!std::isfinite(radius) || radius < 0)
+        radius = 0;
+    if (m_cornerRadius == radius)
+        return;
+    m_cornerRadius = radius;
+    emit cornerRadiusChanged();
+    update();
 }
 
 void ThemeArtworkItem::itemChange(ItemChange change, const ItemChangeData& data)

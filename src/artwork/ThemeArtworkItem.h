@@ -37,6 +37,9 @@ class ThemeArtworkItem : public QQuickPaintedItem {
     Q_PROPERTY(QString lampInteractionID READ lampInteractionID WRITE setLampInteractionID NOTIFY lampInteractionIDChanged)
     Q_PROPERTY(bool liveShowcase READ liveShowcase WRITE setLiveShowcase NOTIFY liveShowcaseChanged)
     Q_PROPERTY(LampPart lampRenderPart READ lampRenderPart WRITE setLampRenderPart NOTIFY lampRenderPartChanged)
+    // Clips the drawing to a rounded rectangle of the item's bounds (0: none),
+    // for artwork that fills a card.
+    Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
     // Whether the item currently redraws on the frame clock.
     Q_PROPERTY(bool animating READ isAnimating NOTIFY animatingChanged)
 
@@ -84,6 +87,9 @@ public:
     LampPart lampRenderPart() const { return LampPart(m_options.lampRenderPart); }
     void setLampRenderPart(LampPart part);
 
+    double cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(double radius);
+
     const ThemeArtworkOptions& options() const { return m_options; }
     bool isAnimating() const { return m_subscribedClock != nullptr; }
     // The time the next paint draws at, in seconds since 2001, or 0.
@@ -111,6 +117,7 @@ signals:
     void lampRenderPartChanged();
     void liveShowcaseChanged();
     void animatingChanged();
+    void cornerRadiusChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& data) override;
@@ -143,4 +150,5 @@ private:
     // The time a still drawing keeps: that of its first frame.
     std::optional<double> m_stillTime;
     bool m_reportedShown = false;
+    double m_cornerRadius = 0;
 };

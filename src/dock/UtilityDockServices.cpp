@@ -57,3 +57,58 @@ QRectF UtilityDockServices::hoverFrame(const UtilityDockState* state, const QStr
                                                             panels.maxHeight);
     return OverlayRules::expandedDockHoverFrame(frame, panels, columns, height);
 }
+
+DockServices::Backup UtilityDockServices::backup() const
+{
+    Backup out;
+    for (const DurevTodo& todo : m_state.legacyTodos())
+        out.todos.append(todo.toJson());
+    out.focusMinutes = m_state.focusMinutes();
+    out.lidBatteryFloor = m_state.lidBatteryFloor();
+    out.enabledTools = enabledTabs();
+    out.pages = UtilityDock::toJson(m_state.pages());
+    out.selectedPageID = m_state.selectedPageID();
+    return out;
+}
+
+std::optional<QList<DurevTodo>> UtilityDockServices::readTodos(const QJsonArray& todos, QString* error)
+{
+    QList<DurevTodo> out;
+    for (qsizetype i = 0; i < todos.size(); ++i) {
+        QString why;
+        auto todo = DurevTodo::fromJson(todos.at(i), &why);
+        if (!todo) {
+            if (error)
+                *error = QStringLiteral("task %1: %2").arg(i).arg(why);
+            return std::nullopt;
+        }
+        out << *todo;
+    }
+    return out;
+}
+
+SettingsBackup::DockReaders UtilityDockServices::readers()
+{
+    return {[](const QJsonArray& todos, QString* error) { return readTodos(todos, error).has_value(); },
+            [](const QJsonArray& pages, QString* error) {
+                return UtilityDock::pagesFromJson(pages, error).has_value();
+            }};
+}
+
+SettingsBackup::DockReaders UtilityDockServices::backupReaders() const
+{
+    return readers();
+}
+
+void UtilityDockServices::applyImportedSettings(const QJsonArray& todos, int focusMinutes, int lidBatteryFloor,
+                                                const QStringList& enabledTools)
+{
+    m_state.applyImportedSettings(readTodos(todos).value_or(QList<DurevTodo>()), focusMinutes, lidBatteryFloor,
+                                  enabledTools);
+}
+
+void UtilityDockServices::applyImportedLayout(const QJsonArray& pages, const std::optional<QUuid>& selectedPageID)
+{
+    if (const auto read = UtilityDock::pagesFromJson(pages))
+        m_state.applyImportedLayout(*read, selectedPageID);
+}

@@ -1,5 +1,6 @@
 #include "UtilityDockState.h"
 
+#include "Clock.h"
 #include "Defaults.h"
 
 #include <QJsonDocument>
@@ -62,10 +63,14 @@ QString trimmedTo(const QString& text, int limit)
     return text.trimmed().left(limit);
 }
 
-bool isFocusLength(qint64 minutes)
+} // namespace
+
+bool UtilityDockState::isFocusLength(qint64 minutes)
 {
     return minutes == 15 || minutes == 25 || minutes == 50;
 }
+
+namespace {
 } // namespace
 
 QString UtilityDockState::fullTabNotice(Tab kind)
@@ -580,11 +585,4 @@ void UtilityDockState::applyImportedLayout(const QList<Page>& pages, const std::
                                                      [&](const Page& p) { return p.id == *selectedPageID; });
     setSelectedPageID(known ? *selectedPageID : candidate.first().id);
     savePages();
-}
-
-void UtilityDockState::shutdown()
-{
-    // This application holds no lid-closed setting past its own run.
-    m_defaults.setBool(lidHoldOwnedKey, false);
-    setKeepLidClosedAwake(false);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Clock.h"
 #include "UtilityDockLayout.h"
+#include "UtilityDockPower.h"
 #include "UtilityDockTypes.h"
 
 #include <QJsonArray>
@@ -16,12 +18,14 @@
 #include <QRectF>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <variant>
 
 class Clock;
 class Defaults;
+enum class PowerAssertionKind;
 
 // The one model of the Durev Dock: its pages of widgets, the dock width, the
 // selected page, the enabled widget kinds, the open docks, the focus length,
@@ -37,6 +41,7 @@ class UtilityDockState : public QObject {
     Q_PROPERTY(bool keepLidClosedAwake READ keepLidClosedAwake NOTIFY keepLidClosedAwakeChanged)
     Q_PROPERTY(bool lidPermissionInstalled READ lidPermissionInstalled NOTIFY lidPermissionInstalledChanged)
     Q_PROPERTY(QString powerMessage READ powerMessage NOTIFY powerMessageChanged)
+    Q_PROPERTY(bool lidFeatureAvailable READ lidFeatureAvailable CONSTANT)
     Q_PROPERTY(bool legacyImportHandled READ legacyImportHandled NOTIFY legacyImportHandledChanged)
     Q_PROPERTY(QStringList expandedDisplayIDs READ expandedDisplayIDs NOTIFY expandedDisplaysChanged)
 public:
@@ -123,8 +128,12 @@ public:
     using ResizeHandler = std::function<void(bool)>;
 
     // Runs the whole start-up over the given store; the clock times the
-    // delayed opening and closing of the docks.
+    // delayed opening and closing of the docks. Without power services the
+    // power operations report that they were not allowed.
     UtilityDockState(Defaults& defaults, Clock& clock, QObject* parent = nullptr);
+    // With activatePower, the keep-awake wishes of the last run are restored.
+    UtilityDockState(Defaults& defaults, const DockPowerServices& power, bool activatePower,
+                     QObject* parent = nullptr);
     ~UtilityDockState() override;
 
     static UtilityDockState& shared();
@@ -205,6 +214,22 @@ public:
     bool keepLidClosedAwake() const { return m_keepLidClosedAwake; }
     bool lidPermissionInstalled() const { return m_lidPermissionInstalled; }
     QString powerMessage() const { return m_powerMessage; }
+    bool lidFeatureAvailable() const;
+    static bool isFocusLength(qint64 minutes);
+
+    // Power modes (UtilityDockPower.cpp). Switching on is answered
+    // asynchronously: the flags and powerMessage change when the system answers.
+    Q_INVOKABLE void setFocusMinutes(int minutes);
+    Q_INVOKABLE void setDisplayAwake(bool on);
+    Q_INVOKABLE void setSystemAwake(bool on);
+    Q_INVOKABLE void setLidClosedAwake(bool on);
+    Q_INVOKABLE void setLidBatteryFloor(int floor);
+    // Re-reads the lid hold and, with enforceSafety, switches it off when heat
+    // or the battery make running on unsafe.
+    void refreshLidClosedState(bool enforceSafety);
+    Q_INVOKABLE void removeLidPermission();
+    // Whether the 15-second safety check is scheduled.
+    bool safetyCheckScheduled() const { return m_powerSafetyTimer && m_powerSafetyTimer->isActive(); }
 
     // Editing (UtilityDockEditing.cpp). A refused change leaves everything
     // as it was and writes nothing.
@@ -228,7 +253,8 @@ public:
     // A backup's pages, when it holds any. An empty list changes nothing.
     void applyImportedLayout(const QList<Page>& pages, const std::optional<QUuid>& selectedPageID);
 
-    // At quit: nothing of this application keeps the lid-closed mode on.
+    // At quit: the lid-closed hold and both assertions are let go; the
+    // keep-awake wishes stay for the next start.
     void shutdown();
 
 signals:
@@ -267,6 +293,14 @@ private:
     void setFocusMinutesValue(int minutes);
     void setLidBatteryFloorValue(int floor);
     void setKeepLidClosedAwake(bool on);
+    void restorePower();
+    void setPowerMessage(const QString& message);
+    void setLidPermissionInstalled(bool installed);
+    void switchAssertion(PowerAssertionKind kind, bool on);
+    void assertionAnswered(PowerAssertionKind kind, bool granted);
+    void applyAssertion(PowerAssertionKind kind, bool on);
+    void lidSwitched(bool enabled, const QString& failure);
+    void disableLidModeForSafety(const QString& message);
     void writeLayout();
     void savePages();
     void persistTodos();
@@ -323,4 +357,9 @@ private:
     bool m_lidPermissionInstalled = false;
     int m_lidBatteryFloor = 20;
     QString m_powerMessage;
+    std::optional<DockPowerServices> m_power;
+    std::unique_ptr<ClockTimer> m_powerSafetyTimer;
+    // Set while a switch-off for safety is under way: its message, shown once
+    // the switch-off succeeds.
+    std::optional<QString> m_lidSafetyMessage;
 };

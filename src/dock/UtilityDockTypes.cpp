@@ -172,21 +172,6 @@ std::optional<DockWidth> dockWidthFromRawValue(const QString& raw)
     return fromName<DockWidth>(widthNames, raw);
 }
 
-QString uuidText(const QUuid& id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-std::optional<QUuid> uuidFromText(const QString& text)
-{
-    if (text.size() != 36)
-        return std::nullopt;
-    const QUuid id = QUuid::fromString(text);
-    // Only the null text itself parses to the null identifier.
-    if (id.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000"))
-        return std::nullopt;
-    return id;
-}
 
 // Widget
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StrictJson.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -87,10 +89,8 @@ QString rawValue(DockWidth width);
 std::optional<DockWidth> dockWidthFromRawValue(const QString& raw);
 constexpr int columns(DockWidth width) { return int(width) + 2; }
 
-// Identifiers are written in upper case, as the stored layouts always were.
-QString uuidText(const QUuid& id);
-// The hyphenated 36-character form, either case; anything else is nothing.
-std::optional<QUuid> uuidFromText(const QString& text);
+using StrictJson::uuidFromText;
+using StrictJson::uuidText;
 
 struct Widget {
     QUuid id;

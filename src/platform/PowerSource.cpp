@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSocketNotifier>
+
+#include <libudev.h>
 
 #include <cmath>
 
@@ -55,8 +58,22 @@ PowerSupply SysfsPowerSource::readSupply(const QString& folder)
             s.maxCapacity = 100.0;
         }
     }
-    if (const auto status = readAttribute(folder, "status"))
+    if (const auto status = readAttribute(folder, "status")) {
+        s.status = *status;
         s.isCharging = *status == QLatin1String("Charging");
+    }
+    if (const auto present = readNumber(folder, "present"))
+        s.present = *present != 0;
+    if (const auto online = readNumber(folder, "online"))
+        s.online = *online != 0;
+    s.energyNow = readNumber(folder, "energy_now");
+    s.energyFull = readNumber(folder, "energy_full");
+    s.powerNow = readNumber(folder, "power_now");
+    s.chargeNow = readNumber(folder, "charge_now");
+    s.chargeFull = readNumber(folder, "charge_full");
+    s.currentNow = readNumber(folder, "current_now");
+    s.timeToEmptyNow = readNumber(folder, "time_to_empty_now");
+    s.timeToFullNow = readNumber(folder, "time_to_full_now");
     return s;
 }
 
@@ -71,4 +88,44 @@ std::optional<QList<PowerSupply>> SysfsPowerSource::supplies() const
     for (const QString& name : names)
         list.append(readSupply(dir.filePath(name)));
     return list;
+}
+
+UdevPowerSupplyEvents::UdevPowerSupplyEvents(QObject* parent) : PowerSupplyEvents(parent)
+{
+    m_udev = udev_new();
+    if (!m_udev)
+        return;
+    m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
+    if (!m_monitor || udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "power_supply", nullptr) < 0
+        || udev_monitor_enable_receiving(m_monitor) < 0) {
+        qInfo("Power supply events are unavailable; the battery is read on a timer.");
+        return;
+    }
+    const int fd = udev_monitor_get_fd(m_monitor);
+    if (fd < 0)
+        return;
+    m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &UdevPowerSupplyEvents::receive);
+}
+
+UdevPowerSupplyEvents::~UdevPowerSupplyEvents()
+{
+    delete m_notifier;
+    if (m_monitor)
+        udev_monitor_unref(m_monitor);
+    if (m_udev)
+        udev_unref(m_udev);
+}
+
+void UdevPowerSupplyEvents::receive()
+{
+    // Drain every queued event but report once: a charger plugged in sends
+    // several supplies' changes in one burst.
+    bool any = false;
+    while (udev_device* device = udev_monitor_receive_device(m_monitor)) {
+        udev_device_unref(device);
+        any = true;
+    }
+    if (any)
+        emit changed();
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <QUuid>
 
 #include <concepts>
 #include <optional>
@@ -103,5 +104,10 @@ private:
     bool m_failed = false;
     QString m_error;
 };
+
+// Identifiers are written in upper case, as stored layouts and backups
+// always were; read back only in the hyphenated 36-character form, either case.
+QString uuidText(const QUuid& id);
+std::optional<QUuid> uuidFromText(const QString& text);
 
 } // namespace StrictJson

@@ -1,9 +1,8 @@
 #include "SystemEvents.h"
 
+#include "LogindInhibitor.h"
+
 #include <QCoreApplication>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusUnixFileDescriptor>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
@@ -104,13 +103,22 @@ LinuxSystemEvents::LinuxSystemEvents(QDBusConnection bus, QObject* parent) : Sys
                 emit didBecomeActive();
         });
     }
+    m_sleepDelay = new LogindInhibitor(m_bus, QStringLiteral("sleep"), QStringLiteral("Zorvane"),
+                                       QStringLiteral("Hides the notch overlay before the computer sleeps"),
+                                       QStringLiteral("delay"), this);
+    connect(m_sleepDelay, &LogindInhibitor::heldChanged, this, &LinuxSystemEvents::sleepDelayChanged);
+    connect(m_sleepDelay, &LogindInhibitor::refused, this, [](const QString& reason) {
+        qCInfo(lcSystemEvents).noquote() << "No sleep delay from logind:" << reason;
+    });
     if (m_watchesSleep)
-        takeSleepDelay();
+        m_sleepDelay->take();
 }
 
-LinuxSystemEvents::~LinuxSystemEvents()
+LinuxSystemEvents::~LinuxSystemEvents() = default;
+
+bool LinuxSystemEvents::holdsSleepDelay() const
 {
-    releaseSleepDelay();
+    return m_sleepDelay->isHeld();
 }
 
 void LinuxSystemEvents::prepareForSleep(bool start)
@@ -118,52 +126,12 @@ void LinuxSystemEvents::prepareForSleep(bool start)
     if (start) {
         emit willSleep();
     } else {
-        takeSleepDelay();
+        m_sleepDelay->take();
         emit didWake();
     }
 }
 
 void LinuxSystemEvents::sleepWorkDone()
 {
-    releaseSleepDelay();
-}
-
-void LinuxSystemEvents::takeSleepDelay()
-{
-    if (m_delayFd >= 0 || m_delayRequested)
-        return;
-    m_delayRequested = true;
-    const quint64 generation = ++m_delayGeneration;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-    call << QStringLiteral("sleep") << QStringLiteral("Zorvane")
-         << QStringLiteral("Hides the notch overlay before the computer sleeps") << QStringLiteral("delay");
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation != m_delayGeneration)
-            return;
-        m_delayRequested = false;
-        const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *watcher;
-        if (reply.isError()) {
-            qCInfo(lcSystemEvents).noquote() << "No sleep delay from logind:" << reply.error().message();
-            return;
-        }
-        // The descriptor is ours to keep: closing it ends the delay.
-        m_delayFd = ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 0);
-        emit sleepDelayChanged();
-    });
-}
-
-void LinuxSystemEvents::releaseSleepDelay()
-{
-    // A request still under way is forgotten, so its descriptor is never kept.
-    ++m_delayGeneration;
-    m_delayRequested = false;
-    if (m_delayFd < 0)
-        return;
-    ::close(m_delayFd);
-    m_delayFd = -1;
-    emit sleepDelayChanged();
+    m_sleepDelay->release();
 }

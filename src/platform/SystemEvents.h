@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class LogindInhibitor;
 class QSocketNotifier;
 
 // Session events the application follows: the machine going to sleep and
@@ -66,7 +67,7 @@ public:
     // Whether sleep and wake can be heard at all (no system bus: never).
     bool watchesSleep() const { return m_watchesSleep; }
     // Whether the sleep delay is held right now.
-    bool holdsSleepDelay() const { return m_delayFd >= 0; }
+    bool holdsSleepDelay() const;
     void sleepWorkDone() override;
 
 signals:
@@ -76,15 +77,9 @@ private slots:
     void prepareForSleep(bool start);
 
 private:
-    void takeSleepDelay();
-    void releaseSleepDelay();
-
     QDBusConnection m_bus;
     bool m_watchesSleep = false;
-    int m_delayFd = -1;
-    bool m_delayRequested = false;
-    // A reply that comes back after the machine went to sleep is dropped.
-    quint64 m_delayGeneration = 0;
+    LogindInhibitor* m_sleepDelay = nullptr;
 };
 
 class MemorySystemEvents : public SystemEvents {

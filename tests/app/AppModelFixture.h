@@ -9,6 +9,7 @@
 #include "Defaults.h"
 #include "DurevSizingStore.h"
 #include "FileChooser.h"
+#include "FilePresenter.h"
 #include "LoginItem.h"
 #include "OverlayHost.h"
 #include "PointerSource.h"
@@ -144,6 +145,7 @@ struct Fixture {
     MemoryWallpaper wallpaper;
     MemoryFileChooser fileChooser;
     MemoryLoginItem loginItem;
+    MemoryFilePresenter files;
     AppLog log{paths, clock, QStringLiteral("app.zorvane.test"), [](const QByteArray&) {}};
     std::unique_ptr<DurevSizingStore> sizing;
     std::unique_ptr<AppModel> model;
@@ -155,7 +157,7 @@ struct Fixture {
         sizing = std::make_unique<DurevSizingStore>(defaults, &screens, true);
         model = std::make_unique<AppModel>(AppModel::Services{defaults, clock, screens, settings, events, pointer,
                                                                *sizing, log, &live, dockServices ? dockServices : &dock, &overlay, &wallpaper,
-                                                               &fileChooser, &loginItem});
+                                                               &fileChooser, &loginItem, &files});
         return *model;
     }
 

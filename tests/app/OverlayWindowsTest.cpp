@@ -17,6 +17,7 @@
 
 Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
 
 namespace {
 

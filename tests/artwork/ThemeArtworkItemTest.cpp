@@ -14,6 +14,7 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
 
 namespace {
 

@@ -2,8 +2,12 @@
 
 // Small builders of dock pages and widgets, and readable summaries of them.
 
-#include "Defaults.h"
 #include "Clock.h"
+#include "Defaults.h"
+#include "LidSleepControl.h"
+#include "PowerAssertions.h"
+#include "PowerSource.h"
+#include "SystemSettings.h"
 #include "UtilityDockState.h"
 
 #include <QJsonDocument>
@@ -121,3 +125,47 @@ inline QString describe(const std::optional<UtilityDockState::PendingOverflow>& 
         return "resize " + UtilityDock::rawValue(resize->size);
     return "narrow " + UtilityDock::rawValue(std::get<P::Narrow>(pending->change).width);
 }
+
+// A dock state over in-memory power services: assertions, the lid hold, the
+// battery, the heat and a manual clock for the safety check.
+struct DockPowerFixture {
+    MemoryDefaults defaults;
+    MemoryPowerAssertions assertions;
+    MemoryLidSleepControl lid;
+    MemoryPowerSource battery;
+    MemorySystemSettings settings;
+    ManualClock clock;
+    std::unique_ptr<UtilityDockState> state;
+
+    explicit DockPowerFixture(bool lidAvailable = true) : lid(lidAvailable) {}
+
+    UtilityDockState& start(bool activatePower = true)
+    {
+        state.reset();
+        state = std::make_unique<UtilityDockState>(
+            defaults, DockPowerServices{assertions, lid, battery, settings, clock}, activatePower);
+        return *state;
+    }
+
+    UtilityDockState* operator->() { return state.get(); }
+
+    // One system battery; status as sysfs reports it.
+    void setBattery(double percent, const QString& status)
+    {
+        PowerSupply s;
+        s.name = QStringLiteral("BAT0");
+        s.type = QStringLiteral("Battery");
+        s.currentCapacity = percent;
+        s.maxCapacity = 100;
+        s.status = status;
+        s.isCharging = status == QLatin1String("Charging");
+        battery.setSupplies(QList<PowerSupply>{s});
+    }
+
+    // Lid-closed mode switched on by the user, then one safety period passed.
+    void holdLidAndWaitOneCheck()
+    {
+        state->setLidClosedAwake(true);
+        clock.advance(15000);
+    }
+};

@@ -20,7 +20,14 @@ public:
 PowerSupply supply(const QString& type, const QString& scope, std::optional<double> now, std::optional<double> full,
                    std::optional<bool> charging = std::nullopt)
 {
-    return PowerSupply{type + scope, type, scope, now, full, charging};
+    PowerSupply s;
+    s.name = type + scope;
+    s.type = type;
+    s.scope = scope;
+    s.currentCapacity = now;
+    s.maxCapacity = full;
+    s.isCharging = charging;
+    return s;
 }
 
 // One set of services for a state, torn down in order.

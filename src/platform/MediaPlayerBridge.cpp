@@ -1,0 +1,176 @@
+#include "MediaPlayerBridge.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusReply>
+
+namespace {
+const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+
+MediaPlayerReply errorOf(const QDBusMessage& message)
+{
+    MediaPlayerReply reply;
+    reply.errorName = message.errorName().isEmpty() ? QStringLiteral("org.freedesktop.DBus.Error.Failed")
+                                                    : message.errorName();
+    reply.errorMessage = message.errorMessage();
+    return reply;
+}
+
+// Nested maps arrive as D-Bus arguments; plain values as they are.
+QVariant demarshalled(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QDBusVariant>())
+        return demarshalled(value.value<QDBusVariant>().variant());
+    if (value.metaType() != QMetaType::fromType<QDBusArgument>())
+        return value;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    switch (argument.currentType()) {
+    case QDBusArgument::MapType: {
+        QVariantMap map;
+        argument.beginMap();
+        while (!argument.atEnd()) {
+            argument.beginMapEntry();
+            QString key;
+            QDBusVariant entry;
+            argument >> key >> entry;
+            argument.endMapEntry();
+            map.insert(key, demarshalled(entry.variant()));
+        }
+        argument.endMap();
+        return map;
+    }
+    case QDBusArgument::ArrayType: {
+        // Lists of strings arrive as QStringList already; other arrays are
+        // not read by anyone and stay unread.
+        return QVariant();
+    }
+    default:
+        return QVariant();
+    }
+}
+} // namespace
+
+DBusMediaPlayerBridge::DBusMediaPlayerBridge(QDBusConnection bus, int timeoutMs)
+    : m_bus(std::move(bus)), m_timeoutMs(timeoutMs)
+{
+}
+
+QStringList DBusMediaPlayerBridge::playerNames()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, m_timeoutMs);
+    QStringList names;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return names;
+    for (const QString& name : reply.arguments().constFirst().toStringList()) {
+        if (name.startsWith(QLatin1String(namePrefix)))
+            names << name;
+    }
+    names.sort();
+    return names;
+}
+
+bool DBusMediaPlayerBridge::hasOwner(const QString& busName)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    call << busName;
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, m_timeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && reply.arguments().constFirst().toBool();
+}
+
+MediaPlayerReply DBusMediaPlayerBridge::properties(const QString& busName, const QString& interface)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(busName, kObjectPath,
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("GetAll"));
+    call << interface;
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, m_timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return errorOf(reply);
+    MediaPlayerReply result;
+    if (!reply.arguments().isEmpty())
+        result.properties = demarshalled(reply.arguments().constFirst()).toMap();
+    return result;
+}
+
+MediaPlayerReply DBusMediaPlayerBridge::invoke(const QString& busName, const QString& method)
+{
+    const QDBusMessage call = QDBusMessage::createMethodCall(busName, kObjectPath, QLatin1String(playerInterface), method);
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, m_timeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage ? MediaPlayerReply{} : errorOf(reply);
+}
+
+// MemoryMediaPlayerBridge
+
+QStringList MemoryMediaPlayerBridge::playerNames()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_players.keys();
+}
+
+bool MemoryMediaPlayerBridge::hasOwner(const QString& busName)
+{
+    QMutexLocker lock(&m_mutex);
+    return m_players.contains(busName);
+}
+
+MediaPlayerReply MemoryMediaPlayerBridge::properties(const QString& busName, const QString& interface)
+{
+    std::function<void()> gate;
+    {
+        QMutexLocker lock(&m_mutex);
+        gate = m_gate;
+    }
+    if (gate)
+        gate();
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_players.constFind(busName);
+    if (it == m_players.constEnd())
+        return {{}, QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"), QStringLiteral("gone")};
+    if (!it->errorName.isEmpty())
+        return {{}, it->errorName, it->errorMessage};
+    return {interface == QLatin1String(rootInterface) ? it->root : it->player, {}, {}};
+}
+
+MediaPlayerReply MemoryMediaPlayerBridge::invoke(const QString& busName, const QString& method)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_players.find(busName);
+    if (it == m_players.end())
+        return {{}, QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"), QStringLiteral("gone")};
+    it->invoked << method;
+    if (!it->errorName.isEmpty())
+        return {{}, it->errorName, it->errorMessage};
+    return {};
+}
+
+void MemoryMediaPlayerBridge::setPlayer(const QString& busName, const Player& player)
+{
+    QMutexLocker lock(&m_mutex);
+    m_players.insert(busName, player);
+}
+
+void MemoryMediaPlayerBridge::removePlayer(const QString& busName)
+{
+    QMutexLocker lock(&m_mutex);
+    m_players.remove(busName);
+}
+
+MemoryMediaPlayerBridge::Player MemoryMediaPlayerBridge::player(const QString& busName) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_players.value(busName);
+}
+
+void MemoryMediaPlayerBridge::setGate(std::function<void()> gate)
+{
+    QMutexLocker lock(&m_mutex);
+    m_gate = std::move(gate);
+}

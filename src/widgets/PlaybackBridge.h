@@ -1,0 +1,50 @@
+#pragma once
+
+#include "PlaybackReading.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+
+class MediaPlayerBridge;
+
+enum class PlaybackTransportAction { Previous, PlayPause, Next };
+
+// Reads players and sends them commands over MPRIS. A player's properties
+// are first turned into the seven-item reply (state, title, artist, album,
+// duration and position in seconds, cover address), which one parser reads.
+// Everything here blocks on the player and runs only on the playback queue.
+namespace PlaybackBridge {
+
+inline const QString spotifyBusName = QStringLiteral("org.mpris.MediaPlayer2.spotify");
+inline const QString playerSettingKey = QStringLiteral("playback.mprisPlayer");
+
+struct Result {
+    std::optional<PlaybackSnapshot> snapshot;
+    bool automationDenied = false;
+    std::optional<QString> message;
+    friend bool operator==(const Result&, const Result&) = default;
+};
+
+struct Player {
+    QString busName;
+    QVariantMap properties;  // of the player interface, when already read
+};
+
+// The item (counted from 1) as trimmed text; "" when missing or not text.
+QString string(int item, const QVariantList& reply);
+// The seven items from the player interface's properties; a value of the
+// wrong type is left out, so it takes the item's default.
+QVariantList replyFromProperties(const QVariantMap& properties);
+// A reply of fewer than seven items gives "Unexpected playback response.".
+Result parseReply(const QVariantList& reply, PlaybackSource source, const QDateTime& sampledAt);
+
+// Which player stands for the source now, if one runs: Spotify's own name;
+// for music the player named by the setting (its full bus name or the part
+// after the MPRIS prefix), else another player, a playing one first.
+std::optional<Player> runningPlayer(MediaPlayerBridge& bridge, PlaybackSource source, const QString& setting);
+Result read(MediaPlayerBridge& bridge, const Player& player, PlaybackSource source, const QDateTime& sampledAt);
+Result control(MediaPlayerBridge& bridge, PlaybackTransportAction action, const QString& busName);
+
+} // namespace PlaybackBridge

@@ -1,0 +1,345 @@
+#include "CodexBarRunner.h"
+#include "ProcessRunner.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(CodexBarRunnerError)
+
+namespace {
+
+// Whether a process is gone: no entry, or a zombie waiting for whoever
+// adopted it.
+bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+} // namespace
+
+class CodexBarRunnerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void candidatesSkipEmptyAndRelativePathEntries();
+    void executableIsTheFirstRegularExecutable();
+    void missingToolCreatesNothing();
+    void runs_data();
+    void runs();
+    void argumentsReachTheToolUnchanged();
+    void reportFileIsPrivate();
+    void launchFailureIsFailed();
+    void toolIgnoringTerminateIsKilled();
+    void childLeftBehindAtTheDeadlineIsKilled();
+    void childLeftBehindAfterACleanExitIsKilled();
+    void cancellationEndsTheRunAsTimedOut();
+    void runParsesOffTheGuiThreadAndHandsBack();
+    void memoryRunnerTimesOutWithTheGroupSignalled();
+
+private:
+    // A tool script in the test's folder; returns its path.
+    QString writeTool(const QByteArray& body, const QString& name = QStringLiteral("codexbar"));
+    CodexBarRunner::Config config(const QString& tool) const;
+    QStringList reportFiles() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_temp;
+};
+
+void CodexBarRunnerTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_temp = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid() && m_temp->isValid());
+}
+
+QString CodexBarRunnerTest::writeTool(const QByteArray& body, const QString& name)
+{
+    const QString path = m_dir->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("#!/bin/sh\n" + body + "\n");
+    file.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+CodexBarRunner::Config CodexBarRunnerTest::config(const QString& tool) const
+{
+    CodexBarRunner::Config c;
+    c.fixedCandidates = {tool};
+    c.temporaryFolder = m_temp->path();
+    c.deadlineMs = 20000;
+    c.graceMs = 2000;
+    return c;
+}
+
+QStringList CodexBarRunnerTest::reportFiles() const
+{
+    return QDir(m_temp->path()).entryList(QDir::Files | QDir::Hidden);
+}
+
+void CodexBarRunnerTest::candidatesSkipEmptyAndRelativePathEntries()
+{
+    CodexBarRunner::Config c;
+    c.fixedCandidates = {QStringLiteral("/usr/local/bin/codexbar"), QStringLiteral("/home/u/.local/bin/codexbar")};
+    c.pathVariable = "::bin:/opt/tools/:./x:/usr/bin:relative/dir:/:";
+    QCOMPARE(CodexBarRunner::candidates(c),
+             QStringList({"/usr/local/bin/codexbar", "/home/u/.local/bin/codexbar", "/opt/tools/codexbar",
+                          "/usr/bin/codexbar", "/codexbar"}));
+
+    const CodexBarRunner::Config environment = CodexBarRunner::Config::fromEnvironment();
+    QCOMPARE(environment.fixedCandidates,
+             QStringList({"/usr/local/bin/codexbar", QDir::homePath() + "/.local/bin/codexbar"}));
+    QCOMPARE(environment.deadlineMs, 35000);
+    QCOMPARE(environment.graceMs, 2000);
+    QCOMPARE(environment.maxReportBytes, qint64(1000000));
+}
+
+void CodexBarRunnerTest::executableIsTheFirstRegularExecutable()
+{
+    const QString notExecutable = m_dir->filePath(QStringLiteral("plain"));
+    QFile plain(notExecutable);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    const QString folder = m_dir->filePath(QStringLiteral("folder"));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("bin")));
+    const QString inPath = m_dir->filePath(QStringLiteral("bin/codexbar"));
+    QVERIFY(QFile::copy(writeTool("exit 0", QStringLiteral("x")), inPath));
+
+    CodexBarRunner::Config c;
+    c.fixedCandidates = {m_dir->filePath(QStringLiteral("missing")), notExecutable, folder};
+    // The working folder's copy must never be taken, even first in PATH.
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(QFile::copy(inPath, m_dir->filePath(QStringLiteral("codexbar"))));
+    c.pathVariable = (QStringLiteral(":.:") + m_dir->filePath(QStringLiteral("bin"))).toLocal8Bit();
+    QCOMPARE(CodexBarRunner::executable(c), std::optional<QString>(inPath));
+
+    c.pathVariable.clear();
+    QCOMPARE(CodexBarRunner::executable(c), std::nullopt);
+}
+
+void CodexBarRunnerTest::missingToolCreatesNothing()
+{
+    CodexBarRunner::Config c = config(m_dir->filePath(QStringLiteral("absent")));
+    LinuxProcessRunner processes;
+    const CodexBarRunResult result = CodexBarRunner::runNow(c, processes, {QStringLiteral("usage")});
+    QCOMPARE(result.error, CodexBarRunnerError::Unavailable);
+    QVERIFY(reportFiles().isEmpty());
+}
+
+void CodexBarRunnerTest::runs_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("error");  // -1: none
+    QTest::addColumn<qint64>("outputSize");
+
+    QTest::newRow("report and exit 0") << QByteArray("printf '[]'") << -1 << qint64(2);
+    QTest::newRow("empty output") << QByteArray("exit 0") << -1 << qint64(0);
+    QTest::newRow("valid report, exit 1") << QByteArray("printf '[]'; exit 1") << int(CodexBarRunnerError::Failed) << qint64(0);
+    QTest::newRow("exit 44") << QByteArray("exit 44") << int(CodexBarRunnerError::Failed) << qint64(0);
+    QTest::newRow("killed by a signal") << QByteArray("kill -9 $$") << int(CodexBarRunnerError::Failed) << qint64(0);
+    QTest::newRow("exactly 1,000,000 bytes") << QByteArray("head -c 1000000 /dev/zero | tr '\\0' a") << -1 << qint64(1000000);
+    QTest::newRow("1,000,001 bytes") << QByteArray("head -c 1000001 /dev/zero | tr '\\0' a") << int(CodexBarRunnerError::Oversized) << qint64(0);
+    QTest::newRow("standard error discarded") << QByteArray("echo noise >&2; printf ok") << -1 << qint64(2);
+}
+
+void CodexBarRunnerTest::runs()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, error);
+    QFETCH(qint64, outputSize);
+    LinuxProcessRunner processes;
+    const CodexBarRunResult result = CodexBarRunner::runNow(config(writeTool(script)), processes, {});
+    QCOMPARE(result.error.has_value(), error != -1);
+    if (result.error)
+        QCOMPARE(int(*result.error), error);
+    QCOMPARE(result.output.size(), outputSize);
+    QVERIFY2(reportFiles().isEmpty(), qPrintable(reportFiles().join(' ')));
+}
+
+void CodexBarRunnerTest::argumentsReachTheToolUnchanged()
+{
+    LinuxProcessRunner processes;
+    const QStringList arguments = {"usage", "--provider", "codex", "with space", "$(touch pwned)", "*", ""};
+    const CodexBarRunResult result =
+        CodexBarRunner::runNow(config(writeTool("for a in \"$@\"; do printf '%s\\n' \"$a\"; done")), processes, arguments);
+    QVERIFY(!result.error);
+    QCOMPARE(QString::fromUtf8(result.output), arguments.join('\n') + '\n');
+    QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
+}
+
+void CodexBarRunnerTest::reportFileIsPrivate()
+{
+    LinuxProcessRunner processes;
+    // The tool reports the name and mode of its own standard output.
+    const CodexBarRunResult result = CodexBarRunner::runNow(
+        config(writeTool("printf '%s %s' \"$(stat -L -c %a /proc/$$/fd/1)\" "
+                         "\"$(readlink /proc/$$/fd/1)\"")),
+        processes, {});
+    QVERIFY(!result.error);
+    const QList<QByteArray> parts = result.output.split(' ');
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(parts.at(0), QByteArray("600"));
+    const QString name = QFileInfo(QString::fromLocal8Bit(parts.at(1))).fileName();
+    QVERIFY2(QRegularExpression(QStringLiteral("^durev-codexbar-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.json$"))
+                 .match(name).hasMatch(), qPrintable(name));
+    QCOMPARE(QFileInfo(QString::fromLocal8Bit(parts.at(1))).absolutePath(), QFileInfo(m_temp->path()).canonicalFilePath());
+    QVERIFY(reportFiles().isEmpty());
+}
+
+void CodexBarRunnerTest::launchFailureIsFailed()
+{
+    // Executable, but no program the system can start.
+    const QString tool = m_dir->filePath(QStringLiteral("codexbar"));
+    QFile file(tool);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\x7f" "ELF garbage");
+    file.close();
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner);
+    LinuxProcessRunner processes;
+    QCOMPARE(CodexBarRunner::runNow(config(tool), processes, {}).error, CodexBarRunnerError::Failed);
+    QVERIFY(reportFiles().isEmpty());
+}
+
+void CodexBarRunnerTest::toolIgnoringTerminateIsKilled()
+{
+    const QString pidFile = m_dir->filePath(QStringLiteral("pid"));
+    CodexBarRunner::Config c =
+        config(writeTool(("trap '' TERM; echo $$ > '" + pidFile + "'; while :; do sleep 0.05; done").toLocal8Bit()));
+    c.deadlineMs = 300;
+    c.graceMs = 400;
+    LinuxProcessRunner processes;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const CodexBarRunResult result = CodexBarRunner::runNow(c, processes, {});
+    QCOMPARE(result.error, CodexBarRunnerError::TimedOut);
+    // The deadline, then the whole grace: the tool ignored SIGTERM.
+    QVERIFY(elapsed.elapsed() >= c.deadlineMs + c.graceMs);
+    QFile pid(pidFile);
+    QVERIFY(pid.open(QIODevice::ReadOnly));
+    QVERIFY(processGone(pid.readAll().trimmed().toLongLong()));
+    QVERIFY(reportFiles().isEmpty());
+}
+
+void CodexBarRunnerTest::childLeftBehindAtTheDeadlineIsKilled()
+{
+    const QString pidFile = m_dir->filePath(QStringLiteral("pid"));
+    // The helper ignores SIGTERM as the tool does not: only the group's
+    // SIGKILL reaches it.
+    CodexBarRunner::Config c = config(writeTool(
+        ("(trap '' TERM; exec sleep 300) & echo $! > '" + pidFile + "'; sleep 300").toLocal8Bit()));
+    c.deadlineMs = 300;
+    c.graceMs = 300;
+    LinuxProcessRunner processes;
+    QCOMPARE(CodexBarRunner::runNow(c, processes, {}).error, CodexBarRunnerError::TimedOut);
+    QFile pid(pidFile);
+    QVERIFY(pid.open(QIODevice::ReadOnly));
+    const qint64 child = pid.readAll().trimmed().toLongLong();
+    QVERIFY(child > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(child), 10000);
+}
+
+void CodexBarRunnerTest::childLeftBehindAfterACleanExitIsKilled()
+{
+    const QString pidFile = m_dir->filePath(QStringLiteral("pid"));
+    LinuxProcessRunner processes;
+    const CodexBarRunResult result = CodexBarRunner::runNow(
+        config(writeTool(("sleep 300 & echo $! > '" + pidFile + "'; printf '[]'").toLocal8Bit())), processes, {});
+    QVERIFY(!result.error);
+    QCOMPARE(result.output, QByteArray("[]"));
+    QFile pid(pidFile);
+    QVERIFY(pid.open(QIODevice::ReadOnly));
+    const qint64 child = pid.readAll().trimmed().toLongLong();
+    QVERIFY(child > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(child), 10000);
+    QVERIFY(reportFiles().isEmpty());
+}
+
+void CodexBarRunnerTest::cancellationEndsTheRunAsTimedOut()
+{
+    LinuxProcessRunner processes;
+    std::atomic<bool> cancelled{false};
+    CodexBarRunResult result;
+    QThread* worker = QThread::create([&] {
+        result = CodexBarRunner::runNow(config(writeTool("sleep 300")), processes, {}, &cancelled);
+    });
+    worker->start();
+    QTest::qWait(200);
+    cancelled = true;
+    QVERIFY(worker->wait(15000));
+    delete worker;
+    QCOMPARE(result.error, CodexBarRunnerError::TimedOut);
+    QVERIFY(reportFiles().isEmpty());
+}
+
+void CodexBarRunnerTest::runParsesOffTheGuiThreadAndHandsBack()
+{
+    LinuxProcessRunner processes;
+    CodexBarRunner runner(config(writeTool("printf '[1, 2]'")), processes);
+    QObject context;
+    Handoff handoff(&context);
+    QThread* parseThread = nullptr;
+    std::optional<UsageTool::Outcome> outcome;
+    QThread* doneThread = nullptr;
+    runner.run({}, [&](const QByteArray& bytes) -> std::any {
+        parseThread = QThread::currentThread();
+        return bytes.size();
+    }, handoff, [&](const UsageTool::Outcome& o) {
+        doneThread = QThread::currentThread();
+        outcome = o;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+    QVERIFY(!outcome->error);
+    QCOMPARE(std::any_cast<qsizetype>(outcome->value), qsizetype(6));
+    QVERIFY(parseThread && parseThread != QThread::currentThread());
+    QCOMPARE(doneThread, QThread::currentThread());
+
+    bool found = false;
+    bool answered = false;
+    runner.locate(handoff, [&](bool f) {
+        found = f;
+        answered = true;
+    });
+    QTRY_VERIFY(answered);
+    QVERIFY(found);
+}
+
+void CodexBarRunnerTest::memoryRunnerTimesOutWithTheGroupSignalled()
+{
+    MemoryProcessRunner processes([](const ProcessSpec&) {
+        MemoryProcessRunner::Behaviour b;
+        b.runsUntilSignalled = true;
+        b.ignoresTerminate = true;
+        return b;
+    });
+    CodexBarRunner::Config c = config(writeTool("exit 0"));
+    c.deadlineMs = 50;
+    c.graceMs = 50;
+    QCOMPARE(CodexBarRunner::runNow(c, processes, {QStringLiteral("cost")}).error, CodexBarRunnerError::TimedOut);
+    const auto launches = processes.launches();
+    QCOMPARE(launches.size(), std::size_t(1));
+    QCOMPARE(launches[0].spec.arguments, QStringList{QStringLiteral("cost")});
+    QVERIFY(launches[0].spec.standardOutput >= 0);
+    QCOMPARE(launches[0].sentSignals, (std::vector<int>{SIGTERM, SIGKILL}));
+    QVERIFY(reportFiles().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(CodexBarRunnerTest)
+#include "CodexBarRunnerTest.moc"

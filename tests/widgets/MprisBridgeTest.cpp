@@ -1,0 +1,183 @@
+#include "FakeMediaPlayer.h"
+#include "MediaPlayerBridge.h"
+#include "PlaybackModelFixture.h"
+#include "PrivateBus.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
+}
+
+// Players answer on a thread of their own, as separate processes would, so
+// the bridge's blocking calls can be made from the test's thread.
+class MprisBridgeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void listsAndReadsPlayers();
+    void refusalStandsForDeniedAutomation();
+    void hungPlayerTimesOutWithoutStallingTheGuiThread();
+    void transportReachesThePlayer();
+
+private:
+    void addPlayer(const QString& name, QObject* object, QDBusVirtualObject* virtualObject = nullptr);
+
+    PrivateBus m_bus;
+    QThread m_players;
+    FakeMediaPlayer* m_fake = nullptr;
+    FakeMediaPlayer* m_spotify = nullptr;
+    SilentMediaPlayer* m_hung = nullptr;
+    SilentMediaPlayer* m_refusing = nullptr;
+    int m_connections = 0;
+};
+
+void MprisBridgeTest::addPlayer(const QString& name, QObject* object, QDBusVirtualObject* virtualObject)
+{
+    QDBusConnection connection = m_bus.connect(QStringLiteral("player%1").arg(++m_connections));
+    QVERIFY(connection.isConnected());
+    if (virtualObject)
+        QVERIFY(connection.registerVirtualObject(kPath, virtualObject));
+    else
+        QVERIFY(connection.registerObject(kPath, object, QDBusConnection::ExportAdaptors));
+    QVERIFY(connection.registerService(name));
+}
+
+void MprisBridgeTest::initTestCase()
+{
+    const QString problem = m_bus.start();
+    if (!problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    m_players.start();
+
+    m_fake = new FakeMediaPlayer;
+    m_fake->metadata = {{"xesam:title", "Song"},
+                        {"xesam:artist", QStringList{"Ann", "Bo"}},
+                        {"xesam:album", "Album"},
+                        {"mpris:length", qlonglong(215'000'000)},
+                        {"mpris:artUrl", "file:///nowhere/cover.png"}};
+    m_fake->position = 61'000'000;
+    new FakeRootAdaptor(m_fake);
+    new FakePlayerAdaptor(m_fake);
+    m_fake->moveToThread(&m_players);
+    addPlayer("org.mpris.MediaPlayer2.fake", m_fake);
+
+    m_spotify = new FakeMediaPlayer;
+    m_spotify->status = "Paused";
+    m_spotify->metadata = {{"xesam:title", "Other"}, {"mpris:length", qulonglong(1'000'000)}};
+    new FakeRootAdaptor(m_spotify);
+    new FakePlayerAdaptor(m_spotify);
+    m_spotify->moveToThread(&m_players);
+    addPlayer("org.mpris.MediaPlayer2.spotify", m_spotify);
+}
+
+void MprisBridgeTest::cleanupTestCase()
+{
+    m_players.quit();
+    m_players.wait();
+    delete m_fake;
+    delete m_spotify;
+    delete m_hung;
+    delete m_refusing;
+}
+
+void MprisBridgeTest::listsAndReadsPlayers()
+{
+    DBusMediaPlayerBridge bridge(m_bus.connect("reader1"));
+    QCOMPARE(bridge.playerNames(), (QStringList{"org.mpris.MediaPlayer2.fake", "org.mpris.MediaPlayer2.spotify"}));
+    QVERIFY(bridge.hasOwner("org.mpris.MediaPlayer2.spotify"));
+    QVERIFY(!bridge.hasOwner("org.mpris.MediaPlayer2.vlc"));
+
+    const auto player = PlaybackBridge::runningPlayer(bridge, PlaybackSource::Music, QString());
+    QVERIFY(player);
+    const auto result = PlaybackBridge::read(bridge, *player, PlaybackSource::Music, QDateTime::currentDateTimeUtc());
+    QVERIFY(result.snapshot);
+    const PlaybackSnapshot& s = *result.snapshot;
+    QCOMPARE(s.title, QStringLiteral("Song"));
+    QCOMPARE(s.artist, QStringLiteral("Ann, Bo"));
+    QCOMPARE(s.album, QStringLiteral("Album"));
+    QCOMPARE(s.duration, 215.0);
+    QCOMPARE(s.position, 61.0);
+    QCOMPARE(s.artworkURL, std::optional(QUrl("file:///nowhere/cover.png")));
+    QCOMPARE(s.playerName, QStringLiteral("Fake Player"));
+    QCOMPARE(s.state, PlaybackSnapshot::State::Playing);
+
+    const auto spotify = PlaybackBridge::runningPlayer(bridge, PlaybackSource::Spotify, QString());
+    QVERIFY(spotify);
+    const auto other = PlaybackBridge::read(bridge, *spotify, PlaybackSource::Spotify, QDateTime::currentDateTimeUtc());
+    QCOMPARE(other.snapshot->duration, 1.0);  // an unsigned length reads too
+    QCOMPARE(other.snapshot->displayName(), QStringLiteral("Spotify"));
+}
+
+void MprisBridgeTest::refusalStandsForDeniedAutomation()
+{
+    DBusMediaPlayerBridge bridge(m_bus.connect("reader2"));
+    m_refusing = new SilentMediaPlayer(m_bus.connect("refusing"), true);
+    m_refusing->moveToThread(&m_players);
+    addPlayer("org.mpris.MediaPlayer2.locked", nullptr, m_refusing);
+    const auto result = PlaybackBridge::read(bridge, {"org.mpris.MediaPlayer2.locked", {}}, PlaybackSource::Music,
+                                             QDateTime::currentDateTimeUtc());
+    QVERIFY(!result.snapshot);
+    QVERIFY(result.automationDenied);
+    QCOMPARE(result.message, std::optional<QString>("Rejected by policy"));
+    const auto command = PlaybackBridge::control(bridge, PlaybackTransportAction::Next, "org.mpris.MediaPlayer2.locked");
+    QVERIFY(command.automationDenied);
+    // A player that quit takes no command and reports nothing.
+    QCOMPARE(PlaybackBridge::control(bridge, PlaybackTransportAction::Next, "org.mpris.MediaPlayer2.gone"),
+             PlaybackBridge::Result{});
+}
+
+void MprisBridgeTest::hungPlayerTimesOutWithoutStallingTheGuiThread()
+{
+    m_hung = new SilentMediaPlayer(m_bus.connect("hung"), false);
+    m_hung->moveToThread(&m_players);
+    addPlayer("org.mpris.MediaPlayer2.hung", nullptr, m_hung);
+
+    DBusMediaPlayerBridge bridge(m_bus.connect("reader3"), 1000);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto result = PlaybackBridge::read(bridge, {"org.mpris.MediaPlayer2.hung", {}}, PlaybackSource::Music,
+                                             QDateTime::currentDateTimeUtc());
+    QVERIFY(elapsed.elapsed() >= 900);  // it was given its second
+    QVERIFY(!result.snapshot);
+    QVERIFY(!result.automationDenied);
+    QVERIFY(result.message);
+
+    // The model reads on its queue: the GUI thread keeps turning while the
+    // hung player (the one chosen) holds the read, and the other player is
+    // still shown.
+    MemoryDefaults defaults;
+    defaults.setString("playback.mprisPlayer", "hung");
+    ManualClock clock;
+    MemoryHttpClient http;
+    DBusMediaPlayerBridge modelBridge(m_bus.connect("reader4"), 1000);
+    PlaybackLiveActivityModel model({defaults, clock, modelBridge, http, {}});
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+    ticker.start(20);
+    QSignalSpy handled(&model, &PlaybackLiveActivityModel::replyHandled);
+    model.refresh();
+    QVERIFY(handled.wait(15000));
+    QVERIFY(turns >= 5);
+    QVERIFY(model.snapshot());
+    QCOMPARE(model.snapshot()->title, QStringLiteral("Other"));
+    QCOMPARE(model.statusMessage(), QStringLiteral("Paused in Spotify"));
+}
+
+void MprisBridgeTest::transportReachesThePlayer()
+{
+    DBusMediaPlayerBridge bridge(m_bus.connect("reader5"));
+    for (auto action : {PlaybackTransportAction::Previous, PlaybackTransportAction::PlayPause, PlaybackTransportAction::Next})
+        QCOMPARE(PlaybackBridge::control(bridge, action, "org.mpris.MediaPlayer2.fake"), PlaybackBridge::Result{});
+    QStringList invoked;
+    QMetaObject::invokeMethod(m_fake, [this] { return m_fake->invoked; }, Qt::BlockingQueuedConnection, &invoked);
+    QCOMPARE(invoked, (QStringList{"Previous", "PlayPause", "Next"}));
+}
+
+QTEST_MAIN(MprisBridgeTest)
+#include "MprisBridgeTest.moc"
