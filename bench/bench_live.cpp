@@ -1,8 +1,10 @@
 // The spectrum of one 2048-sample block (budget: 0.05 ms), the whole
 // processing of one captured block (mono mix, levels and spectrum), and one
 // frame of each live style over a 185 x 32 notch at 1x and 2x (budget:
-// 0.5 ms, aim 0.2 ms), with the showcase inputs and the time running.
+// 0.5 ms, aim 0.2 ms), with the showcase inputs and the time running. The
+// style frames also report the drawing thread's operator-new calls a frame.
 
+#include "AllocationCounter.h"
 #include "AudioAnalysis.h"
 #include "AudioProcessor.h"
 #include "LiveArtwork.h"
@@ -77,6 +79,7 @@ void liveStyleFrame(benchmark::State& state)
     in.notificationAge = 0.35;
     in.lampReveal = 1;
     double time = 8.13e8;
+    long long allocations = 0;
     for (auto _ : state) {
         time += 1.0 / 30;
         const auto bands = LiveDrawing::demoBands(time);
@@ -86,10 +89,13 @@ void liveStyleFrame(benchmark::State& state)
         in.right = 0.5 + 0.3 * std::cos(1.7 * time);
         image.fill(Qt::transparent);
         QPainter painter(&image);
+        const long long before = AllocationCounter::count();
         LiveDrawing::draw(painter, canvas, id, appearance, 185, 32, false, in);
+        allocations += AllocationCounter::count() - before;
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
+    state.counters["allocs/frame"] = benchmark::Counter(double(allocations) / double(state.iterations()));
 }
 BENCHMARK(liveStyleFrame)->ArgsProduct({benchmark::CreateDenseRange(57, 72, 1), {1, 2}})->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -28,6 +29,8 @@ QColor rgb255(int r, int g, int b)
 // The drawing thread's paths, kept so that a frame reuses their memory.
 struct LivePaths {
     std::array<QPainterPath, 4> paths;
+    std::vector<QPointF> points;
+    std::vector<QPointF> outline;
 };
 
 LivePaths& livePaths()
@@ -50,6 +53,13 @@ const QBrush& spectrumShading()
 }
 
 } // namespace
+
+std::vector<QPointF>& LiveStyleContext::points() const
+{
+    std::vector<QPointF>& p = livePaths().points;
+    p.clear();
+    return p;
+}
 
 QPainterPath& LiveStyleContext::path(int i) const
 {
@@ -302,6 +312,53 @@ double linearBand(std::span<const double> bands, double f)
     const int i = std::clamp(int(std::floor(f)), 0, n);
     const double t = f - i;
     return (1 - t) * bands[size_t(i)] + t * bands[size_t(std::min(n, i + 1))];
+}
+
+void strokeDensePolyline(QPainter& painter, std::span<const QPointF> points, double width, const QBrush& brush)
+{
+    const size_t n = points.size();
+    if (n < 2 || !(width > 0))
+        return;
+    const double r = width / 2;
+    constexpr int capSteps = 8;
+    std::vector<QPointF>& outline = livePaths().outline;
+    outline.clear();
+    outline.reserve(2 * n + 2 * (capSteps + 1));
+
+    // The unit normal at each vertex, from its neighbours; a vertex on top of
+    // its neighbour keeps the last normal found.
+    QPointF normal(0, -1);
+    const auto normalAt = [&](size_t i) {
+        const QPointF d = points[std::min(i + 1, n - 1)] - points[i == 0 ? 0 : i - 1];
+        const double length = std::hypot(d.x(), d.y());
+        if (length > 1e-12)
+            normal = QPointF(-d.y() / length, d.x() / length);
+        return normal;
+    };
+    const auto cap = [&](const QPointF& centre, const QPointF& from) {
+        // Half a turn from +from to -from, the outside of the end.
+        for (int k = 1; k < capSteps; ++k) {
+            const double a = std::numbers::pi * k / capSteps;
+            const double c = std::cos(a);
+            const double s = std::sin(a);
+            // from turned by -a passes the line's own direction at a quarter turn.
+            outline.emplace_back(centre + r * QPointF(from.x() * c + from.y() * s, from.y() * c - from.x() * s));
+        }
+    };
+
+    for (size_t i = 0; i < n; ++i)
+        outline.push_back(points[i] + r * normalAt(i));
+    const QPointF endNormal = normal;
+    cap(points[n - 1], endNormal);
+    for (size_t i = n; i-- > 0;)
+        outline.push_back(points[i] - r * normalAt(i));
+    cap(points[0], -normalAt(0));
+
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawPolygon(outline.data(), int(outline.size()), Qt::WindingFill);
+    painter.restore();
 }
 
 QPen livePen(const QBrush& brush, double width, Qt::PenCapStyle cap, Qt::PenJoinStyle join)

@@ -77,21 +77,17 @@ void lineFlow(const LiveStyleContext& c)
     const double level = std::min(std::max(c.in.left, c.in.right) * g, 1.0);
     const double first = opacityOf(c.frame);
     for (int L = 4; L >= 0; --L) {
-        QPainterPath& path = c.path();
+        std::vector<QPointF>& points = c.points();
         for (int k = 0; k <= samples; ++k) {
             const double p = double(k) / samples;
             const double x = -92.5 + 185 * p;
             const double w = std::min(g * smoothBand(c.bands, p), 1.0);
             const double amplitude = (14 + 4 * L) * (0.4 * level + 0.6 * w);
             const double wave = std::sin(0.18 * L + 4 * pi * p - 2.4 * c.in.time);
-            const QPointF point(x, c.edge(x) - 0.4 + std::pow(std::sin(pi * p), 2) * amplitude * wave);
-            if (k == 0)
-                path.moveTo(point);
-            else
-                path.lineTo(point);
+            points.emplace_back(x, c.edge(x) - 0.4 + std::pow(std::sin(pi * p), 2) * amplitude * wave);
         }
         c.painter.setOpacity(L == 0 ? first : first * (0.75 - 0.1 * L));
-        c.painter.strokePath(path, livePen(c.shading, L == 0 ? 1.25 : 0.9, Qt::RoundCap, Qt::RoundJoin));
+        strokeDensePolyline(c.painter, points, L == 0 ? 1.25 : 0.9, c.shading);
     }
 }
 

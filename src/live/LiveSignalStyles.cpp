@@ -71,19 +71,15 @@ void heartbeat(const LiveStyleContext& c)
     const double load = std::isfinite(*c.in.cpu) ? std::clamp(*c.in.cpu, 0.0, 1.0) : 0;
     const double phase = (7 * load + 2.2) * c.in.time;
     const double amplitude = 18 * load + 4;
-    QPainterPath& path = c.path();
+    std::vector<QPointF>& points = c.points();
     for (int k = 0; k <= 256; ++k) {
         const double p = k / 256.0;
         const double x = -92.5 + 185 * p;
         const double bell = std::exp(-std::pow((p - 0.5) / 0.085, 2));
-        const QPointF point(x, c.edge(x) - 1.3 + bell * std::max(std::sin(phase + 8 * p), 0.0) * amplitude);
-        if (k == 0)
-            path.moveTo(point);
-        else
-            path.lineTo(point);
+        points.emplace_back(x, c.edge(x) - 1.3 + bell * std::max(std::sin(phase + 8 * p), 0.0) * amplitude);
     }
     const QColor color = load > 0.85 ? ArtworkPalette::orange() : c.frame.accent;
-    c.painter.strokePath(path, livePen(QBrush(color), 1.6, Qt::RoundCap, Qt::RoundJoin));
+    strokeDensePolyline(c.painter, points, 1.6, QBrush(color));
 }
 
 void twinCurrent(const LiveStyleContext& c)

@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <vector>
+
 class ArtworkScratch;
 
 struct LiveStyleContext {
@@ -21,6 +23,8 @@ struct LiveStyleContext {
 
     // The i-th of the drawing thread's kept paths, emptied, filling non-zero.
     QPainterPath& path(int i = 0) const;
+    // The drawing thread's kept point list, emptied.
+    std::vector<QPointF>& points() const;
     double edge(double x) const { return frame.edge(x); }
 };
 
@@ -53,6 +57,12 @@ void rain(const LiveStyleContext& c);
 // The smooth (smoothstep) and the linear band value at position p in 0...1.
 double smoothBand(std::span<const double> bands, double p);
 double linearBand(std::span<const double> bands, double f);
+
+// Strokes a densely sampled polyline (neighbouring segments turn by a few
+// degrees at most) with round caps, as a filled outline. At such turns round,
+// bevel and mitre joins cover the same pixels, and the raster engine's own
+// stroker, which builds an arc at every vertex, costs several times as much.
+void strokeDensePolyline(QPainter& painter, std::span<const QPointF> points, double width, const QBrush& brush);
 
 QPen livePen(const QBrush& brush, double width, Qt::PenCapStyle cap, Qt::PenJoinStyle join);
 // A soft glow of path stroked at width, in glow, blurred by radius: the
