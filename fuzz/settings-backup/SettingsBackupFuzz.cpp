@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzzRequire(finite(a.sanitized()), "a sanitised profile is finite");
 
     static MemoryDefaults defaults;
-    static UtilityDockState dock(defaults);
+    static ManualClock clock;
+    static UtilityDockState dock(defaults, clock);
     UtilityDockServices services(dock);
     services.applyImportedSettings(backup->todos, backup->focusMinutes, backup->lidBatteryFloor,
                                    backup->enabledTools);
