@@ -12,8 +12,10 @@ GridView {
     required property var gallery
     readonly property real usableWidth: width - 56
     readonly property int columns: Math.max(1, Math.floor((usableWidth + 16) / (210 + 16)))
-    leftMargin: 28
-    rightMargin: 28
+    // Cells are 16 points wider than their cards, so the margins give the
+    // outer half of that gap back: the cards line up with the hero.
+    leftMargin: 20
+    rightMargin: 20
     bottomMargin: 20
     clip: true
     cacheBuffer: 0
@@ -23,45 +25,51 @@ GridView {
     model: grid.gallery.themeIDs
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
-    header: Column {
-        width: grid.usableWidth
-        spacing: 24
-        bottomPadding: 24
-        HeroPreview {
-            width: parent.width
-            gallery: grid.gallery
-        }
-        RowLayout {
-            width: parent.width
-            Text {
-                objectName: "gridTitle"
-                text: grid.gallery.gridTitle
-                font.pixelSize: GalleryStyle.title2
-                font.weight: Font.DemiBold
-                color: GalleryStyle.ink
+    header: Item {
+        width: grid.usableWidth + 16
+        height: headerColumn.height
+        Column {
+            id: headerColumn
+            x: 8
+            width: grid.usableWidth
+            spacing: 24
+            bottomPadding: 24
+            HeroPreview {
+                width: parent.width
+                gallery: grid.gallery
             }
-            Rectangle {
-                implicitWidth: countText.implicitWidth + 12
-                implicitHeight: countText.implicitHeight + 12
-                radius: height / 2
-                color: Qt.rgba(0, 0, 0, 0.06)
+            RowLayout {
+                width: parent.width
                 Text {
-                    id: countText
-                    objectName: "themeCount"
-                    anchors.centerIn: parent
-                    text: grid.gallery.themeCount
-                    font.pixelSize: GalleryStyle.caption
+                    objectName: "gridTitle"
+                    text: grid.gallery.gridTitle
+                    font.pixelSize: GalleryStyle.title2
+                    font.weight: Font.DemiBold
                     color: GalleryStyle.ink
                 }
-            }
-            Item { Layout.fillWidth: true }
-            TextField {
-                objectName: "search"
-                Layout.preferredWidth: 170
-                placeholderText: "Search themes"
-                text: grid.gallery.query
-                onTextEdited: grid.gallery.query = text
-                font.pixelSize: 12
+                Rectangle {
+                    implicitWidth: countText.implicitWidth + 12
+                    implicitHeight: countText.implicitHeight + 12
+                    radius: height / 2
+                    color: Qt.rgba(0, 0, 0, 0.06)
+                    Text {
+                        id: countText
+                        objectName: "themeCount"
+                        anchors.centerIn: parent
+                        text: grid.gallery.themeCount
+                        font.pixelSize: GalleryStyle.caption
+                        color: GalleryStyle.ink
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                TextField {
+                    objectName: "search"
+                    Layout.preferredWidth: 170
+                    placeholderText: "Search themes"
+                    text: grid.gallery.query
+                    onTextEdited: grid.gallery.query = text
+                    font.pixelSize: 12
+                }
             }
         }
     }
@@ -80,6 +88,7 @@ GridView {
     }
 
     footer: Column {
+        x: 8
         width: grid.usableWidth
         Column {
             objectName: "emptyState"

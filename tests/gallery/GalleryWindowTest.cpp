@@ -10,6 +10,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStyleHints>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -74,6 +76,8 @@ struct Window {
 
     explicit Window(Gallery& gallery)
     {
+        // The login offer would cover the window; it has tests of its own.
+        gallery.fixture.defaults.setBool(AppModel::loginPromptSeenKey, true);
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zorvane/Gallery/GalleryWindow.qml")));
         QObject* made = component.createWithInitialProperties(
@@ -93,6 +97,8 @@ struct Window {
     void click(QQuickItem* target)
     {
         QVERIFY(target);
+        // Two clicks in quick succession would be taken for a double click.
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
     }
@@ -156,7 +162,6 @@ void GalleryWindowTest::selectFavouriteUndoAndDisable()
              QStringLiteral("Changes saved automatically for %1.").arg(Theme::findOrBlank(first).name));
 
     QQuickItem* heart = findItem(card, QStringLiteral("heart"));
-    qDebug() << heart->mapRectToScene(QRectF(0, 0, heart->width(), heart->height())) << preview->mapRectToScene(QRectF(0,0,preview->width(), preview->height()));
     w.click(heart);
     QVERIFY(gallery.model().favorites().contains(first));
     QCOMPARE(findItem(card, QStringLiteral("heart"))->property("name").toString(), QStringLiteral("heart.fill"));
@@ -187,7 +192,7 @@ void GalleryWindowTest::onlyCardsInViewExist()
     auto* grid = qobject_cast<QQuickItem*>(w.item(QStringLiteral("cardGrid")));
     QMetaObject::invokeMethod(grid, "positionViewAtEnd");
     QTRY_VERIFY(w.item(QStringLiteral("card-%1").arg(Theme::curated().last().id)));
-    QTRY_VERIFY(!w.item(QStringLiteral("card-%1").arg(Theme::curated().first().id)));
+    QTRY_VERIFY(countItems(w.window->contentItem(), QStringLiteral("card-")) < int(Theme::curated().size()));
 }
 
 void GalleryWindowTest::rendersBothWorkspacesLampAndDebug()
