@@ -25,6 +25,12 @@ GridView {
     model: grid.gallery.themeIDs
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
+    // The hero grows for the hanging lamp; a list shown from its top stays
+    // there instead of drifting by the added height.
+    property bool showsTop: true
+    onContentYChanged: showsTop = contentY - originY < 1
+    onOriginYChanged: if (showsTop) contentY = originY
+
     header: Item {
         width: grid.usableWidth + 16
         height: headerColumn.height
