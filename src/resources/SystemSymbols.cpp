@@ -23,8 +23,17 @@ constexpr Symbol table[] = {
     {"chevron.right", 0xe5cc, u'\u203a'},       // chevron_right; ›
     {"chevron.down", 0xe5cf, u'\u2304'},        // expand_more; ⌄
     {"chevron.up.chevron.down", 0xe5d7, u'\u2195'}, // unfold_more; ↕
+    {"sun.max.fill", 0xe430, u'\u2600'},         // wb_sunny; ☀
+    {"cpu", 0xe322, u'\u25a6'},                  // memory; ▦
+    {"macbook", 0xe320, u'\u2328'},              // laptop_mac; ⌨
+    {"info.circle", 0xe88f, u'\u24d8'},          // info_outline; ⓘ
+    {"shield.lefthalf.filled", 0xe9e0, u'\u26c9'}, // shield; ⛉
+    {"bolt.fill", 0xea0b, u'\u26a1'},            // bolt; ⚡
+    {"battery.100percent", 0xe1a4, u'\u25ae'},   // battery_full; ▮
+    {"play.fill", 0xe037, u'\u25b6'},            // play_arrow; ▶
+    {"pause.fill", 0xe034, u'\u23f8'},           // pause; ⏸
+    {"arrow.counterclockwise", 0xe042, u'\u21ba'}, // replay; ↺
     // The gallery window's symbols.
-    {"macbook", 0xe320, u'\u25ad'},              // laptop_mac; ▭
     {"square.grid.2x2", 0xe9b0, u'\u229e'},      // grid_view; ⊞
     {"switch.2", 0xe9f6, u'\u2261'},             // toggle_on; ≡
     {"lightbulb", 0xe90f, u'\u2600'},            // lightbulb_outline; ☀
@@ -46,7 +55,6 @@ constexpr Symbol table[] = {
     {"magnifyingglass", 0xe8b6, u'\u2315'},      // search; ⌕
     {"photo", 0xe410, u'\u25a3'},                // photo; ▣
     {"checkmark.circle.fill", 0xe86c, u'\u2714'}, // check_circle; ✔
-    {"info.circle", 0xe88e, u'\u24d8'},          // info; ⓘ
     {"power", 0xe8ac, u'\u23fb'},                // power_settings_new; ⏻
     {"square.fill", 0xe047, u'\u25a0'},          // stop; ■
     {"circle.dashed", 0xe1af, u'\u25cc'},        // data_usage; ◌
