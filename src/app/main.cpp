@@ -5,6 +5,7 @@
 #include "AppDiagnostics.h"
 #include "AppVersion.h"
 #include "FilePresenter.h"
+#include "GalleryView.h"
 #include "AppLog.h"
 #include "AppModel.h"
 #include "AppNotifications.h"
@@ -51,6 +52,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -59,27 +61,46 @@ Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_AgentsPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_GalleryPlugin)
 
 namespace {
-// The gallery window, created the first time something asks for it.
+// The gallery window, created the first time something asks for it. Closing
+// it destroys it with its state, so a closed gallery costs no memory; the
+// next request builds it afresh.
 class GalleryWindow {
 public:
-    GalleryWindow(QQmlApplicationEngine& engine, AppModel& model, AppDiagnostics& diagnostics,
-                  AppDelegate& delegate)
-        : m_engine(engine), m_model(model), m_diagnostics(diagnostics), m_delegate(delegate) {}
+    GalleryWindow(QQmlApplicationEngine& engine, AppModel& model, Defaults& defaults, DurevSizingStore& sizing,
+                  LiveState& live, AppDiagnostics& diagnostics, AppDelegate& delegate)
+        : m_engine(engine), m_model(model), m_defaults(defaults), m_sizing(sizing), m_live(live),
+          m_diagnostics(diagnostics), m_delegate(delegate) {}
 
     void open()
     {
         if (!m_window) {
-            m_engine.setInitialProperties({{QStringLiteral("appModel"), QVariant::fromValue(&m_model)},
-                                           {QStringLiteral("diagnostics"), QVariant::fromValue(&m_diagnostics)}});
-            m_engine.load(QUrl(QStringLiteral("qrc:/Zorvane/App/GalleryWindow.qml")));
-            const auto roots = m_engine.rootObjects();
-            m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.last());
+            auto* view =
+                new GalleryView({m_model, m_defaults, &m_live, &AppNotifications::shared()});
+            QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Zorvane/Gallery/GalleryWindow.qml")));
+            QObject* made = component.createWithInitialProperties(
+                {{QStringLiteral("gallery"), QVariant::fromValue(view)},
+                 {QStringLiteral("appModel"), QVariant::fromValue(&m_model)},
+                 {QStringLiteral("sizingStore"), QVariant::fromValue(&m_sizing)},
+                 {QStringLiteral("liveState"), QVariant::fromValue(&m_live)},
+                 {QStringLiteral("diagnostics"), QVariant::fromValue(&m_diagnostics)}});
+            m_window = qobject_cast<QQuickWindow*>(made);
             if (!m_window) {
-                qCritical("The gallery window could not be created.");
+                qCritical().noquote() << "The gallery window could not be created." << component.errorString();
+                delete made;
+                delete view;
                 return;
             }
+            view->setParent(m_window);
+            QObject::connect(m_window, &QWindow::visibleChanged, m_window, [this](bool visible) {
+                if (visible || !m_window)
+                    return;
+                QQuickWindow* closed = m_window;
+                m_window = nullptr;
+                closed->deleteLater();
+            });
         }
         m_window->show();
         m_window->raise();
@@ -91,6 +112,9 @@ public:
 private:
     QQmlApplicationEngine& m_engine;
     AppModel& m_model;
+    Defaults& m_defaults;
+    DurevSizingStore& m_sizing;
+    LiveState& m_live;
     AppDiagnostics& m_diagnostics;
     AppDelegate& m_delegate;
     QQuickWindow* m_window = nullptr;
@@ -216,7 +240,7 @@ int main(int argc, char* argv[])
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert->open();
     });
-    GalleryWindow gallery(engine, model, diagnostics, delegate);
+    GalleryWindow gallery(engine, model, defaults, sizing, live, diagnostics, delegate);
     QObject::connect(&AppNotifications::shared(), &AppNotifications::openGallery, &app, [&gallery] { gallery.open(); });
     // A second start has no window of its own to show: it brings the gallery forward.
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&gallery] { gallery.open(); });

@@ -33,6 +33,33 @@ constexpr Symbol table[] = {
     {"play.fill", 0xe037, u'\u25b6'},            // play_arrow; ▶
     {"pause.fill", 0xe034, u'\u23f8'},           // pause; ⏸
     {"arrow.counterclockwise", 0xe042, u'\u21ba'}, // replay; ↺
+    // The gallery window's symbols.
+    {"square.grid.2x2", 0xe9b0, u'\u229e'},      // grid_view; ⊞
+    {"switch.2", 0xe9f6, u'\u2261'},             // toggle_on; ≡
+    {"lightbulb", 0xe90f, u'\u2600'},            // lightbulb_outline; ☀
+    {"gearshape", 0xe8b8, u'\u2699'},            // settings; ⚙
+    {"heart", 0xe87e, u'\u2661'},                // favorite_border; ♡
+    {"heart.fill", 0xe87d, u'\u2665'},           // favorite; ♥
+    {"drop.fill", 0xe798, u'\u25cf'},            // water_drop; ●
+    {"scissors", 0xe14e, u'\u2702'},             // content_cut; ✂
+    {"flame", 0xef55, u'\u2668'},                // local_fire_department; ♨
+    {"face.smiling", 0xe7f2, u'\u263a'},         // mood; ☺
+    {"moon.fill", 0xe51c, u'\u263e'},            // dark_mode; ☾
+    {"mountain.2", 0xe564, u'\u25b2'},           // terrain; ▲
+    {"water.waves", 0xe176, u'\u223f'},          // waves; ∿
+    {"waveform", 0xe1b8, u'\u2248'},             // graphic_eq; ≈
+    {"gauge.with.dots.needle.50percent", 0xe9e4, u'\u25d4'}, // speed; ◔
+    {"lamp.desk", 0xf02a, u'\u2302'},            // light; ⌂
+    {"sparkles", 0xe65f, u'\u2728'},             // auto_awesome; ✨
+    {"sparkle", 0xe838, u'\u2726'},              // star; ✦
+    {"magnifyingglass", 0xe8b6, u'\u2315'},      // search; ⌕
+    {"photo", 0xe410, u'\u25a3'},                // photo; ▣
+    {"checkmark.circle.fill", 0xe86c, u'\u2714'}, // check_circle; ✔
+    {"power", 0xe8ac, u'\u23fb'},                // power_settings_new; ⏻
+    {"square.fill", 0xe047, u'\u25a0'},          // stop; ■
+    {"circle.dashed", 0xe1af, u'\u25cc'},        // data_usage; ◌
+    {"xmark.circle.fill", 0xe5c9, u'\u2297'},    // cancel; ⊗
+    {"circle", 0xe836, u'\u25cb'},               // radio_button_unchecked; ○
 };
 
 const Symbol* find(const QString& name)

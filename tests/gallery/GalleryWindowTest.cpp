@@ -1,0 +1,450 @@
+#include "AppModelFixture.h"
+#include "AppNotifications.h"
+#include "GalleryView.h"
+#include "LiveState.h"
+#include "MetricSource.h"
+#include "PowerSource.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStyleHints>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Zorvane_GalleryPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+int countItems(QQuickItem* root, const QString& prefix)
+{
+    int count = root->objectName().startsWith(prefix) && root->isVisible() ? 1 : 0;
+    for (QQuickItem* child : root->childItems())
+        count += countItems(child, prefix);
+    return count;
+}
+
+// The app model over the platform in memory, the live data and the gallery's state.
+struct Gallery {
+    Fixture fixture;
+    MemoryPowerSource power;
+    MemoryMetricSource metrics;
+    std::unique_ptr<LiveState> live;
+    AppNotifications notifications{nullptr};
+    std::unique_ptr<GalleryView> view;
+
+    explicit Gallery(bool tourCompleted = true)
+    {
+        if (tourCompleted)
+            fixture.defaults.setBool(GalleryView::onboardingCompletedKey, true);
+    }
+    GalleryView& start()
+    {
+        fixture.start();
+        live = std::make_unique<LiveState>(fixture.defaults, fixture.clock, power, metrics, false);
+        view = std::make_unique<GalleryView>(
+            GalleryView::Services{*fixture.model, fixture.defaults, live.get(), &notifications});
+        return *view;
+    }
+    AppModel& model() { return *fixture.model; }
+};
+
+// The real window over a started gallery, shown offscreen.
+struct Window {
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+
+    explicit Window(Gallery& gallery)
+    {
+        // The login offer would cover the window; it has tests of its own.
+        gallery.fixture.defaults.setBool(AppModel::loginPromptSeenKey, true);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zorvane/Gallery/GalleryWindow.qml")));
+        QObject* made = component.createWithInitialProperties(
+            {{QStringLiteral("gallery"), QVariant::fromValue(gallery.view.get())},
+             {QStringLiteral("appModel"), QVariant::fromValue(gallery.fixture.model.get())},
+             {QStringLiteral("sizingStore"), QVariant::fromValue(gallery.fixture.sizing.get())}});
+        if (!made)
+            qWarning().noquote() << component.errorString();
+        window.reset(qobject_cast<QQuickWindow*>(made));
+        if (window) {
+            window->show();
+            QVERIFY2(QTest::qWaitForWindowExposed(window.get()), "the window is shown") ;
+        }
+    }
+    QQuickItem* item(const QString& name) const { return findItem(window->contentItem(), name); }
+    // Clicks the middle of an item, as the pointer would.
+    void click(QQuickItem* target)
+    {
+        QVERIFY(target);
+        // Two clicks in quick succession would be taken for a double click.
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    QString text(const QString& name) const
+    {
+        QQuickItem* found = item(name);
+        return found ? found->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+    // Saves a picture when GALLERY_SHOTS names a folder, so the look can be checked by eye.
+    void shoot(const QString& name)
+    {
+        QTRY_VERIFY(window->isExposed());
+        const QImage image = window->grabWindow();
+        QVERIFY(!image.isNull());
+        const QString folder = qEnvironmentVariable("GALLERY_SHOTS");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            QVERIFY(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+        }
+    }
+};
+
+} // namespace
+
+class GalleryWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void selectFavouriteUndoAndDisable();
+    void onlyCardsInViewExist();
+    void rendersBothWorkspacesLampAndDebug();
+    void tourOrLoginOfferOnAppearance();
+    void loginOfferAnswers_data();
+    void loginOfferAnswers();
+    void debugModePersists();
+    void feedbackNotificationOpensTheForm();
+    void slidersSaveEveryStep();
+    void topSpacingAndClipChip();
+    void compositionButtonFollowsCompatibility();
+    void virtualNotchSwitches();
+    void undoFollowsTheSnapshot();
+    void liveDataRepaintsOnlyWhatDrawsIt();
+    void filterKeepsSearchAcrossCategories();
+};
+
+void GalleryWindowTest::selectFavouriteUndoAndDisable()
+{
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    Window w(gallery);
+    QVERIFY(w.window);
+
+    const int first = Theme::curated().first().id;
+    QQuickItem* card = w.item(QStringLiteral("card-%1").arg(first));
+    QVERIFY(card);
+    QQuickItem* preview = findItem(card, QStringLiteral("cardPreview"));
+    w.click(preview);
+    QCOMPARE(gallery.model().draft().themeID, first);
+    QCOMPARE(findItem(card, QStringLiteral("roleBadge"))->isVisible(), true);
+    QCOMPARE(view.card(first).value(QStringLiteral("selected")).toBool(), true);
+    QCOMPARE(w.text(QStringLiteral("footerText")),
+             QStringLiteral("Changes saved automatically for %1.").arg(Theme::findOrBlank(first).name));
+
+    QQuickItem* heart = findItem(card, QStringLiteral("heart"));
+    w.click(heart);
+    QVERIFY(gallery.model().favorites().contains(first));
+    QCOMPARE(findItem(card, QStringLiteral("heart"))->property("name").toString(), QStringLiteral("heart.fill"));
+
+    QQuickItem* undo = w.item(QStringLiteral("undoButton"));
+    QVERIFY(undo->isEnabled());
+    w.click(undo);
+    QCOMPARE(w.text(QStringLiteral("footerText")), QStringLiteral("Previous appearance restored."));
+    QVERIFY(!undo->isEnabled());
+
+    w.click(w.item(QStringLiteral("disableAllButton")));
+    QCOMPARE(w.text(QStringLiteral("footerText")), QStringLiteral("All effects disabled."));
+    QVERIFY(!gallery.model().draft().enabled);
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(w.text(QStringLiteral("effectsStatus")), QStringLiteral("Effects off"));
+}
+
+void GalleryWindowTest::onlyCardsInViewExist()
+{
+    Gallery gallery;
+    gallery.start();
+    Window w(gallery);
+    QVERIFY(w.window);
+    const int shown = countItems(w.window->contentItem(), QStringLiteral("card-"));
+    QVERIFY2(shown > 0 && shown < int(Theme::curated().size()), qPrintable(QString::number(shown)));
+
+    // Scrolled to the end, the first cards are gone and the last ones exist.
+    auto* grid = qobject_cast<QQuickItem*>(w.item(QStringLiteral("cardGrid")));
+    QMetaObject::invokeMethod(grid, "positionViewAtEnd");
+    QTRY_VERIFY(w.item(QStringLiteral("card-%1").arg(Theme::curated().last().id)));
+    QTRY_VERIFY(countItems(w.window->contentItem(), QStringLiteral("card-")) < int(Theme::curated().size()));
+}
+
+void GalleryWindowTest::rendersBothWorkspacesLampAndDebug()
+{
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    Window w(gallery);
+    QVERIFY(w.window);
+    w.shoot(QStringLiteral("designs"));
+
+    view.selectTheme(62);
+    QTRY_VERIFY(w.item(QStringLiteral("lampOverlay"))->isVisible());
+    QCOMPARE(w.item(QStringLiteral("heroPreview"))->height(), view.heroPreviewHeight());
+    QVERIFY(view.heroPreviewHeight() >= 240);
+    w.shoot(QStringLiteral("lamp"));
+
+    view.setDebugMode(true);
+    QTRY_VERIFY(w.item(QStringLiteral("debugGeometryButton"))->isVisible());
+    QCOMPARE(w.text(QStringLiteral("debugGeometryButton")), GalleryRules::debugGeometryText(view.hardwareSize()));
+    w.shoot(QStringLiteral("debug"));
+
+    view.setWorkspace(QStringLiteral("dock"));
+    QTRY_VERIFY(!w.item(QStringLiteral("designsWorkspace"))->isVisible());
+    w.shoot(QStringLiteral("dock"));
+}
+
+void GalleryWindowTest::tourOrLoginOfferOnAppearance()
+{
+    {
+        Gallery first(false);
+        GalleryView& view = first.start();
+        view.appear();
+        QVERIFY(view.tour());
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QVERIFY(!first.model().showLoginPrompt());
+    }
+    {
+        Gallery later;
+        GalleryView& view = later.start();
+        QSignalSpy offered(&view, &GalleryView::showLoginPromptChanged);
+        view.appear();
+        QVERIFY(!view.tour());
+        QTRY_VERIFY(view.showLoginPrompt());
+    }
+    {
+        Gallery seen;
+        seen.fixture.defaults.setBool(AppModel::loginPromptSeenKey, true);
+        GalleryView& view = seen.start();
+        view.appear();
+        QTest::qWait(20);
+        QVERIFY(!view.showLoginPrompt());
+    }
+}
+
+void GalleryWindowTest::loginOfferAnswers_data()
+{
+    QTest::addColumn<bool>("enable");
+    QTest::newRow("Enable") << true;
+    QTest::newRow("Not now") << false;
+}
+
+void GalleryWindowTest::loginOfferAnswers()
+{
+    QFETCH(bool, enable);
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    view.appear();
+    QTRY_VERIFY(view.showLoginPrompt());
+    if (enable)
+        view.enableLogin();
+    else
+        view.declineLogin();
+    QVERIFY(!view.showLoginPrompt());
+    QCOMPARE(gallery.fixture.defaults.boolValue(AppModel::loginPromptSeenKey), std::optional<bool>(true));
+    if (enable)
+        QTRY_COMPARE(gallery.fixture.loginItem.status(), LoginItem::Status::Enabled);
+    else {
+        QTest::qWait(20);
+        QCOMPARE(gallery.fixture.loginItem.status(), LoginItem::Status::NotRegistered);
+    }
+    // Once seen, the offer does not come back.
+    view.appear();
+    QTest::qWait(20);
+    QVERIFY(!view.showLoginPrompt());
+}
+
+void GalleryWindowTest::debugModePersists()
+{
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    QVERIFY(!view.debugMode());
+    QSignalSpy changed(&view, &GalleryView::debugModeChanged);
+    view.setDebugMode(true);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(gallery.fixture.defaults.boolValue(GalleryView::debugModeKey), std::optional<bool>(true));
+    GalleryView again({gallery.model(), gallery.fixture.defaults, nullptr, nullptr});
+    QVERIFY(again.debugMode());
+    // The window's other state starts afresh.
+    QCOMPARE(again.category(), GalleryRules::allThemes);
+    QCOMPARE(again.workspace(), QStringLiteral("designs"));
+}
+
+void GalleryWindowTest::feedbackNotificationOpensTheForm()
+{
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    emit gallery.notifications.showFeedback();
+    QVERIFY(view.feedback());
+    emit gallery.notifications.showFeedback();
+    QVERIFY(view.feedback());
+}
+
+void GalleryWindowTest::slidersSaveEveryStep()
+{
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    view.selectTheme(1);
+    const QString display = gallery.model().selectedDisplay();
+    for (double step : {0.8, 0.9, 1.0, 1.1}) {
+        view.setScale(step);
+        QCOMPARE(gallery.model().profiles().value(display).scale, step);
+    }
+    view.setReach(1.5);
+    QCOMPARE(view.reachText(), QStringLiteral("150%"));
+    view.setIntensity(0.57);
+    QCOMPARE(view.intensityText(), QStringLiteral("57%"));
+    QCOMPARE(gallery.model().profiles().value(display).intensity, 0.57);
+    view.setAccent(3);
+    QCOMPARE(gallery.model().profiles().value(display).accent, 3);
+    view.setAccent(9);
+    QCOMPARE(gallery.model().draft().accent, 3);
+}
+
+void GalleryWindowTest::topSpacingAndClipChip()
+{
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    view.selectTheme(6);
+    QVERIFY(view.showsTopSpacing());
+    view.setTopSpacing(90);
+    QCOMPARE(gallery.model().draft().artworkTopSpacing, std::optional<double>(60));
+    QCOMPARE(view.topSpacingText(), QStringLiteral("60 pt"));
+    // Held past the bound, nothing more is saved.
+    QSignalSpy saved(&gallery.model(), &AppModel::profilesChanged);
+    view.setTopSpacing(120);
+    QCOMPARE(saved.count(), 0);
+    view.setTopSpacing(12.6);
+    QCOMPARE(view.topSpacingText(), QStringLiteral("13 pt"));
+    view.resetTopSpacing();
+    QCOMPARE(gallery.model().draft().artworkTopSpacing, std::optional<double>(0));
+
+    const bool catalogDefault = Appearance::edgeClippedIDs().contains(6);
+    Appearance draft = gallery.model().draft();
+    draft.artworkClipToEdges.reset();
+    gallery.model().setDraft(draft);
+    view.toggleClipToEdges();
+    QCOMPARE(gallery.model().draft().artworkClipToEdges, std::optional<bool>(!catalogDefault));
+    QCOMPARE(view.clipToEdges(), !catalogDefault);
+}
+
+void GalleryWindowTest::compositionButtonFollowsCompatibility()
+{
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    // Display B has no notch: a silhouette there is only a preview without the virtual notch.
+    view.selectDisplay(QStringLiteral("B"));
+    view.selectTheme(6);
+    view.setVirtualDurev(false);
+    QVERIFY(!view.compatible());
+    QVERIFY(view.draftEnabled());
+    QVERIFY(view.compositionButtonEnabled());
+    QCOMPARE(view.compositionButtonText(), QStringLiteral("Disable composition"));
+    view.toggleComposition();
+    QVERIFY(!view.draftEnabled());
+    QVERIFY(!view.compositionButtonEnabled());
+    QCOMPARE(view.previewOnlyHelp(), QStringLiteral("Turn on Virtual notch to use the collection on this screen."));
+}
+
+void GalleryWindowTest::virtualNotchSwitches()
+{
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    view.selectDisplay(QStringLiteral("A"));
+    QVERIFY(!view.showsVirtualDurevSwitches());
+    view.selectDisplay(QStringLiteral("B"));
+    QVERIFY(view.showsVirtualDurevSwitches());
+    view.setVirtualDurev(true);
+    view.setShowDurevShape(false);
+    QCOMPARE(gallery.model().draft().virtualDurevHidden, std::optional<bool>(true));
+    view.setVirtualDurev(false);
+    // Switching the notch off leaves the shape setting as it was.
+    QCOMPARE(gallery.model().draft().virtualDurevHidden, std::optional<bool>(true));
+    QCOMPARE(gallery.model().profiles().value(QStringLiteral("B")).virtualDurev, std::optional<bool>(false));
+}
+
+void GalleryWindowTest::undoFollowsTheSnapshot()
+{
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    QSignalSpy undoChanged(&view, &GalleryView::undoChanged);
+    QVERIFY(!view.canUndo());
+    view.disableAll();
+    QVERIFY(view.canUndo());
+    QVERIFY(undoChanged.count() >= 1);
+    view.undo();
+    QVERIFY(!view.canUndo());
+    QCOMPARE(view.footerText(), QStringLiteral("Previous appearance restored."));
+}
+
+void GalleryWindowTest::liveDataRepaintsOnlyWhatDrawsIt()
+{
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    view.selectTheme(62);
+    QSignalSpy state(&view, &GalleryView::stateChanged);
+    QSignalSpy cards(&view, &GalleryView::cardsChanged);
+    QSignalSpy cord(&view, &GalleryView::lampCordTakesPointerChanged);
+    const QString key = DesignPreview::lampKey(view.selectedDisplay());
+    view.lampInteractions()->setLampNearby(true, key, gallery.fixture.clock.now());
+    QVERIFY(view.lampCordTakesPointer());
+    QCOMPARE(cord.count(), 1);
+    gallery.live->refreshMetrics(gallery.fixture.clock.now());
+    QCOMPARE(state.count(), 0);
+    QCOMPARE(cards.count(), 0);
+
+    // Pulling the cord far enough switches the lamp of the selected display.
+    const bool lampBefore = gallery.model().draft().lampEnabled.value_or(true);
+    view.lampCord()->dragEnded(12);
+    QCOMPARE(gallery.model().draft().lampEnabled.value_or(true), !lampBefore);
+}
+
+void GalleryWindowTest::filterKeepsSearchAcrossCategories()
+{
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    QCOMPARE(view.themeCount(), 41);
+    view.setQuery(QStringLiteral("e"));
+    const int searched = view.themeCount();
+    view.setCategory(QStringLiteral("Music"));
+    QCOMPARE(view.query(), QStringLiteral("e"));
+    QVERIFY(view.themeCount() <= searched);
+    view.setCategory(GalleryRules::favorites);
+    QCOMPARE(view.themeCount(), 0);
+    QCOMPARE(view.gridTitle(), GalleryRules::favorites);
+    view.setQuery(QString());
+    view.toggleFavorite(57);
+    QCOMPARE(view.themeIDs(), QVariantList{57});
+    view.toggleFavorite(57);
+    QCOMPARE(view.themeCount(), 0);
+    QCOMPARE(view.collectionCount(), 41);
+}
+
+QTEST_MAIN(GalleryWindowTest)
+#include "GalleryWindowTest.moc"
