@@ -139,6 +139,13 @@ public:
         Access access = Access::NotDetermined;
         QList<Collection> collections;
         QStringList watched;
+        QStringList paths() const
+        {
+            QStringList out;
+            for (const Collection& c : collections)
+                out << c.path;
+            return out;
+        }
     };
 
     Scan scan(const QStringList& roots)
@@ -382,6 +389,19 @@ void VdirEventStore::applyScan(const QStringList& watched)
         m_watcher.addPaths(added);
 }
 
+// Back on the GUI thread: what the scan found is watched, then the answer goes out.
+template <typename Result>
+void VdirEventStore::deliver(const QStringList& collections, const QStringList& watched, QPointer<QObject> guard,
+                             const Result& result, std::function<void(Result)> done)
+{
+    QMetaObject::invokeMethod(this, [this, guard, result, collections, watched, done] {
+        m_collections = collections;
+        applyScan(watched);
+        if (guard)
+            done(result);
+    });
+}
+
 void VdirEventStore::fetchReminders(const QDateTime& completedFrom, const QDateTime& completedTo, QObject* context,
                                     std::function<void(ReminderFetch)> done)
 {
@@ -408,15 +428,7 @@ void VdirEventStore::fetchReminders(const QDateTime& completedFrom, const QDateT
             fetch.open = open;
             fetch.completed = completed;
         }
-        QStringList collections;
-        for (const Worker::Collection& c : scan.collections)
-            collections << c.path;
-        QMetaObject::invokeMethod(this, [this, guard, fetch, collections, watched = scan.watched, done] {
-            m_collections = collections;
-            applyScan(watched);
-            if (guard)
-                done(fetch);
-        });
+        deliver(scan.paths(), scan.watched, guard, fetch, done);
     });
 }
 
@@ -441,15 +453,7 @@ void VdirEventStore::fetchEvents(const QDateTime& from, const QDateTime& to, QOb
             }
             fetch.events = events;
         }
-        QStringList collections;
-        for (const Worker::Collection& c : scan.collections)
-            collections << c.path;
-        QMetaObject::invokeMethod(this, [this, guard, fetch, collections, watched = scan.watched, done] {
-            m_collections = collections;
-            applyScan(watched);
-            if (guard)
-                done(fetch);
-        });
+        deliver(scan.paths(), scan.watched, guard, fetch, done);
     });
 }
 

@@ -54,6 +54,9 @@ public:
 private:
     void applyScan(const QStringList& collections);
     void watchedChanged();
+    template <typename Result>
+    void deliver(const QStringList& collections, const QStringList& watched, QPointer<QObject> guard,
+                 const Result& result, std::function<void(Result)> done);
 
     Defaults& m_defaults;
     Clock& m_clock;
