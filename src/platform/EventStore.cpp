@@ -95,6 +95,8 @@ void MemoryEventStore::addReminder(const QString& title, const std::optional<QDa
     std::optional<Failure> failure = saveFailure;
     if (!hasDefaultList)
         failure = Failure{Failure::Kind::NoDefaultList, QStringLiteral("No default list.")};
+    if (refusedTitles.contains(title))
+        failure = Failure{Failure::Kind::Store, QStringLiteral("Refused.")};
     if (!failure) {
         added.append({title, due});
         StoredReminder r;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -129,6 +130,7 @@ public:
     bool remindersUnreadable = false;
     QString eventsError;                 // a fetch of events fails with it
     std::optional<Failure> saveFailure;  // every save fails with it
+    QStringList refusedTitles;           // additions of these titles fail
     // requestAccess: what the user answers, and the access that follows a grant.
     bool grant = true;
     std::optional<QString> requestError;

@@ -46,10 +46,7 @@ Item {
         anchors.fill: parent
         spacing: 10
 
-        Item {
-            visible: root.isTall
-            Layout.fillHeight: true
-        }
+        Item { Layout.fillHeight: true }
         SymbolIcon {
             visible: root.isTall
             Layout.alignment: Qt.AlignHCenter
@@ -83,10 +80,7 @@ Item {
             text: prompt.buttonText
             onClicked: prompt.activated()
         }
-        Item {
-            visible: root.isTall
-            Layout.fillHeight: true
-        }
+        Item { Layout.fillHeight: true }
     }
 
     component EventRow: RowLayout {
