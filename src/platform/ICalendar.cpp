@@ -157,6 +157,38 @@ QByteArray serialize(icalcomponent* root)
     return bytes;
 }
 
+// libical looks for a rule's next match one step of its frequency at a time,
+// for as many steps as that takes: an impossible rule (every second of the
+// 30th of February) would search for centuries inside one call. So every
+// search ends at an UNTIL no later than `end`, and a rule repeating more often
+// than daily may not have to cross more than this many of its steps.
+constexpr qint64 maximumSearchSteps = 50'000;
+
+icalrecur_iterator* boundedIterator(icalrecurrencetype rule, const icaltimetype& dtstart, qint64 spanSeconds,
+                                    const icaltimetype& end)
+{
+    if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, end) > 0)
+        rule.until = end;
+    qint64 unit = 0;
+    switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE:
+        unit = 1;
+        break;
+    case ICAL_MINUTELY_RECURRENCE:
+        unit = 60;
+        break;
+    case ICAL_HOURLY_RECURRENCE:
+        unit = 3600;
+        break;
+    default:
+        break;
+    }
+    // A day has no seconds to step through: libical would never move on.
+    if (unit > 0 && (dtstart.is_date || spanSeconds / (unit * std::max<qint64>(1, rule.interval)) > maximumSearchSteps))
+        return nullptr;
+    return icalrecur_iterator_new(rule, dtstart);
+}
+
 Occurrence occurrenceAt(const EventSeries& s, const Moment& start, const QString& summary)
 {
     Occurrence o;
@@ -166,6 +198,9 @@ Occurrence occurrenceAt(const EventSeries& s, const Moment& start, const QString
     o.end = o.allDay ? start.date.addDays(s.durationDays).startOfDay() : o.start.addSecs(s.durationSeconds);
     return o;
 }
+
+// The text about to replace a file must read back with its to-do in it.
+std::optional<QByteArray> checked(const QByteArray& text, QString* error);
 
 bool overlaps(const Occurrence& o, const QDateTime& from, const QDateTime& to)
 {
@@ -347,29 +382,37 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
     }
     if (!repeats) {
         consider(s.start);
-    } else if (icalrecur_iterator* it = icalrecur_iterator_new(rule, wallTime(s.start))) {
+    } else if (const QDateTime seriesStart = s.start.instant(); !seriesStart.isValid() || seriesStart >= to) {
+        consider(s.start);
+    } else {
         // Jump close to the window where the rule allows it, so a series that
         // began long ago does not spend its steps before the window.
-        const QDateTime seriesStart = s.start.instant();
         const QDateTime earliest = s.start.isDay() ? from.addDays(-qint64(s.durationDays) - 1)
                                                    : from.addSecs(-s.durationSeconds - 1);
-        if (rule.count == 0 && seriesStart.isValid() && earliest > seriesStart)
-            icalrecur_iterator_set_start(it, wallTime(wallMoment(earliest, s.start)));
-        for (int n = 0; n < maximumOccurrences; ++n) {
-            const icaltimetype t = icalrecur_iterator_next(it);
-            if (icaltime_is_null_time(t))
-                break;
-            Moment m = s.start;
-            m.date = QDate(t.year, t.month, t.day);
-            if (!m.isDay())
-                m.time = QTime(t.hour, t.minute, std::min(t.second, 59));
-            if (!m.date.isValid())
-                break;
-            if (m.instant() >= to)
-                break;
-            consider(m);
+        const bool jump = rule.count == 0 && earliest > seriesStart;
+        const qint64 span = (jump ? earliest : seriesStart).secsTo(to);
+        icalrecur_iterator* it = boundedIterator(rule, wallTime(s.start), span, wallTime(wallMoment(to, s.start)));
+        if (!it) {
+            consider(s.start);
+        } else {
+            if (jump)
+                icalrecur_iterator_set_start(it, wallTime(wallMoment(earliest, s.start)));
+            for (int n = 0; n < maximumOccurrences; ++n) {
+                const icaltimetype t = icalrecur_iterator_next(it);
+                if (icaltime_is_null_time(t))
+                    break;
+                Moment m = s.start;
+                m.date = QDate(t.year, t.month, t.day);
+                if (!m.isDay())
+                    m.time = QTime(t.hour, t.minute, std::min(t.second, 59));
+                if (!m.date.isValid())
+                    break;
+                if (m.instant() >= to)
+                    break;
+                consider(m);
+            }
+            icalrecur_iterator_free(it);
         }
-        icalrecur_iterator_free(it);
         icalerror_clear_errno();
     }
     for (const Moment& m : s.rdates) {
@@ -383,6 +426,18 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
     std::stable_sort(out.begin(), out.end(), [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
     return out;
 }
+
+namespace {
+std::optional<QByteArray> checked(const QByteArray& text, QString* error)
+{
+    const auto contents = read(text);
+    if (contents && !contents->todos.isEmpty())
+        return text;
+    if (error)
+        *error = QStringLiteral("The reminder could not be written back without loss.");
+    return std::nullopt;
+}
+} // namespace
 
 std::optional<QByteArray> completeTodo(const QByteArray& bytes, const QDateTime& now, QString* error)
 {
@@ -403,6 +458,10 @@ std::optional<QByteArray> completeTodo(const QByteArray& bytes, const QDateTime&
     }
     if (!todo)
         return fail(QStringLiteral("The file holds no reminder."));
+    // libical keeps what it could not read as error notes; writing the file
+    // back would turn the user's text into them. Such a file is left alone.
+    if (icalcomponent_count_errors(root.get()) > 0)
+        return fail(QStringLiteral("The file has errors, so it is left as it is."));
     const icaltimetype stamp = utcNow(now);
 
     icalproperty* ruleProperty = icalcomponent_get_first_property(todo, ICAL_RRULE_PROPERTY);
@@ -417,7 +476,12 @@ std::optional<QByteArray> completeTodo(const QByteArray& bytes, const QDateTime&
             // The rule counts from DTSTART; the occurrence after the present
             // due day is the next one.
             const icaldurationtype lead = icaltime_subtract(due, seriesStart);
-            if (icalrecur_iterator* it = icalrecur_iterator_new(rule, seriesStart)) {
+            // Ten years past the present due day is as far as the next one is looked for.
+            icaldurationtype horizon = icaldurationtype_null_duration();
+            horizon.days = 3660;
+            const icaltimetype end = icaltime_add(due, horizon);
+            const qint64 span = qint64(icaltime_as_timet(end)) - qint64(icaltime_as_timet(seriesStart));
+            if (icalrecur_iterator* it = boundedIterator(rule, seriesStart, span, end)) {
                 for (int n = 0; n < maximumOccurrences; ++n) {
                     const icaltimetype t = icalrecur_iterator_next(it);
                     if (icaltime_is_null_time(t))
@@ -450,7 +514,7 @@ std::optional<QByteArray> completeTodo(const QByteArray& bytes, const QDateTime&
                 icalproperty_set_rrule(ruleProperty, rule);
             }
             replaceProperty(todo, ICAL_LASTMODIFIED_PROPERTY, icalproperty_new_lastmodified(stamp));
-            return serialize(root.get());
+            return checked(serialize(root.get()), error);
         }
     }
 
@@ -458,7 +522,7 @@ std::optional<QByteArray> completeTodo(const QByteArray& bytes, const QDateTime&
     replaceProperty(todo, ICAL_COMPLETED_PROPERTY, icalproperty_new_completed(stamp));
     replaceProperty(todo, ICAL_PERCENTCOMPLETE_PROPERTY, icalproperty_new_percentcomplete(100));
     replaceProperty(todo, ICAL_LASTMODIFIED_PROPERTY, icalproperty_new_lastmodified(stamp));
-    return serialize(root.get());
+    return checked(serialize(root.get()), error);
 }
 
 QByteArray newTodo(const QString& uid, const QString& title, const std::optional<QDate>& due, const QDateTime& now)

@@ -10,11 +10,28 @@
 namespace {
 CalendarDockModel::Services services;
 
-template <typename T>
-T& required(T* service)
+// Stand-ins for a view made before the application set its services (a
+// preview, another view's test): no calendars, and nothing ever changes.
+CalendarDockModel::Services resolved()
 {
-    Q_ASSERT_X(service, "CalendarDockModel", "the application sets the calendar services before views load");
-    return *service;
+    CalendarDockModel::Services s = services;
+    if (!s.store) {
+        static MemoryEventStore store;
+        s.store = &store;
+    }
+    if (!s.clock) {
+        static SystemClock clock;
+        s.clock = &clock;
+    }
+    if (!s.system) {
+        static MemorySystemEvents system;
+        s.system = &system;
+    }
+    if (!s.dates) {
+        static MemoryDateEvents dates(QTimeZone::systemTimeZone());
+        s.dates = &dates;
+    }
+    return s;
 }
 } // namespace
 
@@ -47,8 +64,7 @@ void CalendarDockModel::setServices(const Services& given)
 }
 
 CalendarDockModel::CalendarDockModel(QObject* parent)
-    : CalendarDockModel(required(services.store), required(services.clock), required(services.system),
-                        required(services.dates), parent)
+    : CalendarDockModel(*resolved().store, *resolved().clock, *resolved().system, *resolved().dates, parent)
 {
 }
 

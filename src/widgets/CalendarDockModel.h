@@ -56,6 +56,7 @@ public:
     static constexpr CalendarEventColor defaultColor{0.47, 0.88, 0.98, 1.0};
 
     // What a model made in a view uses; the application sets it at start.
+    // Without them a view's model sees no calendars.
     struct Services {
         EventStore* store = nullptr;
         Clock* clock = nullptr;
