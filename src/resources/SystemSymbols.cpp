@@ -31,6 +31,16 @@ constexpr Symbol table[] = {
     {"calendar", 0xe935, u'\u25a6'},                 // calendar_today; ▦
     {"calendar.badge.checkmark", 0xe614, u'\u2713'}, // event_available; ✓
     {"arrow.clockwise", 0xe5d5, u'\u21bb'},          // refresh; ↻
+    {"sun.max.fill", 0xe430, u'\u2600'},         // wb_sunny; ☀
+    {"cpu", 0xe322, u'\u25a6'},                  // memory; ▦
+    {"macbook", 0xe320, u'\u2328'},              // laptop_mac; ⌨
+    {"info.circle", 0xe88f, u'\u24d8'},          // info_outline; ⓘ
+    {"shield.lefthalf.filled", 0xe9e0, u'\u26c9'}, // shield; ⛉
+    {"bolt.fill", 0xea0b, u'\u26a1'},            // bolt; ⚡
+    {"battery.100percent", 0xe1a4, u'\u25ae'},   // battery_full; ▮
+    {"play.fill", 0xe037, u'\u25b6'},            // play_arrow; ▶
+    {"pause.fill", 0xe034, u'\u23f8'},           // pause; ⏸
+    {"arrow.counterclockwise", 0xe042, u'\u21ba'}, // replay; ↺
 };
 
 const Symbol* find(const QString& name)
