@@ -210,3 +210,12 @@ void WidgetFileChooser::chooseSaveFile(const QString& message, const QString& pr
     dialog->selectFile(proposedName);
     openDialog(dialog, std::move(done));
 }
+
+void WidgetFileChooser::chooseFolder(const QString& message, Done done)
+{
+    auto* dialog = new QFileDialog(nullptr, message);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    openDialog(dialog, std::move(done));
+}

@@ -55,4 +55,5 @@ public:
     void chooseFileOfType(const QString& message, const QString& nameFilter, Done done) override;
     void chooseSaveFile(const QString& message, const QString& proposedName, const QString& nameFilter,
                         Done done) override;
+    void chooseFolder(const QString& message, Done done) override;
 };

@@ -45,6 +45,10 @@
 #include "LidSleepControl.h"
 #include "PowerAssertions.h"
 #include "Wallpaper.h"
+#include "CalendarDockModel.h"
+#include "DateEvents.h"
+#include "ReminderDockStore.h"
+#include "VdirEventStore.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -214,6 +218,14 @@ int main(int argc, char* argv[])
     compositionServices.setDockExpanded([&dock](const QString& id) { return dock.expandedDisplays().contains(id); });
     QObject::connect(&dock, &UtilityDockState::expandedDisplaysChanged, &compositionServices,
                      &ChargingCompositionServices::dockChanged);
+
+    // Reminders and calendars from vdir folders. The reminders store is one
+    // for the process; each calendar card makes its model over these services.
+    VdirEventStore eventStore(defaults, clock, fileChooser);
+    LinuxDateEvents dateEvents(clock);
+    ReminderDockStore reminders(eventStore, defaults, clock, events, dateEvents);
+    ReminderDockStore::setShared(&reminders);
+    CalendarDockModel::setServices({&eventStore, &clock, &events, &dateEvents});
 
     AppModel::Services services{defaults, clock, screens, settings, events, pointer, sizing, log};
     services.live = &liveServices;

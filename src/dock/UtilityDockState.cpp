@@ -488,6 +488,27 @@ QList<DurevTodo> UtilityDockState::pendingLegacyTodos() const
     return out;
 }
 
+void UtilityDockState::markLegacyImportHandled()
+{
+    m_defaults.setBool(todosImportHandledKey, true);
+    if (m_legacyImportHandled)
+        return;
+    m_legacyImportHandled = true;
+    emit legacyImportHandledChanged();
+}
+
+void UtilityDockState::markLegacyTodoImported(const QUuid& id)
+{
+    for (DurevTodo& todo : m_legacyTodos) {
+        if (todo.id == id && !todo.completed) {
+            todo.completed = true;
+            persistTodos();
+            emit legacyTodosChanged();
+            return;
+        }
+    }
+}
+
 void UtilityDockState::setFocusMinutesValue(int minutes)
 {
     m_focusMinutes = minutes;

@@ -206,6 +206,12 @@ public:
     bool legacyImportHandled() const { return m_legacyImportHandled; }
     // Unfinished archived to-dos, until their import was handled.
     QList<DurevTodo> pendingLegacyTodos() const;
+    // The import of the archived to-dos is over (or was declined): they are
+    // never offered again, also after the next start.
+    Q_INVOKABLE void markLegacyImportHandled();
+    // One archived to-do reached the new list: it counts as done, so a later
+    // import offers only the ones still missing.
+    void markLegacyTodoImported(const QUuid& id);
 
     int focusMinutes() const { return m_focusMinutes; }
     int lidBatteryFloor() const { return m_lidBatteryFloor; }
@@ -266,6 +272,7 @@ signals:
     void layoutNoticeChanged();
     void expandedDisplaysChanged();
     void legacyImportHandledChanged();
+    void legacyTodosChanged();
     void focusMinutesChanged();
     void lidBatteryFloorChanged();
     void keepDisplayAwakeChanged();

@@ -18,6 +18,12 @@ public:
     // proposedName is the file name filled in; nameFilter as above.
     virtual void chooseSaveFile(const QString& message, const QString& proposedName, const QString& nameFilter,
                                 Done done) = 0;
+    // One existing folder; a chooser that cannot offer folders answers nothing.
+    virtual void chooseFolder(const QString& message, Done done)
+    {
+        (void)message;
+        done(std::nullopt);
+    }
 };
 
 // Answers at once with what a test set; remembers the message shown.
@@ -41,10 +47,16 @@ public:
         ++saveRequests;
         chooseFileOfType(message, nameFilter, std::move(done));
     }
+    void chooseFolder(const QString& message, Done done) override
+    {
+        ++folderRequests;
+        chooseFile(message, std::move(done));
+    }
     std::optional<QString> nextChoice;
     QString lastMessage;
     QString lastFilter;
     QString lastProposedName;
     int saveRequests = 0;
+    int folderRequests = 0;
     int requests = 0;
 };

@@ -23,6 +23,14 @@ constexpr Symbol table[] = {
     {"chevron.right", 0xe5cc, u'\u203a'},       // chevron_right; ›
     {"chevron.down", 0xe5cf, u'\u2304'},        // expand_more; ⌄
     {"chevron.up.chevron.down", 0xe5d7, u'\u2195'}, // unfold_more; ↕
+    {"circle", 0xe836, u'\u25cb'},                   // radio_button_unchecked; ○
+    {"checkmark.circle", 0xe86c, u'\u2714'},         // check_circle; ✔
+    {"tray.and.arrow.down.fill", 0xe168, u'\u2913'}, // move_to_inbox; ⤓
+    {"xmark", 0xe5cd, u'\u00d7'},                    // close; ×
+    {"plus", 0xe145, u'+'},                          // add; +
+    {"calendar", 0xe935, u'\u25a6'},                 // calendar_today; ▦
+    {"calendar.badge.checkmark", 0xe614, u'\u2713'}, // event_available; ✓
+    {"arrow.clockwise", 0xe5d5, u'\u21bb'},          // refresh; ↻
     {"sun.max.fill", 0xe430, u'\u2600'},         // wb_sunny; ☀
     {"cpu", 0xe322, u'\u25a6'},                  // memory; ▦
     {"macbook", 0xe320, u'\u2328'},              // laptop_mac; ⌨

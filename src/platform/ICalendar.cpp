@@ -1,0 +1,550 @@
+#include "ICalendar.h"
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace ICalendar {
+namespace {
+
+struct ComponentDeleter {
+    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+using ComponentPtr = std::unique_ptr<icalcomponent, ComponentDeleter>;
+
+// libical aborts on some errors unless told otherwise; the text is untrusted.
+void quietErrors()
+{
+    static const bool once = [] {
+        icalerror_set_errors_are_fatal(0);
+        icalerror_clear_errno();
+        return true;
+    }();
+    (void)once;
+}
+
+ComponentPtr parse(const QByteArray& text)
+{
+    quietErrors();
+    if (text.size() > maximumFileSize || text.contains('\0'))
+        return {};
+    ComponentPtr root(icalparser_parse_string(text.constData()));
+    icalerror_clear_errno();
+    if (!root)
+        return {};
+    if (icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT && icalcomponent_isa(root.get()) != ICAL_XROOT_COMPONENT)
+        return {};
+    return root;
+}
+
+// The calendar components of the file: a plain VCALENDAR, or the first one
+// inside the wrapper libical makes when a file holds several.
+icalcomponent* calendarOf(icalcomponent* root)
+{
+    if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT)
+        return root;
+    return icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
+}
+
+QString text(const char* value)
+{
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+QTimeZone zoneNamed(const QByteArray& tzid, icalcomponent* calendar, const icaltimetype& at)
+{
+    if (tzid.isEmpty())
+        return {};
+    // Some writers prefix the IANA name with a path of their own.
+    QByteArray name = tzid;
+    while (!name.isEmpty()) {
+        if (QTimeZone::isTimeZoneIdAvailable(name))
+            return QTimeZone(name);
+        const int slash = name.indexOf('/');
+        if (slash < 0)
+            break;
+        name = name.mid(slash + 1);
+    }
+    const QByteArray windows = QTimeZone::windowsIdToDefaultIanaId(tzid);
+    if (!windows.isEmpty() && QTimeZone::isTimeZoneIdAvailable(windows))
+        return QTimeZone(windows);
+    // A zone known only by the file's own VTIMEZONE: its offset at that moment.
+    if (calendar) {
+        if (icaltimezone* own = icalcomponent_get_timezone(calendar, tzid.constData())) {
+            icaltimetype local = at;
+            int isDaylight = 0;
+            const int offset = icaltimezone_get_utc_offset(own, &local, &isDaylight);
+            if (offset > -18 * 3600 && offset < 18 * 3600)
+                return QTimeZone(offset);
+        }
+    }
+    return {};
+}
+
+std::optional<Moment> momentOf(icalproperty* property, const icaltimetype& t, icalcomponent* calendar)
+{
+    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
+        return std::nullopt;
+    const QDate date(t.year, t.month, t.day);
+    if (!date.isValid())
+        return std::nullopt;
+    if (t.is_date)
+        return Moment{date, QTime(), {}};
+    const QTime time(t.hour, t.minute, std::min(t.second, 59));
+    if (!time.isValid())
+        return std::nullopt;
+    if (icaltime_is_utc(t))
+        return Moment{date, time, QTimeZone::utc()};
+    QByteArray tzid;
+    if (icalparameter* p = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER))
+        tzid = QByteArray(icalparameter_get_tzid(p) ? icalparameter_get_tzid(p) : "");
+    return Moment{date, time, zoneNamed(tzid, calendar, t)};
+}
+
+std::optional<Moment> momentProperty(icalcomponent* c, icalproperty_kind kind, icalcomponent* calendar)
+{
+    icalproperty* p = icalcomponent_get_first_property(c, kind);
+    if (!p)
+        return std::nullopt;
+    return momentOf(p, icalproperty_get_datetime_with_component(p, c), calendar);
+}
+
+icaltimetype wallTime(const Moment& m)
+{
+    icaltimetype t = icaltime_null_time();
+    t.year = m.date.year();
+    t.month = m.date.month();
+    t.day = m.date.day();
+    if (m.isDay()) {
+        t.is_date = 1;
+    } else {
+        t.hour = m.time.hour();
+        t.minute = m.time.minute();
+        t.second = m.time.second();
+    }
+    return t;
+}
+
+// The moment `instant` names on the series' wall clock.
+Moment wallMoment(const QDateTime& instant, const Moment& like)
+{
+    const QDateTime local = like.zone.isValid() ? instant.toTimeZone(like.zone) : instant.toLocalTime();
+    if (like.isDay())
+        return Moment{local.date(), QTime(), {}};
+    return Moment{local.date(), QTime(local.time().hour(), local.time().minute(), local.time().second()), like.zone};
+}
+
+icaltimetype utcNow(const QDateTime& now)
+{
+    return icaltime_from_timet_with_zone(now.toSecsSinceEpoch(), 0, icaltimezone_get_utc_timezone());
+}
+
+void replaceProperty(icalcomponent* c, icalproperty_kind kind, icalproperty* replacement)
+{
+    while (icalproperty* old = icalcomponent_get_first_property(c, kind)) {
+        icalcomponent_remove_property(c, old);
+        icalproperty_free(old);
+    }
+    icalcomponent_add_property(c, replacement);
+}
+
+QByteArray serialize(icalcomponent* root)
+{
+    char* out = icalcomponent_as_ical_string_r(root);
+    QByteArray bytes(out ? out : "");
+    free(out);
+    return bytes;
+}
+
+// libical looks for a rule's next match one step of its frequency at a time,
+// for as many steps as that takes: an impossible rule (every second of the
+// 30th of February) would search for centuries inside one call. So every
+// search ends at an UNTIL no later than `end`, and a rule repeating more often
+// than daily may not have to cross more than this many of its steps.
+constexpr qint64 maximumSearchSteps = 50'000;
+
+icalrecur_iterator* boundedIterator(icalrecurrencetype rule, const icaltimetype& dtstart, qint64 spanSeconds,
+                                    const icaltimetype& end)
+{
+    if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, end) > 0)
+        rule.until = end;
+    qint64 unit = 0;
+    switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE:
+        unit = 1;
+        break;
+    case ICAL_MINUTELY_RECURRENCE:
+        unit = 60;
+        break;
+    case ICAL_HOURLY_RECURRENCE:
+        unit = 3600;
+        break;
+    default:
+        break;
+    }
+    // A day has no seconds to step through: libical would never move on.
+    if (unit > 0 && (dtstart.is_date || spanSeconds / (unit * std::max<qint64>(1, rule.interval)) > maximumSearchSteps))
+        return nullptr;
+    return icalrecur_iterator_new(rule, dtstart);
+}
+
+Occurrence occurrenceAt(const EventSeries& s, const Moment& start, const QString& summary)
+{
+    Occurrence o;
+    o.summary = summary;
+    o.start = start.instant();
+    o.allDay = start.isDay();
+    o.end = o.allDay ? start.date.addDays(s.durationDays).startOfDay() : o.start.addSecs(s.durationSeconds);
+    return o;
+}
+
+// The text about to replace a file must read back with its to-do in it.
+std::optional<QByteArray> checked(const QByteArray& text, QString* error);
+
+bool overlaps(const Occurrence& o, const QDateTime& from, const QDateTime& to)
+{
+    if (!o.start.isValid() || !o.end.isValid() || o.start >= to)
+        return false;
+    return o.end > from || (o.end == o.start && o.start >= from);
+}
+
+bool excluded(const EventSeries& s, const Moment& m)
+{
+    const QDateTime instant = m.instant();
+    return std::any_of(s.exdates.begin(), s.exdates.end(), [&](const Moment& ex) {
+        return ex.isDay() ? ex.date == m.date : ex.instant() == instant;
+    });
+}
+
+Todo readTodo(icalcomponent* c, icalcomponent* calendar)
+{
+    Todo todo;
+    todo.uid = text(icalcomponent_get_uid(c));
+    todo.summary = text(icalcomponent_get_summary(c));
+    if (auto due = momentProperty(c, ICAL_DUE_PROPERTY, calendar))
+        todo.due = due->instant();
+    switch (icalcomponent_get_status(c)) {
+    case ICAL_STATUS_COMPLETED:
+        todo.status = Todo::Status::Completed;
+        break;
+    case ICAL_STATUS_CANCELLED:
+        todo.status = Todo::Status::Cancelled;
+        break;
+    default:
+        break;
+    }
+    if (auto completed = momentProperty(c, ICAL_COMPLETED_PROPERTY, calendar))
+        todo.completedAt = completed->instant();
+    todo.recurring = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY) != nullptr;
+    return todo;
+}
+
+// Start, end and title of one VEVENT; nothing without a start.
+struct EventTimes {
+    Moment start;
+    qint64 seconds = 0;
+    int days = 0;
+};
+
+std::optional<EventTimes> eventTimes(icalcomponent* c, icalcomponent* calendar)
+{
+    const auto start = momentProperty(c, ICAL_DTSTART_PROPERTY, calendar);
+    if (!start)
+        return std::nullopt;
+    EventTimes times{*start};
+    const auto end = momentProperty(c, ICAL_DTEND_PROPERTY, calendar);
+    icalproperty* durationProperty = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY);
+    if (start->isDay()) {
+        times.days = 1;
+        if (end && end->isDay()) {
+            times.days = int(start->date.daysTo(end->date));
+        } else if (durationProperty) {
+            const icaldurationtype d = icalproperty_get_duration(durationProperty);
+            times.days = (d.is_neg ? -1 : 1) * int(d.weeks * 7 + d.days);
+        }
+    } else if (end) {
+        times.seconds = start->instant().secsTo(end->instant());
+    } else if (durationProperty) {
+        times.seconds = icaldurationtype_as_int(icalproperty_get_duration(durationProperty));
+    }
+    return times;
+}
+
+} // namespace
+
+QDateTime Moment::instant() const
+{
+    if (isDay())
+        return date.startOfDay();
+    if (zone.isValid())
+        return QDateTime(date, time, zone);
+    return QDateTime(date, time);
+}
+
+std::optional<Contents> read(const QByteArray& bytes)
+{
+    ComponentPtr root = parse(bytes);
+    if (!root)
+        return std::nullopt;
+    icalcomponent* calendar = calendarOf(root.get());
+    if (!calendar)
+        return std::nullopt;
+    Contents contents;
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTODO_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_VTODO_COMPONENT)) {
+        // A changed single occurrence of a repeating to-do is not a to-do of its own.
+        if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
+            continue;
+        contents.todos << readTodo(c, calendar);
+    }
+
+    QList<icalcomponent*> overrides;
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+        if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
+            overrides << c;
+            continue;
+        }
+        const auto times = eventTimes(c, calendar);
+        if (!times)
+            continue;
+        EventSeries s;
+        s.uid = text(icalcomponent_get_uid(c));
+        s.summary = text(icalcomponent_get_summary(c));
+        s.start = times->start;
+        s.durationSeconds = times->seconds;
+        s.durationDays = times->days;
+        s.cancelled = icalcomponent_get_status(c) == ICAL_STATUS_CANCELLED;
+        if (icalproperty* rule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
+            char* value = icalproperty_get_value_as_string_r(rule);
+            s.rule = QByteArray(value ? value : "");
+            free(value);
+        }
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
+            const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+            const icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
+            if (auto m = momentOf(p, t, calendar))
+                s.rdates << *m;
+        }
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
+            if (auto m = momentOf(p, icalproperty_get_exdate(p), calendar))
+                s.exdates << *m;
+        }
+        contents.events << s;
+    }
+    for (icalcomponent* c : overrides) {
+        const QString uid = text(icalcomponent_get_uid(c));
+        const auto recurrenceId = momentProperty(c, ICAL_RECURRENCEID_PROPERTY, calendar);
+        const auto times = eventTimes(c, calendar);
+        auto series = std::find_if(contents.events.begin(), contents.events.end(),
+                                   [&](const EventSeries& e) { return e.uid == uid; });
+        if (!recurrenceId || !times || series == contents.events.end())
+            continue;
+        EventSeries single = *series;
+        single.durationSeconds = times->seconds;
+        single.durationDays = times->days;
+        EventSeries::Override o;
+        o.recurrenceId = recurrenceId->instant();
+        o.occurrence = occurrenceAt(single, times->start, text(icalcomponent_get_summary(c)));
+        o.cancelled = icalcomponent_get_status(c) == ICAL_STATUS_CANCELLED;
+        series->overrides << o;
+    }
+    return contents;
+}
+
+QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const QDateTime& to)
+{
+    QList<Occurrence> out;
+    if (s.cancelled || s.durationSeconds < 0 || s.durationDays < 0)
+        return out;
+    auto consider = [&](const Moment& m) {
+        if (excluded(s, m))
+            return;
+        const Occurrence o = occurrenceAt(s, m, s.summary);
+        for (const EventSeries::Override& changed : s.overrides) {
+            if (changed.recurrenceId == o.start)
+                return;
+        }
+        if (overlaps(o, from, to))
+            out << o;
+    };
+
+    icalrecurrencetype rule;
+    bool repeats = false;
+    if (!s.rule.isEmpty()) {
+        quietErrors();
+        rule = icalrecurrencetype_from_string(s.rule.constData());
+        icalerror_clear_errno();
+        repeats = rule.freq != ICAL_NO_RECURRENCE;
+    }
+    if (!repeats) {
+        consider(s.start);
+    } else if (const QDateTime seriesStart = s.start.instant(); !seriesStart.isValid() || seriesStart >= to) {
+        consider(s.start);
+    } else {
+        // Jump close to the window where the rule allows it, so a series that
+        // began long ago does not spend its steps before the window.
+        const QDateTime earliest = s.start.isDay() ? from.addDays(-qint64(s.durationDays) - 1)
+                                                   : from.addSecs(-s.durationSeconds - 1);
+        const bool jump = rule.count == 0 && earliest > seriesStart;
+        const qint64 span = (jump ? earliest : seriesStart).secsTo(to);
+        icalrecur_iterator* it = boundedIterator(rule, wallTime(s.start), span, wallTime(wallMoment(to, s.start)));
+        if (!it) {
+            consider(s.start);
+        } else {
+            if (jump)
+                icalrecur_iterator_set_start(it, wallTime(wallMoment(earliest, s.start)));
+            for (int n = 0; n < maximumOccurrences; ++n) {
+                const icaltimetype t = icalrecur_iterator_next(it);
+                if (icaltime_is_null_time(t))
+                    break;
+                Moment m = s.start;
+                m.date = QDate(t.year, t.month, t.day);
+                if (!m.isDay())
+                    m.time = QTime(t.hour, t.minute, std::min(t.second, 59));
+                if (!m.date.isValid())
+                    break;
+                if (m.instant() >= to)
+                    break;
+                consider(m);
+            }
+            icalrecur_iterator_free(it);
+        }
+        icalerror_clear_errno();
+    }
+    for (const Moment& m : s.rdates) {
+        if (m != s.start)
+            consider(m);
+    }
+    for (const EventSeries::Override& changed : s.overrides) {
+        if (!changed.cancelled && overlaps(changed.occurrence, from, to))
+            out << changed.occurrence;
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
+    return out;
+}
+
+namespace {
+std::optional<QByteArray> checked(const QByteArray& text, QString* error)
+{
+    const auto contents = read(text);
+    if (contents && !contents->todos.isEmpty())
+        return text;
+    if (error)
+        *error = QStringLiteral("The reminder could not be written back without loss.");
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<QByteArray> completeTodo(const QByteArray& bytes, const QDateTime& now, QString* error)
+{
+    auto fail = [&](const QString& why) -> std::optional<QByteArray> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    ComponentPtr root = parse(bytes);
+    icalcomponent* calendar = root ? calendarOf(root.get()) : nullptr;
+    if (!calendar)
+        return fail(QStringLiteral("The file is not a calendar."));
+    icalcomponent* todo = nullptr;
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTODO_COMPONENT); c && !todo;
+         c = icalcomponent_get_next_component(calendar, ICAL_VTODO_COMPONENT)) {
+        if (!icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
+            todo = c;
+    }
+    if (!todo)
+        return fail(QStringLiteral("The file holds no reminder."));
+    // libical keeps what it could not read as error notes; writing the file
+    // back would turn the user's text into them. Such a file is left alone.
+    if (icalcomponent_count_errors(root.get()) > 0)
+        return fail(QStringLiteral("The file has errors, so it is left as it is."));
+    const icaltimetype stamp = utcNow(now);
+
+    icalproperty* ruleProperty = icalcomponent_get_first_property(todo, ICAL_RRULE_PROPERTY);
+    icalproperty* dueProperty = icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY);
+    icalproperty* startProperty = icalcomponent_get_first_property(todo, ICAL_DTSTART_PROPERTY);
+    if (ruleProperty && (dueProperty || startProperty)) {
+        icalrecurrencetype rule = icalproperty_get_rrule(ruleProperty);
+        const icaltimetype due = dueProperty ? icalproperty_get_due(dueProperty) : icalproperty_get_dtstart(startProperty);
+        const icaltimetype seriesStart = startProperty ? icalproperty_get_dtstart(startProperty) : due;
+        icaltimetype next = icaltime_null_time();
+        if (rule.freq != ICAL_NO_RECURRENCE && !icaltime_is_null_time(due)) {
+            // The rule counts from DTSTART; the occurrence after the present
+            // due day is the next one.
+            const icaldurationtype lead = icaltime_subtract(due, seriesStart);
+            // Ten years past the present due day is as far as the next one is looked for.
+            icaldurationtype horizon = icaldurationtype_null_duration();
+            horizon.days = 3660;
+            const icaltimetype end = icaltime_add(due, horizon);
+            const qint64 span = qint64(icaltime_as_timet(end)) - qint64(icaltime_as_timet(seriesStart));
+            if (icalrecur_iterator* it = boundedIterator(rule, seriesStart, span, end)) {
+                for (int n = 0; n < maximumOccurrences; ++n) {
+                    const icaltimetype t = icalrecur_iterator_next(it);
+                    if (icaltime_is_null_time(t))
+                        break;
+                    const icaltimetype candidate = icaltime_add(t, lead);
+                    if (icaltime_compare(candidate, due) > 0) {
+                        next = candidate;
+                        break;
+                    }
+                }
+                icalrecur_iterator_free(it);
+            }
+        }
+        icalerror_clear_errno();
+        if (!icaltime_is_null_time(next)) {
+            const icaldurationtype shift = icaltime_subtract(next, due);
+            if (dueProperty) {
+                icaltimetype moved = next;
+                moved.zone = due.zone;
+                icalproperty_set_due(dueProperty, moved);
+            }
+            if (startProperty) {
+                icaltimetype moved = icaltime_add(seriesStart, shift);
+                moved.zone = seriesStart.zone;
+                icalproperty_set_dtstart(startProperty, moved);
+            }
+            // The completed occurrence used one of a counted series.
+            if (rule.count > 0) {
+                rule.count -= 1;
+                icalproperty_set_rrule(ruleProperty, rule);
+            }
+            replaceProperty(todo, ICAL_LASTMODIFIED_PROPERTY, icalproperty_new_lastmodified(stamp));
+            return checked(serialize(root.get()), error);
+        }
+    }
+
+    replaceProperty(todo, ICAL_STATUS_PROPERTY, icalproperty_new_status(ICAL_STATUS_COMPLETED));
+    replaceProperty(todo, ICAL_COMPLETED_PROPERTY, icalproperty_new_completed(stamp));
+    replaceProperty(todo, ICAL_PERCENTCOMPLETE_PROPERTY, icalproperty_new_percentcomplete(100));
+    replaceProperty(todo, ICAL_LASTMODIFIED_PROPERTY, icalproperty_new_lastmodified(stamp));
+    return checked(serialize(root.get()), error);
+}
+
+QByteArray newTodo(const QString& uid, const QString& title, const std::optional<QDate>& due, const QDateTime& now)
+{
+    quietErrors();
+    const icaltimetype stamp = utcNow(now);
+    ComponentPtr calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//Zorvane//Zorvane//EN"));
+    icalcomponent* todo = icalcomponent_new(ICAL_VTODO_COMPONENT);
+    const QByteArray uidText = uid.toUtf8();
+    const QByteArray titleText = title.toUtf8();
+    icalcomponent_add_property(todo, icalproperty_new_uid(uidText.constData()));
+    icalcomponent_add_property(todo, icalproperty_new_dtstamp(stamp));
+    icalcomponent_add_property(todo, icalproperty_new_created(stamp));
+    icalcomponent_add_property(todo, icalproperty_new_lastmodified(stamp));
+    icalcomponent_add_property(todo, icalproperty_new_summary(titleText.constData()));
+    icalcomponent_add_property(todo, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
+    if (due && due->isValid())
+        icalcomponent_add_property(todo, icalproperty_new_due(wallTime(Moment{*due, QTime(), {}})));
+    icalcomponent_add_component(calendar.get(), todo);
+    return serialize(calendar.get());
+}
+
+} // namespace ICalendar

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "EventStore.h"
+
+#include <QFileSystemWatcher>
+#include <QStringList>
+#include <QThread>
+
+#include <memory>
+
+class Clock;
+class ClockTimer;
+class Defaults;
+class FileChooser;
+
+// Calendars and task lists kept as vdir folders, the layout khal, todoman and
+// vdirsyncer share: a folder per collection holding one .ics file per item,
+// with optional "displayname" and "color" files. Reading, parsing and writing
+// run on one worker thread; a file whose size, modification time and inode
+// have not changed is not read again.
+//
+// Which folders: the setting "eventStore.folders" (a list of paths), else
+// ~/.calendars and $XDG_DATA_HOME/calendars. A folder holding items (or
+// nothing at all) is a collection; otherwise each folder inside it is one.
+class VdirEventStore : public EventStore {
+    Q_OBJECT
+public:
+    static inline const QString foldersKey = QStringLiteral("eventStore.folders");
+    static inline const QString defaultFolderKey = QStringLiteral("reminders.defaultFolder");
+    static constexpr int changeDebounceMs = 220;
+
+    VdirEventStore(Defaults& defaults, Clock& clock, FileChooser& chooser, QObject* parent = nullptr);
+    ~VdirEventStore() override;
+
+    void fetchReminders(const QDateTime& completedFrom, const QDateTime& completedTo, QObject* context,
+                        std::function<void(ReminderFetch)> done) override;
+    void fetchEvents(const QDateTime& from, const QDateTime& to, QObject* context,
+                     std::function<void(EventFetch)> done) override;
+    void completeReminder(const QString& id, const QDateTime& when, QObject* context, Saved done) override;
+    void addReminder(const QString& title, const std::optional<QDate>& due, QObject* context, Saved done) override;
+    void requestAccess(QObject* context, AccessAnswer done) override;
+    void reset() override;
+    void openSettings() override { emit settingsRequested(); }
+
+    // The folders read: the setting, else the two usual places.
+    QStringList roots() const;
+    // Collections found by the last scan, in the order read.
+    QStringList collections() const { return m_collections; }
+    // Files parsed since the store was made; unchanged files are not counted again.
+    int parsedFiles() const;
+
+    class Worker;
+
+private:
+    void applyScan(const QStringList& collections);
+    void watchedChanged();
+    template <typename Result>
+    void deliver(const QStringList& collections, const QStringList& watched, QPointer<QObject> guard,
+                 const Result& result, std::function<void(Result)> done);
+
+    Defaults& m_defaults;
+    Clock& m_clock;
+    FileChooser& m_chooser;
+    QThread m_thread;
+    Worker* m_worker = nullptr;
+    QFileSystemWatcher m_watcher;
+    std::unique_ptr<ClockTimer> m_debounce;
+    QStringList m_collections;
+};

@@ -1,0 +1,414 @@
+#include "ReminderDockStore.h"
+
+#include "Clock.h"
+#include "DateEvents.h"
+#include "Defaults.h"
+#include "SystemEvents.h"
+
+#include <QJSValue>
+#include <QTextBoundaryFinder>
+#include <QVariantMap>
+
+namespace {
+ReminderDockStore* sharedStore = nullptr;
+} // namespace
+
+ReminderDockStore::ReminderDockStore(EventStore& store, Defaults& defaults, Clock& clock, SystemEvents& system,
+                                     DateEvents& dates, QObject* parent)
+    : QObject(parent), m_store(store), m_defaults(defaults), m_clock(clock), m_system(system), m_dates(dates)
+{
+    m_newReminderDue = newReminderDueFrom(m_defaults.stringValue(newReminderDueKey).value_or(QString()));
+    m_refreshTask = m_clock.createTimer();
+    m_refreshTask->setSingleShot(true);
+    m_refreshTask->setCallback([this] { startRefresh(true); });
+}
+
+ReminderDockStore::~ReminderDockStore()
+{
+    if (sharedStore == this)
+        sharedStore = nullptr;
+}
+
+ReminderDockStore& ReminderDockStore::shared()
+{
+    Q_ASSERT(sharedStore);
+    return *sharedStore;
+}
+
+void ReminderDockStore::setShared(ReminderDockStore* store)
+{
+    sharedStore = store;
+}
+
+QString ReminderDockStore::accessName() const
+{
+    switch (m_access) {
+    case Access::Checking:
+        return QStringLiteral("checking");
+    case Access::NotDetermined:
+        return QStringLiteral("notDetermined");
+    case Access::Denied:
+        return QStringLiteral("denied");
+    case Access::Restricted:
+        return QStringLiteral("restricted");
+    case Access::WriteOnly:
+        return QStringLiteral("writeOnly");
+    case Access::Full:
+        break;
+    }
+    return QStringLiteral("full");
+}
+
+QString ReminderDockStore::rawValue(NewReminderDue due)
+{
+    switch (due) {
+    case NewReminderDue::Today:
+        return QStringLiteral("today");
+    case NewReminderDue::Tomorrow:
+        return QStringLiteral("tomorrow");
+    case NewReminderDue::NoDate:
+        break;
+    }
+    return QStringLiteral("noDate");
+}
+
+ReminderDockStore::NewReminderDue ReminderDockStore::newReminderDueFrom(const QString& raw)
+{
+    for (NewReminderDue due : {NewReminderDue::Today, NewReminderDue::Tomorrow, NewReminderDue::NoDate}) {
+        if (rawValue(due) == raw)
+            return due;
+    }
+    return NewReminderDue::Today;
+}
+
+void ReminderDockStore::setNewReminderDue(NewReminderDue due)
+{
+    m_defaults.setString(newReminderDueKey, rawValue(due));
+    if (due == m_newReminderDue)
+        return;
+    m_newReminderDue = due;
+    emit newReminderDueChanged();
+}
+
+QString ReminderDockStore::newReminderDueName() const
+{
+    return rawValue(m_newReminderDue);
+}
+
+void ReminderDockStore::setNewReminderDueName(const QString& name)
+{
+    setNewReminderDue(newReminderDueFrom(name));
+}
+
+QTimeZone ReminderDockStore::zone() const
+{
+    return m_dates.zone();
+}
+
+QString ReminderDockStore::cutTitle(const QString& text)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (graphemes.toNextBoundary() >= 0) {
+        if (++count == titleLimit)
+            return text.left(graphemes.position());
+    }
+    return text;
+}
+
+std::optional<QDate> ReminderDockStore::dueDay(NewReminderDue due, const QDateTime& now, const QTimeZone& zone)
+{
+    if (due == NewReminderDue::NoDate)
+        return std::nullopt;
+    const QDate today = now.toTimeZone(zone).date();
+    return due == NewReminderDue::Tomorrow ? today.addDays(1) : today;
+}
+
+QString ReminderDockStore::mapFailure(const EventStore::Failure& failure)
+{
+    switch (failure.kind) {
+    case EventStore::Failure::Kind::NoDefaultList:
+        return noDefaultListMessage;
+    case EventStore::Failure::Kind::Store:
+        return saveFailedMessage;
+    case EventStore::Failure::Kind::Other:
+        break;
+    }
+    return failure.description;
+}
+
+QVariantList ReminderDockStore::timelineRows() const
+{
+    QVariantList rows;
+    for (const ReminderDockSection& section : ReminderDockTimeline::sections(m_items, m_clock.now(), zone())) {
+        for (const ReminderDockItem& item : section.items)
+            rows << QVariantMap{{QStringLiteral("id"), item.id}, {QStringLiteral("title"), item.title}};
+    }
+    return rows;
+}
+
+void ReminderDockStore::start()
+{
+    if (!m_hasStarted) {
+        m_hasStarted = true;
+        observeChanges();
+    }
+    // The store reads the permission together with the items, so a start
+    // that has nothing loaded and nothing on the way asks for both.
+    if (!m_hasLoadedSnapshot && !m_fetching)
+        refresh();
+}
+
+void ReminderDockStore::requestAccess()
+{
+    setErrorMessage(std::nullopt);
+    m_store.requestAccess(this, [this](bool, std::optional<QString> error) {
+        if (error)
+            setErrorMessage(*error);
+        refresh();
+    });
+}
+
+void ReminderDockStore::refresh()
+{
+    startRefresh(false);
+}
+
+void ReminderDockStore::startRefresh(bool scheduled)
+{
+    const int generation = ++m_refreshGeneration;
+    m_scheduledFetch = scheduled ? std::optional<int>(generation) : std::nullopt;
+    if (m_access == Access::Full) {
+        setIsLoading(true);
+        setErrorMessage(std::nullopt);
+    }
+    const QDateTime now = m_clock.now();
+    const auto day = ReminderDockTimeline::dayWindow(now, zone());
+    m_fetching = true;
+    m_store.fetchReminders(day.start, day.end, this, [this, generation, now](EventStore::ReminderFetch fetch) {
+        if (generation != m_refreshGeneration)
+            return;
+        m_fetching = false;
+        if (m_cancelledFetch == generation) {
+            m_cancelledFetch.reset();
+            setIsLoading(false);
+            return;
+        }
+        updateAccess(fetch.access);
+        if (m_access != Access::Full) {
+            m_remindersByID.clear();
+            setItems({});
+            setIsLoading(false);
+            return;
+        }
+        if (!fetch.open || !fetch.completed) {
+            setProgress({});
+            m_hasLoadedSnapshot = false;
+            setIsLoading(false);
+            setErrorMessage(loadFailedMessage);
+            return;
+        }
+        QHash<QString, ReminderDockItem> byID;
+        QList<ReminderDockItem> items;
+        for (const StoredReminder& r : *fetch.open) {
+            if (r.id.isEmpty())
+                continue;
+            const QString title = r.title.trimmed();
+            ReminderDockItem item{r.id, title.isEmpty() ? untitled : title, r.due, r.listName};
+            byID.insert(r.id, item);
+            items << item;
+        }
+        m_remindersByID = byID;
+        setItems(items);
+        QHash<QString, QDateTime> completed;
+        for (const StoredReminder& r : *fetch.completed) {
+            if (r.completed && !r.id.isEmpty() && r.completedAt)
+                completed.insert(r.id, *r.completedAt);
+        }
+        m_completedDates = completed;
+        setErrorMessage(std::nullopt);
+        updateProgress(now);
+        m_hasLoadedSnapshot = true;
+        setIsLoading(false);
+    });
+}
+
+void ReminderDockStore::updateAccess(EventStore::Access stored)
+{
+    const Access previous = m_access;
+    Access next = Access::Denied;
+    switch (stored) {
+    case EventStore::Access::NotDetermined:
+        next = Access::NotDetermined;
+        break;
+    case EventStore::Access::Denied:
+        next = Access::Denied;
+        break;
+    case EventStore::Access::Full:
+        next = Access::Full;
+        break;
+    }
+    setAccess(next);
+    if (next == Access::Full && previous != Access::Full) {
+        // The first reading needs no reset: nothing was read before it.
+        if (previous != Access::Checking)
+            m_store.reset();
+        m_hasLoadedSnapshot = false;
+    }
+    if (next != Access::Full) {
+        m_remindersByID.clear();
+        m_completedDates.clear();
+        setItems({});
+        setProgress({});
+        m_hasLoadedSnapshot = false;
+    }
+}
+
+void ReminderDockStore::updateProgress(const QDateTime& at)
+{
+    if (m_access == Access::Full)
+        setProgress(ReminderDailyProgress::calculate(m_items, m_completedDates, at, zone()));
+    else
+        setProgress({});
+}
+
+void ReminderDockStore::scheduleRefresh(int delayMs)
+{
+    if (m_scheduledFetch && m_fetching)
+        m_cancelledFetch = m_scheduledFetch;
+    m_refreshTask->start(std::max(0, delayMs));
+}
+
+void ReminderDockStore::observeChanges()
+{
+    // The store's own watcher already folds a burst of changes into one.
+    connect(&m_store, &EventStore::changed, this, [this] { scheduleRefresh(0); });
+    connect(&m_system, &SystemEvents::didBecomeActive, this, [this] {
+        scheduleRefresh(0);
+        m_clock.singleShot(500, this, [this] {
+            if (m_access != Access::Full)
+                scheduleRefresh(0);
+        });
+    });
+    auto newDay = [this] {
+        updateProgress(m_clock.now());
+        scheduleRefresh(0);
+    };
+    connect(&m_dates, &DateEvents::dayChanged, this, newDay);
+    connect(&m_dates, &DateEvents::timeZoneChanged, this, newDay);
+    connect(&m_system, &SystemEvents::didWake, this, [this] { scheduleRefresh(0); });
+}
+
+void ReminderDockStore::complete(const QString& id)
+{
+    if (m_access != Access::Full || !m_remindersByID.contains(id))
+        return;
+    // A reading already on its way predates this completion: drop it.
+    ++m_refreshGeneration;
+    m_fetching = false;
+    setIsLoading(false);
+    const QDateTime now = m_clock.now();
+    const QList<ReminderDockItem> previousItems = m_items;
+    const QHash<QString, QDateTime> previousCompleted = m_completedDates;
+    QList<ReminderDockItem> remaining = m_items;
+    remaining.removeIf([&](const ReminderDockItem& item) { return item.id == id; });
+    setItems(remaining);
+    m_completedDates.insert(id, now);
+    updateProgress(now);
+    m_store.completeReminder(id, now, this,
+                             [this, id, previousItems, previousCompleted](std::optional<EventStore::Failure> failure) {
+                                 if (!failure) {
+                                     m_remindersByID.remove(id);
+                                     setErrorMessage(std::nullopt);
+                                     refresh();
+                                     return;
+                                 }
+                                 setItems(previousItems);
+                                 m_completedDates = previousCompleted;
+                                 updateProgress(m_clock.now());
+                                 setErrorMessage(mapFailure(*failure));
+                             });
+}
+
+void ReminderDockStore::addReminder(const QString& title, std::function<void(bool)> done)
+{
+    auto finish = [done](bool saved) {
+        if (done)
+            done(saved);
+    };
+    const QString trimmed = title.trimmed();
+    if (trimmed.isEmpty()) {
+        finish(false);
+        return;
+    }
+    if (m_access != Access::Full && m_access != Access::WriteOnly) {
+        setErrorMessage(accessNeededMessage);
+        finish(false);
+        return;
+    }
+    const auto due = dueDay(m_newReminderDue, m_clock.now(), zone());
+    m_store.addReminder(cutTitle(trimmed), due, this, [this, finish](std::optional<EventStore::Failure> failure) {
+        if (failure) {
+            setErrorMessage(mapFailure(*failure));
+            finish(false);
+            return;
+        }
+        setErrorMessage(std::nullopt);
+        if (m_access == Access::Full)
+            refresh();
+        finish(true);
+    });
+}
+
+void ReminderDockStore::addReminderFromView(const QString& title, const QJSValue& done)
+{
+    addReminder(title, [done](bool saved) mutable {
+        if (done.isCallable())
+            done.call({QJSValue(saved)});
+    });
+}
+
+void ReminderDockStore::openPrivacySettings()
+{
+    m_store.openSettings();
+}
+
+void ReminderDockStore::setAccess(Access access)
+{
+    if (access == m_access)
+        return;
+    m_access = access;
+    emit accessChanged();
+}
+
+void ReminderDockStore::setItems(const QList<ReminderDockItem>& items)
+{
+    if (items == m_items)
+        return;
+    m_items = items;
+    emit itemsChanged();
+}
+
+void ReminderDockStore::setProgress(ReminderDailyProgress progress)
+{
+    if (progress == m_progress)
+        return;
+    m_progress = progress;
+    emit progressChanged();
+}
+
+void ReminderDockStore::setIsLoading(bool loading)
+{
+    if (loading == m_isLoading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void ReminderDockStore::setErrorMessage(std::optional<QString> message)
+{
+    if (message == m_errorMessage)
+        return;
+    m_errorMessage = std::move(message);
+    emit errorMessageChanged();
+}

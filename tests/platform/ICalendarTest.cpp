@@ -1,0 +1,280 @@
+#include "ICalendar.h"
+
+#include <QtTest>
+
+// Runs with TZ=Europe/Berlin, so floating times and days have daylight saving.
+namespace {
+
+QByteArray calendar(const QByteArray& body)
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Test//EN\r\n" + body + "END:VCALENDAR\r\n";
+    return text.replace("\n", "\r\n").replace("\r\r\n", "\r\n");
+}
+
+QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC);
+}
+
+QDateTime local(int y, int mo, int d, int h = 0, int mi = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi));
+}
+
+QStringList starts(const QList<ICalendar::Occurrence>& occurrences)
+{
+    QStringList out;
+    for (const auto& o : occurrences)
+        out << o.start.toUTC().toString(Qt::ISODate);
+    return out;
+}
+
+} // namespace
+
+class ICalendarTest : public QObject {
+    Q_OBJECT
+private slots:
+    void todoFields_data();
+    void todoFields();
+    void malformedTextIsNoCalendar_data();
+    void malformedTextIsNoCalendar();
+    void eventTimes_data();
+    void eventTimes();
+    void recurrences_data();
+    void recurrences();
+    void runawayRuleStopsAtTheLimit();
+    void completingKeepsEverythingElse();
+    void completingARepeatingTodoMovesItOn();
+    void completingTheLastOfACountedSeriesEndsIt();
+    void newTodoEscapesItsText();
+};
+
+void ICalendarTest::todoFields_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QDateTime>("due");
+    QTest::newRow("open, due a day: that day's local start")
+        << QByteArray("BEGIN:VTODO\nUID:1\nSUMMARY:A\nDUE;VALUE=DATE:20260329\nEND:VTODO\n")
+        << int(ICalendar::Todo::Status::Open) << local(2026, 3, 29);
+    QTest::newRow("completed, due in UTC") << QByteArray("BEGIN:VTODO\nUID:1\nSTATUS:COMPLETED\nCOMPLETED:20260310T080000Z\n"
+                                                        "DUE:20260310T170000Z\nEND:VTODO\n")
+                                           << int(ICalendar::Todo::Status::Completed) << utc(2026, 3, 10, 17);
+    QTest::newRow("cancelled, due in a named zone")
+        << QByteArray("BEGIN:VTODO\nUID:1\nSTATUS:CANCELLED\nDUE;TZID=America/New_York:20260310T090000\nEND:VTODO\n")
+        << int(ICalendar::Todo::Status::Cancelled) << utc(2026, 3, 10, 13);
+    QTest::newRow("needs action, zone with a writer's prefix")
+        << QByteArray("BEGIN:VTODO\nUID:1\nSTATUS:NEEDS-ACTION\n"
+                      "DUE;TZID=/freeassociation.sourceforge.net/Asia/Tokyo:20260310T090000\nEND:VTODO\n")
+        << int(ICalendar::Todo::Status::Open) << utc(2026, 3, 10, 0);
+    QTest::newRow("floating due is local wall time")
+        << QByteArray("BEGIN:VTODO\nUID:1\nDUE:20260701T090000\nEND:VTODO\n") << int(ICalendar::Todo::Status::Open)
+        << utc(2026, 7, 1, 7);
+    QTest::newRow("no due") << QByteArray("BEGIN:VTODO\nUID:1\nSUMMARY:x\nEND:VTODO\n")
+                            << int(ICalendar::Todo::Status::Open) << QDateTime();
+}
+
+void ICalendarTest::todoFields()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QDateTime, due);
+    const auto contents = ICalendar::read(calendar(body));
+    QVERIFY(contents);
+    QCOMPARE(contents->todos.size(), 1);
+    const ICalendar::Todo todo = contents->todos.first();
+    QCOMPARE(int(todo.status), status);
+    QCOMPARE(todo.due.has_value(), due.isValid());
+    if (due.isValid())
+        QCOMPARE(todo.due->toUTC(), due.toUTC());
+}
+
+void ICalendarTest::malformedTextIsNoCalendar_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not calendar text") << QByteArray("hello world");
+    QTest::newRow("a bare event") << QByteArray("BEGIN:VEVENT\r\nUID:1\r\nEND:VEVENT\r\n");
+    QTest::newRow("a zero byte") << calendar(QByteArray("BEGIN:VTODO\nUID:1\nSUMMARY:a") + '\0' + "b\nEND:VTODO\n");
+    QTest::newRow("too large") << calendar("BEGIN:VTODO\nUID:1\nDESCRIPTION:" + QByteArray(1024 * 1024, 'x')
+                                           + "\nEND:VTODO\n");
+}
+
+void ICalendarTest::malformedTextIsNoCalendar()
+{
+    QFETCH(QByteArray, text);
+    QVERIFY(!ICalendar::read(text));
+}
+
+void ICalendarTest::eventTimes_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    QTest::addColumn<bool>("allDay");
+    QTest::newRow("all-day event over the clock change: 23 hours")
+        << QByteArray("BEGIN:VEVENT\nUID:1\nDTSTART;VALUE=DATE:20260329\nDTEND;VALUE=DATE:20260330\nEND:VEVENT\n")
+        << local(2026, 3, 29) << local(2026, 3, 30) << true;
+    QTest::newRow("all-day event without an end lasts a day")
+        << QByteArray("BEGIN:VEVENT\nUID:1\nDTSTART;VALUE=DATE:20260310\nEND:VEVENT\n") << local(2026, 3, 10)
+        << local(2026, 3, 11) << true;
+    QTest::newRow("timed with a duration")
+        << QByteArray("BEGIN:VEVENT\nUID:1\nDTSTART:20260310T090000Z\nDURATION:PT90M\nEND:VEVENT\n")
+        << utc(2026, 3, 10, 9) << utc(2026, 3, 10, 10, 30) << false;
+    QTest::newRow("timed without end is a moment")
+        << QByteArray("BEGIN:VEVENT\nUID:1\nDTSTART:20260310T090000Z\nEND:VEVENT\n") << utc(2026, 3, 10, 9)
+        << utc(2026, 3, 10, 9) << false;
+}
+
+void ICalendarTest::eventTimes()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QFETCH(bool, allDay);
+    const auto contents = ICalendar::read(calendar(body));
+    QVERIFY(contents);
+    QCOMPARE(contents->events.size(), 1);
+    const auto occurrences = ICalendar::occurrences(contents->events.first(), utc(2026, 1, 1), utc(2027, 1, 1));
+    QCOMPARE(occurrences.size(), 1);
+    QCOMPARE(occurrences[0].start.toUTC(), start.toUTC());
+    QCOMPARE(occurrences[0].end.toUTC(), end.toUTC());
+    QCOMPARE(occurrences[0].allDay, allDay);
+}
+
+void ICalendarTest::recurrences_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("expected");
+    const QByteArray weekly = "BEGIN:VEVENT\nUID:w\nSUMMARY:Weekly\nDTSTART;TZID=Europe/Berlin:20260316T090000\n"
+                              "DTEND;TZID=Europe/Berlin:20260316T100000\nRRULE:FREQ=WEEKLY\n";
+    // 9:00 in Berlin is 8:00 UTC before the clock change and 7:00 after it.
+    QTest::newRow("weekly keeps its wall time across the change")
+        << weekly + "END:VEVENT\n"
+        << QStringList{"2026-03-16T08:00:00Z", "2026-03-23T08:00:00Z", "2026-03-30T07:00:00Z"};
+    QTest::newRow("an excluded occurrence is left out")
+        << weekly + "EXDATE;TZID=Europe/Berlin:20260323T090000\nEND:VEVENT\n"
+        << QStringList{"2026-03-16T08:00:00Z", "2026-03-30T07:00:00Z"};
+    QTest::newRow("an added date joins the series")
+        << weekly + "RDATE;TZID=Europe/Berlin:20260318T090000\nEND:VEVENT\n"
+        << QStringList{"2026-03-16T08:00:00Z", "2026-03-18T08:00:00Z", "2026-03-23T08:00:00Z",
+                       "2026-03-30T07:00:00Z"};
+    QTest::newRow("a moved occurrence replaces the one it names")
+        << weekly + "END:VEVENT\nBEGIN:VEVENT\nUID:w\nSUMMARY:Moved\nRECURRENCE-ID;TZID=Europe/Berlin:20260323T090000\n"
+                    "DTSTART;TZID=Europe/Berlin:20260324T140000\nDTEND;TZID=Europe/Berlin:20260324T150000\nEND:VEVENT\n"
+        << QStringList{"2026-03-16T08:00:00Z", "2026-03-24T13:00:00Z", "2026-03-30T07:00:00Z"};
+    QTest::newRow("a cancelled occurrence is gone")
+        << weekly + "END:VEVENT\nBEGIN:VEVENT\nUID:w\nSTATUS:CANCELLED\nRECURRENCE-ID;TZID=Europe/Berlin:20260323T090000\n"
+                    "DTSTART;TZID=Europe/Berlin:20260323T090000\nEND:VEVENT\n"
+        << QStringList{"2026-03-16T08:00:00Z", "2026-03-30T07:00:00Z"};
+    QTest::newRow("a series begun years ago still reaches the window")
+        << QByteArray("BEGIN:VEVENT\nUID:d\nDTSTART:20200101T120000Z\nDURATION:PT1H\nRRULE:FREQ=DAILY\nEND:VEVENT\n")
+        << QStringList{"2026-03-16T12:00:00Z", "2026-03-17T12:00:00Z", "2026-03-18T12:00:00Z",
+                       "2026-03-19T12:00:00Z", "2026-03-20T12:00:00Z", "2026-03-21T12:00:00Z",
+                       "2026-03-22T12:00:00Z", "2026-03-23T12:00:00Z", "2026-03-24T12:00:00Z",
+                       "2026-03-25T12:00:00Z", "2026-03-26T12:00:00Z", "2026-03-27T12:00:00Z",
+                       "2026-03-28T12:00:00Z", "2026-03-29T12:00:00Z", "2026-03-30T12:00:00Z"};
+    QTest::newRow("an unreadable rule is a single event")
+        << QByteArray("BEGIN:VEVENT\nUID:x\nDTSTART:20260317T120000Z\nRRULE:FREQ=SOMETIMES\nEND:VEVENT\n")
+        << QStringList{"2026-03-17T12:00:00Z"};
+}
+
+void ICalendarTest::recurrences()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, expected);
+    const auto contents = ICalendar::read(calendar(body));
+    QVERIFY(contents);
+    QCOMPARE(contents->events.size(), 1);
+    QCOMPARE(starts(ICalendar::occurrences(contents->events.first(), utc(2026, 3, 16), utc(2026, 3, 31))), expected);
+}
+
+void ICalendarTest::runawayRuleStopsAtTheLimit()
+{
+    const auto contents = ICalendar::read(calendar(
+        "BEGIN:VEVENT\nUID:r\nDTSTART:19700101T000000Z\nRRULE:FREQ=SECONDLY;COUNT=2000000000\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:s\nDTSTART:20260310T000000Z\nRRULE:FREQ=MINUTELY\nEND:VEVENT\n"
+        // Never matches: libical would search every second until its last year.
+        "BEGIN:VEVENT\nUID:n\nDTSTART:20260101T000000Z\nRRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:m\nDTSTART;VALUE=DATE:19000101\nRRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30\nEND:VEVENT\n"));
+    QVERIFY(contents);
+    QCOMPARE(contents->events.size(), 4);
+    QVERIFY(ICalendar::occurrences(contents->events[2], utc(2026, 3, 3), utc(2026, 3, 17)).size() <= 1);
+    QVERIFY(ICalendar::occurrences(contents->events[3], utc(2026, 3, 3), utc(2026, 3, 17)).isEmpty());
+    QVERIFY(ICalendar::occurrences(contents->events[0], utc(2026, 3, 3), utc(2026, 3, 17)).size()
+            <= ICalendar::maximumOccurrences);
+    QCOMPARE(ICalendar::occurrences(contents->events[1], utc(2026, 3, 3), utc(2026, 3, 17)).size(),
+             ICalendar::maximumOccurrences);
+}
+
+void ICalendarTest::completingKeepsEverythingElse()
+{
+    const QByteArray original = calendar("BEGIN:VTIMEZONE\nTZID:Europe/Berlin\nBEGIN:STANDARD\nDTSTART:19701025T030000\n"
+                                         "TZOFFSETFROM:+0200\nTZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\n"
+                                         "BEGIN:VTODO\nUID:keep-me\nSUMMARY:Call the bank\\, then Ann\n"
+                                         "X-TODOMAN-NOTE:private\nCATEGORIES:home,errands\nSTATUS:NEEDS-ACTION\n"
+                                         "PERCENT-COMPLETE:20\nDUE;TZID=Europe/Berlin:20260310T090000\n"
+                                         "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15M\nDESCRIPTION:Soon\nEND:VALARM\n"
+                                         "END:VTODO\n");
+    const QDateTime now = utc(2026, 3, 10, 8, 30);
+    const auto completed = ICalendar::completeTodo(original, now);
+    QVERIFY(completed);
+    for (const char* kept : {"UID:keep-me", "SUMMARY:Call the bank\\, then Ann", "X-TODOMAN-NOTE:private",
+                             "CATEGORIES:home", "CATEGORIES:errands", "BEGIN:VALARM", "TRIGGER:-PT15M", "BEGIN:VTIMEZONE",
+                             "DUE;TZID=Europe/Berlin:20260310T090000"})
+        QVERIFY2(completed->contains(kept), kept);
+    // A list value may come back as one line per value, which means the same.
+    QVERIFY(completed->contains("STATUS:COMPLETED"));
+    QVERIFY(completed->contains("COMPLETED:20260310T083000Z"));
+    QVERIFY(completed->contains("PERCENT-COMPLETE:100"));
+    QVERIFY(completed->contains("LAST-MODIFIED:20260310T083000Z"));
+    QVERIFY(!completed->contains("PERCENT-COMPLETE:20"));
+    const auto reread = ICalendar::read(*completed);
+    QVERIFY(reread);
+    QCOMPARE(reread->todos.first().status, ICalendar::Todo::Status::Completed);
+    QCOMPARE(reread->todos.first().completedAt->toUTC(), now);
+    QVERIFY(!ICalendar::completeTodo(calendar("BEGIN:VEVENT\nUID:e\nDTSTART:20260310T090000Z\nEND:VEVENT\n"), now));
+}
+
+void ICalendarTest::completingARepeatingTodoMovesItOn()
+{
+    const QByteArray original = calendar("BEGIN:VTODO\nUID:r\nSUMMARY:Water plants\nDTSTART;VALUE=DATE:20260303\n"
+                                         "DUE;VALUE=DATE:20260310\nRRULE:FREQ=WEEKLY\nEND:VTODO\n");
+    const auto completed = ICalendar::completeTodo(original, utc(2026, 3, 10, 8));
+    QVERIFY(completed);
+    const auto reread = ICalendar::read(*completed);
+    QVERIFY(reread);
+    const ICalendar::Todo todo = reread->todos.first();
+    QCOMPARE(todo.status, ICalendar::Todo::Status::Open);
+    QCOMPARE(todo.due, std::optional<QDateTime>(local(2026, 3, 17)));
+    QVERIFY(completed->contains("RRULE:FREQ=WEEKLY"));
+}
+
+void ICalendarTest::completingTheLastOfACountedSeriesEndsIt()
+{
+    const QByteArray original = calendar("BEGIN:VTODO\nUID:r\nDUE;VALUE=DATE:20260310\n"
+                                         "RRULE:FREQ=DAILY;COUNT=2\nEND:VTODO\n");
+    const auto first = ICalendar::completeTodo(original, utc(2026, 3, 10, 8));
+    QVERIFY(first);
+    QCOMPARE(ICalendar::read(*first)->todos.first().status, ICalendar::Todo::Status::Open);
+    const auto second = ICalendar::completeTodo(*first, utc(2026, 3, 11, 8));
+    QVERIFY(second);
+    QCOMPARE(ICalendar::read(*second)->todos.first().status, ICalendar::Todo::Status::Completed);
+}
+
+void ICalendarTest::newTodoEscapesItsText()
+{
+    const QString title = QStringLiteral("Buy milk; eggs, bread\nEND:VTODO\nBEGIN:VEVENT — ✓");
+    const QByteArray text = ICalendar::newTodo("uid-1", title, QDate(2026, 3, 29), utc(2026, 3, 10, 8));
+    QVERIFY(text.contains("DUE;VALUE=DATE:20260329"));
+    const auto contents = ICalendar::read(text);
+    QVERIFY(contents);
+    QCOMPARE(contents->events.size(), 0);
+    QCOMPARE(contents->todos.size(), 1);
+    QCOMPARE(contents->todos.first().summary, title);
+    QCOMPARE(contents->todos.first().uid, QStringLiteral("uid-1"));
+    QCOMPARE(contents->todos.first().due, std::optional<QDateTime>(local(2026, 3, 29)));
+}
+
+QTEST_GUILESS_MAIN(ICalendarTest)
+#include "ICalendarTest.moc"

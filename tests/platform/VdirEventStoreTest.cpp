@@ -1,0 +1,314 @@
+#include "ICalendar.h"
+#include "VdirFixture.h"
+
+#include <QSignalSpy>
+
+#include <unistd.h>
+
+namespace {
+
+QDateTime utc(int y, int mo, int d, int h = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, 0), Qt::UTC);
+}
+
+QStringList titles(const QList<StoredReminder>& reminders)
+{
+    QStringList out;
+    for (const StoredReminder& r : reminders)
+        out << r.title + "@" + r.listName;
+    return out;
+}
+
+void setMode(const QString& path, mode_t mode)
+{
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+} // namespace
+
+class VdirEventStoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void accessFollowsTheFolders();
+    void readsListsNamesAndColours();
+    void skipsFilesThatCannotBeItems();
+    void unchangedFilesAreNotReadAgain();
+    void expandsEventsInTheWindow();
+    void runawayRuleCannotHang();
+    void completingWritesTheFile();
+    void completingARepeatingReminderKeepsTheSeries();
+    void readOnlyFileIsNotChanged();
+    void fileChangedMeanwhileIsNotOverwritten();
+    void addingCreatesANewFile();
+    void addingNeedsAFolder();
+    void chosenFolderIsRemembered();
+    void changesAreDebounced();
+};
+
+void VdirEventStoreTest::accessFollowsTheFolders()
+{
+    VdirFixture f;
+    f.defaults.setArray(VdirEventStore::foldersKey, QJsonArray{f.root.filePath("missing")});
+    QCOMPARE(f.fetchReminders().access, EventStore::Access::NotDetermined);
+
+    f.defaults.setArray(VdirEventStore::foldersKey, QJsonArray{f.root.path()});
+    const QString list = f.collection("tasks");
+    QCOMPARE(f.fetchReminders().access, EventStore::Access::Full);
+
+    setMode(list, 0);
+    setMode(f.root.path(), 0);
+    const auto denied = f.fetchReminders();
+    setMode(f.root.path(), 0700);
+    setMode(list, 0700);
+    QCOMPARE(denied.access, EventStore::Access::Denied);
+    QVERIFY(!denied.open);
+}
+
+void VdirEventStoreTest::readsListsNamesAndColours()
+{
+    VdirFixture f;
+    const QString home = f.collection("home", "Home stuff", "#ff8800");
+    const QString work = f.collection("work");
+    f.write(home + "/a.ics", f.todo("a", "Open one", "DUE:20260310T170000Z\r\n"));
+    f.write(home + "/b.ics", f.todo("b", "Done today", "STATUS:COMPLETED\r\nCOMPLETED:20260310T070000Z\r\n"));
+    f.write(home + "/c.ics", f.todo("c", "Done yesterday", "STATUS:COMPLETED\r\nCOMPLETED:20260309T070000Z\r\n"));
+    f.write(work + "/d.ics", f.todo("d", "Cancelled", "STATUS:CANCELLED\r\n"));
+    f.write(work + "/e.ics", f.todo("e", "Work item"));
+    const auto fetch = f.fetchReminders();
+    QVERIFY(fetch.open && fetch.completed);
+    QCOMPARE(titles(*fetch.open), (QStringList{"Open one@Home stuff", "Work item@work"}));
+    QCOMPARE(titles(*fetch.completed), QStringList{"Done today@Home stuff"});
+    QCOMPARE(fetch.open->first().id, home + "/a.ics");
+    QCOMPARE(fetch.open->first().due, std::optional<QDateTime>(utc(2026, 3, 10, 17)));
+
+    f.write(home + "/ev.ics", f.event("ev", "Lunch", "DTSTART:20260310T110000Z\r\nDTEND:20260310T120000Z\r\n"));
+    f.write(work + "/ev.ics", f.event("ev2", "Call", "DTSTART:20260310T130000Z\r\nDTEND:20260310T140000Z\r\n"));
+    f.write(work + "/color", "#11223344");
+    const auto events = f.fetchEvents(utc(2026, 3, 3), utc(2026, 3, 17));
+    QVERIFY(events.events);
+    QCOMPARE(events.events->size(), 2);
+    QCOMPARE(events.events->at(0).color, std::optional<QColor>(QColor(0xff, 0x88, 0x00)));
+    QCOMPARE(events.events->at(1).color, std::optional<QColor>(QColor(0x11, 0x22, 0x33, 0x44)));
+    f.write(work + "/color", "blue");
+    QCOMPARE(f.fetchEvents(utc(2026, 3, 3), utc(2026, 3, 17)).events->at(1).color, std::optional<QColor>());
+}
+
+void VdirEventStoreTest::skipsFilesThatCannotBeItems()
+{
+    VdirFixture f;
+    const QString list = f.collection("tasks");
+    f.write(list + "/good.ics", f.todo("g", "Good"));
+    f.write(list + "/garbage.ics", "this is not a calendar");
+    f.write(list + "/huge.ics", f.todo("h", "Huge", "DESCRIPTION:" + QByteArray(1100 * 1024, 'x') + "\r\n"));
+    f.write(list + "/.hidden.ics.tmp", f.todo("t", "Temporary"));
+    f.write(list + "/notes.txt", f.todo("n", "Not an item"));
+    QDir().mkdir(list + "/folder.ics");
+    const auto fetch = f.fetchReminders();
+    QVERIFY(fetch.open);
+    QStringList seen = titles(*fetch.open);
+    QVERIFY(seen.contains("Good@tasks"));
+    QVERIFY(!seen.contains("Huge@tasks"));
+    QVERIFY(!seen.contains("Temporary@tasks"));
+    QVERIFY(!seen.contains("Not an item@tasks"));
+}
+
+void VdirEventStoreTest::unchangedFilesAreNotReadAgain()
+{
+    VdirFixture f;
+    const QString list = f.collection("tasks");
+    for (int i = 0; i < 20; ++i)
+        f.write(list + QStringLiteral("/%1.ics").arg(i), f.todo(QString::number(i), QStringLiteral("Task %1").arg(i)));
+    f.fetchReminders();
+    QCOMPARE(f.store->parsedFiles(), 20);
+    f.fetchReminders();
+    f.fetchEvents(utc(2026, 3, 3), utc(2026, 3, 17));
+    QCOMPARE(f.store->parsedFiles(), 20);
+    f.write(list + "/3.ics", f.todo("3", "Task three, renamed"));
+    const auto fetch = f.fetchReminders();
+    QCOMPARE(f.store->parsedFiles(), 21);
+    QVERIFY(titles(*fetch.open).contains("Task three, renamed@tasks"));
+    f.store->reset();
+    f.fetchReminders();
+    QCOMPARE(f.store->parsedFiles(), 41);
+}
+
+void VdirEventStoreTest::expandsEventsInTheWindow()
+{
+    VdirFixture f;
+    const QString cal = f.collection("calendar", "Family");
+    f.write(cal + "/weekly.ics",
+            f.event("w", "Swimming", "DTSTART:20260302T160000Z\r\nDTEND:20260302T170000Z\r\nRRULE:FREQ=WEEKLY\r\n"
+                                     "EXDATE:20260309T160000Z\r\n"));
+    f.write(cal + "/holiday.ics", f.event("h", "Holiday", "DTSTART;VALUE=DATE:20260310\r\n"));
+    const auto fetch = f.fetchEvents(utc(2026, 3, 3), utc(2026, 3, 17));
+    QVERIFY(fetch.events);
+    QStringList seen;
+    for (const StoredEvent& e : *fetch.events)
+        seen << e.title + (e.allDay ? " all day " : " ") + e.start.toUTC().toString(Qt::ISODate);
+    QVERIFY(seen.contains("Swimming 2026-03-16T16:00:00Z"));
+    QVERIFY(!seen.contains("Swimming 2026-03-09T16:00:00Z"));
+    QVERIFY(!seen.contains("Swimming 2026-03-02T16:00:00Z"));
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(fetch.events->first().id, cal + "/holiday.ics");
+    QCOMPARE(fetch.events->first().calendarName, QStringLiteral("Family"));
+}
+
+void VdirEventStoreTest::runawayRuleCannotHang()
+{
+    VdirFixture f;
+    const QString cal = f.collection("calendar");
+    f.write(cal + "/runaway.ics", f.event("r", "Every second", "DTSTART:20260301T000000Z\r\nRRULE:FREQ=SECONDLY\r\n"));
+    const auto fetch = f.fetchEvents(utc(2026, 3, 3), utc(2026, 3, 17));
+    QVERIFY(fetch.events);
+    QVERIFY(fetch.events->size() <= ICalendar::maximumOccurrences);
+}
+
+void VdirEventStoreTest::completingWritesTheFile()
+{
+    VdirFixture f;
+    const QString list = f.collection("tasks");
+    const QString path = list + "/a.ics";
+    f.write(path, f.todo("a", "Pay rent", "X-OTHER-APP:kept\r\nDUE;VALUE=DATE:20260310\r\n"));
+    setMode(path, 0640);
+    f.fetchReminders();
+    const QDateTime when = utc(2026, 3, 10, 9);
+    QVERIFY(!f.save([&](QObject* c, auto done) { f.store->completeReminder(path, when, c, done); }));
+    const QByteArray text = f.read(path);
+    QVERIFY(text.contains("STATUS:COMPLETED"));
+    QVERIFY(text.contains("X-OTHER-APP:kept"));
+    QVERIFY(text.contains("COMPLETED:20260310T090000Z"));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0640));
+    // No temporary file left behind, and the reminder now counts as done today.
+    QCOMPARE(QDir(list).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    const auto fetch = f.fetchReminders();
+    QVERIFY(fetch.open->isEmpty());
+    QCOMPARE(fetch.completed->size(), 1);
+}
+
+void VdirEventStoreTest::completingARepeatingReminderKeepsTheSeries()
+{
+    VdirFixture f;
+    const QString path = f.collection("tasks") + "/r.ics";
+    f.write(path, f.todo("r", "Take out bins", "DUE;VALUE=DATE:20260310\r\nRRULE:FREQ=WEEKLY\r\n"));
+    f.fetchReminders();
+    QVERIFY(!f.save([&](QObject* c, auto done) { f.store->completeReminder(path, utc(2026, 3, 10, 9), c, done); }));
+    const auto fetch = f.fetchReminders();
+    QCOMPARE(fetch.open->size(), 1);
+    QCOMPARE(fetch.open->first().due->date(), QDate(2026, 3, 17));
+}
+
+void VdirEventStoreTest::readOnlyFileIsNotChanged()
+{
+    VdirFixture f;
+    const QString list = f.collection("tasks");
+    const QString path = list + "/a.ics";
+    const QByteArray original = f.todo("a", "Read only");
+    f.write(path, original);
+    setMode(path, 0444);
+    f.fetchReminders();
+    const auto failure = f.save([&](QObject* c, auto done) { f.store->completeReminder(path, utc(2026, 3, 10), c, done); });
+    QVERIFY(failure);
+    QCOMPARE(failure->kind, EventStore::Failure::Kind::Store);
+    QCOMPARE(f.read(path), original);
+
+    setMode(path, 0644);
+    setMode(list, 0555);
+    f.fetchReminders();
+    const auto folderFailure =
+        f.save([&](QObject* c, auto done) { f.store->completeReminder(path, utc(2026, 3, 10), c, done); });
+    setMode(list, 0755);
+    QVERIFY(folderFailure);
+    QCOMPARE(f.read(path), original);
+}
+
+void VdirEventStoreTest::fileChangedMeanwhileIsNotOverwritten()
+{
+    VdirFixture f;
+    const QString path = f.collection("tasks") + "/a.ics";
+    f.write(path, f.todo("a", "First"));
+    f.fetchReminders();
+    // Another program rewrites the item after we read it: same size, new inode.
+    const QByteArray theirs = f.todo("a", "Fir5t");
+    f.write(path + ".new", theirs);
+    QCOMPARE(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+    const auto failure = f.save([&](QObject* c, auto done) { f.store->completeReminder(path, utc(2026, 3, 10), c, done); });
+    QVERIFY(failure);
+    QCOMPARE(failure->kind, EventStore::Failure::Kind::Store);
+    QCOMPARE(f.read(path), theirs);
+    // Once read again, it can be completed.
+    f.fetchReminders();
+    QVERIFY(!f.save([&](QObject* c, auto done) { f.store->completeReminder(path, utc(2026, 3, 10), c, done); }));
+    QVERIFY(f.read(path).contains("STATUS:COMPLETED"));
+}
+
+void VdirEventStoreTest::addingCreatesANewFile()
+{
+    VdirFixture f;
+    const QString first = f.collection("a-list");
+    const QString chosen = f.collection("b-list");
+    f.defaults.setString(VdirEventStore::defaultFolderKey, chosen);
+    f.fetchReminders();
+    const QString title = QStringLiteral("Ring Ann; then\nbook, \"the\" table");
+    QVERIFY(!f.save([&](QObject* c, auto done) { f.store->addReminder(title, QDate(2026, 3, 11), c, done); }));
+    QCOMPARE(QDir(first).entryList(QDir::Files).size(), 0);
+    const QStringList files = QDir(chosen).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files.size(), 1);
+    const auto fetch = f.fetchReminders();
+    QCOMPARE(fetch.open->size(), 1);
+    QCOMPARE(fetch.open->first().title, title);
+    QCOMPARE(fetch.open->first().due->date(), QDate(2026, 3, 11));
+    QVERIFY(f.read(chosen + "/" + files.first()).contains("UID:" + files.first().chopped(4).toUtf8()));
+
+    // Without the setting, the first collection found takes new items.
+    f.defaults.remove(VdirEventStore::defaultFolderKey);
+    QVERIFY(!f.save([&](QObject* c, auto done) { f.store->addReminder("Second", std::nullopt, c, done); }));
+    QCOMPARE(QDir(first).entryList(QDir::Files).size(), 1);
+}
+
+void VdirEventStoreTest::addingNeedsAFolder()
+{
+    VdirFixture f;
+    f.defaults.setArray(VdirEventStore::foldersKey, QJsonArray{f.root.filePath("missing")});
+    f.fetchReminders();
+    const auto failure = f.save([&](QObject* c, auto done) { f.store->addReminder("Milk", std::nullopt, c, done); });
+    QVERIFY(failure);
+    QCOMPARE(failure->kind, EventStore::Failure::Kind::NoDefaultList);
+}
+
+void VdirEventStoreTest::chosenFolderIsRemembered()
+{
+    VdirFixture f;
+    f.defaults.remove(VdirEventStore::foldersKey);
+    std::optional<bool> granted;
+    QObject context;
+    f.store->requestAccess(&context, [&](bool g, std::optional<QString>) { granted = g; });
+    QCOMPARE(granted, std::optional<bool>(false));
+    QCOMPARE(f.chooser.folderRequests, 1);
+    QVERIFY(!f.defaults.contains(VdirEventStore::foldersKey));
+    const QString chosen = f.collection("mine");
+    f.chooser.nextChoice = chosen;
+    f.store->requestAccess(&context, [&](bool g, std::optional<QString>) { granted = g; });
+    QCOMPARE(granted, std::optional<bool>(true));
+    QCOMPARE(f.store->roots(), QStringList{chosen});
+    QCOMPARE(f.fetchReminders().access, EventStore::Access::Full);
+}
+
+void VdirEventStoreTest::changesAreDebounced()
+{
+    VdirFixture f;
+    const QString list = f.collection("tasks");
+    f.fetchReminders();
+    QSignalSpy changed(f.store.get(), &EventStore::changed);
+    f.write(list + "/new.ics", f.todo("n", "New"));
+    QTRY_VERIFY_WITH_TIMEOUT(f.clock.activeTimerCount() > 0, 60000);
+    f.clock.advance(VdirEventStore::changeDebounceMs - 1);
+    QCOMPARE(changed.size(), 0);
+    f.clock.advance(1);
+    QCOMPARE(changed.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(VdirEventStoreTest)
+#include "VdirEventStoreTest.moc"
