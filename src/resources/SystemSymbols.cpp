@@ -23,6 +23,26 @@ constexpr Symbol table[] = {
     {"chevron.right", 0xe5cc, u'\u203a'},       // chevron_right; ›
     {"chevron.down", 0xe5cf, u'\u2304'},        // expand_more; ⌄
     {"chevron.up.chevron.down", 0xe5d7, u'\u2195'}, // unfold_more; ↕
+    // The tour, the release highlights and the feedback form.
+    {"macbook", 0xe320, u'\u25ad'},                 // laptop_mac; ▭
+    {"info.circle", 0xe88f, u'\u24d8'},             // info_outline; ⓘ
+    {"xmark.circle.fill", 0xe5c9, u'\u2716'},       // cancel; ✖
+    {"battery.75percent", 0xe1a5, u'\u25ae'},       // battery_std; ▮
+    {"waveform", 0xe1b8, u'\u223f'},                // graphic_eq; ∿
+    {"power", 0xe8ac, u'\u23fb'},                   // power_settings_new; ⏻
+    {"cursorarrow.motionlines", 0xe323, u'\u27a4'}, // mouse; ➤
+    {"checkmark.circle.fill", 0xe86c, u'\u2714'},   // check_circle; ✔
+    {"play.rectangle.fill", 0xe41b, u'\u25b6'},     // slideshow; ▶
+    {"calendar.badge.clock", 0xe614, u'\u25f7'},    // event_available; ◷
+    {"square.stack.3d.up.fill", 0xe53b, u'\u2630'}, // layers; ☰
+    {"hand.draw.fill", 0xe155, u'\u270d'},          // gesture; ✍
+    {"bubble.left.and.bubble.right.fill", 0xe0bf, u'\u2709'}, // forum; ✉
+    {"ladybug", 0xe868, u'\u2731'},                 // bug_report; ✱
+    {"lightbulb", 0xe90f, u'\u2600'},               // lightbulb_outline; ☀
+    {"paintbrush", 0xe3ae, u'\u270e'},              // brush; ✎
+    {"ellipsis.bubble", 0xe5d3, u'\u2026'},         // more_horiz; …
+    {"hand.raised.fill", 0xe925, u'\u270b'},        // pan_tool; ✋
+    {"exclamationmark.triangle.fill", 0xe002, u'\u26a0'}, // warning; ⚠
 };
 
 const Symbol* find(const QString& name)
