@@ -306,7 +306,7 @@ Rectangle {
         ColumnLayout {
             objectName: "successPanel"
             visible: sheet.form.done
-            Layout.fillWidth: true
+            Layout.preferredWidth: sheet.width - 60
             Layout.minimumHeight: 330
             Layout.margins: 30
             spacing: 14
