@@ -6,13 +6,13 @@ import Zorvane.Resources
 
 // The feedback sheet, 540 wide; its height follows its content.
 //   form: the form's state; a fresh one per sheet by default.
-//   dismissed(): the user closed the sheet (close button, Cancel, Done or
+//   closeRequested(): the user closed the sheet (close button, Cancel, Done or
 //         Escape); the host removes it. A request still in flight runs on,
 //         and its result no longer reaches this sheet.
 Rectangle {
     id: sheet
     property FeedbackFormModel form: FeedbackFormModel {}
-    signal dismissed()
+    signal closeRequested()
 
     readonly property color orange: Qt.rgba(0.91, 0.36, 0.17, 1)
     readonly property color ink: Qt.rgba(0.15, 0.17, 0.17, 1)
@@ -20,7 +20,7 @@ Rectangle {
 
     function dismiss() {
         form.close()
-        sheet.dismissed()
+        sheet.closeRequested()
     }
     function defaultAction() {
         if (form.done)

@@ -5,10 +5,10 @@ import Zorvane.Onboarding
 import Zorvane.Resources
 
 // This release's highlights, 500 wide; its height follows its content.
-//   dismissed(): the close button, Done or Return; the host removes the sheet.
+//   closeRequested(): the close button, Done or Return; the host removes the sheet.
 Rectangle {
     id: sheet
-    signal dismissed()
+    signal closeRequested()
 
     width: 500
     implicitHeight: layout.implicitHeight
@@ -18,7 +18,7 @@ Rectangle {
     Shortcut {
         sequences: ["Return", "Enter", StandardKey.Cancel]
         enabled: sheet.visible
-        onActivated: sheet.dismissed()
+        onActivated: sheet.closeRequested()
     }
 
     ColumnLayout {
@@ -67,7 +67,7 @@ Rectangle {
                 Accessible.ignored: false
                 Accessible.role: Accessible.Button
                 Accessible.name: "Close"
-                MouseArea { anchors.fill: parent; onClicked: sheet.dismissed() }
+                MouseArea { anchors.fill: parent; onClicked: sheet.closeRequested() }
             }
         }
 
@@ -114,7 +114,7 @@ Rectangle {
                 objectName: "doneButton"
                 Layout.alignment: Qt.AlignRight
                 text: "Done"
-                onClicked: sheet.dismissed()
+                onClicked: sheet.closeRequested()
             }
         }
     }

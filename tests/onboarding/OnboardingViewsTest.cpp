@@ -104,6 +104,10 @@ void OnboardingViewsTest::render(const QString& name)
     if (dir.isEmpty())
         return;
     QDir().mkpath(dir);
+    // A page fades in; the picture shows it once it is there.
+    if (QQuickItem* page = findItem(m_root.get(), QStringLiteral("page")))
+        if (auto* item = page->property("item").value<QQuickItem*>())
+            QTRY_COMPARE(item->opacity(), 1.0);
     QImage image = m_window->grabWindow();
     QVERIFY(!image.isNull());
     image.save(dir + "/" + name + ".png");
@@ -231,7 +235,7 @@ void OnboardingViewsTest::feedbackFormStates()
     QVERIFY(!find("formPanel")->isVisible());
     QCOMPARE(find("receiptLine")->property("text").toString(), QStringLiteral("Receipt 3f2a9c1e"));
     render("feedback-done");
-    QSignalSpy dismissed(m_root.get(), SIGNAL(dismissed()));
+    QSignalSpy dismissed(m_root.get(), SIGNAL(closeRequested()));
     QTest::keyClick(m_window.get(), Qt::Key_Return); // now "Done"
     QCOMPARE(dismissed.count(), 1);
 }
@@ -274,7 +278,7 @@ void OnboardingViewsTest::whatsNewShowsTheReleaseAndCloses()
     QCOMPARE(m_root->width(), 500.0);
     QVERIFY(find("versionLine")->property("text").toString().startsWith("VERSION "));
     render("whats-new");
-    QSignalSpy dismissed(m_root.get(), SIGNAL(dismissed()));
+    QSignalSpy dismissed(m_root.get(), SIGNAL(closeRequested()));
     QTest::keyClick(m_window.get(), Qt::Key_Return);
     QCOMPARE(dismissed.count(), 1);
 }
