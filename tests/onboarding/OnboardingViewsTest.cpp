@@ -141,7 +141,7 @@ void OnboardingViewsTest::tourShowsEveryPage()
         QCOMPARE(tour.stepPosition(), i);
         QTRY_VERIFY(find("page")->property("item").value<QQuickItem*>());
         auto* page = find("page")->property("item").value<QQuickItem*>();
-        QCOMPARE(find("eyebrow")->property("text").toString(), eyebrows.at(i));
+        QCOMPARE(findItem(page, "eyebrow")->property("text").toString(), eyebrows.at(i));
         QCOMPARE(find("backButton")->isVisible(), i > 0);
         if (tour.step() == OnboardingStep::Durev) {
             render(display + "-durev-off");
