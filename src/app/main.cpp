@@ -30,6 +30,8 @@
 #include "LiveServicesAdapter.h"
 #include "LiveState.h"
 #include "MetricSource.h"
+#include "FeedbackService.h"
+#include "OnboardingTour.h"
 #include "PointerSource.h"
 #include "ProcessRunner.h"
 #include "PowerSource.h"
@@ -66,6 +68,7 @@ Q_IMPORT_QML_PLUGIN(Zorvane_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_AgentsPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_GalleryPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_OnboardingPlugin)
 
 namespace {
 // The gallery window, created the first time something asks for it. Closing
@@ -238,6 +241,14 @@ int main(int argc, char* argv[])
     services.files = &files;
     AppModel model(services);
     AppModel::setShared(&model);
+
+    // The tour and the feedback form of the gallery window.
+    QtHttpClient feedbackHttp(clock);
+    FeedbackService feedback(feedbackHttp, log, &FeedbackService::linuxVersion, {});
+    FeedbackService::setShared(&feedback);
+    OnboardingTours::install({model, defaults, sizing, clock, &liveServices,
+                              [&dock](const QString& id) { return dock.expandedDisplays().contains(id); }});
+    QObject::connect(&dock, &UtilityDockState::expandedDisplaysChanged, &app, &OnboardingTours::dockExpansionChanged);
 
     StatusMenu statusMenu(model, UpdateManager::shared(), &dockServices, nullptr);
     if (!statusMenu.show())

@@ -105,7 +105,8 @@ void QtHttpClient::get(const HttpRequest& request, QObject* context, Done done)
     exchange->manager = manager;
     exchange->done = std::move(done);
     exchange->maxBodyBytes = request.maxBodyBytes;
-    exchange->reply = manager->get(req);
+    exchange->reply = request.method == "GET" ? manager->get(req)
+                                              : manager->sendCustomRequest(req, request.method, request.body);
     QNetworkReply* reply = exchange->reply;
 
     exchange->timer = m_clock.createTimer();

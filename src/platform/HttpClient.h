@@ -14,12 +14,15 @@
 
 class Clock;
 
-// One GET exchange with a limit on the whole exchange (not only between
-// bytes, so a server trickling its answer cannot hold it open), a cap on the
-// body enforced while it arrives, no redirects followed, and nothing kept
-// between exchanges: no cookies, no cache, no credentials, no connections.
+// One exchange with a limit on the whole exchange (not only between bytes, so
+// a server trickling its answer cannot hold it open), a cap on the body
+// enforced while it arrives, no redirects followed, and nothing kept between
+// exchanges: no cookies, no cache, no credentials, no connections.
 struct HttpRequest {
     QUrl url;
+    // A GET unless told otherwise; the body goes with any other method.
+    QByteArray method = "GET";
+    QByteArray body;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     int timeoutMs = 30000;
     qint64 maxBodyBytes = -1; // no cap when negative
@@ -46,8 +49,8 @@ class HttpClient {
 public:
     virtual ~HttpClient() = default;
     using Done = std::function<void(const HttpResponse&)>;
-    // Calls done exactly once, later, on the calling thread, unless context is
-    // destroyed first.
+    // Sends the request with its method. Calls done exactly once, later, on
+    // the calling thread, unless context is destroyed first.
     virtual void get(const HttpRequest& request, QObject* context, Done done) = 0;
 };
 

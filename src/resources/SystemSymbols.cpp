@@ -67,7 +67,19 @@ constexpr Symbol table[] = {
     {"square.fill", 0xe047, u'\u25a0'},          // stop; ■
     {"circle.dashed", 0xe1af, u'\u25cc'},        // data_usage; ◌
     {"xmark.circle.fill", 0xe5c9, u'\u2297'},    // cancel; ⊗
-    {"circle", 0xe836, u'\u25cb'},               // radio_button_unchecked; ○
+    // The tour, the release highlights and the feedback form.
+    {"battery.75percent", 0xe1a5, u'\u25ae'},       // battery_std; ▮
+    {"cursorarrow.motionlines", 0xe323, u'\u27a4'}, // mouse; ➤
+    {"play.rectangle.fill", 0xe41b, u'\u25b6'},     // slideshow; ▶
+    {"calendar.badge.clock", 0xe614, u'\u25f7'},    // event_available; ◷
+    {"square.stack.3d.up.fill", 0xe53b, u'\u2630'}, // layers; ☰
+    {"hand.draw.fill", 0xe155, u'\u270d'},          // gesture; ✍
+    {"bubble.left.and.bubble.right.fill", 0xe0bf, u'\u2709'}, // forum; ✉
+    {"ladybug", 0xe868, u'\u2731'},                 // bug_report; ✱
+    {"paintbrush", 0xe3ae, u'\u270e'},              // brush; ✎
+    {"ellipsis.bubble", 0xe5d3, u'\u2026'},         // more_horiz; …
+    {"hand.raised.fill", 0xe925, u'\u270b'},        // pan_tool; ✋
+    {"exclamationmark.triangle.fill", 0xe002, u'\u26a0'}, // warning; ⚠
 };
 
 const Symbol* find(const QString& name)

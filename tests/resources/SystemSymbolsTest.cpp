@@ -26,6 +26,25 @@ void SystemSymbolsTest::viewSymbolsHaveGlyphsInTheFont_data()
     QTest::newRow("chevron.right") << "chevron.right" << 0xe5ccu;
     QTest::newRow("chevron.down") << "chevron.down" << 0xe5cfu;
     QTest::newRow("chevron.up.chevron.down") << "chevron.up.chevron.down" << 0xe5d7u;
+    QTest::newRow("macbook") << "macbook" << 0xe320u;
+    QTest::newRow("info.circle") << "info.circle" << 0xe88fu;
+    QTest::newRow("xmark.circle.fill") << "xmark.circle.fill" << 0xe5c9u;
+    QTest::newRow("battery.75percent") << "battery.75percent" << 0xe1a5u;
+    QTest::newRow("waveform") << "waveform" << 0xe1b8u;
+    QTest::newRow("power") << "power" << 0xe8acu;
+    QTest::newRow("cursorarrow.motionlines") << "cursorarrow.motionlines" << 0xe323u;
+    QTest::newRow("checkmark.circle.fill") << "checkmark.circle.fill" << 0xe86cu;
+    QTest::newRow("play.rectangle.fill") << "play.rectangle.fill" << 0xe41bu;
+    QTest::newRow("calendar.badge.clock") << "calendar.badge.clock" << 0xe614u;
+    QTest::newRow("square.stack.3d.up.fill") << "square.stack.3d.up.fill" << 0xe53bu;
+    QTest::newRow("hand.draw.fill") << "hand.draw.fill" << 0xe155u;
+    QTest::newRow("bubble.left.and.bubble.right.fill") << "bubble.left.and.bubble.right.fill" << 0xe0bfu;
+    QTest::newRow("ladybug") << "ladybug" << 0xe868u;
+    QTest::newRow("lightbulb") << "lightbulb" << 0xe90fu;
+    QTest::newRow("paintbrush") << "paintbrush" << 0xe3aeu;
+    QTest::newRow("ellipsis.bubble") << "ellipsis.bubble" << 0xe5d3u;
+    QTest::newRow("hand.raised.fill") << "hand.raised.fill" << 0xe925u;
+    QTest::newRow("exclamationmark.triangle.fill") << "exclamationmark.triangle.fill" << 0xe002u;
 }
 
 // Each name maps to a code point the installed font really draws, and has a

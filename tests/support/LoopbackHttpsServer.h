@@ -69,6 +69,8 @@ public:
     void setHandler(Handler handler) { m_handler = std::move(handler); }
     // The head of every request received, oldest first.
     const QList<QByteArray>& requests() const { return m_requests; }
+    // The body of every request received (empty without one), oldest first.
+    const QList<QByteArray>& bodies() const { return m_bodies; }
 
 private:
     void accept()
@@ -81,12 +83,27 @@ private:
                 if (end < 0)
                     return;
                 const QByteArray head = buffer->left(end);
-                buffer->remove(0, end + 4);
+                // A request with a body is answered once all of it is here.
+                const qsizetype length = contentLength(head);
+                if (buffer->size() < end + 4 + length)
+                    return;
+                m_bodies.append(buffer->mid(end + 4, length));
+                buffer->remove(0, end + 4 + length);
                 m_requests.append(head);
                 answer(socket, m_handler ? m_handler(head) : Answer{});
             });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
+    }
+
+    static qsizetype contentLength(const QByteArray& head)
+    {
+        for (const QByteArray& line : head.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length")
+                return line.mid(colon + 1).trimmed().toLongLong();
+        }
+        return 0;
     }
 
     void answer(QTcpSocket* socket, const Answer& a)
@@ -118,5 +135,6 @@ private:
     QSslCertificate m_certificate;
     Handler m_handler;
     QList<QByteArray> m_requests;
+    QList<QByteArray> m_bodies;
     bool m_ok = false;
 };
