@@ -58,6 +58,7 @@ Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_AgentsPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_GalleryPlugin)
 
 namespace {
 // The gallery window, created the first time something asks for it.
