@@ -20,7 +20,7 @@ public:
     bool feedback = false;
     bool geometrySheet = true;
     bool durevGuide = false;
-    // "name=value", and "|" where an event-loop turn passed (see turn()).
+    // Every change as "name=value", in order.
     QStringList log;
 
     void setSettings(bool v) { set(settings, v, "settings"); }
