@@ -532,7 +532,8 @@ void CompositionArtworkTest::durevGuideOutlinesTheNotchOverTheLayers()
         for (int y = 29; y <= 33; ++y) {
             for (int x = 230; x <= 370; ++x) {
                 const QColor color = RenderProbe::colorAt(image, x, y);
-                count += color.blue() > color.red() ? 1 : 0;
+                // The red layer has no green; the cyan dashes, even half covering a pixel, do.
+                count += color.green() > 40 ? 1 : 0;
             }
         }
         return count;
