@@ -1,5 +1,6 @@
 #include "AppDiagnostics.h"
 
+#include "AppPaths.h"
 #include "AtomicFile.h"
 #include "Clock.h"
 #include "FileChooser.h"
@@ -7,6 +8,8 @@
 
 #include <QPointer>
 #include <QStringList>
+
+#include <cstring>
 
 AppDiagnostics::AppDiagnostics(Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services))
@@ -94,5 +97,20 @@ void AppDiagnostics::exportReport()
 
 void AppDiagnostics::openLogFolder()
 {
-    m_services.files.openFolder(m_services.log.directory());
+    // The folder appears with the first log line; before that there is
+    // nothing for the file manager to open, so it is made here.
+    const QString folder = m_services.log.directory();
+    const QPointer<AppDiagnostics> self(this);
+    m_worker.start([self, folder] {
+        const int error = makePrivatePath(folder);
+        QMetaObject::invokeMethod(self, [self, folder, error] {
+            if (!self)
+                return;
+            if (error == 0)
+                self->m_services.files.openFolder(folder);
+            else
+                emit self->alertRequested(logFolderAlert,
+                                          QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(strerror(error))));
+        }, Qt::QueuedConnection);
+    });
 }

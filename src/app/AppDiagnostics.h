@@ -50,6 +50,7 @@ public:
         "never tasks, filenames, audio, or design settings.");
     static inline const QString nameFilter = QStringLiteral("Text files (*.txt)");
     static inline const QString failureAlert = QStringLiteral("Couldn’t export diagnostics");
+    static inline const QString logFolderAlert = QStringLiteral("Couldn’t open the log folder");
     static constexpr qint64 window = 24 * 60 * 60;
 
     AppDiagnostics(Services services, QObject* parent = nullptr);
@@ -65,7 +66,9 @@ public:
     // Asks for a destination, then gathers, writes and reveals the report
     // off the GUI thread; a failure is logged and raises alertRequested.
     Q_INVOKABLE void exportReport();
-    // The application's own log folder, in the file manager.
+    // The application's own log folder in the file manager, created first
+    // when missing (off the GUI thread); a folder that cannot be made raises
+    // alertRequested instead.
     Q_INVOKABLE void openLogFolder();
 
 signals:

@@ -215,6 +215,9 @@ public:
 
     static AppModel& shared();
     static void setShared(AppModel* model);
+    // The store the model keeps its settings in, which the windows' own
+    // switches share.
+    Defaults& defaults() const { return m_defaults; }
 
     const QList<DisplayInfo>& displays() const { return m_displays; }
     QString selectedDisplay() const { return m_selectedDisplay; }
@@ -278,6 +281,9 @@ public:
     Q_INVOKABLE void choosePreviewImage();
     Q_INVOKABLE void offerLoginOnFirstLaunch();
     Q_INVOKABLE void setLogin(bool on);
+    // Reads the login item's status again off the GUI thread; views that show
+    // it ask when they open instead of at every render.
+    Q_INVOKABLE void refreshLoginStatus();
     LoginItem::Status loginItemStatus() const { return m_loginStatus; }
     bool launchAtLogin() const { return m_loginStatus == LoginItem::Status::Enabled; }
 
@@ -354,6 +360,8 @@ signals:
     // Anything that the derived answers (compatible, activeCount) read.
     void stateChanged();
     void rendered();
+    // An export or import ended; message is the status line it set.
+    void backupFinished(const QString& message);
 
 private:
     void loadStoredAppearances();

@@ -42,12 +42,9 @@ void AppModel::exportSettings()
         const QString target = *path;
         inBackground([target, bytes] { return AtomicFile::write(target, bytes); },
                      [this, target](const QString& error) {
-            if (!error.isEmpty()) {
-                setMessage(exportFailedPrefix + error);
-                return;
-            }
-            setMessage(exportedMessage);
-            if (m_files)
+            setMessage(error.isEmpty() ? exportedMessage : exportFailedPrefix + error);
+            emit backupFinished(m_message);
+            if (error.isEmpty() && m_files)
                 m_files->reveal(target);
         });
     });
@@ -76,6 +73,7 @@ void AppModel::importSettings()
                     applyBackup(*decoded);
                 else
                     setMessage(importRefusedMessage);
+                emit backupFinished(m_message);
             });
     });
 }

@@ -181,6 +181,11 @@ void AppModel::readLoginStatus(std::function<void(LoginItem::Status)> then)
                  });
 }
 
+void AppModel::refreshLoginStatus()
+{
+    readLoginStatus([](LoginItem::Status) {});
+}
+
 void AppModel::offerLoginOnFirstLaunch()
 {
     if (m_defaults.boolValue(loginPromptSeenKey).value_or(false))

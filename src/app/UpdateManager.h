@@ -16,6 +16,7 @@ class UpdateManager : public QObject {
     QML_SINGLETON
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
     Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates NOTIFY automaticallyChecksForUpdatesChanged)
+    Q_PROPERTY(bool available READ isAvailable CONSTANT)
 public:
     // Creates the wrapper without starting the updater. The flags take the
     // updater's values on the next turn of the event loop.
@@ -29,6 +30,7 @@ public:
     bool canCheckForUpdates() const { return m_canCheckForUpdates; }
     bool automaticallyChecksForUpdates() const { return m_automaticallyChecksForUpdates; }
     bool isStarted() const { return m_started; }
+    bool isAvailable() const { return m_updater.isAvailable(); }
 
     // Starts the updater unless this wrapper started it already; then refreshes.
     Q_INVOKABLE void start();

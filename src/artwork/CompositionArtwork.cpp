@@ -145,13 +145,18 @@ std::vector<CompositionStep> CompositionPainter::steps(const CompositionArtwork&
         hardware.group = CompositionStep::Group::Hardware;
         out.push_back(std::move(hardware));
     }
+    if (c.showDurevGuide) {
+        CompositionStep guide;
+        guide.group = CompositionStep::Group::Guide;
+        out.push_back(std::move(guide));
+    }
     return out;
 }
 
 bool CompositionPainter::animates(const std::vector<CompositionStep>& steps)
 {
     return std::any_of(steps.cbegin(), steps.cend(), [](const CompositionStep& s) {
-        if (s.group == CompositionStep::Group::Hardware)
+        if (s.group == CompositionStep::Group::Hardware || s.group == CompositionStep::Group::Guide)
             return false;
         if (s.options.theme.live()) {
             const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
@@ -176,10 +181,13 @@ void CompositionPainter::draw(QPainter& painter, QSizeF size, double time, const
 
     for (size_t i = 0; i < steps.size(); ++i) {
         const CompositionStep& s = steps[i];
-        if (s.group == CompositionStep::Group::Hardware) {
+        if (s.group == CompositionStep::Group::Hardware || s.group == CompositionStep::Group::Guide) {
             const double w = std::isfinite(c.durevWidth) ? std::max(c.durevWidth, 0.0) : 0;
             const double h = std::isfinite(c.durevHeight) ? std::max(c.durevHeight, 0.0) : 0;
-            ThemeArtwork::drawHardwareDurev(painter, cx, w, h);
+            if (s.group == CompositionStep::Group::Hardware)
+                ThemeArtwork::drawHardwareDurev(painter, cx, w, h);
+            else
+                ThemeArtwork::drawDurevGuide(painter, cx, w, h);
             continue;
         }
         painter.save();

@@ -33,6 +33,8 @@ struct CompositionArtwork {
     double durevWidth = 185;
     double durevHeight = 32;
     bool showHardware = false;
+    // The dashed outline of the notch over everything, for checking sizes.
+    bool showDurevGuide = false;
     bool animate = false;
     bool reduceTransparency = false;
     QString displayID;
@@ -63,7 +65,7 @@ struct CompositionArtwork {
 // One drawing step of a composition: a design with everything it is drawn
 // with, in the group it belongs to.
 struct CompositionStep {
-    enum class Group { Content, Perimeter, Hardware };
+    enum class Group { Content, Perimeter, Hardware, Guide };
     Group group = Group::Content;
     ThemeArtworkOptions options;
     bool maskedTop = false;  // the base under maskStaticTop

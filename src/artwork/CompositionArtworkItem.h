@@ -30,6 +30,7 @@ class CompositionArtworkItem : public QQuickPaintedItem {
     Q_PROPERTY(double durevWidth READ durevWidth WRITE setDurevWidth NOTIFY compositionChanged)
     Q_PROPERTY(double durevHeight READ durevHeight WRITE setDurevHeight NOTIFY compositionChanged)
     Q_PROPERTY(bool showHardware READ showHardware WRITE setShowHardware NOTIFY compositionChanged)
+    Q_PROPERTY(bool showDurevGuide READ showDurevGuide WRITE setShowDurevGuide NOTIFY compositionChanged)
     Q_PROPERTY(bool animate READ animate WRITE setAnimate NOTIFY compositionChanged)
     Q_PROPERTY(bool reduceTransparency READ reduceTransparency WRITE setReduceTransparency NOTIFY compositionChanged)
     Q_PROPERTY(QString displayID READ displayID WRITE setDisplayID NOTIFY compositionChanged)
@@ -73,6 +74,8 @@ public:
     void setDurevHeight(double height) { assign(&CompositionArtwork::durevHeight, height); }
     bool showHardware() const { return m_composition.showHardware; }
     void setShowHardware(bool show) { assign(&CompositionArtwork::showHardware, show); }
+    bool showDurevGuide() const { return m_composition.showDurevGuide; }
+    void setShowDurevGuide(bool show) { assign(&CompositionArtwork::showDurevGuide, show); }
     bool animate() const { return m_composition.animate; }
     void setAnimate(bool animate) { assign(&CompositionArtwork::animate, animate); }
     bool reduceTransparency() const { return m_composition.reduceTransparency; }

@@ -15,6 +15,8 @@ Item {
     // A QImage, or null for the gradient.
     property var wallpaper: null
     property string displayID
+    // The notch's dashed outline over the composition, for checking its size.
+    property bool showDurevGuide: false
     // The live data's lamp interactions; without it the lamp stays put.
     property LampInteractions liveState: null
 
@@ -56,6 +58,7 @@ Item {
         durevWidth: card.hardwareSize.width
         durevHeight: card.hardwareSize.height
         showHardware: !DesignPreviewRules.hidesHardwareNotch(card.appearances)
+        showDurevGuide: card.showDurevGuide
         animate: true
         reduceTransparency: false
         displayID: card.displayID

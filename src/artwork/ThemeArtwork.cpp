@@ -116,6 +116,25 @@ void ThemeArtwork::drawHardwareDurev(QPainter& painter, double centerX, double w
     painter.restore();
 }
 
+QPen ThemeArtwork::durevGuidePen()
+{
+    QPen dashed(ArtworkPalette::cyan(), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    dashed.setMiterLimit(10);
+    dashed.setDashPattern({3, 2});
+    dashed.setDashOffset(0);
+    return dashed;
+}
+
+void ThemeArtwork::drawDurevGuide(QPainter& painter, double centerX, double width, double height)
+{
+    const auto [top, bottom] = DurevGeometry::closedRadii(width, height);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.strokePath(ExpandingDurevShape{top, bottom}.path(QRectF(centerX - width / 2, 0, width, height)),
+                       durevGuidePen());
+    painter.restore();
+}
+
 double ThemeArtwork::pulse(double time)
 {
     return time != 0 ? 0.65 + 0.2 * std::sin(1.7 * time) : 0.8;
@@ -209,13 +228,8 @@ void ThemeArtwork::draw(QPainter& painter, QSizeF canvasSize, double time, const
             painter.fillPath(notch, black());
             painter.fillPath(ellipse(QRectF(cx - 2, 8, 4, 4)), lens());
         }
-        if (options.showDurevGuide) {
-            QPen dashed(cyan(), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-            dashed.setMiterLimit(10);
-            dashed.setDashPattern({3, 2});
-            dashed.setDashOffset(0);
-            painter.strokePath(notch, dashed);
-        }
+        if (options.showDurevGuide)
+            painter.strokePath(notch, durevGuidePen());
         painter.restore();
     }
 }

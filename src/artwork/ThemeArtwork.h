@@ -56,6 +56,9 @@ public:
     // top edge, with its camera, over whatever a composition or a live style
     // drew there.
     static void drawHardwareDurev(QPainter& painter, double centerX, double width, double height);
+    // The dashed outline of a closed notch, drawn over the artwork.
+    static void drawDurevGuide(QPainter& painter, double centerX, double width, double height);
+    static QPen durevGuidePen();
     // The pulse of the light designs at a frame time.
     static double pulse(double time);
 

@@ -12,6 +12,9 @@ public:
     explicit Updater(QObject* parent = nullptr) : QObject(parent) {}
     ~Updater() override = default;
 
+    // False when no updater serves this installation at all, so the update
+    // controls stay off and disabled rather than waiting for a state change.
+    virtual bool isAvailable() const { return true; }
     virtual void startUpdater() = 0;
     virtual bool canCheckForUpdates() const = 0;
     virtual bool automaticallyChecksForUpdates() const = 0;
@@ -31,6 +34,7 @@ class PackageManagerUpdater : public Updater {
 public:
     explicit PackageManagerUpdater(QObject* parent = nullptr) : Updater(parent) {}
 
+    bool isAvailable() const override { return false; }
     void startUpdater() override { m_started = true; }
     bool canCheckForUpdates() const override { return false; }
     bool automaticallyChecksForUpdates() const override { return false; }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +71,7 @@ private slots:
     void cancelWritesAndLogsNothing();
     void failedWriteAlerts();
     void opensTheLogFolder();
+    void logFolderThatCannotBeMadeRaisesAnAlert();
 };
 
 void AppDiagnosticsTest::reportMatchesTheGoldenFile()
@@ -196,9 +198,31 @@ void AppDiagnosticsTest::failedWriteAlerts()
 
 void AppDiagnosticsTest::opensTheLogFolder()
 {
+    // Before the first log line the folder does not exist yet.
     DiagnosticsFixture f;
+    QDir(f.log.directory()).removeRecursively();
+    QSignalSpy alerts(&f.diagnostics, &AppDiagnostics::alertRequested);
     f.diagnostics.openLogFolder();
-    QCOMPARE(f.files.opened, QStringList{f.log.directory()});
+    QTRY_COMPARE(f.files.opened, QStringList{f.log.directory()});
+    QVERIFY(QFileInfo(f.log.directory()).isDir());
+    QCOMPARE(alerts.count(), 0);
+}
+
+void AppDiagnosticsTest::logFolderThatCannotBeMadeRaisesAnAlert()
+{
+    DiagnosticsFixture f;
+    QDir(f.log.directory()).removeRecursively();
+    QVERIFY(QDir().mkpath(QFileInfo(f.log.directory()).path()));
+    // A plain file where the folder should be.
+    QFile blocker(f.log.directory());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSignalSpy alerts(&f.diagnostics, &AppDiagnostics::alertRequested);
+    f.diagnostics.openLogFolder();
+    QTRY_COMPARE(alerts.count(), 1);
+    QCOMPARE(alerts[0][0].toString(), AppDiagnostics::logFolderAlert);
+    QVERIFY(alerts[0][1].toString().startsWith(f.log.directory()));
+    QVERIFY(f.files.opened.isEmpty());
 }
 
 QTEST_MAIN(AppDiagnosticsTest)

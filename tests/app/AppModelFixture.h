@@ -145,6 +145,8 @@ struct Fixture {
     MemoryWallpaper wallpaper;
     MemoryFileChooser fileChooser;
     MemoryLoginItem loginItem;
+    // Another login item (an autostart folder on disk) in place of the one in memory.
+    LoginItem* loginItemService = nullptr;
     MemoryFilePresenter files;
     AppLog log{paths, clock, QStringLiteral("app.zorvane.test"), [](const QByteArray&) {}};
     std::unique_ptr<DurevSizingStore> sizing;
@@ -157,7 +159,7 @@ struct Fixture {
         sizing = std::make_unique<DurevSizingStore>(defaults, &screens, true);
         model = std::make_unique<AppModel>(AppModel::Services{defaults, clock, screens, settings, events, pointer,
                                                                *sizing, log, &live, dockServices ? dockServices : &dock, &overlay, &wallpaper,
-                                                               &fileChooser, &loginItem, &files});
+                                                               &fileChooser, loginItemService ? loginItemService : &loginItem, &files});
         return *model;
     }
 

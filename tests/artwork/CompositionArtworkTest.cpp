@@ -164,6 +164,7 @@ private slots:
     void hardwareNotchScalesWithItsWidth_data();
     void hardwareNotchScalesWithItsWidth();
 
+    void durevGuideOutlinesTheNotchOverTheLayers();
     void itemFollowsTheServices();
     void itemSubscribesOnlyWhileVisibleAndAnimating_data();
     void itemSubscribesOnlyWhileVisibleAndAnimating();
@@ -516,6 +517,35 @@ void CompositionArtworkTest::hardwareNotchScalesWithItsWidth()
     const QImage bare = render(c, QSize(600, 120));
     QCOMPARE(RenderProbe::colorAt(bare, lens.x(), lens.y()), QColor(Qt::red));
     QCOMPARE(RenderProbe::colorAt(bare, notch.x(), notch.y()), QColor(Qt::red));
+}
+
+void CompositionArtworkTest::durevGuideOutlinesTheNotchOverTheLayers()
+{
+    InstalledRenderer live;
+    live.renderer.fills.insert(71, Qt::red);
+    CompositionArtwork c = composition({71});
+    c.durevWidth = 185;
+    c.durevHeight = 32;
+    // Pixels of the dashed outline along the notch's bottom edge.
+    const auto guidePixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 29; y <= 33; ++y) {
+            for (int x = 230; x <= 370; ++x) {
+                const QColor color = RenderProbe::colorAt(image, x, y);
+                // The red layer has no green; the cyan dashes, even half covering a pixel, do.
+                count += color.green() > 40 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+
+    QCOMPARE(guidePixels(render(c, QSize(600, 120))), 0);
+    c.showDurevGuide = true;
+    const QImage guided = render(c, QSize(600, 120));
+    QVERIFY(guidePixels(guided) > 20);
+    // An outline only: the notch is not filled, and nothing animates for it.
+    QCOMPARE(RenderProbe::colorAt(guided, 300, 16), QColor(Qt::red));
+    QVERIFY(!CompositionPainter::animates({CompositionPainter::steps(c, c.layerThemes).back()}));
 }
 
 void CompositionArtworkTest::itemFollowsTheServices()
