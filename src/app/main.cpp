@@ -43,6 +43,10 @@
 #include "LidSleepControl.h"
 #include "PowerAssertions.h"
 #include "Wallpaper.h"
+#include "FileBookmarks.h"
+#include "SharingService.h"
+#include "ShelfGridModel.h"
+#include "ShelfStore.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -196,6 +200,12 @@ int main(int argc, char* argv[])
     services.loginItem = &loginItem;
     LinuxFilePresenter files;
     services.files = &files;
+    // The shelf resolves its stored list on its own worker from the start on.
+    LinuxFileBookmarks shelfBookmarks;
+    ShelfStore shelf({defaults, clock, shelfBookmarks, ShelfManagedCopies::folderIn(paths.dataDir())});
+    ShelfStore::setShared(&shelf);
+    UnavailableSharingService sharing;
+    ShelfGridModel::setSharedServices(&files, &sharing);
     AppModel model(services);
     AppModel::setShared(&model);
 

@@ -23,6 +23,9 @@ constexpr Symbol table[] = {
     {"chevron.right", 0xe5cc, u'\u203a'},       // chevron_right; ›
     {"chevron.down", 0xe5cf, u'\u2304'},        // expand_more; ⌄
     {"chevron.up.chevron.down", 0xe5d7, u'\u2195'}, // unfold_more; ↕
+    {"doc.fill", 0xe24d, u'\u25a4'},            // insert_drive_file; ▤
+    {"ellipsis", 0xe5d3, u'\u2026'},            // more_horiz; …
+    {"square.and.arrow.down", 0xe2c4, u'\u2913'}, // file_download; ⤓
 };
 
 const Symbol* find(const QString& name)
