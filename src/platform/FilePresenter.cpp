@@ -4,6 +4,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
 
 #include <functional>
@@ -17,7 +18,11 @@ QString encodedFileUrl(const QString& path)
 void openLocal(const QString& path)
 {
     // QDesktopServices hands the URL to xdg-open as one argument; no shell.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Platforms without desktop services (offscreen, minimal) get xdg-open
+    // directly.
+    const QUrl url = QUrl::fromLocalFile(path);
+    if (!QDesktopServices::openUrl(url))
+        QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }
 
 // Sends call and runs fallback when it fails or times out.

@@ -45,7 +45,7 @@ auto checkItem(const QUrl& url, bool managed, const FileBookmarks& bookmarks)
     if (!ShelfStore::isLocalFileUrl(url))
         return Result{{}, Failure::NotAFileURL};
     // A dropped link is recorded as its target.
-    const QString resolved = shelfResolvedPath(url.toLocalFile());
+    const QString resolved = shelfResolvedPath(ShelfStore::localPath(url));
     const QFileInfo info(resolved);
     if (!info.exists())
         return Result{{}, Failure::Missing};
@@ -74,6 +74,13 @@ bool ShelfStore::isLocalFileUrl(const QUrl& url)
     // file://host/path names another machine's file; only this one's count.
     return url.isValid() && url.scheme() == QLatin1String("file")
         && (url.host().isEmpty() || url.host() == QLatin1String("localhost")) && !url.path().isEmpty();
+}
+
+QString ShelfStore::localPath(const QUrl& url)
+{
+    QUrl local = url;
+    local.setHost(QString());
+    return local.toLocalFile();
 }
 
 QString ShelfStore::describe(AddFailure failure)
@@ -237,7 +244,7 @@ void ShelfStore::addDropped(const QUrl& url, const QString& temporaryFolder)
     beginImport();
     post<QList<Check>>([url, temporaryFolder, bookmarks, copies] {
         if (isLocalFileUrl(url) && !temporaryFolder.isEmpty()) {
-            const QString resolved = shelfResolvedPath(url.toLocalFile());
+            const QString resolved = shelfResolvedPath(ShelfStore::localPath(url));
             if (resolved.startsWith(shelfResolvedPath(temporaryFolder) + u'/')) {
                 // The dragging application may delete its temporary file as
                 // soon as the drop ends: copy it before anything else.

@@ -38,6 +38,8 @@ public:
     static QString describe(AddFailure failure);
     // A file: URL naming this machine (no host, or localhost).
     static bool isLocalFileUrl(const QUrl& url);
+    // Its path on this machine ("file://localhost/a" is /a).
+    static QString localPath(const QUrl& url);
 
     static inline const QString alreadyOnShelfText = QStringLiteral("Already on Shelf — moved to the front.");
     static inline const QString removedText = QStringLiteral("Removed from Shelf.");

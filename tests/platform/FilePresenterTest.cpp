@@ -174,7 +174,8 @@ void FilePresenterTest::opensWithTheDefaultApplication()
     for (const QString& name : kNames)
         presenter.open(name);
     QTRY_COMPARE_WITH_TIMEOUT(opened().size(), 3, 20000);
-    QCOMPARE(QSet<QString>(opened().begin(), opened().end()), QSet<QString>(std::begin(kNames), std::end(kNames)));
+    const QStringList paths = opened();
+    QCOMPARE(QSet<QString>(paths.begin(), paths.end()), QSet<QString>(std::begin(kNames), std::end(kNames)));
 }
 
 QTEST_MAIN(FilePresenterTest)

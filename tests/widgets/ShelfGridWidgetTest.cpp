@@ -32,15 +32,24 @@ struct CardHost {
         window.resize(pixels);
         card->setParentItem(window.contentItem());
         card->setSize(pixels);
+        // Layouts are laid out only in a window that shows.
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return QStringLiteral("the window never showed");
         return {};
     }
+    // Visible items of that name in drawing order; delegates of a repeater
+    // are found as items, not as object children.
     QList<QQuickItem*> visible(const char* name) const
     {
         QList<QQuickItem*> items;
-        for (QQuickItem* item : card->findChildren<QQuickItem*>(name)) {
-            if (item->isVisible())
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String(name) && item->isVisible())
                 items << item;
-        }
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(card.get());
         return items;
     }
     QString text(const char* name) const
@@ -54,8 +63,6 @@ struct CardHost {
         const QString folder = qEnvironmentVariable("SHELF_RENDER_DIR");
         if (folder.isEmpty())
             return;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QImage image = window.grabWindow();
         QVERIFY(image.save(folder + "/" + name + ".png"));
     }
@@ -136,7 +143,7 @@ void ShelfGridWidgetTest::emptyShelf()
     f.store->remove(f.store->items().first().stored.id);
     const auto empty = host.visible("emptyState");
     QCOMPARE(empty.size(), 1);
-    QCOMPARE(empty.first()->height(), height);
+    QTRY_COMPARE(empty.first()->height(), height);
     QCOMPARE(host.text("emptyLabel"), QStringLiteral("Drop files into the notch"));
     const auto shade = [&] { return empty.first()->property("color").value<QColor>().alphaF(); };
     QCOMPARE_LT(std::abs(shade() - 0.045), 0.01);

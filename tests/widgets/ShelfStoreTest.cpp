@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
+#include <cstdio>
+
 using namespace ShelfFixtures;
 
 namespace {
@@ -17,6 +19,14 @@ QByteArray storedValue(const QList<ShelfStoredItem>& items)
     for (ShelfStoredItem& item : recorded)
         item.bookmarkData = "memory:" + item.originalPath.toUtf8();
     return ShelfPersistenceEnvelope{1, recorded}.encode();
+}
+
+// Written beside and moved over the old file, as editors save: a new inode
+// (a file deleted first may hand its inode straight to the next one).
+bool saveAnew(const QString& path, qint64 size = 5)
+{
+    return makeFile(path + ".saving", size)
+        && ::rename(QFile::encodeName(path + ".saving").constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 QStringList folderNames(const QString& folder)
@@ -149,8 +159,7 @@ void ShelfStoreTest::duplicateKeepsItsIdentity()
     f.addAndSettle({path, f.file("b.txt")});
     const ShelfStoredItem before = store.items().last().stored;
     // Saved anew by an editor: another inode, so another record.
-    QVERIFY(QFile::remove(path));
-    f.file("a.txt", 9);
+    QVERIFY(saveAnew(path, 9));
     f.addAndSettle({f.dir.filePath("files/./a.txt")});
 
     QCOMPARE(f.names(), (QStringList{"a.txt", "b.txt"}));
@@ -278,8 +287,7 @@ void ShelfStoreTest::staleRecordIsRenewedAtStart()
     f.start();
     f.addAndSettle({path});
     const QByteArray before = f.stored();
-    QVERIFY(QFile::remove(path));
-    f.file("a");
+    QVERIFY(saveAnew(path));
     ShelfStore& store = f.start();
     QCOMPARE(store.items().first().availability, ShelfAvailability::Available);
     QVERIFY(f.stored() != before);
@@ -337,7 +345,7 @@ void ShelfStoreTest::unreadableStoredValues()
     // The unread entry may own one of these.
     f.copy("owned-by-the-bad-entry");
     f.copy("owned-by-nobody");
-    ShelfStore& store = f.start();
+    f.start();
     QCOMPARE(f.names(), readable);
     QCOMPARE(folderNames(f.copiesFolder()), (QStringList{"owned-by-nobody", "owned-by-the-bad-entry"}));
     QCOMPARE(f.defaults.value(key), std::optional(original));
