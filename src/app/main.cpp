@@ -51,6 +51,10 @@
 #include "DateEvents.h"
 #include "ReminderDockStore.h"
 #include "VdirEventStore.h"
+#include "FileBookmarks.h"
+#include "SharingService.h"
+#include "ShelfGridModel.h"
+#include "ShelfStore.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -239,6 +243,12 @@ int main(int argc, char* argv[])
     services.loginItem = &loginItem;
     LinuxFilePresenter files;
     services.files = &files;
+    // The shelf resolves its stored list on its own worker from the start on.
+    LinuxFileBookmarks shelfBookmarks;
+    ShelfStore shelf({defaults, clock, shelfBookmarks, ShelfManagedCopies::folderIn(paths.dataDir())});
+    ShelfStore::setShared(&shelf);
+    UnavailableSharingService sharing;
+    ShelfGridModel::setSharedServices(&files, &sharing);
     AppModel model(services);
     AppModel::setShared(&model);
 

@@ -80,6 +80,9 @@ constexpr Symbol table[] = {
     {"ellipsis.bubble", 0xe5d3, u'\u2026'},         // more_horiz; …
     {"hand.raised.fill", 0xe925, u'\u270b'},        // pan_tool; ✋
     {"exclamationmark.triangle.fill", 0xe002, u'\u26a0'}, // warning; ⚠
+    {"doc.fill", 0xe24d, u'\u25a4'},            // insert_drive_file; ▤
+    {"ellipsis", 0xe5d3, u'\u2026'},            // more_horiz; …
+    {"square.and.arrow.down", 0xe2c4, u'\u2913'}, // file_download; ⤓
 };
 
 const Symbol* find(const QString& name)
