@@ -27,7 +27,8 @@ Column {
             appearance: card.info.appearance
             large: false
             hardwareSize: card.gallery.hardwareSize
-            showDurevGuide: false
+            // The geometry lab's outline switch.
+            showDurevGuide: card.gallery.durevGuide
             wallpaper: card.gallery.wallpaper
             displayID: ""
         }

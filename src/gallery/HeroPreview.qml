@@ -30,6 +30,7 @@ Column {
             wallpaper: hero.gallery.wallpaper
             displayID: hero.gallery.selectedDisplay
             liveState: hero.gallery.lampInteractions
+            showDurevGuide: hero.gallery.durevGuide
         }
 
         Item {
