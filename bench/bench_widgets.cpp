@@ -1,11 +1,15 @@
 // One frame of the year and month dot grids at a large card's size (budget:
-// 0.5 ms for the year grid).
+// 0.5 ms for the year grid), and one 720p camera frame drawn into the mirror's
+// tall preview (times 30 a second gives the preview's share of a core).
 
+#include "MirrorPreviewItem.h"
 #include "TimeDots.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 #include <benchmark/benchmark.h>
 
@@ -26,11 +30,32 @@ void drawGrid(benchmark::State& state, TimeDotsMode mode, bool labels, QSize siz
 void yearGridWithLabels(benchmark::State& state) { drawGrid(state, TimeDotsMode::Year, true, {330, 130}); }
 void yearGridOneRow(benchmark::State& state) { drawGrid(state, TimeDotsMode::Year, false, {330, 50}); }
 void monthGrid(benchmark::State& state) { drawGrid(state, TimeDotsMode::Month, false, {150, 100}); }
+
+// A webcam's uncompressed 4:2:2 picture, as V4L2 delivers it.
+void mirrorPreviewFrame(benchmark::State& state)
+{
+    QVideoFrame frame(QVideoFrameFormat(QSize(1280, 720), QVideoFrameFormat::Format_YUYV));
+    frame.map(QVideoFrame::WriteOnly);
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < frame.bytesPerLine(0); ++x)
+            frame.bits(0)[y * frame.bytesPerLine(0) + x] = uchar((x + y) & 0xff);
+    frame.unmap();
+    MirrorPreviewItem preview;
+    preview.setSize(QSizeF(300, 200));
+    QImage image(QSize(600, 400), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    for (auto _ : state) {
+        preview.sink()->setVideoFrame(frame);
+        QPainter p(&image);
+        preview.paint(&p);
+    }
+}
 } // namespace
 
 BENCHMARK(yearGridWithLabels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(yearGridOneRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(monthGrid)->Unit(benchmark::kMicrosecond);
+BENCHMARK(mirrorPreviewFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -109,7 +109,7 @@ void MirrorCameraModel::setShared(MirrorCameraModel* model) { g_shared = model; 
 
 MirrorCameraModel::MirrorCameraModel(CameraSource& camera, Clock& clock, SettingsLinks& settings, SystemEvents* events,
                                      QObject* parent)
-    : QObject(parent), m_camera(camera), m_clock(clock), m_settings(settings),
+    : QObject(parent), m_camera(camera), m_settings(settings),
       m_authorization(MirrorCamera::authorization(camera.access())),
       m_startTimeout(clock.createTimer()), m_activationRecheck(clock.createTimer())
 {

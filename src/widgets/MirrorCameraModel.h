@@ -133,7 +133,6 @@ private:
     void setSelected(std::optional<QString> id);
 
     CameraSource& m_camera;
-    Clock& m_clock;
     SettingsLinks& m_settings;
     QList<MirrorCameraOption> m_cameras;
     MirrorCameraAuthorization m_authorization = MirrorCameraAuthorization::NotDetermined;

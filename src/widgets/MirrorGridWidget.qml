@@ -132,25 +132,21 @@ Item {
         Item { Layout.fillHeight: true }
     }
 
-    Loader {
-        objectName: "promptLoader"
-        anchors.fill: parent
-        active: root.phase === "disabled" || root.phase === "permissionRequired" || root.phase === "denied"
-        sourceComponent: root.phase === "disabled" ? enablePrompt
-                       : root.phase === "permissionRequired" ? allowPrompt : settingsPrompt
-    }
-    Component {
-        id: enablePrompt
+    Prompt {
+        visible: root.phase === "disabled" || root.phase === "permissionRequired" || root.phase === "denied"
         // The picture never leaves this computer.
-        Prompt { title: "Camera stays on this computer"; buttonTitle: "Enable mirror"; onActivated: root.model.enable() }
-    }
-    Component {
-        id: allowPrompt
-        Prompt { title: "Camera permission needed"; buttonTitle: "Allow camera"; onActivated: root.model.requestPermission() }
-    }
-    Component {
-        id: settingsPrompt
-        Prompt { title: "Camera access is off"; buttonTitle: "Open Settings"; onActivated: root.model.openCameraPrivacySettings() }
+        title: root.phase === "disabled" ? "Camera stays on this computer"
+             : root.phase === "permissionRequired" ? "Camera permission needed" : "Camera access is off"
+        buttonTitle: root.phase === "disabled" ? "Enable mirror"
+                   : root.phase === "permissionRequired" ? "Allow camera" : "Open Settings"
+        onActivated: {
+            if (root.phase === "disabled")
+                root.model.enable()
+            else if (root.phase === "permissionRequired")
+                root.model.requestPermission()
+            else
+                root.model.openCameraPrivacySettings()
+        }
     }
 
     Text {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "MirrorCameraModel.h"
+
 #include <QPointer>
 #include <QQuickPaintedItem>
 #include <QVideoFrame>
 #include <QtQml/qqmlregistration.h>
 
-class MirrorCameraModel;
+
 class QVideoSink;
 
 // The mirror's picture: the camera's frames drawn flipped horizontally,

@@ -122,6 +122,22 @@ QPointF DotGridGeometry::labelCenter(int row) const
     return {10, top + rowPitch * row + diameter / 2};
 }
 
+namespace {
+// One dot in device pixels, with a pixel of margin for its antialiased rim.
+QImage dotSprite(double deviceDiameter, const QColor& fill)
+{
+    const int side = int(std::ceil(deviceDiameter)) + 2;
+    QImage sprite(side, side, QImage::Format_ARGB32_Premultiplied);
+    sprite.fill(Qt::transparent);
+    QPainter p(&sprite);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(1, 1, deviceDiameter, deviceDiameter));
+    return sprite;
+}
+} // namespace
+
 const QStringList& monthAbbreviations()
 {
     static const QStringList names{QStringLiteral("JAN"), QStringLiteral("FEB"), QStringLiteral("MAR"),
@@ -149,22 +165,41 @@ void drawDots(QPainter& painter, QSizeF canvas, int columns, int rows, double ga
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(Qt::NoPen);
-    const QStringList& names = monthAbbreviations();
-    for (int i = 0; i < rows; ++i) {
-        if (monthLabels && i < names.size()) {
-            painter.setFont(labelFont);
-            painter.setPen(label);
+    if (monthLabels) {
+        painter.setFont(labelFont);
+        painter.setPen(label);
+        const QStringList& names = monthAbbreviations();
+        for (int i = 0; i < rows && i < names.size(); ++i) {
             const QPointF c = g.labelCenter(i);
             painter.drawText(QRectF(c.x() - 14, c.y() - 6, 28, 12), Qt::AlignCenter, names[i]);
-            painter.setPen(Qt::NoPen);
         }
+    }
+    painter.setPen(Qt::NoPen);
+    const QColor fills[3] = {past, colors.coral, future};
+    // Hundreds of antialiased ellipses cost far more than one ellipse per
+    // state stamped as often: under a plain scale the dots are stamped at
+    // whole device pixels, else drawn one by one.
+    const QTransform t = painter.deviceTransform();
+    const bool stamp = t.type() <= QTransform::TxScale && qFuzzyCompare(t.m11(), t.m22()) && t.m11() > 0;
+    QImage sprites[3];
+    if (stamp) {
+        for (DotState st : {DotState::Past, DotState::Today, DotState::Future})
+            sprites[int(st)] = dotSprite(g.dotRect(0, 0, st).width() * t.m11(), fills[int(st)]);
+        painter.resetTransform();
+    }
+    for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < columns; ++j) {
             const std::optional<DotState> s = state(i, j);
             if (!s)
                 continue;
-            painter.setBrush(*s == DotState::Past ? past : *s == DotState::Today ? colors.coral : future);
-            painter.drawEllipse(g.dotRect(i, j, *s));
+            const QRectF r = g.dotRect(i, j, *s);
+            if (stamp) {
+                const QPointF at = t.map(r.topLeft());
+                painter.drawImage(QPoint(qRound(at.x()) - 1, qRound(at.y()) - 1), sprites[int(*s)]);
+            } else {
+                painter.setBrush(fills[int(*s)]);
+                painter.drawEllipse(r);
+            }
         }
     }
     painter.restore();

@@ -80,7 +80,7 @@ Item {
         TimeDotsCanvas {
             objectName: "dots"
             timeline: timeline
-            monthLabels: root.twoRows && !root.compactPreview
+            monthLabels: root.mode === "year" && root.twoRows && !root.compactPreview
             lime: root.lime
             coral: root.coral
             Layout.fillWidth: true
