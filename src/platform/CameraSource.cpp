@@ -56,10 +56,16 @@ QString deviceId(const QCameraDevice& device)
 }
 } // namespace
 
-QtCameraSource::QtCameraSource(QObject* parent)
-    : CameraSource(parent), m_devices(new QMediaDevices(this)), m_session(std::make_unique<QMediaCaptureSession>())
+QtCameraSource::QtCameraSource(QObject* parent) : CameraSource(parent) {}
+
+void QtCameraSource::ensureBackend() const
 {
-    connect(m_devices, &QMediaDevices::videoInputsChanged, this, &CameraSource::videoInputsChanged);
+    if (m_devices)
+        return;
+    auto* self = const_cast<QtCameraSource*>(this);
+    m_devices = new QMediaDevices(self);
+    connect(m_devices, &QMediaDevices::videoInputsChanged, self, &CameraSource::videoInputsChanged);
+    m_session = std::make_unique<QMediaCaptureSession>();
 }
 
 QtCameraSource::~QtCameraSource()
@@ -69,6 +75,7 @@ QtCameraSource::~QtCameraSource()
 
 QList<CameraDevice> QtCameraSource::videoInputs() const
 {
+    ensureBackend();
     QList<CameraDevice> list;
     for (const QCameraDevice& d : QMediaDevices::videoInputs())
         list.append({deviceId(d), d.description(), position(d.position())});
@@ -83,6 +90,7 @@ void QtCameraSource::requestAccess(std::function<void(bool)> answer)
 
 void QtCameraSource::start(const QString& id, bool forceConfiguration, Completion completion)
 {
+    ensureBackend();
     // A start still waiting is superseded; its caller has moved on.
     m_pending = std::move(completion);
     if (forceConfiguration || !m_camera || m_configuredDeviceId != id) {
@@ -165,6 +173,10 @@ bool QtCameraSource::isRunning() const
 
 void QtCameraSource::setPreviewSink(QVideoSink* sink)
 {
+    // Detaching needs no backend; attaching comes with a start anyway.
+    if (!m_session && !sink)
+        return;
+    ensureBackend();
     m_session->setVideoSink(sink);
 }
 

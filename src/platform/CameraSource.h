@@ -106,11 +106,15 @@ public:
     std::optional<QString> configuredDeviceId() const { return m_configuredDeviceId; }
 
 private:
+    // Qt Multimedia's backend takes from half a second to seconds to start
+    // (GStreamer's plugin registry), so nothing of it is made before the
+    // mirror is first used.
+    void ensureBackend() const;
     void finish(CameraStartResult result);
     void releaseCamera();
 
-    QMediaDevices* m_devices = nullptr;
-    std::unique_ptr<QMediaCaptureSession> m_session;
+    mutable QMediaDevices* m_devices = nullptr;
+    mutable std::unique_ptr<QMediaCaptureSession> m_session;
     std::unique_ptr<QCamera> m_camera;
     std::optional<QString> m_configuredDeviceId;
     Completion m_pending;
@@ -123,7 +127,11 @@ class MemoryCameraSource : public CameraSource {
 public:
     using CameraSource::CameraSource;
 
-    QList<CameraDevice> videoInputs() const override { return devices; }
+    QList<CameraDevice> videoInputs() const override
+    {
+        ++listings;
+        return devices;
+    }
     CameraAccess access() const override { return accessState; }
     void requestAccess(std::function<void(bool)> answer) override;
     void start(const QString& deviceId, bool forceConfiguration, Completion completion) override;
@@ -149,6 +157,7 @@ public:
     int startCount = 0;
     int stopCount = 0;
     int inputBuilds = 0;
+    mutable int listings = 0;
     QVideoSink* previewSink = nullptr;
 
 private:

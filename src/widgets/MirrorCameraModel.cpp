@@ -5,6 +5,8 @@
 #include "SystemEvents.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -135,8 +137,6 @@ MirrorCameraModel::MirrorCameraModel(CameraSource& camera, Clock& clock, Setting
     // closes the camera on every orderly way out.
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &MirrorCameraModel::applicationWillTerminate);
-
-    refreshCameras();
 }
 
 MirrorCameraModel::~MirrorCameraModel()
@@ -157,10 +157,17 @@ QVariantList MirrorCameraModel::cameraList() const
     return list;
 }
 
+void MirrorCameraModel::ensureCameras()
+{
+    if (!m_camerasListed)
+        refreshCameras();
+}
+
 void MirrorCameraModel::enable()
 {
     if (m_isEnabled)
         return;
+    ensureCameras();
     setEnabled(true);
     m_isManuallyPaused = false;
     updatePhase();
@@ -169,6 +176,7 @@ void MirrorCameraModel::enable()
 
 void MirrorCameraModel::requestPermission()
 {
+    ensureCameras();
     if (m_authorization != MirrorCameraAuthorization::NotDetermined) {
         startIfPossible();
         return;
@@ -220,6 +228,7 @@ void MirrorCameraModel::stop()
 
 void MirrorCameraModel::selectCamera(const QString& id)
 {
+    ensureCameras();
     const bool listed = std::any_of(m_cameras.begin(), m_cameras.end(), [&](const MirrorCameraOption& c) { return c.id == id; });
     if (!listed || m_selectedCameraID == id)
         return;
@@ -229,6 +238,7 @@ void MirrorCameraModel::selectCamera(const QString& id)
 
 void MirrorCameraModel::panelDidAppear()
 {
+    ++m_visiblePanels;
     m_isPanelVisible = true;
     m_lifecyclePaused = false;
     startIfPossible();
@@ -236,6 +246,9 @@ void MirrorCameraModel::panelDidAppear()
 
 void MirrorCameraModel::panelDidDisappear()
 {
+    m_visiblePanels = std::max(m_visiblePanels - 1, 0);
+    if (m_visiblePanels > 0)
+        return;
     m_isPanelVisible = false;
     if (!m_isEnabled)
         return;
@@ -253,11 +266,22 @@ void MirrorCameraModel::openCameraPrivacySettings()
 
 void MirrorCameraModel::attachPreview(QVideoSink* sink)
 {
+    m_previewSink = sink;
     m_camera.setPreviewSink(sink);
+}
+
+void MirrorCameraModel::detachPreview(QVideoSink* sink)
+{
+    if (sink != m_previewSink)
+        return;
+    m_previewSink = nullptr;
+    m_camera.setPreviewSink(nullptr);
 }
 
 void MirrorCameraModel::applicationDidBecomeActive()
 {
+    if (!m_camerasListed)
+        return;
     refreshCameras();
     startIfPossible();
     // Access granted in the settings meanwhile shows only a moment later.
@@ -277,6 +301,7 @@ void MirrorCameraModel::cameraListChanged()
 
 void MirrorCameraModel::refreshCameras()
 {
+    m_camerasListed = true;
     setAuthorization(MirrorCamera::authorization(m_camera.access()));
     if (m_authorization != MirrorCameraAuthorization::Authorized) {
         if (!m_cameras.isEmpty()) {

@@ -101,8 +101,10 @@ public:
     Q_INVOKABLE void panelDidAppear();
     Q_INVOKABLE void panelDidDisappear();
     Q_INVOKABLE void openCameraPrivacySettings();
-    // The preview's frame sink; null detaches it.
+    // The preview's frame sink. Detaching a sink that another preview has
+    // replaced meanwhile leaves that one in place.
     void attachPreview(QVideoSink* sink);
+    void detachPreview(QVideoSink* sink);
 
     // The application becomes the active one / is about to quit.
     void applicationDidBecomeActive();
@@ -117,6 +119,7 @@ signals:
 
 private:
     void refreshCameras();
+    void ensureCameras();
     void updatePhase();
     MirrorCameraPhase currentRestingPhase() const;
     MirrorCameraPhase restingPhase(bool sessionRunning) const;
@@ -141,6 +144,13 @@ private:
     std::optional<QString> m_selectedCameraID;
     bool m_isManuallyPaused = false;
     bool m_isPanelVisible = false;
+    // Cards on screen: one card leaving while another shows (a dock on two
+    // displays) must not stop the camera.
+    int m_visiblePanels = 0;
+    // The camera list is read when the mirror is first used, not at creation:
+    // listing cameras starts the whole media backend.
+    bool m_camerasListed = false;
+    QVideoSink* m_previewSink = nullptr;
     bool m_lifecyclePaused = false;
     quint64 m_operationGeneration = 0;
     std::unique_ptr<ClockTimer> m_startTimeout;

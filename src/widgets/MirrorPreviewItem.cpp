@@ -15,7 +15,7 @@ MirrorPreviewItem::MirrorPreviewItem(QQuickItem* parent) : QQuickPaintedItem(par
 MirrorPreviewItem::~MirrorPreviewItem()
 {
     if (m_model)
-        m_model->attachPreview(nullptr);
+        m_model->detachPreview(m_sink);
 }
 
 void MirrorPreviewItem::setModel(MirrorCameraModel* model)
@@ -23,7 +23,7 @@ void MirrorPreviewItem::setModel(MirrorCameraModel* model)
     if (model == m_model)
         return;
     if (m_model) {
-        m_model->attachPreview(nullptr);
+        m_model->detachPreview(m_sink);
         m_model->disconnect(this);
     }
     m_model = model;

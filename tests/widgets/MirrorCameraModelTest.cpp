@@ -24,6 +24,7 @@ private slots:
     void phaseTable_data();
     void phaseTable();
     void repeatedAndOffOperationsDoNothing();
+    void camerasAreListedOnFirstUse();
     void pauseResumeStop();
     void lateStartIsDropped_data();
     void lateStartIsDropped();
@@ -33,6 +34,7 @@ private slots:
     void cameraIsReleased();
     void terminationSignalReleasesCamera();
     void cardComingBackRestartsWithoutPress();
+    void cameraRunsUntilTheLastCardLeaves();
     void disconnectingTheSelectedCameraSelectsTheNext();
     void disconnectingAnotherCameraChangesNothing();
     void lastCameraGoneMakesUnavailable();
@@ -128,6 +130,22 @@ void MirrorCameraModelTest::repeatedAndOffOperationsDoNothing()
     model.enable();
     QCOMPARE(f.camera.startCount, 1);
     QCOMPARE(model.operationGeneration(), generation);
+}
+
+void MirrorCameraModelTest::camerasAreListedOnFirstUse()
+{
+    // Listing cameras starts the whole media backend: not before the mirror
+    // is switched on.
+    MirrorCameraFixture f;
+    MirrorCameraModel& model = f.withCameras({"a"}).make();
+    model.panelDidAppear();
+    f.events.activate();
+    f.clock.advance(MirrorCameraModel::activationRecheckMs);
+    QCOMPARE(f.camera.listings, 0);
+    QCOMPARE(f.phase(), Phase::Disabled);
+    model.enable();
+    QCOMPARE(f.camera.listings, 1);
+    QCOMPARE(model.cameras().size(), 1);
 }
 
 void MirrorCameraModelTest::pauseResumeStop()
@@ -285,6 +303,21 @@ void MirrorCameraModelTest::cardComingBackRestartsWithoutPress()
     model.panelDidAppear();
     QCOMPARE(f.phase(), Phase::Paused);
     QCOMPARE(f.camera.pendingStarts(), 0);
+}
+
+void MirrorCameraModelTest::cameraRunsUntilTheLastCardLeaves()
+{
+    // A card on a second display comes on screen before the first one leaves.
+    MirrorCameraFixture f;
+    MirrorCameraModel& model = f.running();
+    model.panelDidAppear();
+    f.camera.answerStart();
+    model.panelDidDisappear();
+    QVERIFY(f.camera.running);
+    QCOMPARE(f.phase(), Phase::Running);
+    model.panelDidDisappear();
+    QVERIFY(!f.camera.running);
+    QCOMPARE(f.phase(), Phase::Ready);
 }
 
 void MirrorCameraModelTest::disconnectingTheSelectedCameraSelectsTheNext()
@@ -463,6 +496,7 @@ void MirrorCameraModelTest::cameraKinds()
     MirrorCameraFixture f;
     f.camera.devices = {MirrorCameraFixture::device("x", position)};
     MirrorCameraModel& model = f.make();
+    model.enable();
     QCOMPARE(model.cameraList().first().toMap().value("kind").toString(), kind);
 }
 

@@ -24,6 +24,7 @@ private slots:
     void pauseResumeAndStop();
     void enableFromPrompt();
     void cameraRunsOnlyWhileShown();
+    void secondCardKeepsThePicture();
     void noCameraReadsUnavailable();
 };
 
@@ -184,6 +185,27 @@ void MirrorGridWidgetTest::cameraRunsOnlyWhileShown()
     // A card taken away while shown lets the camera go too.
     host.body.reset();
     QVERIFY(!f.camera.running);
+}
+
+void MirrorGridWidgetTest::secondCardKeepsThePicture()
+{
+    MirrorCameraFixture f;
+    MirrorCameraModel& model = f.withCameras({"a"}).make();
+    model.enable();
+    CardBodyHost first;
+    QCOMPARE(first.load("MirrorGridWidget.qml", properties(model, "full"), QSize(300, 140)), QString());
+    f.camera.answerStart();
+    auto second = std::make_unique<CardBodyHost>();
+    QCOMPARE(second->load("MirrorGridWidget.qml", properties(model, "full"), QSize(300, 140)), QString());
+    f.camera.answerStart();
+    QVERIFY(f.camera.previewSink);
+    const void* secondSink = f.camera.previewSink;
+    first.body.reset();
+    QVERIFY(f.camera.running);
+    QVERIFY(static_cast<const void*>(f.camera.previewSink) == secondSink);
+    second.reset();
+    QVERIFY(!f.camera.running);
+    QVERIFY(!f.camera.previewSink);
 }
 
 void MirrorGridWidgetTest::noCameraReadsUnavailable()
