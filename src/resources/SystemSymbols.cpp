@@ -24,6 +24,16 @@ constexpr Symbol table[] = {
     {"chevron.right", 0xe5cc, u'\u203a'},       // chevron_right; ›
     {"chevron.down", 0xe5cf, u'\u2304'},        // expand_more; ⌄
     {"chevron.up.chevron.down", 0xe5d7, u'\u2195'}, // unfold_more; ↕
+    {"sun.max.fill", 0xe430, u'\u2600'},         // wb_sunny; ☀
+    {"cpu", 0xe322, u'\u25a6'},                  // memory; ▦
+    {"macbook", 0xe320, u'\u2328'},              // laptop_mac; ⌨
+    {"info.circle", 0xe88f, u'\u24d8'},          // info_outline; ⓘ
+    {"shield.lefthalf.filled", 0xe9e0, u'\u26c9'}, // shield; ⛉
+    {"bolt.fill", 0xea0b, u'\u26a1'},            // bolt; ⚡
+    {"battery.100percent", 0xe1a4, u'\u25ae'},   // battery_full; ▮
+    {"play.fill", 0xe037, u'\u25b6'},            // play_arrow; ▶
+    {"pause.fill", 0xe034, u'\u23f8'},           // pause; ⏸
+    {"arrow.counterclockwise", 0xe042, u'\u21ba'}, // replay; ↺
 };
 
 const Symbol* find(const QString& name)
