@@ -32,6 +32,9 @@
 #include "MetricSource.h"
 #include "FeedbackService.h"
 #include "OnboardingTour.h"
+#include "MirrorCameraModel.h"
+#include "CameraSource.h"
+#include "SettingsLinks.h"
 #include "PointerSource.h"
 #include "ProcessRunner.h"
 #include "PowerSource.h"
@@ -203,6 +206,13 @@ int main(int argc, char* argv[])
     ClaudeCodeUsage::setShared(&claudeUsage);
     AgentUsageMonitor agentUsage(defaults, clock, usageTool, claudeUsage);
     AgentUsageMonitor::setShared(&agentUsage);
+
+    // The camera mirror begins switched off at every launch; its card alone
+    // turns the camera on, and only while it is shown.
+    QtCameraSource cameraSource;
+    DesktopSettingsLinks settingsLinks;
+    MirrorCameraModel mirror(cameraSource, clock, settingsLinks, &events);
+    MirrorCameraModel::setShared(&mirror);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

@@ -20,6 +20,7 @@ constexpr Symbol table[] = {
     {"checkmark.seal.fill", 0xef76, u'\u2714'}, // verified; ✔
     {"rectangle.dashed", 0xe3c2, u'\u2b1a'},    // crop_free; ⬚
     {"lock.shield", 0xe8e8, u'\u26e8'},         // verified_user; ⛨
+    {"camera.fill", 0xe412, u'\u25c9'},         // photo_camera; ◉
     {"chevron.right", 0xe5cc, u'\u203a'},       // chevron_right; ›
     {"chevron.down", 0xe5cf, u'\u2304'},        // expand_more; ⌄
     {"chevron.up.chevron.down", 0xe5d7, u'\u2195'}, // unfold_more; ↕
