@@ -18,6 +18,9 @@
 #include "Clock.h"
 #include "CodexBarRunner.h"
 #include "Defaults.h"
+#include "DockActivitySources.h"
+#include "DockPointerTracker.h"
+#include "DockWidgetBodies.h"
 #include "OverlayWindows.h"
 #include "DurevSizingStore.h"
 #include "LoginItem.h"
@@ -38,6 +41,7 @@
 #include "SystemEvents.h"
 #include "SystemSettings.h"
 #include "UpdateManager.h"
+#include "UtilityDockPanels.h"
 #include "UtilityDockServices.h"
 #include "UtilityDockState.h"
 #include "LidSleepControl.h"
@@ -58,6 +62,7 @@ Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_AgentsPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_DockPlugin)
 
 namespace {
 // The gallery window, created the first time something asks for it.
@@ -121,7 +126,9 @@ int main(int argc, char* argv[])
     QtScreenSource screens;
     LinuxSystemSettings settings(clock);
     LinuxSystemEvents events;
-    CursorPointerSource pointer;
+    CursorPointerSource cursor;
+    // On Wayland sessions the dock panels' leave events stand in for a position XWayland no longer knows.
+    DockPointerTracker pointer(cursor, DockPointerTracker::xwaylandSession());
 
     DurevSizingStore sizing(defaults, &screens, true);
     DurevSizingStore::setShared(&sizing);
@@ -186,6 +193,26 @@ int main(int argc, char* argv[])
     compositionServices.setDockExpanded([&dock](const QString& id) { return dock.expandedDisplays().contains(id); });
     QObject::connect(&dock, &UtilityDockState::expandedDisplaysChanged, &compositionServices,
                      &ChargingCompositionServices::dockChanged);
+
+    // The dock's panels and the bodies of widgets drawn by other subsystems.
+    UtilityDockPanels dockPanels(dock, &live, &pointer);
+    overlay.setDockViews(&dockPanels);
+    dockServices.setProvidesPanels(true);
+    DockWidgetBodies& dockBodies = DockWidgetBodies::shared();
+    dockBodies.add(UtilityDock::Tab::Playback, QUrl(QStringLiteral("qrc:/Zorvane/Widgets/PlaybackLiveActivityCard.qml")),
+                   {{QStringLiteral("model"), QVariant::fromValue(&playback)}});
+    for (const auto kind : {UtilityDock::Tab::CodexUsage, UtilityDock::Tab::ClaudeUsage, UtilityDock::Tab::AgentUsage})
+        dockBodies.add(kind, QUrl(QStringLiteral("qrc:/Zorvane/Agents/AgentUsageGridWidget.qml")));
+    DockActivitySources& dockActivities = DockActivitySources::shared();
+    dockActivities.setHooks({[&playback](bool on) { playback.setEnabled(on); }, [&charging] { charging.start(); }});
+    const auto showTrack = [&playback, &dockActivities] {
+        const auto& s = playback.snapshot();
+        dockActivities.setTrack(s && s->isPlayable() ? std::optional(DockActivitySources::Track{
+                                                          s->state == PlaybackSnapshot::State::Playing, s->title})
+                                                    : std::nullopt);
+    };
+    QObject::connect(&playback, &PlaybackLiveActivityModel::snapshotChanged, &dockActivities, showTrack);
+    showTrack();
 
     AppModel::Services services{defaults, clock, screens, settings, events, pointer, sizing, log};
     services.live = &liveServices;

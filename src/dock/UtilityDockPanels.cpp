@@ -1,0 +1,70 @@
+#include "UtilityDockPanels.h"
+
+#include "DockPointerTracker.h"
+#include "LiveState.h"
+#include "UtilityDockState.h"
+#include "UtilityDockViewModel.h"
+
+#include <QLoggingCategory>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+Q_LOGGING_CATEGORY(lcDockPanels, "zorvane.dock")
+
+UtilityDockPanels::UtilityDockPanels(UtilityDockState& state, LiveState* live, DockPointerTracker* tracker)
+    : m_state(state), m_live(live), m_tracker(tracker)
+{
+}
+
+QQuickItem* UtilityDockPanels::create(QQmlEngine& engine, const QString& file, const QString& displayID)
+{
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zorvane/Dock/") + file));
+    QObject* made = component.createWithInitialProperties(
+        {{QStringLiteral("displayID"), displayID}, {QStringLiteral("dockState"), QVariant::fromValue(&m_state)}});
+    auto* item = qobject_cast<QQuickItem*>(made);
+    if (!item) {
+        qCWarning(lcDockPanels).noquote() << "A dock view could not be made:" << component.errorString();
+        delete made;
+        return nullptr;
+    }
+    // The panels' leave events tell where the pointer went when its position cannot.
+    if (m_tracker) {
+        QObject::connect(item, &QQuickItem::windowChanged, m_tracker, [tracker = m_tracker](QQuickWindow* window) {
+            if (tracker)
+                tracker->watch(window);
+        });
+    }
+    return item;
+}
+
+QQuickItem* UtilityDockPanels::createDockView(QQmlEngine& engine, const QString& displayID)
+{
+    QQuickItem* view = create(engine, QStringLiteral("UtilityDockView.qml"), displayID);
+    if (view) {
+        if (auto* model = view->property("model").value<UtilityDockViewModel*>())
+            model->setLive(m_live);
+    }
+    return view;
+}
+
+QQuickItem* UtilityDockPanels::createActivationTarget(QQmlEngine& engine, const QString& displayID)
+{
+    return create(engine, QStringLiteral("DockActivationTarget.qml"), displayID);
+}
+
+void UtilityDockPanels::updateDockView(QQuickItem* view, const DisplayOverlayPlan& plan)
+{
+    auto* model = view ? view->property("model").value<UtilityDockViewModel*>() : nullptr;
+    if (!model || !plan.dock)
+        return;
+    model->setDurevWidth(plan.durev.width);
+    model->setDurevHeight(plan.durev.height);
+    // The panel is sized for the largest open dock: its content size is the view's limit.
+    model->setWidthLimit(plan.dock->maxWidth);
+    model->setHeightLimit(plan.dock->maxHeight);
+    model->setHidesClosedDurev(plan.dock->hidesClosedDurev);
+    // Each render is a fresh panel for the dock: it comes on screen again.
+    model->appeared();
+}
