@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -46,6 +47,7 @@ signals:
 
 private:
     void changed(double& field, double value);
+    void drawShadow(QPainter* painter, const QRectF& body);
 
     double m_width = 185;
     double m_height = 32;
@@ -53,4 +55,7 @@ private:
     double m_bottomRadius = 14;
     QColor m_fill = Qt::black;
     double m_shadowOpacity = 0;
+    QImage m_shadowTile;
+    int m_shadowTileRadius = -1;
+    double m_shadowTileOpacity = -1;
 };

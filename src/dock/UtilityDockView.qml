@@ -33,6 +33,11 @@ Item {
     readonly property int shapeDuration: dock.open ? 380 : 450
     readonly property int shapeEasing: dock.open ? Easing.OutBack : Easing.OutCubic
     property bool animates: false
+    property bool opened: false
+    Connections {
+        target: dock
+        function onOpenChanged() { if (dock.open) root.opened = true }
+    }
     Timer { interval: 0; running: true; onTriggered: root.animates = true }
 
     DockShapeItem {
@@ -60,7 +65,10 @@ Item {
             Loader {
                 id: content
                 objectName: "openContent"
-                active: dock.open || opacity > 0
+                // Built on the first opening and kept: making it again on every
+                // opening would cost the first frames of the animation.
+                active: dock.open || opacity > 0 || root.opened
+                visible: opacity > 0
                 width: dock.contentWidth
                 height: Math.max(0, dock.openHeight - dock.durevHeight - 16 - 32)
                 x: (frame.width - width) / 2

@@ -23,6 +23,37 @@ constexpr Symbol table[] = {
     {"chevron.right", 0xe5cc, u'\u203a'},       // chevron_right; ›
     {"chevron.down", 0xe5cf, u'\u2304'},        // expand_more; ⌄
     {"chevron.up.chevron.down", 0xe5d7, u'\u2195'}, // unfold_more; ↕
+    // The dock: its controls, widget kinds and page icons.
+    {"chevron.left", 0xe5cb, u'\u2039'},       // chevron_left; ‹
+    {"chevron.up", 0xe5ce, u'\u2303'},         // expand_less; ⌃
+    {"minus", 0xe15b, u'\u2212'},              // remove; −
+    {"minus.circle", 0xe15d, u'\u2296'},       // remove_circle_outline; ⊖
+    {"gearshape", 0xe8b8, u'\u2699'},          // settings; ⚙
+    {"checkmark.circle.fill", 0xe86c, u'\u2714'}, // check_circle; ✔
+    {"checkmark.circle", 0xe86c, u'\u2713'},   // check_circle; ✓
+    {"square", 0xe3c6, u'\u25a1'},             // crop_square; □
+    {"rectangle", 0xe3c4, u'\u25ad'},          // crop_16_9; ▭
+    {"rectangle.portrait", 0xe3c5, u'\u25af'}, // crop_portrait; ▯
+    {"square.grid.2x2", 0xe8f0, u'\u229e'},    // view_module; ⊞
+    {"square.grid.2x2.fill", 0xe871, u'\u229e'}, // dashboard; ⊞
+    {"square.grid.3x3.fill", 0xe5c3, u'\u2637'}, // apps; ☷
+    {"circle.grid.3x3.fill", 0xe3ea, u'\u2234'}, // grain; ∴
+    {"play.fill", 0xe037, u'\u25b6'},          // play_arrow; ▶
+    {"battery.100percent.bolt", 0xe1a3, u'\u26a1'}, // battery_charging_full; ⚡
+    {"calendar", 0xe878, u'\u2637'},           // event; ☷
+    {"camera.fill", 0xe412, u'\u25c9'},        // photo_camera; ◉
+    {"square.stack.3d.up.fill", 0xe53b, u'\u25a4'}, // layers; ▤
+    {"slider.horizontal.3", 0xe429, u'\u2261'}, // tune; ≡
+    {"timer", 0xe425, u'\u25f7'},              // timer; ◷
+    {"bolt", 0xe3e7, u'\u26a1'},               // flash_on; ⚡
+    {"sparkle", 0xe3e4, u'\u2726'},            // flare; ✦
+    {"sparkles", 0xe3e4, u'\u2728'},           // flare; ✨
+    {"asterisk", 0xeb3b, u'\u2731'},           // ac_unit; ✱
+    {"chart.bar.xaxis", 0xe26b, u'\u2587'},    // bar_chart; ▇
+    {"heart.fill", 0xe87d, u'\u2665'},         // favorite; ♥
+    {"star.fill", 0xe838, u'\u2605'},          // star; ★
+    {"waveform", 0xe1b8, u'\u223f'},           // graphic_eq; ∿
+    {"moon.stars.fill", 0xe3a8, u'\u263e'},    // brightness_3; ☾
 };
 
 const Symbol* find(const QString& name)

@@ -133,8 +133,11 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(QStringLiteral("frames"))) {
         wait(300);
-        measure(window, "open", [&] { state.expand(QStringLiteral("A")); });
-        measure(window, "close", [&] { state.collapse(QStringLiteral("A")); });
+        for (const char* round : {"first", "again"}) {
+            std::printf("%s:\n", round);
+            measure(window, "  open", [&] { state.expand(QStringLiteral("A")); });
+            measure(window, "  close", [&] { state.collapse(QStringLiteral("A")); });
+        }
     }
     if (!parser.isSet(QStringLiteral("grab")) && !parser.isSet(QStringLiteral("frames")))
         return app.exec();
