@@ -29,6 +29,13 @@ Item {
     y: frameY
     width: frameWidth
     height: frameHeight
+    // Tiles glide to their new cells when the page, the width or the list changes.
+    property bool glides: false
+    Component.onCompleted: glides = true
+    Behavior on x { enabled: tile.glides; NumberAnimation { duration: 340; easing.type: Easing.OutCubic } }
+    Behavior on y { enabled: tile.glides; NumberAnimation { duration: 340; easing.type: Easing.OutCubic } }
+    Behavior on width { enabled: tile.glides; NumberAnimation { duration: 340; easing.type: Easing.OutCubic } }
+    Behavior on height { enabled: tile.glides; NumberAnimation { duration: 340; easing.type: Easing.OutCubic } }
 
     readonly property bool editing: dock.editMode
     readonly property color lime: Qt.rgba(0.70, 0.98, 0.28, 1)

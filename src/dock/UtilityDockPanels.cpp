@@ -1,7 +1,10 @@
 #include "UtilityDockPanels.h"
 
 #include "DockPointerTracker.h"
+#include "DockShapeItem.h"
+#include "DurevGeometry.h"
 #include "LiveState.h"
+#include "OverlayWindow.h"
 #include "UtilityDockState.h"
 #include "UtilityDockViewModel.h"
 
@@ -10,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegion>
 
 Q_LOGGING_CATEGORY(lcDockPanels, "zorvane.dock")
 
@@ -42,9 +46,25 @@ QQuickItem* UtilityDockPanels::create(QQmlEngine& engine, const QString& file, c
 QQuickItem* UtilityDockPanels::createDockView(QQmlEngine& engine, const QString& displayID)
 {
     QQuickItem* view = create(engine, QStringLiteral("UtilityDockView.qml"), displayID);
-    if (view) {
-        if (auto* model = view->property("model").value<UtilityDockViewModel*>())
-            model->setLive(m_live);
+    if (!view)
+        return nullptr;
+    if (auto* model = view->property("model").value<UtilityDockViewModel*>())
+        model->setLive(m_live);
+    // Without a compositor the panel shows black wherever it is transparent:
+    // it is then cut to the dock's outline, which follows the shape as it grows.
+    if (auto* shape = view->findChild<DockShapeItem*>(QStringLiteral("dockShape"))) {
+        const auto cut = [shape] {
+            QWindow* window = shape->window();
+            if (!window || OverlayWindow::compositingActive())
+                return;
+            const QPainterPath outline = ExpandingDurevShape{shape->topRadius(), shape->bottomRadius()}.path(
+                shape->mapRectToScene(shape->shapeRect()));
+            const QRegion region(outline.toFillPolygon().toPolygon(), Qt::WindingFill);
+            // An empty mask would mean "no mask": keep one pixel instead.
+            window->setMask(region.isEmpty() ? QRegion(0, 0, 1, 1) : region);
+        };
+        QObject::connect(shape, &DockShapeItem::shapeChanged, shape, cut);
+        QObject::connect(shape, &QQuickItem::windowChanged, shape, cut);
     }
     return view;
 }

@@ -95,7 +95,6 @@ void UtilityDockViewModel::connectState()
     if (!m_state)
         return;
     UtilityDockState* s = m_state;
-    const auto layout = [this] { relayout(); };
     m_stateConnections << connect(s, &UtilityDockState::expandedDisplaysChanged, this,
                                   &UtilityDockViewModel::updateOpen)
                        << connect(s, &UtilityDockState::pagesChanged, this, [this] {
@@ -110,7 +109,6 @@ void UtilityDockViewModel::connectState()
                               relayout();
                               scrollToSelected();
                           })
-                       << connect(s, &UtilityDockState::lidPermissionInstalledChanged, this, layout)
                        << connect(s, &UtilityDockState::enabledTabsChanged, this, [this] {
                               // Only the playback activity follows the enabled kinds while the view lives.
                               if (m_activities)
@@ -425,11 +423,6 @@ Rules::StatusInputs UtilityDockViewModel::statusInputs() const
 QString UtilityDockViewModel::statusLine() const
 {
     return Rules::statusLine(statusInputs());
-}
-
-QString UtilityDockViewModel::lidPermissionToken() const
-{
-    return m_state && m_state->lidPermissionInstalled() ? QStringLiteral("installed") : QStringLiteral("absent");
 }
 
 void UtilityDockViewModel::appeared()

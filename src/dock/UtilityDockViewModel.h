@@ -55,7 +55,6 @@ class UtilityDockViewModel : public QObject {
     Q_PROPERTY(bool tabOverflow READ tabOverflow NOTIFY layoutChanged)
     Q_PROPERTY(int tabPosition READ tabPosition NOTIFY tabScrollChanged)
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY statusLineChanged)
-    Q_PROPERTY(QString lidPermissionToken READ lidPermissionToken NOTIFY layoutChanged)
 public:
     explicit UtilityDockViewModel(QObject* parent = nullptr);
     ~UtilityDockViewModel() override;
@@ -109,8 +108,6 @@ public:
     int tabPosition() const;
     QString statusLine() const;
     UtilityDockViewRules::StatusInputs statusInputs() const;
-    // Changes whenever the lid permission does, so the view can animate it.
-    QString lidPermissionToken() const;
 
     // The view came on screen: switches the playback activity to whether
     // it is enabled, starts the charging model when charging is enabled and
