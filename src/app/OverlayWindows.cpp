@@ -27,6 +27,15 @@ QRect pixelFrame(const QRectF& frame)
     const int top = int(std::floor(frame.top()));
     return QRect(left, top, int(std::ceil(frame.right())) - left, int(std::ceil(frame.bottom())) - top);
 }
+
+// A visual parent does not delete its children: the window's root must also
+// own the made item, or every closed panel would leave its views behind.
+void adopt(QQuickItem* item, QQuickItem* root)
+{
+    item->setParentItem(root);
+    item->setParent(root);
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+}
 } // namespace
 
 OverlayWindows::OverlayWindows(QQmlEngine& engine, QObject* parent) : OverlayHost(parent), m_engine(engine) {}
@@ -49,8 +58,7 @@ QQuickItem* OverlayWindows::makeContent(const QString& displayID, DisplayPanels&
             qCWarning(lcOverlay) << "A dock panel could not be made.";
             return nullptr;
         }
-        made->setParentItem(root);
-        QQmlEngine::setObjectOwnership(made, QQmlEngine::CppOwnership);
+        adopt(made, root);
         return made;
     }
     case Kind::LampClick:
@@ -76,8 +84,7 @@ QQuickItem* OverlayWindows::makeContent(const QString& displayID, DisplayPanels&
         delete made;
         return nullptr;
     }
-    content->setParentItem(root);
-    QQmlEngine::setObjectOwnership(content, QQmlEngine::CppOwnership);
+    adopt(content, root);
     return content;
 }
 

@@ -12,6 +12,7 @@
 #include "AudioCapture.h"
 #include "BundleInfo.h"
 #include "ChargingCompositionServices.h"
+#include "ChargingDockBatterySource.h"
 #include "ChargingLiveActivityModel.h"
 #include "ChargingSnapshotFeed.h"
 #include "ClaudeCodeUsage.h"
@@ -188,6 +189,9 @@ int main(int argc, char* argv[])
     LinuxLidSleepControl lidSleep;
     UtilityDockState dock(defaults, DockPowerServices{powerAssertions, lidSleep, power, settings, clock}, true);
     UtilityDockState::setShared(&dock);
+    // The dock's battery card reads the charging model through this.
+    ChargingDockBatterySource dockBattery(charging);
+    DockBatterySource::setShared(&dockBattery);
     UtilityDockServices dockServices(dock);
     // An open dock covers the notch, so the automatic rim stays off that display.
     compositionServices.setDockExpanded([&dock](const QString& id) { return dock.expandedDisplays().contains(id); });

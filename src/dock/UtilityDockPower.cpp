@@ -53,11 +53,13 @@ std::optional<LidAwakeBatteryStatus> lidBatteryStatus(const std::optional<QList<
     return status;
 }
 
-LidSafetyVerdict lidSafetyVerdict(ThermalState thermal, const std::optional<LidAwakeBatteryStatus>& battery,
-                                  int batteryFloor)
+LidSafetyVerdict lidSafetyVerdict(ThermalState thermal, bool thermalReadable,
+                                  const std::optional<LidAwakeBatteryStatus>& battery, int batteryFloor)
 {
     if (thermal == ThermalState::Serious || thermal == ThermalState::Critical)
         return {LidSafety::Hot, 0};
+    if (!thermalReadable)
+        return {LidSafety::HeatUnreadable, 0};
     if (!battery)
         return {LidSafety::BatteryUnreadable, 0};
     if (battery->onBattery && battery->discharging && battery->percent <= batteryFloor)
@@ -72,6 +74,8 @@ QString lidSafetyMessage(const LidSafetyVerdict& verdict)
         return {};
     case LidSafety::Hot:
         return DockPowerText::lidHot;
+    case LidSafety::HeatUnreadable:
+        return DockPowerText::lidHeatUnreadable;
     case LidSafety::BatteryLow:
         return DockPowerText::lidBatteryLow(verdict.percent);
     case LidSafety::BatteryUnreadable:
@@ -240,8 +244,9 @@ void UtilityDockState::refreshLidClosedState(bool enforceSafety)
     setKeepLidClosedAwake(m_power->lid.ownsActiveHold());
     if (!m_keepLidClosedAwake || !enforceSafety || m_lidSafetyMessage)
         return;
-    const LidSafetyVerdict verdict = lidSafetyVerdict(
-        m_power->settings.thermalState(), lidBatteryStatus(m_power->battery.supplies()), m_lidBatteryFloor);
+    const LidSafetyVerdict verdict =
+        lidSafetyVerdict(m_power->settings.thermalState(), m_power->settings.thermalReadable(),
+                         lidBatteryStatus(m_power->battery.supplies()), m_lidBatteryFloor);
     if (verdict.safety != LidSafety::Safe)
         disableLidModeForSafety(lidSafetyMessage(verdict));
 }

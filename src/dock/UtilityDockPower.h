@@ -35,7 +35,7 @@ struct LidAwakeBatteryStatus {
 // then cannot tell that running on is safe.
 std::optional<LidAwakeBatteryStatus> lidBatteryStatus(const std::optional<QList<PowerSupply>>& supplies);
 
-enum class LidSafety { Safe, Hot, BatteryLow, BatteryUnreadable };
+enum class LidSafety { Safe, Hot, HeatUnreadable, BatteryLow, BatteryUnreadable };
 
 struct LidSafetyVerdict {
     LidSafety safety = LidSafety::Safe;
@@ -43,9 +43,11 @@ struct LidSafetyVerdict {
     friend bool operator==(const LidSafetyVerdict&, const LidSafetyVerdict&) = default;
 };
 
-// Heat first, then a discharging battery at or below the floor.
-LidSafetyVerdict lidSafetyVerdict(ThermalState thermal, const std::optional<LidAwakeBatteryStatus>& battery,
-                                  int batteryFloor);
+// Heat first, then a discharging battery at or below the floor. A reading
+// that failed counts as unsafe: running on unwatched is what the check is
+// there to prevent.
+LidSafetyVerdict lidSafetyVerdict(ThermalState thermal, bool thermalReadable,
+                                  const std::optional<LidAwakeBatteryStatus>& battery, int batteryFloor);
 // The sentence shown when the verdict switches lid-closed mode off; empty when safe.
 QString lidSafetyMessage(const LidSafetyVerdict& verdict);
 
@@ -64,6 +66,8 @@ inline const QString lidOff = QStringLiteral("Normal lid-close sleep is restored
 QString lidOn(int batteryFloor);
 inline const QString lidHot = QStringLiteral("Computer temperature is high. Lid-closed mode turned off.");
 QString lidBatteryLow(int percent);
+inline const QString lidHeatUnreadable =
+    QStringLiteral("The temperature could not be read. Lid-closed mode turned off.");
 inline const QString lidBatteryUnreadable =
     QStringLiteral("The battery could not be read. Lid-closed mode turned off.");
 } // namespace DockPowerText

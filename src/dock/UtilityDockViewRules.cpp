@@ -193,9 +193,14 @@ WidgetBody widgetBody(Tab kind, WidgetSize size)
     const auto registered = [kind](QVariantMap properties = {}) {
         return WidgetBody{S::Registered, UtilityDock::rawValue(kind), std::move(properties)};
     };
-    const auto dock = [](const QString& name) {
-        return WidgetBody{S::Dock, name, {{QStringLiteral("lime"), lime}, {QStringLiteral("cyan"), cyan},
-                                          {QStringLiteral("coral"), coral}}};
+    // Each dock body takes the accents it draws with, and no others.
+    const auto dock = [](const QString& name, bool allAccents = false) {
+        QVariantMap accents{{QStringLiteral("lime"), lime}};
+        if (allAccents) {
+            accents.insert(QStringLiteral("cyan"), cyan);
+            accents.insert(QStringLiteral("coral"), coral);
+        }
+        return WidgetBody{S::Dock, name, accents};
     };
     // The dots keep their own, slightly different accents.
     const auto dots = [&](const QString& mode) {
@@ -221,7 +226,7 @@ WidgetBody widgetBody(Tab kind, WidgetSize size)
     case Tab::Focus:
         return dock(size == WidgetSize::Tall ? QStringLiteral("DockFocusPanel") : QStringLiteral("CompactFocusWidget"));
     case Tab::Power:
-        return dock(QStringLiteral("PowerGridWidget"));
+        return dock(QStringLiteral("PowerGridWidget"), true);
     case Tab::CodexUsage:
     case Tab::AgentUsage:
         return registered({{QStringLiteral("provider"), QStringLiteral("codex")}});

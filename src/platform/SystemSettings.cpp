@@ -74,6 +74,11 @@ ThermalState SystemSettingsRules::thermalStateOf(const ThermalZone& zone)
     return state;
 }
 
+bool SystemSettingsRules::isThermalZoneReadable(const ThermalZone& zone)
+{
+    return zone.unreadableTrips == 0 && (zone.milliCelsius || zone.trips.isEmpty());
+}
+
 QList<SystemSettingsRules::ThermalZone> SystemSettingsRules::readThermalZones(const QString& sysRoot)
 {
     QList<ThermalZone> zones;
@@ -92,6 +97,8 @@ QList<SystemSettingsRules::ThermalZone> SystemSettingsRules::readThermalZones(co
             const auto temp = readInteger(zoneDir.filePath(QStringLiteral("trip_point_%1_temp").arg(match.captured(1))));
             if (type && temp)
                 zone.trips << ThermalTrip{QString::fromLatin1(*type), *temp};
+            else
+                ++zone.unreadableTrips;
         }
         zones << zone;
     }
@@ -148,7 +155,7 @@ LinuxSystemSettings::LinuxSystemSettings(Clock& clock, QObject* parent)
 LinuxSystemSettings::LinuxSystemSettings(Clock& clock, QDBusConnection bus, Options options, QObject* parent)
     : SystemSettings(parent), m_clock(clock), m_bus(std::move(bus)), m_options(std::move(options))
 {
-    m_thermal = SystemSettingsRules::readThermalState(m_options.sysRoot);
+    readThermal();
     m_platformProfile = SystemSettingsRules::readPlatformProfile(m_options.sysRoot);
 
     // Sysfs has no change notification worth using for these; a few small
@@ -212,15 +219,25 @@ bool LinuxSystemSettings::lowPowerMode() const
 
 void LinuxSystemSettings::poll()
 {
-    const ThermalState thermal = SystemSettingsRules::readThermalState(m_options.sysRoot);
-    if (thermal != m_thermal) {
-        m_thermal = thermal;
+    const ThermalState thermal = m_thermal;
+    const bool readable = m_thermalReadable;
+    readThermal();
+    if (thermal != m_thermal || readable != m_thermalReadable)
         emit thermalStateChanged();
-    }
     const bool before = lowPowerMode();
     m_platformProfile = SystemSettingsRules::readPlatformProfile(m_options.sysRoot);
     if (lowPowerMode() != before)
         emit powerStateChanged();
+}
+
+void LinuxSystemSettings::readThermal()
+{
+    m_thermal = ThermalState::Nominal;
+    m_thermalReadable = true;
+    for (const SystemSettingsRules::ThermalZone& zone : SystemSettingsRules::readThermalZones(m_options.sysRoot)) {
+        m_thermal = std::max(m_thermal, SystemSettingsRules::thermalStateOf(zone));
+        m_thermalReadable = m_thermalReadable && SystemSettingsRules::isThermalZoneReadable(zone);
+    }
 }
 
 void LinuxSystemSettings::queryDaemon()

@@ -25,7 +25,11 @@ public:
     ~SystemSettings() override = default;
 
     virtual bool lowPowerMode() const = 0;
+    // The worst state over the sensors that could be read.
     virtual ThermalState thermalState() const = 0;
+    // False while a sensor that has trip points cannot be read, so heat it
+    // would report could go unseen.
+    virtual bool thermalReadable() const = 0;
     virtual bool reduceMotion() const = 0;
     virtual bool reduceTransparency() const = 0;
 
@@ -46,11 +50,15 @@ struct ThermalTrip {
 struct ThermalZone {
     std::optional<qint64> milliCelsius;  // absent when the sensor could not be read
     QList<ThermalTrip> trips;
+    int unreadableTrips = 0;             // trip points whose type or temperature could not be read
 };
 
 // Fans running (an active trip reached) is fair, throttling (passive) is
 // serious, and a hot or critical trip is critical.
 ThermalState thermalStateOf(const ThermalZone& zone);
+// A zone without trip points never reports heat, so only a zone with some
+// needs its temperature and every trip point read.
+bool isThermalZoneReadable(const ThermalZone& zone);
 // The worst state over every thermal_zone* of <sysRoot>/class/thermal;
 // nominal when there are none.
 ThermalState readThermalState(const QString& sysRoot);
@@ -93,6 +101,7 @@ public:
 
     bool lowPowerMode() const override;
     ThermalState thermalState() const override { return m_thermal; }
+    bool thermalReadable() const override { return m_thermalReadable; }
     bool reduceMotion() const override { return m_reduceMotion; }
     bool reduceTransparency() const override { return m_reduceTransparency; }
 
@@ -117,6 +126,7 @@ private:
     };
 
     void poll();
+    void readThermal();
     void queryDaemon();
     void setDaemonProfile(std::optional<QString> profile);
     void readGnomeKey(GnomeKey& key);
@@ -134,6 +144,7 @@ private:
     std::optional<QString> m_daemonProfile;
     std::optional<QString> m_platformProfile;
     ThermalState m_thermal = ThermalState::Nominal;
+    bool m_thermalReadable = true;
     bool m_reduceMotion = false;
     bool m_reduceTransparency = false;
     QString m_gsettings;  // resolved program; empty when not installed
@@ -147,6 +158,7 @@ public:
 
     bool lowPowerMode() const override { return m_lowPower; }
     ThermalState thermalState() const override { return m_thermal; }
+    bool thermalReadable() const override { return m_thermalReadable; }
     bool reduceMotion() const override { return m_reduceMotion; }
     bool reduceTransparency() const override { return m_reduceTransparency; }
 
@@ -158,6 +170,11 @@ public:
     void setThermalState(ThermalState s)
     {
         m_thermal = s;
+        emit thermalStateChanged();
+    }
+    void setThermalReadable(bool readable)
+    {
+        m_thermalReadable = readable;
         emit thermalStateChanged();
     }
     void setReduceMotion(bool on)
@@ -174,6 +191,7 @@ public:
 private:
     bool m_lowPower = false;
     ThermalState m_thermal = ThermalState::Nominal;
+    bool m_thermalReadable = true;
     bool m_reduceMotion = false;
     bool m_reduceTransparency = false;
 };

@@ -54,6 +54,15 @@ constexpr Symbol table[] = {
     {"star.fill", 0xe838, u'\u2605'},          // star; ★
     {"waveform", 0xe1b8, u'\u223f'},           // graphic_eq; ∿
     {"moon.stars.fill", 0xe3a8, u'\u263e'},    // brightness_3; ☾
+    {"sun.max.fill", 0xe430, u'\u2600'},         // wb_sunny; ☀
+    {"cpu", 0xe322, u'\u25a6'},                  // memory; ▦
+    {"macbook", 0xe320, u'\u2328'},              // laptop_mac; ⌨
+    {"info.circle", 0xe88f, u'\u24d8'},          // info_outline; ⓘ
+    {"shield.lefthalf.filled", 0xe9e0, u'\u26c9'}, // shield; ⛉
+    {"bolt.fill", 0xea0b, u'\u26a1'},            // bolt; ⚡
+    {"battery.100percent", 0xe1a4, u'\u25ae'},   // battery_full; ▮
+    {"pause.fill", 0xe034, u'\u23f8'},           // pause; ⏸
+    {"arrow.counterclockwise", 0xe042, u'\u21ba'}, // replay; ↺
 };
 
 const Symbol* find(const QString& name)

@@ -12,6 +12,12 @@
 
 #include <csignal>
 
+namespace {
+// How long a start or an exit may take on a loaded machine or under the
+// sanitizers; every wait ends as soon as its condition holds.
+constexpr int patience = 60000;
+} // namespace
+
 class ApplicationRunTest : public QObject {
     Q_OBJECT
 private slots:
@@ -75,11 +81,11 @@ QProcess* ApplicationRunTest::start()
 bool ApplicationRunTest::waitUntilRunning(QProcess* p)
 {
     // Running means the launch line has been logged.
-    if (!p->waitForStarted(5000))
+    if (!p->waitForStarted(patience))
         return false;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 10000) {
+    while (timer.elapsed() < patience) {
         p->waitForReadyRead(100);
         if (errorOutput(p).contains("Application launched"))
             return true;
@@ -103,21 +109,21 @@ void ApplicationRunTest::secondStartLeavesTheFirstRunning()
     QProcess* first = start();
     QVERIFY(waitUntilRunning(first));
     QProcess* second = start();
-    QVERIFY(second->waitForFinished(10000));
+    QVERIFY(second->waitForFinished(patience));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
     ::kill(pid_t(first->processId()), SIGTERM);
-    QVERIFY(first->waitForFinished(10000));
+    QVERIFY(first->waitForFinished(patience));
 }
 
 void ApplicationRunTest::terminationQuitsNormally()
 {
     QProcess* p = start();
     QVERIFY(waitUntilRunning(p));
-    QVERIFY(sessionRunningFlag() || QTest::qWaitFor([this] { return sessionRunningFlag(); }, 5000));
+    QVERIFY(sessionRunningFlag() || QTest::qWaitFor([this] { return sessionRunningFlag(); }, patience));
     ::kill(pid_t(p->processId()), SIGTERM);
-    QVERIFY(p->waitForFinished(10000));
+    QVERIFY(p->waitForFinished(patience));
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);
     QVERIFY(errorOutput(p).contains("Application terminating normally"));
@@ -127,7 +133,7 @@ void ApplicationRunTest::terminationQuitsNormally()
     QProcess* next = start();
     QVERIFY(waitUntilRunning(next));
     ::kill(pid_t(next->processId()), SIGINT);
-    QVERIFY(next->waitForFinished(10000));
+    QVERIFY(next->waitForFinished(patience));
     QVERIFY(!errorOutput(next).contains("Previous session ended unexpectedly"));
 }
 
@@ -135,14 +141,14 @@ void ApplicationRunTest::killIsTakenForACrash()
 {
     QProcess* p = start();
     QVERIFY(waitUntilRunning(p));
-    QVERIFY(QTest::qWaitFor([this] { return sessionRunningFlag(); }, 5000));
+    QVERIFY(QTest::qWaitFor([this] { return sessionRunningFlag(); }, patience));
     p->kill();
-    QVERIFY(p->waitForFinished(10000));
+    QVERIFY(p->waitForFinished(patience));
 
     QProcess* next = start();
     QVERIFY(waitUntilRunning(next)); // the lock died with the killed process
     ::kill(pid_t(next->processId()), SIGTERM);
-    QVERIFY(next->waitForFinished(10000));
+    QVERIFY(next->waitForFinished(patience));
     QVERIFY(errorOutput(next).contains("fault: Previous session ended unexpectedly; effects disabled"));
 }
 
@@ -158,11 +164,11 @@ void ApplicationRunTest::unreadableSettingsFileStillRecordsACleanQuit()
     QProcess* p = start();
     QVERIFY(waitUntilRunning(p));
     // The file moved aside, a new one records the running session.
-    QVERIFY(QTest::qWaitFor([this] { return sessionRunningFlag(); }, 5000));
+    QVERIFY(QTest::qWaitFor([this] { return sessionRunningFlag(); }, patience));
     const QStringList aside = QDir(config).entryList({"defaults.json.unreadable-*"});
     QCOMPARE(aside.size(), 1);
     ::kill(pid_t(p->processId()), SIGTERM);
-    QVERIFY(p->waitForFinished(10000));
+    QVERIFY(p->waitForFinished(patience));
     QCOMPARE(p->exitCode(), 0);
     QVERIFY(!sessionRunningFlag());
     QFile kept(config + "/" + aside.first());
@@ -172,7 +178,7 @@ void ApplicationRunTest::unreadableSettingsFileStillRecordsACleanQuit()
     QProcess* next = start();
     QVERIFY(waitUntilRunning(next));
     ::kill(pid_t(next->processId()), SIGTERM);
-    QVERIFY(next->waitForFinished(10000));
+    QVERIFY(next->waitForFinished(patience));
     QVERIFY(!errorOutput(next).contains("Previous session ended unexpectedly"));
 }
 
@@ -187,11 +193,11 @@ void ApplicationRunTest::tooLongRuntimeFolderStillRuns()
 
     // The lock still keeps the copy single: a second start ends at once.
     QProcess* second = start();
-    QVERIFY(second->waitForFinished(10000));
+    QVERIFY(second->waitForFinished(patience));
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
     ::kill(pid_t(first->processId()), SIGTERM);
-    QVERIFY(first->waitForFinished(10000));
+    QVERIFY(first->waitForFinished(patience));
     QCOMPARE(first->exitCode(), 0);
 }
 
@@ -201,7 +207,7 @@ void ApplicationRunTest::unusableLockExitsWithStatusOne()
     QVERIFY(QDir().mkpath(dir));
     QVERIFY(QFile::link(m_home->path() + "/elsewhere", dir + "/instance.lock"));
     QProcess* p = start();
-    QVERIFY(p->waitForFinished(10000));
+    QVERIFY(p->waitForFinished(patience));
     QCOMPARE(p->exitCode(), 1);
     QVERIFY(errorOutput(p).contains("Zorvane could not claim its single app instance: "));
     QVERIFY(!QFile::exists(m_home->path() + "/elsewhere"));

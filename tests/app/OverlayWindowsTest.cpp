@@ -205,6 +205,14 @@ void OverlayWindowsTest::lampPanelsTakeThePointerOnlyNearTheLamp()
     QCOMPARE(model.themePreferences().value(ids[0]).value(62).lampEnabled, std::optional<bool>(false));
     QVERIFY(!desktop.live.pulls.isEmpty());
     QCOMPARE(desktop.live.pulls.last().second, 0.0);
+
+    // Closed panels take their views with them.
+    const QPointer<QQuickItem> clickView = desktop.overlay.content(ids[0], OverlayWindows::Kind::LampClick);
+    const QPointer<QQuickItem> cordView = content;
+    QVERIFY(clickView && cordView);
+    desktop.overlay.closeAll();
+    QVERIFY(!clickView);
+    QVERIFY(!cordView);
 }
 
 void OverlayWindowsTest::panelsFollowScreensAndSleep()

@@ -5,6 +5,8 @@
 #include "Clock.h"
 #include "Defaults.h"
 #include "LidSleepControl.h"
+#include "LiveState.h"
+#include "MetricSource.h"
 #include "PowerAssertions.h"
 #include "PowerSource.h"
 #include "SystemSettings.h"
@@ -167,5 +169,27 @@ struct DockPowerFixture {
     {
         state->setLidClosedAwake(true);
         clock.advance(15000);
+    }
+};
+
+// The shared focus countdown and the dock state over one manual clock, as the
+// focus card and panel see them.
+struct DockFocusFixture {
+    MemoryDefaults defaults;
+    ManualClock clock;
+    MemoryPowerSource power;
+    MemoryMetricSource metrics;
+    std::unique_ptr<LiveState> live;
+    std::unique_ptr<UtilityDockState> dock;
+
+    DockFocusFixture() { start(); }
+
+    // A fresh start over what the last run stored.
+    void start()
+    {
+        dock.reset();
+        live.reset();
+        live = std::make_unique<LiveState>(defaults, clock, power, metrics, true);
+        dock = std::make_unique<UtilityDockState>(defaults, clock);
     }
 };

@@ -1,6 +1,4 @@
-#include "AppModelFixture.h"
-#include "UtilityDockServices.h"
-#include "UtilityDockState.h"
+#include "DockAppFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,19 +8,8 @@
 
 namespace {
 
-// The app model over the real dock, both on one in-memory store.
-struct BackupFixture : Fixture {
-    std::unique_ptr<UtilityDockState> dockState;
-    std::unique_ptr<UtilityDockServices> services;
-
-    AppModel& begin()
-    {
-        dockState = std::make_unique<UtilityDockState>(defaults, clock);
-        services = std::make_unique<UtilityDockServices>(*dockState);
-        dockServices = services.get();
-        return start();
-    }
-
+// The dock's app fixture with the backup's file dialogs.
+struct BackupFixture : DockAppFixture {
     QString path(const QString& name) const { return dir.filePath(name); }
 
     // Imports the file through the dialog and waits for the outcome.

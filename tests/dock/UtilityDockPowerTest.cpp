@@ -65,36 +65,46 @@ void UtilityDockPowerTest::safetyCutoff_data()
 {
     QTest::addColumn<QString>("battery");
     QTest::addColumn<ThermalState>("thermal");
+    QTest::addColumn<bool>("heatReadable");
     QTest::addColumn<int>("floor");
     QTest::addColumn<QString>("cutoffMessage"); // empty: the hold stays
 
     const auto nominal = ThermalState::Nominal;
-    QTest::newRow("discharging at the floor") << "20 Discharging" << nominal << 20
+    QTest::newRow("discharging at the floor") << "20 Discharging" << nominal << true << 20
                                               << "Battery reached 20%. Lid-closed mode turned off.";
-    QTest::newRow("discharging below the floor") << "7 Discharging" << nominal << 20
+    QTest::newRow("discharging below the floor") << "7 Discharging" << nominal << true << 20
                                                  << "Battery reached 7%. Lid-closed mode turned off.";
-    QTest::newRow("discharging one above the floor") << "21 Discharging" << nominal << 20 << "";
-    QTest::newRow("charging far below the floor") << "3 Charging" << nominal << 20 << "";
-    QTest::newRow("plugged in, not charging") << "15 Not charging" << nominal << 20 << "";
+    QTest::newRow("discharging one above the floor") << "21 Discharging" << nominal << true << 20 << "";
+    QTest::newRow("charging far below the floor") << "3 Charging" << nominal << true << 20 << "";
+    QTest::newRow("plugged in, not charging") << "15 Not charging" << nominal << true << 20 << "";
     QTest::newRow("two batteries, together at the floor")
-        << "30 Discharging,10 Not charging" << nominal << 20 << "Battery reached 20%. Lid-closed mode turned off.";
-    QTest::newRow("no battery at all") << "none" << nominal << 50 << "";
-    QTest::newRow("fair heat is fine") << "100 Full" << ThermalState::Fair << 20 << "";
+        << "30 Discharging,10 Not charging" << nominal << true << 20 << "Battery reached 20%. Lid-closed mode turned off.";
+    QTest::newRow("no battery at all") << "none" << nominal << true << 50 << "";
+    QTest::newRow("fair heat is fine") << "100 Full" << ThermalState::Fair << true << 20 << "";
     QTest::newRow("serious heat, full battery")
-        << "100 Full" << ThermalState::Serious << 20 << "Computer temperature is high. Lid-closed mode turned off.";
+        << "100 Full" << ThermalState::Serious << true << 20 << "Computer temperature is high. Lid-closed mode turned off.";
     QTest::newRow("critical heat wins over a low battery")
-        << "5 Discharging" << ThermalState::Critical << 20
+        << "5 Discharging" << ThermalState::Critical << true << 20
         << "Computer temperature is high. Lid-closed mode turned off.";
     const QString unreadable = "The battery could not be read. Lid-closed mode turned off.";
-    QTest::newRow("power supplies unreadable") << "unreadable" << nominal << 20 << unreadable;
-    QTest::newRow("battery status not reported") << "80 -" << nominal << 20 << unreadable;
-    QTest::newRow("battery charge unreadable") << "- Discharging" << nominal << 20 << unreadable;
+    QTest::newRow("power supplies unreadable") << "unreadable" << nominal << true << 20 << unreadable;
+    QTest::newRow("battery status not reported") << "80 -" << nominal << true << 20 << unreadable;
+    QTest::newRow("battery charge unreadable") << "- Discharging" << nominal << true << 20 << unreadable;
+    const QString heatUnreadable = "The temperature could not be read. Lid-closed mode turned off.";
+    QTest::newRow("a sensor with trip points unreadable")
+        << "100 Full" << nominal << false << 20 << heatUnreadable;
+    QTest::newRow("unreadable sensor beside a critical one")
+        << "100 Full" << ThermalState::Critical << false << 20
+        << "Computer temperature is high. Lid-closed mode turned off.";
+    QTest::newRow("unreadable heat wins over a low battery")
+        << "5 Discharging" << nominal << false << 20 << heatUnreadable;
 }
 
 void UtilityDockPowerTest::safetyCutoff()
 {
     QFETCH(QString, battery);
     QFETCH(ThermalState, thermal);
+    QFETCH(bool, heatReadable);
     QFETCH(int, floor);
     QFETCH(QString, cutoffMessage);
 
@@ -110,6 +120,7 @@ void UtilityDockPowerTest::safetyCutoff()
 
     f.battery.setSupplies(batteries(battery));
     f.settings.setThermalState(thermal);
+    f.settings.setThermalReadable(heatReadable);
     // Nothing is cut off before the check comes round.
     f.clock.advance(14999);
     QVERIFY(f.lid.ownsActiveHold());

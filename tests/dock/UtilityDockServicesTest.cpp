@@ -1,6 +1,4 @@
-#include "AppModelFixture.h"
-#include "UtilityDockServices.h"
-#include "UtilityDockState.h"
+#include "DockAppFixture.h"
 
 #include <QTest>
 
@@ -14,11 +12,10 @@ private slots:
 
 void UtilityDockServicesTest::enabledKindsDriveTheOverlay()
 {
-    Fixture f;
-    UtilityDockState dock(f.defaults, f.clock);
-    UtilityDockServices services(dock);
-    f.dockServices = &services;
-    AppModel& model = f.start();
+    DockAppFixture f;
+    AppModel& model = f.begin();
+    UtilityDockState& dock = *f.dockState;
+    UtilityDockServices& services = *f.services;
     QCOMPARE(model.overlayInputs().enabledTabs, services.enabledTabs());
     QVERIFY(services.enabledTabs().contains("charging"));
     // No design chosen: the charging rim and the dock's focus and reminders layers draw alone.
@@ -38,26 +35,20 @@ void UtilityDockServicesTest::enabledKindsDriveTheOverlay()
 
 void UtilityDockServicesTest::quitEndsTheLidHold()
 {
-    Fixture f;
+    DockAppFixture f;
     f.defaults.setBool(UtilityDockState::lidHoldOwnedKey, true);
-    UtilityDockState dock(f.defaults, f.clock);
-    UtilityDockServices services(dock);
-    f.dockServices = &services;
-    f.start().quitCleanup();
+    f.begin().quitCleanup();
     QCOMPARE(f.defaults.boolValue(UtilityDockState::lidHoldOwnedKey), false);
 }
 
 void UtilityDockServicesTest::theModelStopsListeningWhenItGoes()
 {
-    Fixture f;
-    UtilityDockState dock(f.defaults, f.clock);
-    UtilityDockServices services(dock);
-    f.dockServices = &services;
-    f.start();
+    DockAppFixture f;
+    f.begin();
     f.model.reset();
     // Would reach the destroyed model if it were still observed.
-    dock.applyImportedSettings({}, 25, 20, {"focus"});
-    QCOMPARE(services.enabledTabs(), QStringList{"focus"});
+    f.dockState->applyImportedSettings({}, 25, 20, {"focus"});
+    QCOMPARE(f.services->enabledTabs(), QStringList{"focus"});
 }
 
 QTEST_MAIN(UtilityDockServicesTest)

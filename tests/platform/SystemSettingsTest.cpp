@@ -115,15 +115,20 @@ void SystemSettingsTest::worstZoneDecides_data()
 {
     QTest::addColumn<QString>("layout");
     QTest::addColumn<ThermalState>("expected");
-    QTest::newRow("no thermal folder") << "none" << ThermalState::Nominal;
-    QTest::newRow("one cool, one throttling") << "mixed" << ThermalState::Serious;
-    QTest::newRow("unreadable sensor is skipped") << "unreadable" << ThermalState::Fair;
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("no thermal folder") << "none" << ThermalState::Nominal << true;
+    QTest::newRow("one cool, one throttling") << "mixed" << ThermalState::Serious << true;
+    QTest::newRow("unreadable sensor is skipped, and the reading failed") << "unreadable" << ThermalState::Fair
+                                                                          << false;
+    QTest::newRow("unreadable sensor without trip points") << "no trips" << ThermalState::Fair << true;
+    QTest::newRow("unreadable trip point") << "bad trip" << ThermalState::Nominal << false;
 }
 
 void SystemSettingsTest::worstZoneDecides()
 {
     QFETCH(QString, layout);
     QFETCH(ThermalState, expected);
+    QFETCH(bool, readable);
     QTemporaryDir root;
     if (layout == "mixed") {
         QVERIFY(writeZone(root.path(), 0, "41000", {{"passive", "90000"}, {"critical", "105000"}}));
@@ -136,8 +141,22 @@ void SystemSettingsTest::worstZoneDecides()
         QVERIFY(writeZone(root.path(), 2, "70000", {{"active", "65000"}}));
         // Cooling devices share the folder and are not zones.
         QVERIFY(writeFile(root.path(), "class/thermal/cooling_device0/cur_state", "3\n"));
+    } else if (layout == "no trips") {
+        // A wireless card's sensor reads nothing while the card is off.
+        QVERIFY(writeZone(root.path(), 0, QByteArray(), {}));
+        QVERIFY(writeZone(root.path(), 1, "70000", {{"active", "65000"}}));
+    } else if (layout == "bad trip") {
+        QVERIFY(writeZone(root.path(), 0, "40000", {{"passive", "90000"}, {"critical", "n/a"}}));
     }
     QCOMPARE(readThermalState(root.path()), expected);
+
+    ManualClock clock;
+    LinuxSystemSettings::Options options;
+    options.sysRoot = root.path();
+    options.gsettingsProgram = root.filePath("no-gsettings");
+    LinuxSystemSettings settings(clock, QDBusConnection(QStringLiteral("no-bus")), options);
+    QCOMPARE(settings.thermalState(), expected);
+    QCOMPARE(settings.thermalReadable(), readable);
 }
 
 void SystemSettingsTest::pollingFollowsSysfs()
@@ -164,6 +183,16 @@ void SystemSettingsTest::pollingFollowsSysfs()
     QCOMPARE(settings.thermalState(), ThermalState::Serious);
     clock.advance(5000);
     QCOMPARE(thermal.count(), 1);  // unchanged: not announced again
+
+    // A sensor that stops answering is announced too.
+    QVERIFY(QFile::remove(root.filePath("class/thermal/thermal_zone0/temp")));
+    clock.advance(5000);
+    QCOMPARE(thermal.count(), 2);
+    QVERIFY(!settings.thermalReadable());
+    QVERIFY(writeZone(root.path(), 0, "85000", {}));
+    clock.advance(5000);
+    QCOMPARE(thermal.count(), 3);
+    QVERIFY(settings.thermalReadable());
 
     // Without the daemon the firmware's profile decides.
     QVERIFY(writeFile(root.path(), "firmware/acpi/platform_profile", "low-power\n"));

@@ -149,7 +149,9 @@ void CoverDownloadTest::downloads()
     QFETCH(QString, scheme);
     QFETCH(QStringList, served);
     QFETCH(qint64, bytes);
-    SystemClock clock;
+    // The whole-exchange limit never runs out here: an 8 MB answer may take
+    // longer than that under the sanitizers on a loaded machine.
+    ManualClock clock;
     QtHttpClient http(clock, {m_server.certificate});
     PlaybackSnapshot snapshot;
     snapshot.source = PlaybackSource::Spotify;

@@ -1,0 +1,52 @@
+#include "DockBatteryModel.h"
+
+#include <algorithm>
+
+namespace {
+DockBatterySource* g_shared = nullptr;
+} // namespace
+
+DockBatterySource* DockBatterySource::shared()
+{
+    return g_shared;
+}
+
+void DockBatterySource::setShared(DockBatterySource* source)
+{
+    g_shared = source;
+}
+
+DockBattery::Labels DockBattery::labels(const std::optional<DockBatteryReading>& reading)
+{
+    if (!reading)
+        return {QStringLiteral("—"), QStringLiteral("battery.100percent"), false, QStringLiteral("Battery level"), 0};
+    const int percent = std::clamp(reading->percentage, 0, 100);
+    if (reading->charging)
+        return {QString::number(percent) + QLatin1Char('%'), QStringLiteral("bolt.fill"), true,
+                QStringLiteral("Charging"), percent};
+    return {QString::number(percent) + QLatin1Char('%'), QStringLiteral("battery.100percent"), false,
+            QStringLiteral("Battery level"), percent};
+}
+
+DockBatteryModel::DockBatteryModel(QObject* parent) : DockBatteryModel(DockBatterySource::shared(), parent) {}
+
+DockBatteryModel::DockBatteryModel(DockBatterySource* source, QObject* parent) : QObject(parent), m_source(source)
+{
+    if (source)
+        connect(source, &DockBatterySource::readingChanged, this, &DockBatteryModel::changed);
+}
+
+void DockBatteryModel::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    emit shownChanged();
+    if (shown && m_source)
+        m_source->start();
+}
+
+DockBattery::Labels DockBatteryModel::labels() const
+{
+    return DockBattery::labels(m_source ? m_source->reading() : std::nullopt);
+}
