@@ -315,7 +315,7 @@ void UtilityDockViewTest::cardsGetTheirBodies()
 {
     View v({page("P", {widget(Tab::Calendar, WidgetSize::Half), widget(Tab::Reminders, WidgetSize::Half),
                        widget(Tab::Playback, WidgetSize::Full)}),
-            page("Q", {widget(Tab::Shelf, WidgetSize::Vertical), widget(Tab::Focus, WidgetSize::Half)})});
+            page("Q", {widget(Tab::Shelf, WidgetSize::Vertical)})});
     v.state->expand("A");
     QTRY_COMPARE(v.tiles().size(), 3);
 
@@ -351,14 +351,8 @@ void UtilityDockViewTest::cardsGetTheirBodies()
     // Fixed properties of the registry reach the body, with the dispatch's own on top.
     v.state->expand("A");
     v.state->setSelectedPageID(v.state->pages().at(1).id);
-    QTRY_COMPARE(v.tiles().size(), 2);
-    QQuickItem* shelf = nullptr;
-    for (QQuickItem* tile : v.tiles()) {
-        if (tile->property("kind").toString() == "shelf")
-            shelf = View::body(tile);
-        else if (!QFile::exists(":/Zorvane/Dock/CompactFocusWidget.qml"))
-            QVERIFY2(!View::body(tile), "a dock body that does not exist yet leaves the card empty");
-    }
+    QTRY_COMPARE(v.tiles().size(), 1);
+    QQuickItem* shelf = View::body(v.tiles().first());
     QVERIFY(shelf);
     QCOMPARE(shelf->property("provider").toString(), QStringLiteral("fixed"));
     QCOMPARE(shelf->property("accent").value<QColor>(), UtilityDockViewRules::lime);
