@@ -20,6 +20,9 @@
 #include "Clock.h"
 #include "CodexBarRunner.h"
 #include "Defaults.h"
+#include "DockActivitySources.h"
+#include "DockPointerTracker.h"
+#include "DockWidgetBodies.h"
 #include "OverlayWindows.h"
 #include "DurevSizingStore.h"
 #include "LoginItem.h"
@@ -45,6 +48,7 @@
 #include "SystemEvents.h"
 #include "SystemSettings.h"
 #include "UpdateManager.h"
+#include "UtilityDockPanels.h"
 #include "UtilityDockServices.h"
 #include "UtilityDockState.h"
 #include "LidSleepControl.h"
@@ -76,6 +80,7 @@ Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_AgentsPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_GalleryPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_DockPlugin)
 
 namespace {
 // The gallery window, created the first time something asks for it. Closing
@@ -160,7 +165,9 @@ int main(int argc, char* argv[])
     QtScreenSource screens;
     LinuxSystemSettings settings(clock);
     LinuxSystemEvents events;
-    CursorPointerSource pointer;
+    CursorPointerSource cursor;
+    // On Wayland sessions the dock panels' leave events stand in for a position XWayland no longer knows.
+    DockPointerTracker pointer(cursor, DockPointerTracker::xwaylandSession());
 
     DurevSizingStore sizing(defaults, &screens, true);
     DurevSizingStore::setShared(&sizing);
@@ -243,6 +250,25 @@ int main(int argc, char* argv[])
     ReminderDockStore reminders(eventStore, defaults, clock, events, dateEvents);
     ReminderDockStore::setShared(&reminders);
     CalendarDockModel::setServices({&eventStore, &clock, &events, &dateEvents});
+    // The dock's panels and the bodies of widgets drawn by other subsystems.
+    UtilityDockPanels dockPanels(dock, &live, &pointer);
+    overlay.setDockViews(&dockPanels);
+    dockServices.setProvidesPanels(true);
+    DockWidgetBodies& dockBodies = DockWidgetBodies::shared();
+    dockBodies.add(UtilityDock::Tab::Playback, QUrl(QStringLiteral("qrc:/Zorvane/Widgets/PlaybackLiveActivityCard.qml")),
+                   {{QStringLiteral("model"), QVariant::fromValue(&playback)}});
+    for (const auto kind : {UtilityDock::Tab::CodexUsage, UtilityDock::Tab::ClaudeUsage, UtilityDock::Tab::AgentUsage})
+        dockBodies.add(kind, QUrl(QStringLiteral("qrc:/Zorvane/Agents/AgentUsageGridWidget.qml")));
+    DockActivitySources& dockActivities = DockActivitySources::shared();
+    dockActivities.setHooks({[&playback](bool on) { playback.setEnabled(on); }, [&charging] { charging.start(); }});
+    const auto showTrack = [&playback, &dockActivities] {
+        const auto& s = playback.snapshot();
+        dockActivities.setTrack(s && s->isPlayable() ? std::optional(DockActivitySources::Track{
+                                                          s->state == PlaybackSnapshot::State::Playing, s->title})
+                                                    : std::nullopt);
+    };
+    QObject::connect(&playback, &PlaybackLiveActivityModel::snapshotChanged, &dockActivities, showTrack);
+    showTrack();
 
     AppModel::Services services{defaults, clock, screens, settings, events, pointer, sizing, log};
     services.live = &liveServices;
@@ -259,6 +285,22 @@ int main(int argc, char* argv[])
     ShelfStore::setShared(&shelf);
     UnavailableSharingService sharing;
     ShelfGridModel::setSharedServices(&files, &sharing);
+
+    // The card bodies of the dock's widget kinds drawn by the widgets subsystem.
+    dockBodies.add(UtilityDock::Tab::Reminders, QUrl(QStringLiteral("qrc:/Zorvane/Widgets/RemindersGridWidget.qml")),
+                   {{QStringLiteral("store"), QVariant::fromValue(&reminders)},
+                    {QStringLiteral("dock"), QVariant::fromValue(static_cast<QObject*>(&dock))}});
+    dockBodies.add(UtilityDock::Tab::Calendar, QUrl(QStringLiteral("qrc:/Zorvane/Widgets/CalendarGridWidget.qml")));
+    dockBodies.add(UtilityDock::Tab::Shelf, QUrl(QStringLiteral("qrc:/Zorvane/Widgets/ShelfGridWidget.qml")));
+    dockBodies.add(UtilityDock::Tab::Mirror, QUrl(QStringLiteral("qrc:/Zorvane/Widgets/MirrorGridWidget.qml")),
+                   {{QStringLiteral("model"), QVariant::fromValue(&mirror)}});
+    for (const auto kind : {UtilityDock::Tab::MonthDots, UtilityDock::Tab::YearDots})
+        dockBodies.add(kind, QUrl(QStringLiteral("qrc:/Zorvane/Widgets/TimeDotsGridWidget.qml")));
+    const auto showReminders = [&reminders, &dockActivities] {
+        dockActivities.setReminders(reminders.completedToday(), reminders.remainingToday());
+    };
+    QObject::connect(&reminders, &ReminderDockStore::progressChanged, &dockActivities, showReminders);
+    showReminders();
     AppModel model(services);
     AppModel::setShared(&model);
 

@@ -32,6 +32,34 @@ constexpr Symbol table[] = {
     {"calendar", 0xe935, u'\u25a6'},                 // calendar_today; ▦
     {"calendar.badge.checkmark", 0xe614, u'\u2713'}, // event_available; ✓
     {"arrow.clockwise", 0xe5d5, u'\u21bb'},          // refresh; ↻
+    // The dock: its controls, widget kinds and page icons.
+    {"chevron.left", 0xe5cb, u'\u2039'},       // chevron_left; ‹
+    {"chevron.up", 0xe5ce, u'\u2303'},         // expand_less; ⌃
+    {"minus", 0xe15b, u'\u2212'},              // remove; −
+    {"minus.circle", 0xe15d, u'\u2296'},       // remove_circle_outline; ⊖
+    {"gearshape", 0xe8b8, u'\u2699'},          // settings; ⚙
+    {"checkmark.circle.fill", 0xe86c, u'\u2714'}, // check_circle; ✔
+    {"square", 0xe3c6, u'\u25a1'},             // crop_square; □
+    {"rectangle", 0xe3c4, u'\u25ad'},          // crop_16_9; ▭
+    {"rectangle.portrait", 0xe3c5, u'\u25af'}, // crop_portrait; ▯
+    {"square.grid.2x2", 0xe8f0, u'\u229e'},    // view_module; ⊞
+    {"square.grid.2x2.fill", 0xe871, u'\u229e'}, // dashboard; ⊞
+    {"square.grid.3x3.fill", 0xe5c3, u'\u2637'}, // apps; ☷
+    {"circle.grid.3x3.fill", 0xe3ea, u'\u2234'}, // grain; ∴
+    {"play.fill", 0xe037, u'\u25b6'},          // play_arrow; ▶
+    {"battery.100percent.bolt", 0xe1a3, u'\u26a1'}, // battery_charging_full; ⚡
+    {"square.stack.3d.up.fill", 0xe53b, u'\u25a4'}, // layers; ▤
+    {"slider.horizontal.3", 0xe429, u'\u2261'}, // tune; ≡
+    {"timer", 0xe425, u'\u25f7'},              // timer; ◷
+    {"bolt", 0xe3e7, u'\u26a1'},               // flash_on; ⚡
+    {"sparkle", 0xe3e4, u'\u2726'},            // flare; ✦
+    {"sparkles", 0xe3e4, u'\u2728'},           // flare; ✨
+    {"asterisk", 0xeb3b, u'\u2731'},           // ac_unit; ✱
+    {"chart.bar.xaxis", 0xe26b, u'\u2587'},    // bar_chart; ▇
+    {"heart.fill", 0xe87d, u'\u2665'},         // favorite; ♥
+    {"star.fill", 0xe838, u'\u2605'},          // star; ★
+    {"waveform", 0xe1b8, u'\u223f'},           // graphic_eq; ∿
+    {"moon.stars.fill", 0xe3a8, u'\u263e'},    // brightness_3; ☾
     {"sun.max.fill", 0xe430, u'\u2600'},         // wb_sunny; ☀
     {"cpu", 0xe322, u'\u25a6'},                  // memory; ▦
     {"macbook", 0xe320, u'\u2328'},              // laptop_mac; ⌨
@@ -39,16 +67,12 @@ constexpr Symbol table[] = {
     {"shield.lefthalf.filled", 0xe9e0, u'\u26c9'}, // shield; ⛉
     {"bolt.fill", 0xea0b, u'\u26a1'},            // bolt; ⚡
     {"battery.100percent", 0xe1a4, u'\u25ae'},   // battery_full; ▮
-    {"play.fill", 0xe037, u'\u25b6'},            // play_arrow; ▶
     {"pause.fill", 0xe034, u'\u23f8'},           // pause; ⏸
     {"arrow.counterclockwise", 0xe042, u'\u21ba'}, // replay; ↺
     // The gallery window's symbols.
-    {"square.grid.2x2", 0xe9b0, u'\u229e'},      // grid_view; ⊞
     {"switch.2", 0xe9f6, u'\u2261'},             // toggle_on; ≡
     {"lightbulb", 0xe90f, u'\u2600'},            // lightbulb_outline; ☀
-    {"gearshape", 0xe8b8, u'\u2699'},            // settings; ⚙
     {"heart", 0xe87e, u'\u2661'},                // favorite_border; ♡
-    {"heart.fill", 0xe87d, u'\u2665'},           // favorite; ♥
     {"drop.fill", 0xe798, u'\u25cf'},            // water_drop; ●
     {"scissors", 0xe14e, u'\u2702'},             // content_cut; ✂
     {"flame", 0xef55, u'\u2668'},                // local_fire_department; ♨
@@ -56,14 +80,10 @@ constexpr Symbol table[] = {
     {"moon.fill", 0xe51c, u'\u263e'},            // dark_mode; ☾
     {"mountain.2", 0xe564, u'\u25b2'},           // terrain; ▲
     {"water.waves", 0xe176, u'\u223f'},          // waves; ∿
-    {"waveform", 0xe1b8, u'\u2248'},             // graphic_eq; ≈
     {"gauge.with.dots.needle.50percent", 0xe9e4, u'\u25d4'}, // speed; ◔
     {"lamp.desk", 0xf02a, u'\u2302'},            // light; ⌂
-    {"sparkles", 0xe65f, u'\u2728'},             // auto_awesome; ✨
-    {"sparkle", 0xe838, u'\u2726'},              // star; ✦
     {"magnifyingglass", 0xe8b6, u'\u2315'},      // search; ⌕
     {"photo", 0xe410, u'\u25a3'},                // photo; ▣
-    {"checkmark.circle.fill", 0xe86c, u'\u2714'}, // check_circle; ✔
     {"power", 0xe8ac, u'\u23fb'},                // power_settings_new; ⏻
     {"square.fill", 0xe047, u'\u25a0'},          // stop; ■
     {"circle.dashed", 0xe1af, u'\u25cc'},        // data_usage; ◌
@@ -73,7 +93,6 @@ constexpr Symbol table[] = {
     {"cursorarrow.motionlines", 0xe323, u'\u27a4'}, // mouse; ➤
     {"play.rectangle.fill", 0xe41b, u'\u25b6'},     // slideshow; ▶
     {"calendar.badge.clock", 0xe614, u'\u25f7'},    // event_available; ◷
-    {"square.stack.3d.up.fill", 0xe53b, u'\u2630'}, // layers; ☰
     {"hand.draw.fill", 0xe155, u'\u270d'},          // gesture; ✍
     {"bubble.left.and.bubble.right.fill", 0xe0bf, u'\u2709'}, // forum; ✉
     {"ladybug", 0xe868, u'\u2731'},                 // bug_report; ✱

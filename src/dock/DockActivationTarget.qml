@@ -1,0 +1,44 @@
+import QtQuick
+import Zorvane.Dock
+
+// Lies over the notch, one level above the dock panel: hovering opens the
+// dock after a short pause, a click opens or closes it at once.
+Item {
+    id: root
+    required property string displayID
+    required property var dockState
+    readonly property bool open: dockState.expandedDisplayIDs.indexOf(displayID) >= 0
+
+    function toggle() {
+        if (root.open)
+            root.dockState.collapse(root.displayID)
+        else
+            root.dockState.expand(root.displayID)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        // Not quite invisible, so the whole panel takes hits.
+        color: Qt.rgba(1, 1, 1, 0.001)
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: root.toggle()
+        onContainsMouseChanged: {
+            if (containsMouse)
+                root.dockState.scheduleExpand(root.displayID, 0.08)
+            else
+                root.dockState.scheduleCollapse(root.displayID, 0.55)
+        }
+    }
+    DockToolTip {
+        text: root.open ? "Click to close Durev Dock" : "Click or hover to open Durev Dock"
+        shown: area.containsMouse
+    }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: open ? "Close notch dock" : "Open notch dock"
+    Accessible.onPressAction: root.toggle()
+}

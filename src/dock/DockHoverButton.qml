@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Templates as T
+
+// A dock button that lights up faintly under the pointer and gives a little
+// when pressed.
+T.AbstractButton {
+    id: control
+    property real cornerRadius: 11
+    property string toolTip: ""
+
+    hoverEnabled: true
+    padding: 0
+    scale: pressed ? 0.975 : hovered ? 1.012 : 1.0
+    Behavior on scale { NumberAnimation { duration: control.pressed ? 80 : 120; easing.type: Easing.OutQuad } }
+
+    background: Rectangle {
+        radius: control.cornerRadius
+        color: Qt.rgba(1, 1, 1, control.hovered ? 0.075 : 0)
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, control.hovered ? 0.13 : 0)
+        Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
+        Behavior on border.color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
+    }
+
+    DockToolTip { text: control.toolTip; shown: control.hovered }
+}

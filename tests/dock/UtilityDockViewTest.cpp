@@ -1,0 +1,480 @@
+// The dock's views loaded over fixture pages: opening, the tab strip, edit
+// mode with its callbacks, drops, card bodies, the activation target's
+// timing, and the overlay's panels staying put while the dock opens.
+
+#include "DockActivitySources.h"
+#include "DockFixtures.h"
+#include "DockShapeItem.h"
+#include "DockWidgetBodies.h"
+#include "OverlayWindows.h"
+#include "UtilityDockEditCallbacks.h"
+#include "UtilityDockPanels.h"
+#include "UtilityDockViewModel.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Zorvane_DockPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
+
+namespace {
+QString fixture(const QString& name)
+{
+    return QUrl::fromLocalFile(QStringLiteral(ZORVANE_DOCK_FIXTURES "/") + name).toString();
+}
+
+// Two pages: a calendar and a shelf, then a tall playback card.
+QList<Page> twoPages()
+{
+    return {page("Today", {widget(Tab::Calendar, WidgetSize::Half), widget(Tab::Shelf, WidgetSize::Half)}, "calendar"),
+            page("Music", {widget(Tab::Playback, WidgetSize::Tall)}, "play.fill")};
+}
+
+// A dock view of display "A" in a window the size of its panel.
+struct View : DockFixture {
+    QQmlEngine engine;
+    UtilityDockPanels panels;
+    std::unique_ptr<QQuickWindow> window = std::make_unique<QQuickWindow>();
+    QQuickItem* root = nullptr;
+    UtilityDockViewModel* model = nullptr;
+
+    explicit View(const QList<Page>& pages = twoPages()) : DockFixture(pages), panels(*state, nullptr)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        root = panels.createDockView(engine, QStringLiteral("A"));
+        Q_ASSERT(root);
+        root->setParentItem(window->contentItem());
+        window->resize(746, 766);
+        root->setSize(QSizeF(746, 766));
+        model = root->property("model").value<UtilityDockViewModel*>();
+        window->show();
+    }
+    ~View() { delete root; }
+
+    // Every item of the view's tree; repeaters and loaders parent their items only visually.
+    static void collect(QQuickItem* item, QList<QQuickItem*>& out)
+    {
+        out << item;
+        for (QQuickItem* child : item->childItems())
+            collect(child, out);
+    }
+    QList<QQuickItem*> items() const
+    {
+        QList<QQuickItem*> out;
+        collect(root, out);
+        return out;
+    }
+    template<typename T = QQuickItem>
+    T* find(const QString& name) const
+    {
+        for (QQuickItem* item : items()) {
+            if (item->objectName() == name)
+                return qobject_cast<T*>(item);
+        }
+        return nullptr;
+    }
+    QList<QQuickItem*> all(const QString& name) const
+    {
+        QList<QQuickItem*> out;
+        for (QQuickItem* item : items()) {
+            if (item->objectName() == name && item->isVisible())
+                out << item;
+        }
+        return out;
+    }
+    QList<QQuickItem*> tiles() const
+    {
+        QList<QQuickItem*> out;
+        for (QQuickItem* item : items()) {
+            if (item->property("widgetID").isValid() && item->property("frameX").isValid())
+                out << item;
+        }
+        return out;
+    }
+    static QQuickItem* body(QQuickItem* tile)
+    {
+        QList<QQuickItem*> all;
+        collect(tile, all);
+        for (QQuickItem* item : all) {
+            if (item->objectName() == QLatin1String("cardBody"))
+                return item->property("item").value<QQuickItem*>();
+        }
+        return nullptr;
+    }
+    void click(QQuickItem* item)
+    {
+        QVERIFY(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+};
+} // namespace
+
+class UtilityDockViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void closedDockIsOnlyTheNotch();
+    void loadsPagesSwitchesPageAndEdits();
+    void dropsReachTheCallbacksOnlyWhenTheyParse_data();
+    void dropsReachTheCallbacksOnlyWhenTheyParse();
+    void handlesAndMenuAskThroughTheCallback();
+    void cardsGetTheirBodies();
+    void statusLineAndActivitiesFollowTheModels();
+    void activationTarget_data();
+    void activationTarget();
+    void openingNeverRebuildsTheOverlay();
+};
+
+void UtilityDockViewTest::init()
+{
+    DockWidgetBodies::shared().add(Tab::Calendar, QUrl(fixture("FakeBody.qml")));
+    DockWidgetBodies::shared().add(Tab::Shelf, QUrl(fixture("FakeBody.qml")), {{"provider", "fixed"}});
+    DockWidgetBodies::shared().add(Tab::Playback, QUrl(fixture("FakePlaybackCard.qml")),
+                                   {{"model", QVariant::fromValue(&DockWidgetBodies::shared())}});
+    DockActivitySources::shared().setHooks({});
+    DockActivitySources::shared().setTrack(std::nullopt);
+}
+
+void UtilityDockViewTest::closedDockIsOnlyTheNotch()
+{
+    View v;
+    auto* shape = v.find<DockShapeItem>("dockShape");
+    QVERIFY(shape);
+    QVERIFY(!v.model->open());
+    QCOMPARE(shape->shapeWidth(), 185.0);
+    QCOMPARE(shape->shapeHeight(), 32.0);
+    QCOMPARE(shape->shadowOpacity(), 0.0);
+    QVERIFY(!v.find("openContent")->property("active").toBool());
+    // Only the notch's outline takes the pointer: the panel around it does not.
+    QVERIFY(shape->contains(QPointF(373, 16)));
+    QVERIFY(!shape->contains(QPointF(373, 60)));
+    QVERIFY(!shape->contains(QPointF(100, 10)));
+
+    // A hidden notch draws nothing but still takes the pointer.
+    v.model->setHidesClosedDurev(true);
+    QCOMPARE(shape->fillColor().alpha(), 0);
+    QVERIFY(shape->contains(QPointF(373, 16)));
+    v.state->expand("A");
+    QCOMPARE(shape->fillColor(), QColor(Qt::black));
+}
+
+void UtilityDockViewTest::loadsPagesSwitchesPageAndEdits()
+{
+    View v;
+    v.state->expand("A");
+    QTRY_VERIFY(v.find("openContent")->property("status").toInt() == 1);
+    QTRY_COMPARE(v.tiles().size(), 2);
+    QCOMPARE(v.model->openWidth(), 420.0);
+    QCOMPARE(v.model->cellWidth(), 166.0);
+    auto* status = v.find("statusLine");
+    QVERIFY(status);
+    QCOMPARE(status->property("text").toString(), QStringLiteral("Focus, finish, keep moving"));
+
+    // A tab button selects its page; the grid follows.
+    QTRY_VERIFY(v.find("tab:Music"));
+    auto* musicTab = v.find("tab:Music");
+    v.click(musicTab);
+    QCOMPARE(v.state->selectedPageID(), v.state->pages().at(1).id);
+    QTRY_COMPARE(v.tiles().size(), 1);
+    QCOMPARE(v.tiles().first()->property("kind").toString(), QStringLiteral("playback"));
+    QCOMPARE(v.tiles().first()->width(), 342.0);
+    QCOMPARE(v.tiles().first()->height(), 166.0 * 2 + 10);
+    QVERIFY(v.all("selectTile").isEmpty());
+
+    // Edit mode: every tile selects through the host, free cells take drops.
+    QList<QString> selected;
+    QList<QString> removed;
+    UtilityDockEditCallbacks callbacks({.removeWidget = [&](const QUuid& id) { removed << UtilityDock::uuidText(id); },
+                                        .selectWidget = [&](const QUuid& id) { selected << UtilityDock::uuidText(id); }});
+    v.model->setCallbacks(&callbacks);
+    v.state->setSelectedPageID(v.state->pages().at(0).id);
+    v.root->setProperty("editMode", true);
+    QTRY_COMPARE(v.tiles().size(), 2);
+    QTRY_COMPARE(v.all("selectTile").size(), 2);
+    // Two half tiles in the first row leave the two cells of the second row free.
+    QCOMPARE(v.model->emptyCells().size(), 2);
+
+    const QString calendarID = UtilityDock::uuidText(v.state->pages().at(0).widgets.at(0).id);
+    QQuickItem* calendar = nullptr;
+    for (QQuickItem* t : v.tiles()) {
+        if (t->property("widgetID").toString() == calendarID)
+            calendar = t;
+    }
+    QVERIFY(calendar);
+    v.click(calendar);
+    QCOMPARE(selected, QList<QString>{calendarID});
+    // The selection comes back from the host: outline, remove button, no settings without a callback.
+    QVERIFY(v.all("selectionOutline").isEmpty());
+    v.model->setSelectedWidgetID(calendarID);
+    QTRY_COMPARE(v.all("selectionOutline").size(), 1);
+    QCOMPARE(v.all("removeWidget").size(), 1);
+    QVERIFY(v.all("configureWidget").isEmpty());
+    QCOMPARE(v.all("widthHandle").size(), 1);
+    QCOMPARE(v.all("heightHandle").size(), 1);
+    v.click(v.all("removeWidget").first());
+    QCOMPARE(removed, QList<QString>{calendarID});
+    // The header moves right to make room for the remove button.
+    QCOMPARE(v.find("cardHeader")->property("leftPadding").toDouble(), 24.0);
+
+    // Gestures do not change pages in edit mode.
+    const QUuid before = v.state->selectedPageID();
+    v.model->movePage(1);
+    QCOMPARE(v.state->selectedPageID(), before);
+}
+
+void UtilityDockViewTest::dropsReachTheCallbacksOnlyWhenTheyParse_data()
+{
+    QTest::addColumn<QStringList>("strings");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<int>("calls");
+    const QString id = UtilityDock::uuidText(QUuid::createUuid());
+    QTest::newRow("taken") << QStringList{"instance:" + id} << true << true << 1;
+    QTest::newRow("refused by the host") << QStringList{"instance:" + id} << false << false << 1;
+    QTest::newRow("a new widget") << QStringList{"widget:shelf"} << true << true << 1;
+    QTest::newRow("unparsable: ignored") << QStringList{"instance:" + id.left(30)} << true << false << 0;
+    QTest::newRow("a page: ignored") << QStringList{"page:" + id} << true << false << 0;
+    QTest::newRow("nothing dropped") << QStringList() << true << false << 0;
+}
+
+void UtilityDockViewTest::dropsReachTheCallbacksOnlyWhenTheyParse()
+{
+    QFETCH(QStringList, strings);
+    QFETCH(bool, answer);
+    QFETCH(bool, result);
+    QFETCH(int, calls);
+    DockFixture dock(twoPages());
+    UtilityDockViewModel model;
+    model.setState(dock.state.get());
+    model.setEditMode(true);
+
+    // Without callbacks every drop fails.
+    QVERIFY(!model.dropOnTile(strings, 1));
+    QVERIFY(!model.dropInCell(strings, 0, 1));
+
+    QList<QString> seen;
+    UtilityDockEditCallbacks callbacks(
+        {.dropWidget = [&](const QStringList& s, int index) {
+             seen << QStringLiteral("tile %1 %2").arg(index).arg(s.join(','));
+             return answer;
+         },
+         .dropWidgetInCell = [&](const QStringList& s, int column, int row) {
+             seen << QStringLiteral("cell %1,%2 %3").arg(column).arg(row).arg(s.join(','));
+             return answer;
+         }});
+    model.setCallbacks(&callbacks);
+    QCOMPARE(model.dropOnTile(strings, 1), result);
+    QCOMPARE(model.dropInCell(strings, 0, 1), result);
+    QCOMPARE(seen.size(), 2 * calls);
+    if (calls) {
+        // Handed on unchanged, with the tile's index or the cell.
+        QCOMPARE(seen.at(0), "tile 1 " + strings.join(','));
+        QCOMPARE(seen.at(1), "cell 0,1 " + strings.join(','));
+    }
+}
+
+void UtilityDockViewTest::handlesAndMenuAskThroughTheCallback()
+{
+    DockFixture dock({page("P", {widget(Tab::Calendar, WidgetSize::Half), widget(Tab::Playback, WidgetSize::Full)})});
+    UtilityDockViewModel model;
+    model.setState(dock.state.get());
+    QStringList asked;
+    UtilityDockEditCallbacks callbacks({.resizeWidget = [&](const QUuid&, WidgetSize s) {
+        asked << UtilityDock::rawValue(s);
+    }});
+    model.setCallbacks(&callbacks);
+    const auto& widgets = dock->selectedPage().widgets;
+    const QString calendar = UtilityDock::uuidText(widgets.at(0).id);
+    const QString playback = UtilityDock::uuidText(widgets.at(1).id);
+
+    model.widthDragEnded(calendar, 28);
+    model.widthDragEnded(calendar, 29);
+    model.heightDragEnded(calendar, 30);
+    model.heightDragEnded(playback, 24);
+    model.widthDragEnded(UtilityDock::uuidText(QUuid::createUuid()), 60);
+    QCOMPARE(asked, (QStringList{"full", "vertical"}));
+
+    // The menu lists the kind's sizes in order; the current one is marked and still asks.
+    const QVariantList menu = model.sizeMenu(playback);
+    QStringList labels;
+    for (const QVariant& item : menu)
+        labels << item.toMap().value("label").toString() + " " + item.toMap().value("symbol").toString();
+    QCOMPARE(labels, (QStringList{"Small \u00B7 1\u00D71 square", "Wide \u00B7 2\u00D71 checkmark.circle.fill",
+                                  "Large \u00B7 2\u00D72 square"}));
+    asked.clear();
+    model.resizeWidget(playback, "full");
+    QCOMPARE(asked, QStringList{"full"});
+}
+
+void UtilityDockViewTest::cardsGetTheirBodies()
+{
+    View v({page("P", {widget(Tab::Calendar, WidgetSize::Half), widget(Tab::Reminders, WidgetSize::Half),
+                       widget(Tab::Playback, WidgetSize::Full)}),
+            page("Q", {widget(Tab::Shelf, WidgetSize::Vertical)})});
+    v.state->expand("A");
+    QTRY_COMPARE(v.tiles().size(), 3);
+
+    QHash<QString, QQuickItem*> bodies;
+    for (QQuickItem* tile : v.tiles()) {
+        bodies.insert(tile->property("kind").toString(), View::body(tile));
+    }
+    QQuickItem* calendar = bodies.value("calendar");
+    QVERIFY(calendar);
+    QCOMPARE(calendar->property("size").toString(), QStringLiteral("half"));
+    QCOMPARE(calendar->property("accent").value<QColor>(), UtilityDockViewRules::cyan);
+    QTRY_VERIFY(calendar->property("shown").toBool());
+    // The bare playback card: its presentation by size, its model from the registry.
+    QQuickItem* playback = bodies.value("playback");
+    QVERIFY(playback);
+    QCOMPARE(playback->property("presentation").toString(), QStringLiteral("medium"));
+    QVERIFY(playback->property("model").value<QObject*>());
+    // A kind nobody registered a body for leaves its card empty.
+    QVERIFY(bodies.contains("reminders"));
+    QVERIFY(!bodies.value("reminders"));
+
+    // Re-rendering and closing keep the cards: only "shown" changes.
+    v.model->setDurevWidth(186);
+    QQuickItem* again = nullptr;
+    for (QQuickItem* tile : v.tiles()) {
+        if (tile->property("kind").toString() == "calendar")
+            again = View::body(tile);
+    }
+    QCOMPARE(again, calendar);
+    v.state->collapse("A");
+    QTRY_VERIFY(!calendar->property("shown").toBool() || v.tiles().isEmpty());
+
+    // Fixed properties of the registry reach the body, with the dispatch's own on top.
+    v.state->expand("A");
+    v.state->setSelectedPageID(v.state->pages().at(1).id);
+    QTRY_COMPARE(v.tiles().size(), 1);
+    QQuickItem* shelf = View::body(v.tiles().first());
+    QVERIFY(shelf);
+    QCOMPARE(shelf->property("provider").toString(), QStringLiteral("fixed"));
+    QCOMPARE(shelf->property("accent").value<QColor>(), UtilityDockViewRules::lime);
+    QCOMPARE(shelf->property("size").toString(), QStringLiteral("vertical"));
+}
+
+void UtilityDockViewTest::statusLineAndActivitiesFollowTheModels()
+{
+    DockFixture dock(twoPages());
+    QList<bool> playbackSwitches;
+    int chargingStarts = 0;
+    DockActivitySources activities;
+    activities.setHooks({[&](bool on) { playbackSwitches << on; }, [&] { ++chargingStarts; }});
+    UtilityDockViewModel model;
+    model.setActivities(&activities);
+    model.setState(dock.state.get());
+
+    model.appeared();
+    const bool playbackEnabled = dock->enabledTabs().contains(Tab::Playback);
+    QCOMPARE(playbackSwitches, QList<bool>{playbackEnabled});
+    QCOMPARE(chargingStarts, dock->enabledTabs().contains(Tab::Charging) ? 1 : 0);
+
+    QSignalSpy status(&model, &UtilityDockViewModel::statusLineChanged);
+    activities.setTrack(DockActivitySources::Track{true, "Night Drive"});
+    QVERIFY(!status.isEmpty());
+    QCOMPARE(model.statusLine(), playbackEnabled ? QStringLiteral("Playing \u00B7 Night Drive")
+                                                 : QStringLiteral("Focus, finish, keep moving"));
+    // An empty title is no track.
+    activities.setTrack(DockActivitySources::Track{true, ""});
+    QCOMPARE(model.statusLine(), QStringLiteral("Focus, finish, keep moving"));
+}
+
+void UtilityDockViewTest::activationTarget_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<bool>("open");
+    // h: pointer onto the target, o: off it, c: click, a number: milliseconds pass.
+    QTest::newRow("hover 70 ms: still closed") << "h 70" << false;
+    QTest::newRow("hover 80 ms: open") << "h 80" << true;
+    QTest::newRow("off for 540 ms: still open") << "h 100 o 540" << true;
+    QTest::newRow("off for 550 ms: closed") << "h 100 o 550" << false;
+    QTest::newRow("back before the close") << "h 100 o 300 h 600" << true;
+    QTest::newRow("click opens at once") << "c" << true;
+    QTest::newRow("click on an open dock closes it at once") << "h 100 c" << false;
+}
+
+void UtilityDockViewTest::activationTarget()
+{
+    QFETCH(QString, steps);
+    QFETCH(bool, open);
+    DockFixture dock;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    UtilityDockPanels panels(*dock.state, nullptr);
+    QQuickWindow window;
+    window.resize(400, 200);
+    std::unique_ptr<QQuickItem> target(panels.createActivationTarget(engine, "A"));
+    QVERIFY(target);
+    target->setParentItem(window.contentItem());
+    target->setPosition(QPointF(100, 0));
+    target->setSize(QSizeF(221, 48));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // A move to where the pointer already is makes no event: start away from the target.
+    QTest::mouseMove(&window, QPoint(5, 190));
+    QVERIFY(!dock->isExpanded("A"));
+
+    for (const QString& step : steps.split(' ')) {
+        if (step == "h")
+            QTest::mouseMove(&window, QPoint(200, 20));
+        else if (step == "o")
+            QTest::mouseMove(&window, QPoint(200, 150));
+        else if (step == "c")
+            QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, 20));
+        else
+            dock.clock.advance(step.toInt());
+    }
+    QCOMPARE(dock->isExpanded("A"), open);
+}
+
+void UtilityDockViewTest::openingNeverRebuildsTheOverlay()
+{
+    DockFixture dock(twoPages());
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    UtilityDockPanels panels(*dock.state, nullptr);
+    OverlayWindows overlay(engine);
+    overlay.setDockViews(&panels);
+
+    DisplayOverlayPlan display;
+    display.displayID = "A";
+    display.durev = DurevFrame{185, 32, 756, 0};
+    DisplayInfo info;
+    info.screen.frame = QRectF(0, 0, 1512, 982);
+    display.dock = OverlayRules::dockPanels(info, display.durev, false);
+    overlay.show(OverlayPlan{{display}});
+    dock->setResizeHandler("A", [&overlay](bool takes) { overlay.setDockTakesPointer("A", takes); });
+
+    QQuickWindow* panel = overlay.window("A", OverlayWindows::Kind::Dock);
+    QQuickWindow* activation = overlay.window("A", OverlayWindows::Kind::DockActivation);
+    QQuickItem* view = overlay.content("A", OverlayWindows::Kind::Dock);
+    QVERIFY(panel && activation && view);
+    QVERIFY(panel->flags().testFlag(Qt::WindowTransparentForInput));
+    QVERIFY(!activation->flags().testFlag(Qt::WindowTransparentForInput));
+    const QRect geometry = panel->geometry();
+    const int windows = overlay.windowCount();
+
+    dock->expand("A");
+    QCOMPARE(overlay.window("A", OverlayWindows::Kind::Dock), panel);
+    QCOMPARE(overlay.content("A", OverlayWindows::Kind::Dock), view);
+    QCOMPARE(panel->geometry(), geometry);
+    QCOMPARE(overlay.windowCount(), windows);
+    QVERIFY(!panel->flags().testFlag(Qt::WindowTransparentForInput));
+    QVERIFY(view->property("model").value<UtilityDockViewModel*>()->open());
+    // The panel's content size is the view's limit.
+    QCOMPARE(view->property("model").value<UtilityDockViewModel*>()->widthLimitValue().toDouble(),
+             display.dock->maxWidth);
+
+    dock->collapse("A");
+    QCOMPARE(overlay.window("A", OverlayWindows::Kind::Dock), panel);
+    QVERIFY(panel->flags().testFlag(Qt::WindowTransparentForInput));
+}
+
+QTEST_MAIN(UtilityDockViewTest)
+#include "UtilityDockViewTest.moc"
