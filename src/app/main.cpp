@@ -63,6 +63,7 @@
 #include "ShelfGridModel.h"
 #include "ShelfStore.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
@@ -92,6 +93,16 @@ public:
                   LiveState& live, AppDiagnostics& diagnostics, AppDelegate& delegate)
         : m_engine(engine), m_model(model), m_defaults(defaults), m_sizing(sizing), m_live(live),
           m_diagnostics(diagnostics), m_delegate(delegate) {}
+    // The window's view reads the app model: it must go before the model does.
+    ~GalleryWindow()
+    {
+        // Cleared first: hiding on the way out reports back here.
+        QQuickWindow* window = m_window.data();
+        m_window = nullptr;
+        delete window;
+    }
+    GalleryWindow(const GalleryWindow&) = delete;
+    GalleryWindow& operator=(const GalleryWindow&) = delete;
 
     void open()
     {
@@ -136,7 +147,7 @@ private:
     LiveState& m_live;
     AppDiagnostics& m_diagnostics;
     AppDelegate& m_delegate;
-    QQuickWindow* m_window = nullptr;
+    QPointer<QQuickWindow> m_window;
 };
 } // namespace
 

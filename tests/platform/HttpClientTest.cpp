@@ -110,7 +110,8 @@ void HttpClientTest::tricklingAnswerHitsTheWholeExchangeLimit()
     elapsed.start();
     const HttpResponse response = fetch(client, request);
     QCOMPARE(response.result, HttpResponse::Result::TimedOut);
-    QVERIFY(elapsed.elapsed() >= 700);
+    // The limit runs on a coarse timer, which may end up to 5 % early.
+    QVERIFY(elapsed.elapsed() >= 665);
     QVERIFY(response.body.isEmpty());
 }
 
