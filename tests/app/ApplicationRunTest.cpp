@@ -198,7 +198,7 @@ void ApplicationRunTest::tooLongRuntimeFolderStillRuns()
     QCOMPARE(first->state(), QProcess::Running);
     ::kill(pid_t(first->processId()), SIGTERM);
     QVERIFY(first->waitForFinished(patience));
-    QCOMPARE(first->exitCode(), 0);
+    QVERIFY2(first->exitCode() == 0, qPrintable(errorOutput(first).right(4000)));
 }
 
 void ApplicationRunTest::unusableLockExitsWithStatusOne()
