@@ -60,5 +60,6 @@ QString UserText::plainLine(const QString& text, int limit)
         if (isControl(c))
             c = QLatin1Char(' ');
     }
-    return truncated(plain.simplified(), limit);
+    // Cut after simplifying, so the cut may end on a space: trim again.
+    return truncated(plain.simplified(), limit).trimmed();
 }

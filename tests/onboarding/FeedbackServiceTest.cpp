@@ -156,6 +156,8 @@ void FeedbackServiceTest::answers_data()
         << 400 << QByteArray("{\"error\":\"Bad\\n\\u001b[31mthing\\u202e here \"}") << false << "" << "Bad [31mthing here";
     QTest::newRow("error text cut to 300 characters")
         << 400 << QByteArray("{\"error\":\"" + QByteArray(1000, 'e') + "\"}") << false << "" << QString(300, 'e');
+    QTest::newRow("a cut ending on a space is trimmed")
+        << 400 << QByteArray("{\"error\":\"" + QByteArray(299, 'e') + " tail\"}") << false << "" << QString(299, 'e');
     QTest::newRow("error text only control characters") << 400 << QByteArray(R"({"error":"\n\t"})") << false << "" << fallback;
     QTest::newRow("delivered, id a number: no receipt") << 200 << QByteArray(R"({"id":42})") << true << "" << "";
     QTest::newRow("delivered, empty body: no receipt") << 200 << QByteArray() << true << "" << "";
