@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUuid>
 
 #include <sys/stat.h>
 
@@ -430,7 +431,9 @@ void ClaudeCodeUsageTest::overTls()
 // shows up in no message, no error text and no file.
 void ClaudeCodeUsageTest::tokenNeverLeaves()
 {
-    const QByteArray token = "sk-ant-oat01-LEAKCANARY-7f3c9e";
+    // Made at run time: a checkout under the temporary folder holds this
+    // source, which must not count as a file holding the token.
+    const QByteArray token = "sk-ant-oat01-LEAKCANARY-" + QUuid::createUuid().toByteArray(QUuid::Id128);
     writeCredential(credential("\"accessToken\": \"" + token + "\", \"scopes\": [\"user:profile\"]"));
     LoopbackHttpsServer server;
     QVERIFY(server.isListening());
