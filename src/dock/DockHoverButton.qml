@@ -2,10 +2,11 @@ import QtQuick
 import QtQuick.Templates as T
 
 // A dock button that lights up faintly under the pointer and gives a little
-// when pressed.
+// when pressed; `fill` paints its own shape beneath the hover light.
 T.AbstractButton {
     id: control
     property real cornerRadius: 11
+    property color fill: "transparent"
     property string toolTip: ""
 
     hoverEnabled: true
@@ -15,11 +16,16 @@ T.AbstractButton {
 
     background: Rectangle {
         radius: control.cornerRadius
-        color: Qt.rgba(1, 1, 1, control.hovered ? 0.075 : 0)
-        border.width: 1
-        border.color: Qt.rgba(1, 1, 1, control.hovered ? 0.13 : 0)
-        Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
-        Behavior on border.color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
+        color: control.fill
+        Rectangle {
+            anchors.fill: parent
+            radius: control.cornerRadius
+            color: Qt.rgba(1, 1, 1, control.hovered ? 0.075 : 0)
+            border.width: 1
+            border.color: Qt.rgba(1, 1, 1, control.hovered ? 0.13 : 0)
+            Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
+            Behavior on border.color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
+        }
     }
 
     DockToolTip { text: control.toolTip; shown: control.hovered }
