@@ -61,6 +61,7 @@ inline void renderItemIfAsked(QQuickItem* item, const QString& name)
     const QString folder = qEnvironmentVariable("ZORVANE_RENDER_DIR");
     if (folder.isEmpty())
         return;
+    QDir().mkpath(folder);
     QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
     QVERIFY(grab);
     QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
