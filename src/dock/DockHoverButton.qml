@@ -9,6 +9,10 @@ T.AbstractButton {
     property color fill: "transparent"
     property string toolTip: ""
 
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
     hoverEnabled: true
     padding: 0
     scale: pressed ? 0.975 : hovered ? 1.012 : 1.0
