@@ -195,8 +195,9 @@ int main(int argc, char* argv[])
     CompositionServices::install(&compositionServices);
 
     DBusMediaPlayerBridge mediaPlayers(QDBusConnection::sessionBus());
-    QtHttpClient coverHttp(clock);
-    PlaybackLiveActivityModel playback({defaults, clock, mediaPlayers, coverHttp, [] {
+    // One HTTP client serves every caller: it keeps no state between requests.
+    QtHttpClient http(clock);
+    PlaybackLiveActivityModel playback({defaults, clock, mediaPlayers, http, [] {
                                             // Players refuse callers through the bus policy or a sandbox's
                                             // portal; the desktop's application permissions are the place.
                                             if (!QProcess::startDetached(QStringLiteral("gnome-control-center"),
@@ -219,7 +220,6 @@ int main(int argc, char* argv[])
     // Agent usage stays idle until a card or the setup view asks for it.
     LinuxProcessRunner processes;
     CodexBarRunner usageTool(CodexBarRunner::Config::fromEnvironment(), processes);
-    QtHttpClient http(clock);
     ClaudeCodeUsage claudeUsage(clock, http, QDir::homePath());
     ClaudeCodeUsage::setShared(&claudeUsage);
     AgentUsageMonitor agentUsage(defaults, clock, usageTool, claudeUsage);
@@ -250,7 +250,8 @@ int main(int argc, char* argv[])
     DockBatterySource::setShared(&dockBattery);
     UtilityDockServices dockServices(dock);
     // An open dock covers the notch, so the automatic rim stays off that display.
-    compositionServices.setDockExpanded([&dock](const QString& id) { return dock.expandedDisplays().contains(id); });
+    const auto dockCoversDisplay = [&dock](const QString& id) { return dock.expandedDisplays().contains(id); };
+    compositionServices.setDockExpanded(dockCoversDisplay);
     QObject::connect(&dock, &UtilityDockState::expandedDisplaysChanged, &compositionServices,
                      &ChargingCompositionServices::dockChanged);
 
@@ -316,11 +317,9 @@ int main(int argc, char* argv[])
     AppModel::setShared(&model);
 
     // The tour and the feedback form of the gallery window.
-    QtHttpClient feedbackHttp(clock);
-    FeedbackService feedback(feedbackHttp, log, &FeedbackService::linuxVersion, {});
+    FeedbackService feedback(http, log, &FeedbackService::linuxVersion, {});
     FeedbackService::setShared(&feedback);
-    OnboardingTours::install({model, defaults, sizing, clock, &liveServices,
-                              [&dock](const QString& id) { return dock.expandedDisplays().contains(id); }});
+    OnboardingTours::install({model, defaults, sizing, clock, &liveServices, dockCoversDisplay});
     QObject::connect(&dock, &UtilityDockState::expandedDisplaysChanged, &app, &OnboardingTours::dockExpansionChanged);
 
     StatusMenu statusMenu(model, UpdateManager::shared(), &dockServices, nullptr);

@@ -26,9 +26,9 @@ Item {
             font.pixelSize: 24
             font.weight: Font.DemiBold
         }
-        DockPillButton {
+        DockHoverButton {
             objectName: "focusButton"
-            radius: 6
+            cornerRadius: 6
             leftPadding: 0
             rightPadding: 4
             topPadding: 2

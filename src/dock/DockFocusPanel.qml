@@ -37,13 +37,13 @@ Item {
             spacing: 7
             Repeater {
                 model: countdown.presets
-                DockPillButton {
+                DockHoverButton {
                     required property int modelData
                     readonly property bool selected: modelData === countdown.focusMinutes
                     objectName: "preset" + modelData
                     implicitWidth: Math.max(52, presetTitle.implicitWidth + 16)
                     implicitHeight: 36
-                    radius: 18
+                    cornerRadius: 18
                     fill: selected ? Qt.rgba(root.lime.r, root.lime.g, root.lime.b, 0.18) : Qt.rgba(1, 1, 1, 0.07)
                     Accessible.name: presetTitle.text
                     contentItem: Text {
@@ -65,11 +65,11 @@ Item {
             Layout.topMargin: 18
             spacing: 9
 
-            DockPillButton {
+            DockHoverButton {
                 objectName: "mainButton"
                 Layout.fillWidth: true
                 implicitHeight: 42
-                radius: 21
+                cornerRadius: 21
                 fill: root.lime
                 Accessible.name: countdown.panelButtonTitle
                 contentItem: Item {
@@ -98,15 +98,15 @@ Item {
                 onClicked: countdown.press()
             }
 
-            DockPillButton {
+            DockHoverButton {
                 objectName: "resetButton"
                 visible: countdown.showsReset
                 implicitWidth: 42
                 implicitHeight: 42
-                radius: 21
+                cornerRadius: 21
                 fill: Qt.rgba(1, 1, 1, 0.09)
-                toolTipText: "Reset timer"
-                Accessible.name: toolTipText
+                toolTip: "Reset timer"
+                Accessible.name: toolTip
                 contentItem: SymbolIcon {
                     name: "arrow.counterclockwise"
                     size: 14

@@ -33,14 +33,9 @@ Item {
             ctx.stroke()
         }
     }
-    DropArea {
+    DockDropArea {
         id: area
         anchors.fill: parent
-        onDropped: (drop) => {
-            const ok = cell.onDrop(drop.hasText ? [drop.text] : [])
-            drop.accepted = ok
-            if (ok)
-                drop.acceptProposedAction()
-        }
+        take: cell.onDrop
     }
 }

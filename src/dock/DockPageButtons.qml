@@ -65,9 +65,8 @@ Rectangle {
                 height: 38
                 toolTip: modelData.title
                 Accessible.name: modelData.title
-                contentItem: Rectangle {
-                    radius: 11
-                    color: modelData.selected ? strip.lime : "transparent"
+                fill: modelData.selected ? strip.lime : "transparent"
+                contentItem: Item {
                     SymbolIcon {
                         anchors.centerIn: parent
                         name: modelData.icon

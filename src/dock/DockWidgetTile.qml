@@ -88,14 +88,9 @@ Item {
                 Drag.supportedActions: Qt.MoveAction
                 Drag.mimeData: ({ "text/plain": tile.dock.dragPayload(tile.widgetID) })
             }
-            DropArea {
+            DockDropArea {
                 anchors.fill: parent
-                onDropped: (drop) => {
-                    const ok = tile.dock.dropOnTile(drop.hasText ? [drop.text] : [], tile.listIndex)
-                    drop.accepted = ok
-                    if (ok)
-                        drop.acceptProposedAction()
-                }
+                take: (strings) => tile.dock.dropOnTile(strings, tile.listIndex)
             }
             // 2: the selection outline.
             Rectangle {

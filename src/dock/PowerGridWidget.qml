@@ -173,9 +173,9 @@ Item {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                     }
-                    DockPillButton {
+                    DockHoverButton {
                         objectName: "removePermission"
-                        radius: 14
+                        cornerRadius: 14
                         implicitHeight: Math.max(24, removeLabel.implicitHeight)
                         leftPadding: 7
                         rightPadding: 7

@@ -4,9 +4,11 @@ import QtQuick.Layouts
 import Zorvane.Resources
 
 // One power mode: a symbol tile, its title and detail, and a switch. The
-// switch shows the dock state's flag and only asks for a change.
-Item {
+// switch shows the dock state's flag and only asks for a change. The row is
+// the dock's hover surface.
+DockHoverSurface {
     id: row
+    cornerRadius: 13
     // A row of the power model: title, detail, symbol, on, switchable and metrics.
     property var spec: ({})
     property color tint: "white"
@@ -21,15 +23,6 @@ Item {
     Accessible.name: spec.title || ""
     Accessible.description: spec.detail || ""
     Accessible.checked: on
-
-    HoverHandler { id: hover }
-    Rectangle {
-        anchors.fill: parent
-        radius: 13
-        color: Qt.rgba(1, 1, 1, hover.hovered ? 0.07 : 0.035)
-        border.width: hover.hovered ? 1 : 0
-        border.color: Qt.rgba(1, 1, 1, 0.1)
-    }
 
     RowLayout {
         id: content

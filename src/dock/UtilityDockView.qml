@@ -123,9 +123,8 @@ Item {
                     cornerRadius: 18
                     toolTip: dock.previewMode ? "Preview only" : "Close utility dock"
                     Accessible.name: "Close utility dock"
-                    contentItem: Rectangle {
-                        radius: 18
-                        color: Qt.rgba(1, 1, 1, 0.09)
+                    fill: Qt.rgba(1, 1, 1, 0.09)
+                    contentItem: Item {
                         SymbolIcon {
                             anchors.centerIn: parent
                             name: "chevron.up"

@@ -1,5 +1,7 @@
 #include "GalleryRules.h"
 
+#include "DesignPreview.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -100,14 +102,10 @@ std::optional<DisplayInfo> displayWithID(const QList<DisplayInfo>& displays, con
 
 QSizeF hardwareSize(const QList<DisplayInfo>& displays, const QString& selectedDisplay, const Appearance& draft)
 {
+    std::optional<QSizeF> notch;
     if (const auto display = displayWithID(displays, selectedDisplay); display && display->notched)
-        return display->durev.size();
-    const auto finiteOr = [](const std::optional<double>& value, double fallback) {
-        return value && std::isfinite(*value) ? *value : fallback;
-    };
-    const double width = std::min(std::max(finiteOr(draft.simulatedWidth, 185), 80.0), 300.0);
-    const double height = std::min(std::max(finiteOr(draft.simulatedHeight, 32), 12.0), 50.0);
-    return {width, height};
+        notch = display->durev.size();
+    return DesignPreview::themeDurevSize(notch, draft, true);
 }
 
 QString kindBadge(const Theme& theme)

@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "Clock.h"
 #include "Defaults.h"
+#include "DesignPreview.h"
 #include "DurevSizingStore.h"
 #include "LiveServices.h"
 #include "Theme.h"
@@ -287,12 +288,7 @@ QSizeF OnboardingTour::hardwareSize() const
         return display->durev.size();
     if (m_needsDurevSetup)
         return QSizeF(m_durevWidth, m_durevHeight);
-    const Appearance& draft = m_model.draft();
-    const auto finiteOr = [](const std::optional<double>& v, double fallback) {
-        return v && std::isfinite(*v) ? *v : fallback;
-    };
-    return QSizeF(std::clamp(finiteOr(draft.simulatedWidth, 185), 80.0, 300.0),
-                  std::clamp(finiteOr(draft.simulatedHeight, 32), 12.0, 50.0));
+    return DesignPreview::themeDurevSize(std::nullopt, m_model.draft(), true);
 }
 
 bool OnboardingTour::dockEnabled() const

@@ -123,7 +123,7 @@ std::optional<QByteArray> writeTemporary(const QString& folder, const QString& n
 
 } // namespace
 
-class VdirEventStore::Worker : public QObject {
+class VdirEventStore::Worker {
 public:
     struct Collection {
         QString path;
@@ -324,12 +324,13 @@ private:
 };
 
 VdirEventStore::VdirEventStore(Defaults& defaults, Clock& clock, FileChooser& chooser, QObject* parent)
-    : EventStore(parent), m_defaults(defaults), m_clock(clock), m_chooser(chooser), m_worker(new Worker)
+    : EventStore(parent)
+    , m_defaults(defaults)
+    , m_clock(clock)
+    , m_chooser(chooser)
+    , m_worker(std::make_unique<Worker>())
+    , m_queue(QStringLiteral("event store"))
 {
-    m_worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread.setObjectName(QStringLiteral("event store"));
-    m_thread.start();
     m_debounce = m_clock.createTimer();
     m_debounce->setSingleShot(true);
     m_debounce->setCallback([this] { emit changed(); });
@@ -337,11 +338,7 @@ VdirEventStore::VdirEventStore(Defaults& defaults, Clock& clock, FileChooser& ch
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &VdirEventStore::watchedChanged);
 }
 
-VdirEventStore::~VdirEventStore()
-{
-    m_thread.quit();
-    m_thread.wait();
-}
+VdirEventStore::~VdirEventStore() = default;
 
 QStringList VdirEventStore::roots() const
 {
@@ -407,7 +404,7 @@ void VdirEventStore::fetchReminders(const QDateTime& completedFrom, const QDateT
 {
     QPointer<QObject> guard(context);
     const QStringList roots = this->roots();
-    QMetaObject::invokeMethod(m_worker, [this, roots, completedFrom, completedTo, guard, done = std::move(done)] {
+    m_queue.post([this, roots, completedFrom, completedTo, guard, done = std::move(done)] {
         const Worker::Scan scan = m_worker->scan(roots);
         ReminderFetch fetch;
         fetch.access = scan.access;
@@ -437,7 +434,7 @@ void VdirEventStore::fetchEvents(const QDateTime& from, const QDateTime& to, QOb
 {
     QPointer<QObject> guard(context);
     const QStringList roots = this->roots();
-    QMetaObject::invokeMethod(m_worker, [this, roots, from, to, guard, done = std::move(done)] {
+    m_queue.post([this, roots, from, to, guard, done = std::move(done)] {
         const Worker::Scan scan = m_worker->scan(roots);
         EventFetch fetch;
         fetch.access = scan.access;
@@ -460,7 +457,7 @@ void VdirEventStore::fetchEvents(const QDateTime& from, const QDateTime& to, QOb
 void VdirEventStore::completeReminder(const QString& id, const QDateTime& when, QObject* context, Saved done)
 {
     QPointer<QObject> guard(context);
-    QMetaObject::invokeMethod(m_worker, [this, id, when, guard, done = std::move(done)] {
+    m_queue.post([this, id, when, guard, done = std::move(done)] {
         const std::optional<Failure> failure = m_worker->complete(id, when);
         QMetaObject::invokeMethod(this, [guard, failure, done] {
             if (guard)
@@ -476,7 +473,7 @@ void VdirEventStore::addReminder(const QString& title, const std::optional<QDate
     if (folder.isEmpty() && !m_collections.isEmpty())
         folder = m_collections.first();
     const QDateTime now = m_clock.now();
-    QMetaObject::invokeMethod(m_worker, [this, folder, title, due, now, guard, done = std::move(done)] {
+    m_queue.post([this, folder, title, due, now, guard, done = std::move(done)] {
         const std::optional<Failure> failure = m_worker->add(folder, title, due, now);
         QMetaObject::invokeMethod(this, [guard, failure, done] {
             if (guard)
@@ -507,5 +504,5 @@ void VdirEventStore::requestAccess(QObject* context, AccessAnswer done)
 
 void VdirEventStore::reset()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->clear(); });
+    m_queue.post([this] { m_worker->clear(); });
 }

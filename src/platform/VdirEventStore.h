@@ -1,10 +1,10 @@
 #pragma once
 
 #include "EventStore.h"
+#include "SerialQueue.h"
 
 #include <QFileSystemWatcher>
 #include <QStringList>
-#include <QThread>
 
 #include <memory>
 
@@ -61,8 +61,9 @@ private:
     Defaults& m_defaults;
     Clock& m_clock;
     FileChooser& m_chooser;
-    QThread m_thread;
-    Worker* m_worker = nullptr;
+    std::unique_ptr<Worker> m_worker;
+    // Declared after the worker: it goes first, waiting for the job that runs.
+    SerialQueue m_queue;
     QFileSystemWatcher m_watcher;
     std::unique_ptr<ClockTimer> m_debounce;
     QStringList m_collections;

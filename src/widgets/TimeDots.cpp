@@ -147,12 +147,15 @@ const QStringList& monthAbbreviations()
     return names;
 }
 
-void drawDots(QPainter& painter, QSizeF canvas, int columns, int rows, double gap, bool monthLabels,
+void drawDots(QPainter& painter, QSizeF canvas, const DotGrid& grid,
               const std::function<std::optional<DotState>(int, int)>& state, const DotColors& colors)
 {
+    const int rows = grid.rows;
+    const int columns = grid.columns;
+    const bool monthLabels = grid.monthLabels;
     if (rows <= 0 || columns <= 0)
         return;
-    const DotGridGeometry g = DotGridGeometry::compute(canvas, columns, rows, gap, monthLabels);
+    const DotGridGeometry g = DotGridGeometry::compute(canvas, columns, rows, grid.gap, monthLabels);
     QColor past(Qt::white);
     past.setAlphaF(0.2f);
     QColor future = colors.lime;
@@ -208,13 +211,9 @@ void drawDots(QPainter& painter, QSizeF canvas, int columns, int rows, double ga
 void drawTimeDots(QPainter& painter, QSizeF canvas, const TimeDotsSnapshot& s, TimeDotsMode mode, bool monthLabels,
                   const DotColors& colors)
 {
-    const DotGrid grid = dotGrid(s, mode, monthLabels);
-    if (mode == TimeDotsMode::Month)
-        drawDots(painter, canvas, grid.columns, grid.rows, grid.gap, grid.monthLabels,
-                 [&s](int i, int j) { return monthDotState(s, i, j); }, colors);
-    else
-        drawDots(painter, canvas, grid.columns, grid.rows, grid.gap, grid.monthLabels,
-                 [&s](int i, int j) { return yearDotState(s, i, j); }, colors);
+    const auto state = mode == TimeDotsMode::Month ? monthDotState : yearDotState;
+    drawDots(painter, canvas, dotGrid(s, mode, monthLabels), [&s, state](int i, int j) { return state(s, i, j); },
+             colors);
 }
 
 namespace TimeDotsText {

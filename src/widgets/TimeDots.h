@@ -85,7 +85,7 @@ struct DotColors {
 
 const QStringList& monthAbbreviations();
 
-void drawDots(QPainter& painter, QSizeF canvas, int columns, int rows, double gap, bool monthLabels,
+void drawDots(QPainter& painter, QSizeF canvas, const DotGrid& grid,
               const std::function<std::optional<DotState>(int row, int column)>& state, const DotColors& colors);
 // The whole dots surface of a card.
 void drawTimeDots(QPainter& painter, QSizeF canvas, const TimeDotsSnapshot& s, TimeDotsMode mode, bool monthLabels,

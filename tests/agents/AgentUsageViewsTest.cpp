@@ -4,13 +4,12 @@
 #include "Defaults.h"
 #include "DesktopServices.h"
 #include "FakeUsageTool.h"
+#include "QmlViewHost.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -88,14 +87,7 @@ std::unique_ptr<QQuickItem> AgentUsageViewsTest::load(const QByteArray& qml, QQu
 
 void AgentUsageViewsTest::render(QQuickItem* item, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("ZORVANE_RENDER_DIR");
-    if (folder.isEmpty())
-        return;
-    QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
-    QVERIFY(grab);
-    QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
-    QVERIFY(ready.wait(5000));
-    QVERIFY(grab->saveToFile(QDir(folder).filePath(name + QStringLiteral(".png"))));
+    renderItemIfAsked(item, name);
 }
 
 QQuickItem* AgentUsageViewsTest::find(QQuickItem* root, const QString& objectName)

@@ -1,5 +1,6 @@
 #include "CompositionArtworkItem.h"
 #include "DurevFitEditor.h"
+#include "QmlViewHost.h"
 #include "ThemeArtworkItem.h"
 #include "ViewHostFixture.h"
 
@@ -15,18 +16,6 @@ Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
 
 namespace {
-
-// By the visual tree: Repeater delegates are not QObject children of the view.
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // One of the hosts in tools/view-host/hosts, shown over a fixture.
 struct HostedView {

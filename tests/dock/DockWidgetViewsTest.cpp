@@ -1,13 +1,11 @@
 #include "DockBatteryModel.h"
 #include "DockFixtures.h"
+#include "QmlViewHost.h"
 
-#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickItemGrabResult>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -37,26 +35,15 @@ QSizeF bodySize(const QString& size)
     return {width, height};
 }
 
-QQuickItem* find(QQuickItem* root, const QString& objectName)
-{
-    if (root->objectName() == objectName)
-        return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = find(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
-
 bool shows(QQuickItem* root, const QString& objectName)
 {
-    QQuickItem* item = find(root, objectName);
+    QQuickItem* item = findItem(root, objectName);
     return item && item->isVisible();
 }
 
 QString textOf(QQuickItem* root, const QString& objectName)
 {
-    QQuickItem* item = find(root, objectName);
+    QQuickItem* item = findItem(root, objectName);
     return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(objectName);
 }
 
@@ -170,19 +157,12 @@ Rectangle {
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get()))
         return nullptr;
-    return find(m_host.get(), QStringLiteral("body"));
+    return findItem(m_host.get(), QStringLiteral("body"));
 }
 
 void DockWidgetViewsTest::render(const QString& name)
 {
-    const QString folder = qEnvironmentVariable("ZORVANE_RENDER_DIR");
-    if (folder.isEmpty())
-        return;
-    QSharedPointer<QQuickItemGrabResult> grab = m_host->grabToImage();
-    QVERIFY(grab);
-    QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
-    QVERIFY(ready.wait(5000));
-    QVERIFY(grab->saveToFile(QDir(folder).filePath(name + QStringLiteral(".png"))));
+    renderItemIfAsked(m_host.get(), name);
 }
 
 void DockWidgetViewsTest::click(QQuickItem* item)
@@ -252,7 +232,7 @@ void DockWidgetViewsTest::refusedSwitchSpringsBackAndSaysWhy()
     m_power->assertions.setRefusing(PowerAssertionKind::Display, true);
     QQuickItem* body = load("PowerGridWidget", "half");
     QVERIFY(body);
-    QQuickItem* toggle = find(body, "switch");
+    QQuickItem* toggle = findItem(body, "switch");
     click(toggle);
     QVERIFY(!m_power->state->keepDisplayAwake());
     QVERIFY(!toggle->property("checked").toBool());
@@ -261,11 +241,11 @@ void DockWidgetViewsTest::refusedSwitchSpringsBackAndSaysWhy()
 
     // Allowed now: the switch follows the flag, and its tile turns lime.
     m_power->assertions.setRefusing(PowerAssertionKind::Display, false);
-    toggle = find(body, "switch");
+    toggle = findItem(body, "switch");
     click(toggle);
     QVERIFY(m_power->state->keepDisplayAwake());
-    QTRY_VERIFY(find(body, "switch")->property("checked").toBool());
-    QCOMPARE(find(body, "tileSymbol")->property("color").value<QColor>(), QColor(Qt::black));
+    QTRY_VERIFY(findItem(body, "switch")->property("checked").toBool());
+    QCOMPARE(findItem(body, "tileSymbol")->property("color").value<QColor>(), QColor(Qt::black));
     render("PowerGridWidget-half-on");
 }
 
@@ -274,24 +254,24 @@ void DockWidgetViewsTest::focusButtonsDriveTheCountdown()
     QQuickItem* compact = load("CompactFocusWidget", "half");
     QVERIFY(compact);
     QCOMPARE(textOf(compact, "time"), QStringLiteral("25:00"));
-    click(find(compact, "focusButton"));
+    click(findItem(compact, "focusButton"));
     QVERIFY(m_live->focusEnd());
     QCOMPARE(textOf(compact, "focusButtonTitle"), QStringLiteral("Pause"));
 
     m_live->resetFocus();
     QQuickItem* panel = load("DockFocusPanel", "tall");
     QVERIFY(panel);
-    click(find(panel, "preset50"));
+    click(findItem(panel, "preset50"));
     QCOMPARE(m_power->state->focusMinutes(), 50);
     QCOMPARE(textOf(panel, "time"), QStringLiteral("50:00"));
     QVERIFY(!m_live->focusEnd());
-    click(find(panel, "mainButton"));
+    click(findItem(panel, "mainButton"));
     QVERIFY(m_live->focusEnd());
     QVERIFY(!shows(panel, "presets"));
     QVERIFY(shows(panel, "resetButton"));
     QCOMPARE(textOf(panel, "mainButtonTitle"), QStringLiteral("Pause"));
     render("DockFocusPanel-tall-running");
-    click(find(panel, "resetButton"));
+    click(findItem(panel, "resetButton"));
     QCOMPARE(m_live->focusRemaining(), 0.0);
     QVERIFY(shows(panel, "presets"));
 }
@@ -305,7 +285,7 @@ void DockWidgetViewsTest::batteryCardStartsTheSourceWhenShown()
     QCOMPARE(m_battery.starts, 1);
     QCOMPARE(textOf(body, "percent"), QStringLiteral("72%"));
     QCOMPARE(textOf(body, "caption"), QStringLiteral("Charging"));
-    QCOMPARE(find(body, "barFill")->width(), find(body, "bar")->width() * 0.72);
+    QCOMPARE(findItem(body, "barFill")->width(), findItem(body, "bar")->width() * 0.72);
 }
 
 QTEST_MAIN(DockWidgetViewsTest)

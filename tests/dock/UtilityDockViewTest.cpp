@@ -7,6 +7,7 @@
 #include "DockShapeItem.h"
 #include "DockWidgetBodies.h"
 #include "OverlayWindows.h"
+#include "QmlViewHost.h"
 #include "UtilityDockEditCallbacks.h"
 #include "UtilityDockPanels.h"
 #include "UtilityDockViewModel.h"
@@ -71,21 +72,9 @@ struct View : DockFixture {
     template<typename T = QQuickItem>
     T* find(const QString& name) const
     {
-        for (QQuickItem* item : items()) {
-            if (item->objectName() == name)
-                return qobject_cast<T*>(item);
-        }
-        return nullptr;
+        return qobject_cast<T*>(findItem(root, name));
     }
-    QList<QQuickItem*> all(const QString& name) const
-    {
-        QList<QQuickItem*> out;
-        for (QQuickItem* item : items()) {
-            if (item->objectName() == name && item->isVisible())
-                out << item;
-        }
-        return out;
-    }
+    QList<QQuickItem*> all(const QString& name) const { return visibleItems(root, name); }
     QList<QQuickItem*> tiles() const
     {
         QList<QQuickItem*> out;

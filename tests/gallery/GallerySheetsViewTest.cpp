@@ -3,6 +3,7 @@
 #include "DesktopServices.h"
 #include "DurevGeometryLabModel.h"
 #include "GalleryFlags.h"
+#include "QmlViewHost.h"
 #include "SettingsSheetModel.h"
 #include "UpdateManager.h"
 
@@ -11,7 +12,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -116,14 +116,7 @@ QQuickItem* GallerySheetsViewTest::load(const QUrl& url, QVariantMap properties,
 
 void GallerySheetsViewTest::render(const QString& name)
 {
-    const QString folder = qEnvironmentVariable("ZORVANE_RENDER_DIR");
-    if (folder.isEmpty())
-        return;
-    QSharedPointer<QQuickItemGrabResult> grab = m_sheet->grabToImage();
-    QVERIFY(grab);
-    QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
-    QVERIFY(ready.wait(5000));
-    QVERIFY(grab->saveToFile(QDir(folder).filePath(name + QStringLiteral(".png"))));
+    renderItemIfAsked(m_sheet.get(), name);
 }
 
 QObject* GallerySheetsViewTest::find(const QString& objectName) const

@@ -4,6 +4,7 @@
 #include "LiveState.h"
 #include "MetricSource.h"
 #include "PowerSource.h"
+#include "QmlViewHost.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -24,17 +25,6 @@ Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
 
 namespace {
-
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 int countItems(QQuickItem* root, const QString& prefix)
 {

@@ -1,6 +1,7 @@
 #include "AppModelFixture.h"
 #include "FeedbackFormModel.h"
 #include "OnboardingTour.h"
+#include "QmlViewHost.h"
 #include "ReleaseHighlights.h"
 
 #include <QDir>
@@ -73,21 +74,6 @@ QQuickItem* OnboardingViewsTest::load(const QString& file, const QVariantMap& pr
     return m_root.get();
 }
 
-namespace {
-// Repeaters' items are reached through the item tree, not the object tree.
-QQuickItem* findItem(QQuickItem* root, const QString& objectName)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == objectName)
-        return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
-} // namespace
 
 QQuickItem* OnboardingViewsTest::find(const QString& objectName) const
 {

@@ -1,14 +1,9 @@
 #include "CalendarDockModel.h"
 #include "EventsFixture.h"
 #include "ReminderDockStore.h"
+#include "QmlViewHost.h"
 #include "UtilityDockState.h"
 
-#include <QDir>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickItemGrabResult>
-#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -17,65 +12,28 @@ Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
 
 namespace {
 
-// One card body in a window of its own, sized as the dock would size it.
-struct CardHost {
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> card;
-
+// One card body in a dark window of its own, sized as the dock would size it.
+struct CardHost : QmlViewHost {
     QString load(const QString& file, const QVariantMap& properties, QSize size)
     {
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zorvane/Widgets/") + file));
-        card.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
-        if (!card)
-            return component.errorString();
-        window.resize(size);
-        window.setColor(QColor(20, 20, 24));
-        card->setParentItem(window.contentItem());
-        card->setSize(size);
-        return {};
-    }
-    QQuickItem* find(const QString& name) const { return card->findChild<QQuickItem*>(name); }
-    bool shows(const QString& name) const { return find(name) && find(name)->isVisible(); }
-    QString text(const QString& name) const { return find(name) ? find(name)->property("text").toString() : "<none>"; }
-    // Items made by repeaters hang in the item tree only, so it is walked.
-    static void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out)
-    {
-        if (item->objectName() == name && item->isVisible())
-            out << item;
-        for (QQuickItem* child : item->childItems())
-            collect(child, name, out);
-    }
-    QList<QQuickItem*> visibleAll(const QString& name) const
-    {
-        QList<QQuickItem*> out;
-        collect(card.get(), name, out);
-        return out;
+        return QmlViewHost::load(QUrl(QStringLiteral("qrc:/Zorvane/Widgets/") + file), properties, size,
+                                 QColor(20, 20, 24));
     }
     QStringList texts(const QString& name) const
     {
         QStringList out;
-        for (QQuickItem* item : visibleAll(name))
+        for (QQuickItem* item : visible(name))
             out << item->property("text").toString();
         return out;
     }
     // Saves a picture of the card when ZORVANE_CARD_PICTURES names a folder.
     void picture(const QString& name)
     {
-        const QString folder = qEnvironmentVariable("ZORVANE_CARD_PICTURES");
-        if (folder.isEmpty())
+        if (qEnvironmentVariableIsEmpty("ZORVANE_CARD_PICTURES"))
             return;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QImage image = window.grabWindow();
-        QDir().mkpath(folder);
-        image.save(folder + "/" + name + ".png");
-    }
-    ~CardHost()
-    {
-        if (card)
-            card->setParentItem(nullptr);
+        savePictureIfAsked("ZORVANE_CARD_PICTURES", name, window.grabWindow());
     }
 };
 
@@ -122,7 +80,7 @@ struct CalendarFixture : EventsFixture {
     {
         return host.load("CalendarGridWidget.qml", {{"size", size}, {"shown", true}}, cardSize(size));
     }
-    CalendarDockModel* model() const { return host.card->property("model").value<CalendarDockModel*>(); }
+    CalendarDockModel* model() const { return host.root->property("model").value<CalendarDockModel*>(); }
 };
 
 } // namespace
@@ -228,7 +186,7 @@ void EventCardsTest::grantShowsTheListWithoutReopening()
     f.store.reminders = {reminder("a", "Water plants", at(2026, 3, 10, 18))};
     QCOMPARE(f.load("tall"), QString());
     f.settle();
-    QQuickItem* button = f.host.visibleAll("promptButton").value(0);
+    QQuickItem* button = f.host.visible("promptButton").value(0);
     QVERIFY(button);
     QMetaObject::invokeMethod(button, "clicked");
     f.settle();
@@ -244,22 +202,22 @@ void EventCardsTest::addField()
     f.settle();
     QQuickItem* field = f.host.find("newTitleField");
     QVERIFY(field);
-    f.host.card->setProperty("newTitle", "   ");
+    f.host.root->setProperty("newTitle", "   ");
     QMetaObject::invokeMethod(field, "accepted");
     f.settle();
     QVERIFY(f.store.added.isEmpty());
-    f.host.card->setProperty("newTitle", "Book dentist");
+    f.host.root->setProperty("newTitle", "Book dentist");
     QMetaObject::invokeMethod(field, "accepted");
     f.settle();
     QCOMPARE(f.store.added.size(), 1);
-    QCOMPARE(f.host.card->property("newTitle").toString(), QString());
+    QCOMPARE(f.host.root->property("newTitle").toString(), QString());
     QCOMPARE(f.host.texts("reminderTitle"), QStringList{"Book dentist"});
     // A refused addition leaves the text where it was.
     f.store.saveFailure = EventStore::Failure{EventStore::Failure::Kind::Store, "refused"};
-    f.host.card->setProperty("newTitle", "Call Ann");
+    f.host.root->setProperty("newTitle", "Call Ann");
     QMetaObject::invokeMethod(field, "accepted");
     f.settle();
-    QCOMPARE(f.host.card->property("newTitle").toString(), QStringLiteral("Call Ann"));
+    QCOMPARE(f.host.root->property("newTitle").toString(), QStringLiteral("Call Ann"));
 }
 
 void EventCardsTest::legacyImportKeepsFailedTasksOffered()
@@ -375,7 +333,7 @@ void EventCardsTest::calendarPrompts()
     f.settle();
     QCOMPARE(f.host.texts("promptTitle"), QStringList{title});
     QCOMPARE(f.host.texts("promptButton"), QStringList{button});
-    const QList<QQuickItem*> texts = f.host.card->findChildren<QQuickItem*>();
+    const QList<QQuickItem*> texts = f.host.root->findChildren<QQuickItem*>();
     const bool caption = std::any_of(texts.begin(), texts.end(), [](QQuickItem* i) {
         return i->isVisible() && i->property("text").toString() == QStringLiteral("Your day, at a glance");
     });
@@ -385,7 +343,7 @@ void EventCardsTest::calendarPrompts()
     if (access == int(EventStore::Access::NotDetermined)) {
         // While the request runs the card shows the loading label.
         f.store.holding = true;
-        QMetaObject::invokeMethod(f.host.visibleAll("promptButton").value(0), "clicked");
+        QMetaObject::invokeMethod(f.host.visible("promptButton").value(0), "clicked");
         QVERIFY(f.host.shows("loading"));
     }
 }
@@ -399,7 +357,7 @@ void EventCardsTest::calendarLoopFollowsShown()
     f.clock.advance(60 * 1000);
     f.settle();
     QCOMPARE(f.store.eventFetches, 2);
-    f.host.card->setProperty("shown", false);
+    f.host.root->setProperty("shown", false);
     f.clock.advance(5 * 60 * 1000);
     f.settle();
     QCOMPARE(f.store.eventFetches, 2);

@@ -1,5 +1,5 @@
-#include "CardBodyHost.h"
 #include "MirrorCameraFixture.h"
+#include "QmlViewHost.h"
 
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -8,6 +8,8 @@ Q_IMPORT_QML_PLUGIN(Zorvane_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
 
 namespace {
+const QUrl mirrorCard(QStringLiteral("qrc:/Zorvane/Widgets/MirrorGridWidget.qml"));
+
 QVariantMap properties(MirrorCameraModel& model, const QString& size, bool shown = true)
 {
     return {{"model", QVariant::fromValue(&model)}, {"size", size}, {"shown", shown}, {"accent", QColor("#ff9f0a")}};
@@ -69,8 +71,8 @@ void MirrorGridWidgetTest::contentFollowsPhase()
     if (setup == "asking")
         model.requestPermission();
 
-    CardBodyHost host;
-    QCOMPARE(host.load("MirrorGridWidget.qml", properties(model, "half"), QSize(150, 120)), QString());
+    QmlViewHost host;
+    QCOMPARE(host.load(mirrorCard, properties(model, "half"), QSize(150, 120)), QString());
     if (setup == "running" || setup == "paused")
         f.camera.answerStart();
     if (setup == "failed")
@@ -110,15 +112,15 @@ void MirrorGridWidgetTest::sizes()
     QFETCH(bool, symbol);
     MirrorCameraFixture f;
     MirrorCameraModel& model = f.withCameras({"a"}).make();
-    CardBodyHost host;
-    QCOMPARE(host.load("MirrorGridWidget.qml", properties(model, size), QSize(300, 300)), QString());
+    QmlViewHost host;
+    QCOMPARE(host.load(mirrorCard, properties(model, size), QSize(300, 300)), QString());
     QCOMPARE(host.shows("promptSymbol"), symbol);
     const QQuickItem* title = host.find("promptTitle");
     // The tall prompt sits in the middle; the others start at the top left.
     if (symbol)
-        QVERIFY(title->mapToItem(host.body.get(), QPointF()).y() > 60);
+        QVERIFY(title->mapToItem(host.root.get(), QPointF()).y() > 60);
     else
-        QCOMPARE(title->mapToItem(host.body.get(), QPointF()), QPointF());
+        QCOMPARE(title->mapToItem(host.root.get(), QPointF()), QPointF());
 
     model.enable();
     f.camera.answerStart();
@@ -133,8 +135,8 @@ void MirrorGridWidgetTest::pauseResumeAndStop()
     f.withCameras({"a"});
     MirrorCameraModel& model = f.make();
     model.enable();
-    CardBodyHost host;
-    QCOMPARE(host.load("MirrorGridWidget.qml", properties(model, "full"), QSize(300, 140)), QString());
+    QmlViewHost host;
+    QCOMPARE(host.load(mirrorCard, properties(model, "full"), QSize(300, 140)), QString());
     f.camera.answerStart();
     QVERIFY(f.camera.running);
 
@@ -155,8 +157,8 @@ void MirrorGridWidgetTest::enableFromPrompt()
 {
     MirrorCameraFixture f;
     MirrorCameraModel& model = f.withCameras({"a"}).make();
-    CardBodyHost host;
-    QCOMPARE(host.load("MirrorGridWidget.qml", properties(model, "half"), QSize(150, 120)), QString());
+    QmlViewHost host;
+    QCOMPARE(host.load(mirrorCard, properties(model, "half"), QSize(150, 120)), QString());
     QMetaObject::invokeMethod(host.find("promptButton"), "clicked");
     QVERIFY(model.isEnabled());
     QCOMPARE(f.camera.pendingStarts(), 1);
@@ -171,19 +173,19 @@ void MirrorGridWidgetTest::cameraRunsOnlyWhileShown()
     MirrorCameraFixture f;
     MirrorCameraModel& model = f.withCameras({"a"}).make();
     model.enable();
-    CardBodyHost host;
-    QCOMPARE(host.load("MirrorGridWidget.qml", properties(model, "half", false), QSize(150, 120)), QString());
+    QmlViewHost host;
+    QCOMPARE(host.load(mirrorCard, properties(model, "half", false), QSize(150, 120)), QString());
     QCOMPARE(f.camera.startCount, 0);
-    host.body->setProperty("shown", true);
+    host.root->setProperty("shown", true);
     QVERIFY(f.camera.answerStart());
     QVERIFY(f.camera.running);
-    host.body->setProperty("shown", false);
+    host.root->setProperty("shown", false);
     QVERIFY(!f.camera.running);
-    host.body->setProperty("shown", true);
+    host.root->setProperty("shown", true);
     QVERIFY(f.camera.answerStart());
     QVERIFY(f.camera.running);
     // A card taken away while shown lets the camera go too.
-    host.body.reset();
+    host.root.reset();
     QVERIFY(!f.camera.running);
 }
 
@@ -192,15 +194,15 @@ void MirrorGridWidgetTest::secondCardKeepsThePicture()
     MirrorCameraFixture f;
     MirrorCameraModel& model = f.withCameras({"a"}).make();
     model.enable();
-    CardBodyHost first;
-    QCOMPARE(first.load("MirrorGridWidget.qml", properties(model, "full"), QSize(300, 140)), QString());
+    QmlViewHost first;
+    QCOMPARE(first.load(mirrorCard, properties(model, "full"), QSize(300, 140)), QString());
     f.camera.answerStart();
-    auto second = std::make_unique<CardBodyHost>();
-    QCOMPARE(second->load("MirrorGridWidget.qml", properties(model, "full"), QSize(300, 140)), QString());
+    auto second = std::make_unique<QmlViewHost>();
+    QCOMPARE(second->load(mirrorCard, properties(model, "full"), QSize(300, 140)), QString());
     f.camera.answerStart();
     QVERIFY(f.camera.previewSink);
     const void* secondSink = f.camera.previewSink;
-    first.body.reset();
+    first.root.reset();
     QVERIFY(f.camera.running);
     QVERIFY(static_cast<const void*>(f.camera.previewSink) == secondSink);
     second.reset();
@@ -218,8 +220,8 @@ void MirrorGridWidgetTest::noCameraReadsUnavailable()
         QSKIP("This machine has a camera.");
     MemorySettingsLinks settings;
     MirrorCameraModel model(camera, clock, settings, nullptr);
-    CardBodyHost host;
-    QCOMPARE(host.load("MirrorGridWidget.qml", properties(model, "half"), QSize(150, 120)), QString());
+    QmlViewHost host;
+    QCOMPARE(host.load(mirrorCard, properties(model, "half"), QSize(150, 120)), QString());
     model.enable();
     QCOMPARE(model.phase().kind, MirrorCameraPhase::Kind::Unavailable);
     QCOMPARE(host.text("statusText"), "Camera unavailable");

@@ -1,10 +1,7 @@
 #include "PlaybackCardLayout.h"
 #include "PlaybackModelFixture.h"
+#include "QmlViewHost.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QSemaphore>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -16,30 +13,13 @@ const QString kSpotify = QStringLiteral("org.mpris.MediaPlayer2.spotify");
 const QString kVlc = QStringLiteral("org.mpris.MediaPlayer2.vlc");
 
 // A card over the fixture's model, in a window of its own.
-struct CardHost {
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> card;
-
+struct CardHost : QmlViewHost {
     QString load(PlaybackLiveActivityModel* model, const QString& presentation, QSize size)
     {
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zorvane/Widgets/PlaybackLiveActivityCard.qml")));
-        card.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("model"), QVariant::fromValue(model)}, {QStringLiteral("presentation"), presentation}})));
-        if (!card)
-            return component.errorString();
-        window.resize(size);
-        card->setParentItem(window.contentItem());
-        card->setSize(size);
-        return {};
-    }
-    QQuickItem* find(const char* name) const { return card->findChild<QQuickItem*>(name); }
-    QString text(const char* name) const { return find(name) ? find(name)->property("text").toString() : "<none>"; }
-    ~CardHost()
-    {
-        if (card)
-            card->setParentItem(nullptr);
+        return QmlViewHost::load(QUrl(QStringLiteral("qrc:/Zorvane/Widgets/PlaybackLiveActivityCard.qml")),
+                                 {{QStringLiteral("model"), QVariant::fromValue(model)},
+                                  {QStringLiteral("presentation"), presentation}},
+                                 size);
     }
 };
 } // namespace
@@ -170,7 +150,7 @@ void PlaybackCardTest::notPlayingCard()
     QCOMPARE(row->opacity(), 0.4);
     QVERIFY(!host.find("progressBlock")->property("visible").toBool());
     QVERIFY(!host.find("sourceLabel")->property("visible").toBool());
-    QCOMPARE(host.card->property("Accessible.name"), QVariant());  // attached, read through the model
+    QCOMPARE(host.root->property("Accessible.name"), QVariant());  // attached, read through the model
     QCOMPARE(f.model->accessibleName(), QStringLiteral("Not playing"));
 }
 
@@ -233,7 +213,7 @@ void PlaybackCardTest::countsItselfInWhileOnScreen()
     QVERIFY(!f.model->isPolling());
     host.window.show();
     QCOMPARE(f.model->visibleCards(), 1);
-    host.card.reset();  // a card destroyed on screen counts itself out
+    host.root.reset();  // a card destroyed on screen counts itself out
     QCOMPARE(f.model->visibleCards(), 0);
 }
 
@@ -264,7 +244,7 @@ void PlaybackCardTest::clockRunsOnlyForALargePlayingCardOnScreen()
     QVERIFY(host.load(f.model.get(), presentation, {320, 220}).isEmpty());
     if (shown)
         QVERIFY(f.settle([&] { host.window.show(); }) || !ticking);
-    QObject* clock = host.card->findChild<QObject*>("progressClock");
+    QObject* clock = host.root->findChild<QObject*>("progressClock");
     QVERIFY(clock);
     QCOMPARE(clock->property("running").toBool(), ticking);
     if (ticking) {

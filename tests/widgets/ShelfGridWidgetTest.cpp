@@ -1,13 +1,9 @@
 #include "FilePresenter.h"
 #include "SharingService.h"
 #include "ShelfGridModel.h"
+#include "QmlViewHost.h"
 #include "ShelfStoreFixture.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickItemGrabResult>
-#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Zorvane_WidgetsPlugin)
@@ -15,62 +11,29 @@ Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
 
 namespace {
 // The shelf card's body in a dark window of its own, as the dock hosts it.
-struct CardHost {
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> card;
-
+struct CardHost : QmlViewHost {
     QString load(ShelfStore* store, const QString& size, QSize pixels)
     {
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zorvane/Widgets/ShelfGridWidget.qml")));
-        card.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("store"), QVariant::fromValue(store)}, {QStringLiteral("size"), size}})));
-        if (!card)
-            return component.errorString();
-        window.setColor(QColor(24, 24, 27));
-        window.resize(pixels);
-        card->setParentItem(window.contentItem());
-        card->setSize(pixels);
+        const QString error = QmlViewHost::load(
+            QUrl(QStringLiteral("qrc:/Zorvane/Widgets/ShelfGridWidget.qml")),
+            {{QStringLiteral("store"), QVariant::fromValue(store)}, {QStringLiteral("size"), size}}, pixels,
+            QColor(24, 24, 27));
+        if (!error.isEmpty())
+            return error;
         // Layouts are laid out only in a window that shows.
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             return QStringLiteral("the window never showed");
         return {};
     }
-    // Visible items of that name in drawing order; delegates of a repeater
-    // are found as items, not as object children.
-    QList<QQuickItem*> visible(const char* name) const
-    {
-        QList<QQuickItem*> items;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (item->objectName() == QLatin1String(name) && item->isVisible())
-                items << item;
-            for (QQuickItem* child : item->childItems())
-                walk(child);
-        };
-        walk(card.get());
-        return items;
-    }
-    QString text(const char* name) const
+    // The first visible item's text: a hidden label reads as hidden here.
+    QString text(const QString& name) const
     {
         const auto items = visible(name);
         return items.isEmpty() ? QStringLiteral("<hidden>") : items.first()->property("text").toString();
     }
     // Saves a picture of the card when SHELF_RENDER_DIR names a folder.
-    void render(const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("SHELF_RENDER_DIR");
-        if (folder.isEmpty())
-            return;
-        const QImage image = window.grabWindow();
-        QVERIFY(image.save(folder + "/" + name + ".png"));
-    }
-    ~CardHost()
-    {
-        if (card)
-            card->setParentItem(nullptr);
-    }
+    void render(const QString& name) { QVERIFY(savePictureIfAsked("SHELF_RENDER_DIR", name, window.grabWindow())); }
 };
 } // namespace
 
@@ -189,7 +152,7 @@ void ShelfGridWidgetTest::failuresShowOnTheCard()
     f.addAndSettle({f.file("latest.key")});
     CardHost host;
     QVERIFY(host.load(f.store.get(), "tall", QSize(300, 240)).isEmpty());
-    auto* model = host.card->property("model").value<ShelfGridModel*>();
+    auto* model = host.root->property("model").value<ShelfGridModel*>();
     QVERIFY(model);
     QCOMPARE(host.text("failureMessage"), QStringLiteral("<hidden>"));
     host.render("shelf-entries");

@@ -1,11 +1,15 @@
-#include "CardBodyHost.h"
 #include "Clock.h"
+#include "QmlViewHost.h"
 #include "TimeDotsItems.h"
 
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Zorvane_WidgetsPlugin)
+
+namespace {
+const QUrl timeDotsCard(QStringLiteral("qrc:/Zorvane/Widgets/TimeDotsGridWidget.qml"));
+} // namespace
 
 class TimeDotsGridWidgetTest : public QObject {
     Q_OBJECT
@@ -57,8 +61,8 @@ void TimeDotsGridWidgetTest::partsBySize()
     QFETCH(bool, legend);
     QFETCH(bool, monthLabels);
     QFETCH(double, spacing);
-    CardBodyHost host;
-    QCOMPARE(host.load("TimeDotsGridWidget.qml",
+    QmlViewHost host;
+    QCOMPARE(host.load(timeDotsCard,
                        {{"mode", mode}, {"size", size}, {"compactPreview", compact}, {"shown", true}}, QSize(300, 150)),
              QString());
     const bool year = mode == "year";
@@ -75,16 +79,16 @@ void TimeDotsGridWidgetTest::partsBySize()
 
 void TimeDotsGridWidgetTest::updatesOnlyWhileShown()
 {
-    CardBodyHost host;
-    QCOMPARE(host.load("TimeDotsGridWidget.qml", {{"mode", "month"}, {"size", "half"}}, QSize(150, 150)), QString());
+    QmlViewHost host;
+    QCOMPARE(host.load(timeDotsCard, {{"mode", "month"}, {"size", "half"}}, QSize(150, 150)), QString());
     QCOMPARE(m_clock->activeTimerCount(), 0);
-    host.body->setProperty("shown", true);
+    host.root->setProperty("shown", true);
     QCOMPARE(m_clock->activeTimerCount(), 1);
     m_clock->setWallTime(QDateTime(QDate(2025, 7, 31), QTime(10, 0)));
     m_clock->advance(TimeDotsTimeline::updateIntervalMs);
     QCOMPARE(host.text("daysLeft"), "0");
     QCOMPARE(host.text("legendValue"), "31 / 31");
-    host.body->setProperty("shown", false);
+    host.root->setProperty("shown", false);
     QCOMPARE(m_clock->activeTimerCount(), 0);
 }
 
