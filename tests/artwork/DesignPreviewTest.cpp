@@ -154,7 +154,7 @@ void DesignPreviewTest::fillRegion_data()
     QTest::addColumn<QSizeF>("frame");
     QTest::addColumn<QRectF>("expected");
     QTest::newRow("wider source: centred across")
-        << QSizeF(3840, 2160) << QSizeF(200, 116) << QRectF(3840 / 2.0 - 1862.0689655 / 2, 0, 1862.0689655, 1080);
+        << QSizeF(3840, 2160) << QSizeF(200, 116) << QRectF((3840 - 200 * 2160 / 116.0) / 2, 0, 200 * 2160 / 116.0, 2160);
     QTest::newRow("taller source: hangs from the top") << QSizeF(100, 400) << QSizeF(200, 100) << QRectF(0, 0, 100, 50);
     QTest::newRow("same shape: all of it") << QSizeF(400, 200) << QSizeF(200, 100) << QRectF(0, 0, 400, 200);
     QTest::newRow("empty frame") << QSizeF(400, 200) << QSizeF(0, 100) << QRectF();
