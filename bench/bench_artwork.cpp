@@ -1,7 +1,11 @@
 // One frame of every still-drawn design at a 185 x 32 notch, drawn into a
 // reused image as an overlay panel would, at device pixel ratios 1 and 2.
 // Budget: 0.5 ms of CPU a frame for every design.
+// Also one grid card's backdrop over a display-sized wallpaper, which every
+// card paints as it scrolls into view.
 #include "Appearance.h"
+#include "DesignPreview.h"
+#include "FittedWallpaper.h"
 #include "Theme.h"
 #include "ThemeArtwork.h"
 
@@ -40,6 +44,29 @@ void drawFrame(benchmark::State& state, int themeID, double dpr)
     }
 }
 
+// A 210 x 116 card backdrop over a 3840 x 2160 picture. "shared": the
+// scaled picture is already in the cache, as for every card but the first;
+// "first": the one scaling that a card size costs.
+void drawBackdrop(benchmark::State& state, bool shared)
+{
+    QImage wallpaper(3840, 2160, QImage::Format_RGB32);
+    for (int y = 0; y < wallpaper.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(wallpaper.scanLine(y));
+        for (int x = 0; x < wallpaper.width(); ++x)
+            line[x] = qRgb(x * 7 % 256, y * 5 % 256, (x ^ y) % 256);
+    }
+    QImage card(210, 116, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        if (!shared)
+            FittedWallpaper::shared().clear();
+        card.fill(Qt::transparent);
+        QPainter painter(&card);
+        PreviewBackdrop::draw(painter, card.size(), wallpaper, true, 14.4, 10);
+        painter.end();
+        benchmark::DoNotOptimize(card.constBits());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,6 +81,8 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark(name.c_str(), drawFrame, theme.id, dpr)->Unit(benchmark::kMicrosecond);
         }
     }
+    benchmark::RegisterBenchmark("cardBackdrop/4k/shared", drawBackdrop, true)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("cardBackdrop/4k/first", drawBackdrop, false)->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

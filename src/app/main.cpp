@@ -72,7 +72,10 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <malloc.h>
 
 Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
@@ -130,6 +133,15 @@ public:
                 QQuickWindow* closed = m_window;
                 m_window = nullptr;
                 closed->deleteLater();
+            });
+            // The closed window's scene, scripts and types go back to the
+            // system, not only to the allocator's free lists.
+            QObject::connect(m_window, &QObject::destroyed, &m_engine, [this] {
+                QTimer::singleShot(0, &m_engine, [this] {
+                    m_engine.collectGarbage();
+                    m_engine.trimComponentCache();
+                    malloc_trim(0);
+                });
             });
         }
         m_window->show();

@@ -19,6 +19,9 @@ Item {
     property bool showDurevGuide: false
     // The live data's lamp interactions; without it the lamp stays put.
     property LampInteractions liveState: null
+    // False while the card is scrolled out of sight: its artwork then neither
+    // draws nor animates, and the lamp keeps its state for the card's return.
+    property bool onScreen: true
 
     readonly property string lampKey: DesignPreviewRules.lampKey(displayID)
     readonly property bool hasLamp: DesignPreviewRules.hasLamp(layerThemeIDs)
@@ -52,6 +55,7 @@ Item {
     CompositionArtworkItem {
         objectName: "artwork"
         anchors.fill: parent
+        visible: card.onScreen
         baseThemeID: card.baseThemeID
         layerThemeIDs: card.layerThemeIDs
         appearances: card.appearances

@@ -1,6 +1,7 @@
 #include "DesignPreview.h"
 
 #include "ArtworkPaths.h"
+#include "FittedWallpaper.h"
 #include "Theme.h"
 
 #include <QLinearGradient>
@@ -150,7 +151,8 @@ void PreviewBackdrop::draw(QPainter& painter, QSizeF size, const QImage& wallpap
 {
     const double W = size.width();
     const double H = size.height();
-    if (W <= 0 || H <= 0)
+    // Written so that a size that is not a number draws nothing too.
+    if (!(W > 0 && H > 0 && W < 1e6 && H < 1e6))
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -162,10 +164,13 @@ void PreviewBackdrop::draw(QPainter& painter, QSizeF size, const QImage& wallpap
         painter.setClipRect(frame, Qt::IntersectClip);
 
     if (!wallpaper.isNull() && wallpaper.width() > 0 && wallpaper.height() > 0) {
-        // Fill the frame, centred across and hanging from the top edge.
-        const double scale = std::max(W / wallpaper.width(), H / wallpaper.height());
-        const QSizeF drawn = QSizeF(wallpaper.size()) * scale;
-        painter.drawImage(QRectF(QPointF((W - drawn.width()) / 2, 0), drawn), wallpaper);
+        // Scaled for the painter's device pixels, so the picture lands 1:1.
+        const QTransform device = painter.deviceTransform();
+        const double sx = std::max(std::hypot(device.m11(), device.m12()), 1e-3);
+        const double sy = std::max(std::hypot(device.m21(), device.m22()), 1e-3);
+        const QSize pixels(int(std::ceil(std::min(W * sx, 16384.0))), int(std::ceil(std::min(H * sy, 16384.0))));
+        const QImage fitted = FittedWallpaper::shared().fitted(wallpaper, pixels);
+        painter.drawImage(QRectF(0, 0, pixels.width() / sx, pixels.height() / sy), fitted);
     } else {
         QLinearGradient gradient(frame.topLeft(), frame.bottomRight());
         gradient.setColorAt(0, QColor::fromRgbF(0.10f, 0.15f, 0.25f));

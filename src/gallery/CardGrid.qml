@@ -41,8 +41,13 @@ GridView {
             spacing: 24
             bottomPadding: 24
             HeroPreview {
+                id: hero
+                objectName: "hero"
                 width: parent.width
                 gallery: grid.gallery
+                // The header stays alive when scrolled away; its moving
+                // preview must not keep drawing where nobody sees it.
+                onScreen: grid.contentY - grid.originY < hero.previewHeight
             }
             RowLayout {
                 width: parent.width

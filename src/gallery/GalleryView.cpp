@@ -5,6 +5,7 @@
 #include "AppVersion.h"
 #include "Defaults.h"
 #include "DesignPreview.h"
+#include "FittedWallpaper.h"
 #include "LampCordControl.h"
 #include "LiveState.h"
 #include "ThemeArtwork.h"
@@ -101,6 +102,8 @@ GalleryView::GalleryView(Services services, QObject* parent)
 
 GalleryView::~GalleryView()
 {
+    // A closed gallery keeps none of its scaled wallpapers.
+    FittedWallpaper::shared().clear();
     if (m_live)
         m_live->clearLampInteraction(previewKey(m_model.selectedDisplay()));
 }

@@ -54,22 +54,8 @@ ApplicationWindow {
             gallery.tour = false
     }
 
-    menuBar: MenuBar {
-        Menu {
-            title: "Zorvane"
-            MenuItem {
-                text: "Check for Updates…"
-                enabled: UpdateManager.canCheckForUpdates
-                onTriggered: UpdateManager.checkForUpdates()
-            }
-            MenuSeparator {}
-            MenuItem {
-                text: "Disable All Effects"
-                onTriggered: window.gallery.disableAll()
-            }
-        }
-    }
-
+    // The application's "Disable All Effects" command; its menu items live in
+    // the tray menu, so nothing sits above the workspace bar.
     Shortcut {
         sequence: "Ctrl+Shift+D"
         context: Qt.ApplicationShortcut
@@ -83,6 +69,7 @@ ApplicationWindow {
         visible: window.contentShown
 
         WorkspaceBar {
+            objectName: "workspaceBar"
             Layout.fillWidth: true
             gallery: window.gallery
         }

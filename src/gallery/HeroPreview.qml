@@ -11,6 +11,9 @@ import Zorvane.Resources
 Column {
     id: hero
     required property var gallery
+    // Whether the scrolled list shows the preview at all.
+    property bool onScreen: true
+    readonly property real previewHeight: stage.height
     spacing: 12
 
     Item {
@@ -31,6 +34,7 @@ Column {
             displayID: hero.gallery.selectedDisplay
             liveState: hero.gallery.lampInteractions
             showDurevGuide: hero.gallery.durevGuide
+            onScreen: hero.onScreen
         }
 
         Item {

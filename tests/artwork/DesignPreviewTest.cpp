@@ -1,4 +1,5 @@
 #include "DesignPreview.h"
+#include "FittedWallpaper.h"
 
 #include <QPainter>
 #include <QTest>
@@ -15,6 +16,10 @@ private slots:
     void lampZone_data();
     void lampZone();
     void backdropFillsFromTheTop();
+    void fillRegion_data();
+    void fillRegion();
+    void backdropsShareOneScalingPerSize();
+    void scaledForDevicePixels();
 };
 
 using OptionalSize = std::optional<QSizeF>;
@@ -141,6 +146,91 @@ void DesignPreviewTest::backdropFillsFromTheTop()
     // The gradient runs from dark blue at the top left to sand at the bottom right.
     QVERIFY(card.pixelColor(0, 0).blue() > card.pixelColor(0, 0).red());
     QVERIFY(card.pixelColor(199, 99).red() > card.pixelColor(199, 99).blue());
+}
+
+void DesignPreviewTest::fillRegion_data()
+{
+    QTest::addColumn<QSizeF>("source");
+    QTest::addColumn<QSizeF>("frame");
+    QTest::addColumn<QRectF>("expected");
+    QTest::newRow("wider source: centred across")
+        << QSizeF(3840, 2160) << QSizeF(200, 116) << QRectF((3840 - 200 * 2160 / 116.0) / 2, 0, 200 * 2160 / 116.0, 2160);
+    QTest::newRow("taller source: hangs from the top") << QSizeF(100, 400) << QSizeF(200, 100) << QRectF(0, 0, 100, 50);
+    QTest::newRow("same shape: all of it") << QSizeF(400, 200) << QSizeF(200, 100) << QRectF(0, 0, 400, 200);
+    QTest::newRow("empty frame") << QSizeF(400, 200) << QSizeF(0, 100) << QRectF();
+    QTest::newRow("empty source") << QSizeF(0, 0) << QSizeF(200, 100) << QRectF();
+}
+
+void DesignPreviewTest::fillRegion()
+{
+    QFETCH(QSizeF, source);
+    QFETCH(QSizeF, frame);
+    QFETCH(QRectF, expected);
+    const QRectF region = FittedWallpaper::fillRegion(source, frame);
+    QVERIFY2(std::abs(region.x() - expected.x()) < 1e-3 && std::abs(region.y() - expected.y()) < 1e-3
+                 && std::abs(region.width() - expected.width()) < 1e-3
+                 && std::abs(region.height() - expected.height()) < 1e-3,
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(region.x()).arg(region.y()).arg(region.width()).arg(region.height())));
+}
+
+// A grid of cards over a display-sized picture scales it once per card size,
+// not once per card or per paint; another picture starts afresh.
+void DesignPreviewTest::backdropsShareOneScalingPerSize()
+{
+    FittedWallpaper& cache = FittedWallpaper::shared();
+    cache.clear();
+    QImage wallpaper(3840, 2160, QImage::Format_RGB32);
+    wallpaper.fill(Qt::darkCyan);
+    const auto paintCard = [](const QImage& picture, QSize size) {
+        QImage card(size, QImage::Format_ARGB32_Premultiplied);
+        card.fill(Qt::transparent);
+        QPainter painter(&card);
+        PreviewBackdrop::draw(painter, card.size(), picture, true, 14.4, 10);
+        return card;
+    };
+    const int before = cache.scalings();
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(paintCard(wallpaper, QSize(210, 116)).pixelColor(105, 60), QColor(Qt::darkCyan));
+    QCOMPARE(cache.scalings() - before, 1);
+    paintCard(QImage(wallpaper), QSize(210, 116));  // a copy is the same picture
+    QCOMPARE(cache.scalings() - before, 1);
+    paintCard(wallpaper, QSize(760, 300));  // the hero
+    paintCard(wallpaper, QSize(210, 116));
+    QCOMPARE(cache.scalings() - before, 2);
+
+    QImage other(1920, 1080, QImage::Format_RGB32);
+    other.fill(Qt::darkRed);
+    QCOMPARE(paintCard(other, QSize(210, 116)).pixelColor(105, 60), QColor(Qt::darkRed));
+    QCOMPARE(cache.scalings() - before, 3);
+
+    // Sizes beyond the kept few push out the one used longest ago.
+    for (int i = 0; i < FittedWallpaper::keptSizes; ++i)
+        paintCard(other, QSize(100 + i, 50));
+    const int full = cache.scalings();
+    paintCard(other, QSize(100 + FittedWallpaper::keptSizes - 1, 50));
+    QCOMPARE(cache.scalings(), full);
+    paintCard(other, QSize(210, 116));
+    QCOMPARE(cache.scalings(), full + 1);
+}
+
+// On a 2x painter the picture is scaled to the device pixels, so its finest
+// detail survives instead of being scaled up from the logical size.
+void DesignPreviewTest::scaledForDevicePixels()
+{
+    FittedWallpaper::shared().clear();
+    QImage stripes(400, 200, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x)
+        for (int y = 0; y < stripes.height(); ++y)
+            stripes.setPixelColor(x, y, x % 2 ? Qt::white : Qt::black);
+    QImage card(400, 200, QImage::Format_ARGB32_Premultiplied);
+    card.setDevicePixelRatio(2);
+    card.fill(Qt::transparent);
+    {
+        QPainter painter(&card);
+        PreviewBackdrop::draw(painter, QSizeF(200, 100), stripes, true, 0, 0);
+    }
+    QCOMPARE(card.pixelColor(100, 150), QColor(Qt::black));
+    QCOMPARE(card.pixelColor(101, 150), QColor(Qt::white));
 }
 
 QTEST_MAIN(DesignPreviewTest)

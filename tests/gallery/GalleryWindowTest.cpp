@@ -1,5 +1,6 @@
 #include "AppModelFixture.h"
 #include "AppNotifications.h"
+#include "FrameClock.h"
 #include "GalleryView.h"
 #include "LiveState.h"
 #include "MetricSource.h"
@@ -118,6 +119,8 @@ class GalleryWindowTest : public QObject {
 private slots:
     void selectFavouriteUndoAndDisable();
     void onlyCardsInViewExist();
+    void nothingAnimatesOutOfSight();
+    void disableAllShortcut();
     void rendersBothWorkspacesLampAndDebug();
     void tourOrLoginOfferOnAppearance();
     void loginOfferAnswers_data();
@@ -183,6 +186,55 @@ void GalleryWindowTest::onlyCardsInViewExist()
     QMetaObject::invokeMethod(grid, "positionViewAtEnd");
     QTRY_VERIFY(w.item(QStringLiteral("card-%1").arg(Theme::curated().last().id)));
     QTRY_VERIFY(countItems(w.window->contentItem(), QStringLiteral("card-")) < int(Theme::curated().size()));
+}
+
+// The one frame clock runs only while something in sight moves.
+void GalleryWindowTest::nothingAnimatesOutOfSight()
+{
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    // A design that moves, so the hero wants frames.
+    view.selectTheme(4);
+    Window w(gallery);
+    QVERIFY(w.window);
+    const FrameClock& clock = FrameClock::shared();
+    QTRY_VERIFY(clock.isRunning());
+
+    // Grid cards are still; the hero scrolled out of sight stops too.
+    auto* grid = qobject_cast<QQuickItem*>(w.item(QStringLiteral("cardGrid")));
+    QMetaObject::invokeMethod(grid, "positionViewAtEnd");
+    QTRY_VERIFY(!clock.isRunning());
+    QMetaObject::invokeMethod(grid, "positionViewAtBeginning");
+    QTRY_VERIFY(clock.isRunning());
+
+    w.window->showMinimized();
+    QTRY_VERIFY(!clock.isRunning());
+    w.window->showNormal();
+    QTRY_VERIFY(clock.isRunning());
+
+    view.setTour(true);
+    QTRY_VERIFY(!clock.isRunning());
+    QVERIFY(w.item(QStringLiteral("tour"))->isVisible());
+    view.setTour(false);
+    QTRY_VERIFY(clock.isRunning());
+
+    w.window->hide();
+    QTRY_VERIFY(!clock.isRunning());
+}
+
+// The application's "Disable All Effects" command answers its shortcut,
+// and nothing stands above the workspace bar.
+void GalleryWindowTest::disableAllShortcut()
+{
+    Gallery gallery;
+    gallery.start().selectTheme(Theme::curated().first().id);
+    Window w(gallery);
+    QVERIFY(w.window);
+    QVERIFY(gallery.model().draft().enabled);
+    QCOMPARE(w.item(QStringLiteral("workspaceBar"))->mapToScene(QPointF(0, 0)), QPointF(0, 0));
+    QTest::keyClick(w.window.get(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(!gallery.model().draft().enabled);
+    QCOMPARE(w.text(QStringLiteral("footerText")), QStringLiteral("All effects disabled."));
 }
 
 void GalleryWindowTest::rendersBothWorkspacesLampAndDebug()
