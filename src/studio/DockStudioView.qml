@@ -27,6 +27,22 @@ Rectangle {
 
     color: paper
 
+    // The inspector card and the settings sheet come from their own files;
+    // each is handed the inputs it declares.
+    function handInputs(item, widgetID) {
+        const inputs = {
+            dock: () => studioModel.dock,
+            widgetID: widgetID,
+            accent: () => root.accent,
+            ink: () => root.ink,
+            paper: () => root.paper
+        }
+        for (const key in inputs) {
+            if (key in item)
+                item[key] = Qt.binding(inputs[key])
+        }
+    }
+
     DockStudioModel {
         id: studioModel
         appModel: root.appModel
@@ -91,13 +107,7 @@ Rectangle {
             visible: active && status === Loader.Ready
             active: studioModel.inspectorShown
             source: studioModel.hostedView("WidgetInspectorCard.qml")
-            onLoaded: {
-                item.dock = Qt.binding(() => studioModel.dock)
-                item.widgetID = Qt.binding(() => studioModel.selectedWidgetID)
-                item.accent = root.accent
-                item.ink = root.ink
-                item.paper = root.paper
-            }
+            onLoaded: root.handInputs(item, () => studioModel.selectedWidgetID)
             Connections {
                 target: inspector.item
                 ignoreUnknownSignals: true
@@ -282,13 +292,7 @@ Rectangle {
             objectName: "settingsSheetContent"
             active: settingsSheet.visible
             source: studioModel.hostedView("WidgetSettingsSheet.qml")
-            onLoaded: {
-                item.dock = Qt.binding(() => studioModel.dock)
-                item.widgetID = Qt.binding(() => studioModel.settingsWidgetID)
-                item.accent = root.accent
-                item.ink = root.ink
-                item.paper = root.paper
-            }
+            onLoaded: root.handInputs(item, () => studioModel.settingsWidgetID)
             Connections {
                 target: sheetContent.item
                 ignoreUnknownSignals: true

@@ -42,6 +42,7 @@ private slots:
     void escapeCancelsTheAlert();
     void settingsSheet();
     void typingRenamesOnlyTheTabEdited();
+    void clicksOnChipsAndTiles();
     void livePartsRunOnlyWhileSeen();
 
 private:
@@ -244,6 +245,35 @@ void DockStudioViewTest::typingRenamesOnlyTheTabEdited()
     // Typing now renames the tab shown.
     QTest::keyClick(&m_host->window, 's');
     QCOMPARE(m_dock->state->pages().at(2).title, "Toolss");
+}
+
+void DockStudioViewTest::clicksOnChipsAndTiles()
+{
+    QVERIFY(load(QSize(1180, 780)));
+    const auto click = [this](QQuickItem* target) {
+        QVERIFY(target);
+        QTest::mouseClick(&m_host->window, Qt::LeftButton, {},
+                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    };
+    // A chip selects its tab.
+    const QList<QQuickItem*> chips = m_host->visible("tabChip");
+    QCOMPARE(chips.size(), 3);
+    click(chips.at(1));
+    QTRY_COMPARE(m_dock->state->selectedPageID(), m_dock->state->pages().at(1).id);
+    QCOMPARE(item("libraryTitle")->property("text").toString(), "Add to Music");
+    QQuickItem* tile = item("libraryTile_charging");
+    QVERIFY(tile);
+    QCOMPARE(tile->property("help").toString(), "Add Charging to Music");
+    // A tile adds its kind to the selected tab and selects the new widget.
+    click(tile);
+    QTRY_COMPARE(m_dock->state->selectedPage().widgets.size(), 2);
+    const UtilityDock::Widget added = m_dock->state->selectedPage().widgets.last();
+    QCOMPARE(added.kind, Tab::Charging);
+    QCOMPARE(studio()->selectedWidgetID(), UtilityDock::uuidText(added.id));
+    // Renaming the tab renames the library's header and help at once.
+    studio()->editPageName("Sound");
+    QCOMPARE(item("libraryTitle")->property("text").toString(), "Add to Sound");
+    QCOMPARE(tile->property("help").toString(), "Add Charging to Sound");
 }
 
 void DockStudioViewTest::livePartsRunOnlyWhileSeen()
