@@ -85,6 +85,7 @@ Q_IMPORT_QML_PLUGIN(Zorvane_AgentsPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_GalleryPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_DockPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_StudioPlugin)
 
 namespace {
 // The gallery window, created the first time something asks for it. Closing

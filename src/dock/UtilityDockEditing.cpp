@@ -54,6 +54,12 @@ void UtilityDockState::refuse(const QString& notice, std::optional<PendingOverfl
     setLayoutNotice(notice);
 }
 
+void UtilityDockState::dismissLayoutNotice()
+{
+    m_pendingOverflow.reset();
+    setLayoutNotice(std::nullopt);
+}
+
 bool UtilityDockState::addWidget(Tab kind, const QUuid& pageID, std::optional<int> index, std::optional<int> column,
                                  std::optional<int> row)
 {

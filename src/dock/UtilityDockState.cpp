@@ -92,6 +92,11 @@ UtilityDockState& UtilityDockState::shared()
     return *g_shared;
 }
 
+UtilityDockState* UtilityDockState::sharedIfSet()
+{
+    return g_shared;
+}
+
 void UtilityDockState::setShared(UtilityDockState* state)
 {
     g_shared = state;

@@ -137,6 +137,8 @@ public:
     ~UtilityDockState() override;
 
     static UtilityDockState& shared();
+    // Null until the application has made its dock state.
+    static UtilityDockState* sharedIfSet();
     static void setShared(UtilityDockState* state);
 
     // Fixed tables.
@@ -259,6 +261,8 @@ public:
     void setPageIcon(const QUuid& pageID, const QString& icon);
     bool setDockWidth(DockWidth width);
     void useNewTabForOverflow();
+    // The user declined the notice: nothing stays pending.
+    void dismissLayoutNotice();
 
     // A settings backup's dock values; the backup applies these first.
     void applyImportedSettings(const QList<DurevTodo>& todos, int focusMinutes, int lidBatteryFloor,

@@ -13,6 +13,13 @@ Item {
     property alias previewMode: dock.previewMode
     property alias editMode: dock.editMode
     property alias hidesClosedDurev: dock.hidesClosedDurev
+    // What a host such as the studio hands in.
+    property alias durevWidth: dock.durevWidth
+    property alias durevHeight: dock.durevHeight
+    property alias heightLimit: dock.heightLimit
+    property alias widthLimit: dock.widthLimit
+    property alias selectedWidgetID: dock.selectedWidgetID
+    property alias callbacks: dock.callbacks
 
     readonly property color lime: Qt.rgba(0.70, 0.98, 0.28, 1)
     readonly property color fill: dock.hidesClosedDurev && !dock.open ? "transparent" : "black"

@@ -1,6 +1,7 @@
 #include "UtilityDockViewModel.h"
 
 #include "DockActivitySources.h"
+#include "DockDragPayload.h"
 #include "DockWidgetBodies.h"
 #include "DurevGeometry.h"
 #include "LiveState.h"
@@ -36,6 +37,13 @@ QList<QUuid> pageIDs(const UtilityDockState& state)
     for (const auto& page : state.pages())
         ids << page.id;
     return ids;
+}
+
+// Pages are reordered on the studio's tab chips only.
+bool placesWidget(const QStringList& strings)
+{
+    const auto payload = DockDragPayload::parse(strings);
+    return payload && DockDragPayload::placesWidget(*payload);
 }
 } // namespace
 
@@ -544,14 +552,14 @@ void UtilityDockViewModel::heightDragEnded(const QString& id, double translation
 
 bool UtilityDockViewModel::dropOnTile(const QStringList& strings, int index)
 {
-    if (!m_callbacks || !Rules::parseDropPayload(strings))
+    if (!m_callbacks || !placesWidget(strings))
         return false;
     return m_callbacks->dropWidget(strings, index);
 }
 
 bool UtilityDockViewModel::dropInCell(const QStringList& strings, int column, int row)
 {
-    if (!m_callbacks || !Rules::parseDropPayload(strings))
+    if (!m_callbacks || !placesWidget(strings))
         return false;
     return m_callbacks->dropWidgetInCell(strings, column, row);
 }
@@ -559,7 +567,7 @@ bool UtilityDockViewModel::dropInCell(const QStringList& strings, int column, in
 QString UtilityDockViewModel::dragPayload(const QString& id) const
 {
     const auto uuid = UtilityDock::uuidFromText(id);
-    return uuid ? Rules::instancePayload(*uuid) : QString();
+    return uuid ? DockDragPayload::instance(*uuid) : QString();
 }
 
 QVariantList UtilityDockViewModel::sizeMenu(const QString& id) const

@@ -242,29 +242,6 @@ WidgetBody widgetBody(Tab kind, WidgetSize size)
     return {};
 }
 
-QString instancePayload(const QUuid& id)
-{
-    return instancePrefix + UtilityDock::uuidText(id);
-}
-
-std::optional<DropPayload> parseDropPayload(const QStringList& strings)
-{
-    if (strings.isEmpty())
-        return std::nullopt;
-    const QString& first = strings.first();
-    if (first.startsWith(widgetPrefix)) {
-        if (const auto kind = UtilityDock::tabFromRawValue(first.mid(widgetPrefix.size())))
-            return NewWidgetDrop{*kind};
-        return std::nullopt;
-    }
-    if (first.startsWith(instancePrefix)) {
-        const auto id = UtilityDock::uuidFromText(first.mid(instancePrefix.size()));
-        if (id && !id->isNull())
-            return MovedWidgetDrop{*id};
-    }
-    return std::nullopt;
-}
-
 } // namespace UtilityDockViewRules
 
 namespace DockWidgetResizeHandle {

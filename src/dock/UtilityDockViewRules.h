@@ -16,8 +16,8 @@
 
 // The numbers and rules of the dock's views: sizes of the open and closed
 // dock, the status line, the tab strip's overflow and scrolling, the grid's
-// free drop cells, the resize handles, the size menu, the content dispatch
-// and the drag payloads. The QML views only call these.
+// free drop cells, the resize handles, the size menu and the content
+// dispatch. The QML views only call these; drag payloads are DockDragPayload's.
 namespace UtilityDockViewRules {
 
 using UtilityDock::DockWidth;
@@ -105,23 +105,6 @@ struct WidgetBody {
 };
 WidgetBody widgetBody(Tab kind, WidgetSize size);
 
-// Drag payloads of the grid: "instance:" and the widget's upper-case UUID.
-inline const QString instancePrefix = QStringLiteral("instance:");
-inline const QString widgetPrefix = QStringLiteral("widget:");
-QString instancePayload(const QUuid& id);
-struct NewWidgetDrop {
-    Tab kind;
-    friend bool operator==(const NewWidgetDrop&, const NewWidgetDrop&) = default;
-};
-struct MovedWidgetDrop {
-    QUuid id;
-    friend bool operator==(const MovedWidgetDrop&, const MovedWidgetDrop&) = default;
-};
-using DropPayload = std::variant<NewWidgetDrop, MovedWidgetDrop>;
-// Only the first string counts. Nothing for an empty list, another prefix,
-// a kind that is not a raw value, or an identifier that is not exactly a
-// canonical UUID.
-std::optional<DropPayload> parseDropPayload(const QStringList& strings);
 
 } // namespace UtilityDockViewRules
 

@@ -103,6 +103,15 @@ constexpr Symbol table[] = {
     {"doc.fill", 0xe24d, u'\u25a4'},            // insert_drive_file; ▤
     {"ellipsis", 0xe5d3, u'\u2026'},            // more_horiz; …
     {"square.and.arrow.down", 0xe2c4, u'\u2913'}, // file_download; ⤓
+    // The dock studio.
+    {"plus.circle.fill", 0xe147, u'\u2295'},      // add_circle; ⊕
+    {"hand.draw", 0xe155, u'\u270d'},             // gesture; ✍
+    {"arrow.left", 0xe5c4, u'\u2190'},            // arrow_back; ←
+    {"arrow.right", 0xe5c8, u'\u2192'},           // arrow_forward; →
+    {"trash", 0xe872, u'\u2716'},                 // delete; ✖
+    {"photo.fill", 0xe410, u'\u25a3'},            // photo; ▣
+    {"folder.fill", 0xe2c7, u'\u25ac'},           // folder; ▬
+    {"person.crop.square", 0xe851, u'\u263a'},    // account_box; ☺
 };
 
 const Symbol* find(const QString& name)

@@ -1,5 +1,5 @@
 // The numbers and rules behind the dock's views: open size, status line, tab
-// strip, resize handles, size menu, content dispatch and drag payloads.
+// strip, resize handles, size menu and content dispatch.
 
 #include "DockFixtures.h"
 #include "UtilityDockViewRules.h"
@@ -38,8 +38,6 @@ private slots:
     void playbackPresentation();
     void contentDispatch_data();
     void contentDispatch();
-    void dropPayloads_data();
-    void dropPayloads();
     void freeDropCells();
 };
 
@@ -387,42 +385,6 @@ void UtilityDockViewRulesTest::contentDispatch()
         QCOMPARE(b.properties.value(property), value);
 }
 
-void UtilityDockViewRulesTest::dropPayloads_data()
-{
-    QTest::addColumn<QStringList>("strings");
-    QTest::addColumn<QString>("parsed");
-    const QString id = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
-    QTest::newRow("an instance") << QStringList{"instance:" + id} << "move " + id;
-    QTest::newRow("lower-case hexadecimal") << QStringList{"instance:" + id.toLower()} << "move " + id;
-    QTest::newRow("only the first string counts") << QStringList{"instance:" + id, "widget:calendar"} << "move " + id;
-    QTest::newRow("a kind") << QStringList{"widget:calendar"} << "add calendar";
-    QTest::newRow("kinds are case-sensitive") << QStringList{"widget:Calendar"} << "";
-    QTest::newRow("braces") << QStringList{"instance:{" + id + "}"} << "";
-    QTest::newRow("trailing text") << QStringList{"instance:" + id + " "} << "";
-    QTest::newRow("no hyphens") << QStringList{"instance:" + QString(id).remove('-')} << "";
-    QTest::newRow("not hexadecimal") << QStringList{"instance:0F8FAD5B-D9CB-469F-A165-70867728950G"} << "";
-    QTest::newRow("the null identifier") << QStringList{"instance:00000000-0000-0000-0000-000000000000"} << "";
-    QTest::newRow("prefix only") << QStringList{"instance:"} << "";
-    QTest::newRow("a page") << QStringList{"page:" + id} << "";
-    QTest::newRow("an empty list") << QStringList() << "";
-    QTest::newRow("a later string does not rescue the first") << QStringList{"hello", "instance:" + id} << "";
-}
-
-void UtilityDockViewRulesTest::dropPayloads()
-{
-    QFETCH(QStringList, strings);
-    QFETCH(QString, parsed);
-    const auto payload = Rules::parseDropPayload(strings);
-    QString got;
-    if (payload) {
-        if (const auto* add = std::get_if<Rules::NewWidgetDrop>(&*payload))
-            got = "add " + UtilityDock::rawValue(add->kind);
-        else
-            got = "move " + UtilityDock::uuidText(std::get<Rules::MovedWidgetDrop>(*payload).id);
-    }
-    QCOMPARE(got, parsed);
-}
-
 void UtilityDockViewRulesTest::freeDropCells()
 {
     // A tall widget on the left of a two-column grid: the right column stays free.
@@ -430,12 +392,6 @@ void UtilityDockViewRulesTest::freeDropCells()
     const auto placed = UtilityDockLayout::placements(widgets, 2);
     QCOMPARE(Rules::freeDropCells(placed, 2), (QList<QPoint>{{1, 0}, {1, 1}}));
     QCOMPARE(Rules::usedRows(placed), 2);
-    // A dragged widget's payload parses back to its identifier.
-    const Widget w = widget(Tab::Shelf, WidgetSize::Half);
-    const auto parsed = Rules::parseDropPayload({Rules::instancePayload(w.id)});
-    QVERIFY(parsed);
-    QCOMPARE(std::get<Rules::MovedWidgetDrop>(*parsed).id, w.id);
-    QVERIFY(Rules::instancePayload(w.id).mid(9) == Rules::instancePayload(w.id).mid(9).toUpper());
 }
 
 QTEST_GUILESS_MAIN(UtilityDockViewRulesTest)
