@@ -55,6 +55,7 @@
 #include "PowerAssertions.h"
 #include "Wallpaper.h"
 #include "CalendarDockModel.h"
+#include "DockWidgetSettingsModel.h"
 #include "DateEvents.h"
 #include "ReminderDockStore.h"
 #include "VdirEventStore.h"
@@ -82,6 +83,7 @@ Q_IMPORT_QML_PLUGIN(Zorvane_AgentsPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_GalleryPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_DockPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_StudioPlugin)
 
 namespace {
 // The gallery window, created the first time something asks for it. Closing
@@ -230,6 +232,7 @@ int main(int argc, char* argv[])
     QtCameraSource cameraSource;
     DesktopSettingsLinks settingsLinks;
     MirrorCameraModel mirror(cameraSource, clock, settingsLinks, &events);
+    DockWidgetSettingsModel::setSettingsLinks(&settingsLinks);
     MirrorCameraModel::setShared(&mirror);
 
     QQmlApplicationEngine engine;

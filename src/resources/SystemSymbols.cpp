@@ -103,6 +103,8 @@ constexpr Symbol table[] = {
     {"doc.fill", 0xe24d, u'\u25a4'},            // insert_drive_file; ▤
     {"ellipsis", 0xe5d3, u'\u2026'},            // more_horiz; …
     {"square.and.arrow.down", 0xe2c4, u'\u2913'}, // file_download; ⤓
+    // The studio's widget inspector.
+    {"trash", 0xe872, u'\u2715'},              // delete; ✕
 };
 
 const Symbol* find(const QString& name)
