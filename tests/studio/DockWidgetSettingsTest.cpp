@@ -266,6 +266,12 @@ void DockWidgetSettingsTest::remindersByAccess()
         QVERIFY2(host.shows(name) == shown.contains(name), qPrintable(name));
     if (unreadable)
         QCOMPARE(host.text("remindersError"), QStringLiteral("Could not load Reminders. Try refreshing."));
+    if (shown.contains("newReminderDue")) {
+        // The store keeps each choice itself.
+        QMetaObject::invokeMethod(host.find("newReminderDue"), "activated", Q_ARG(int, 2));
+        QCOMPARE(f.reminders->newReminderDueName(), QStringLiteral("noDate"));
+        QCOMPARE(host.find("newReminderDue")->property("currentIndex").toInt(), 2);
+    }
 }
 
 void DockWidgetSettingsTest::cameraByAccess()
