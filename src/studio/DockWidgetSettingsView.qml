@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Zorvane.Agents
-import Zorvane.Dock
 import Zorvane.Resources
 import Zorvane.Studio
 import Zorvane.Widgets
