@@ -55,6 +55,7 @@
 #include "PowerAssertions.h"
 #include "Wallpaper.h"
 #include "CalendarDockModel.h"
+#include "DockWidgetSettingsModel.h"
 #include "DateEvents.h"
 #include "ReminderDockStore.h"
 #include "VdirEventStore.h"
@@ -243,6 +244,7 @@ int main(int argc, char* argv[])
     QtCameraSource cameraSource;
     DesktopSettingsLinks settingsLinks;
     MirrorCameraModel mirror(cameraSource, clock, settingsLinks, &events);
+    DockWidgetSettingsModel::setSettingsLinks(&settingsLinks);
     MirrorCameraModel::setShared(&mirror);
 
     QQmlApplicationEngine engine;

@@ -6,6 +6,7 @@
 #include "Defaults.h"
 #include "LidSleepControl.h"
 #include "PowerAssertions.h"
+#include "SerialQueue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +96,7 @@ UtilityDockState::UtilityDockState(Defaults& defaults, const DockPowerServices& 
     connect(&power.lid, &LidSleepControl::switched, this, &UtilityDockState::lidSwitched);
     m_powerSafetyTimer = power.clock.createTimer();
     m_powerSafetyTimer->setCallback([this] { refreshLidClosedState(true); });
+    m_powerReads = std::make_unique<SerialQueue>(QStringLiteral("Dock power"));
     if (activatePower)
         restorePower();
 }
@@ -233,8 +235,19 @@ void UtilityDockState::lidSwitched(bool enabled, const QString& failure)
 void UtilityDockState::setLidBatteryFloor(int floor)
 {
     setLidBatteryFloorValue(std::clamp(floor, 10, 50));
-    m_defaults.setInt(lidBatteryFloorKey, m_lidBatteryFloor);
+    if (!m_floorStoreTimer) {
+        m_floorStoreTimer = m_clock.createTimer();
+        m_floorStoreTimer->setCallback([this] { storeLidBatteryFloor(); });
+    }
+    m_floorStoreTimer->start(floorStoreDelayMs);
     refreshLidClosedState(true);
+}
+
+void UtilityDockState::storeLidBatteryFloor()
+{
+    if (m_floorStoreTimer)
+        m_floorStoreTimer->stop();
+    m_defaults.setInt(lidBatteryFloorKey, m_lidBatteryFloor);
 }
 
 void UtilityDockState::refreshLidClosedState(bool enforceSafety)
@@ -244,11 +257,33 @@ void UtilityDockState::refreshLidClosedState(bool enforceSafety)
     setKeepLidClosedAwake(m_power->lid.ownsActiveHold());
     if (!m_keepLidClosedAwake || !enforceSafety || m_lidSafetyMessage)
         return;
-    const LidSafetyVerdict verdict =
-        lidSafetyVerdict(m_power->settings.thermalState(), m_power->settings.thermalReadable(),
-                         lidBatteryStatus(m_power->battery.supplies()), m_lidBatteryFloor);
-    if (verdict.safety != LidSafety::Safe)
-        disableLidModeForSafety(lidSafetyMessage(verdict));
+    if (m_safetyReadInFlight) {
+        m_safetyReadAgain = true;
+        return;
+    }
+    m_safetyReadInFlight = true;
+    PowerSource& battery = m_power->battery;
+    m_powerReads->run<std::optional<LidAwakeBatteryStatus>>(
+        [&battery] { return lidBatteryStatus(battery.supplies()); }, this,
+        [this](std::optional<LidAwakeBatteryStatus> status) { finishSafetyCheck(status); });
+}
+
+void UtilityDockState::finishSafetyCheck(const std::optional<LidAwakeBatteryStatus>& battery)
+{
+    m_safetyReadInFlight = false;
+    if (std::exchange(m_safetyReadAgain, false)) {
+        // This reading may predate the newest floor or a change of charge.
+        refreshLidClosedState(true);
+        if (m_safetyReadInFlight)
+            return;
+    } else if (m_power->lid.ownsActiveHold() && !m_lidSafetyMessage) {
+        // Heat and the floor as they are now, not as they were when the read began.
+        const LidSafetyVerdict verdict = lidSafetyVerdict(
+            m_power->settings.thermalState(), m_power->settings.thermalReadable(), battery, m_lidBatteryFloor);
+        if (verdict.safety != LidSafety::Safe)
+            disableLidModeForSafety(lidSafetyMessage(verdict));
+    }
+    emit lidSafetyChecked();
 }
 
 void UtilityDockState::disableLidModeForSafety(const QString& message)
@@ -266,6 +301,9 @@ void UtilityDockState::removeLidPermission()
 
 void UtilityDockState::shutdown()
 {
+    if (floorStorePending())
+        storeLidBatteryFloor();
+    m_safetyReadAgain = false;
     if (m_powerSafetyTimer)
         m_powerSafetyTimer->stop();
     if (m_power && m_power->lid.ownsActiveHold()) {

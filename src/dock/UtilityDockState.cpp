@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Defaults.h"
+#include "SerialQueue.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -288,6 +289,9 @@ UtilityDockState::UtilityDockState(Defaults& defaults, Clock& clock, QObject* pa
 
 UtilityDockState::~UtilityDockState()
 {
+    // A floor still waiting for the slider to rest is not lost.
+    if (floorStorePending())
+        storeLidBatteryFloor();
     if (g_shared == this)
         g_shared = nullptr;
 }

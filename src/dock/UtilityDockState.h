@@ -25,6 +25,7 @@
 
 class Clock;
 class Defaults;
+class SerialQueue;
 enum class PowerAssertionKind;
 
 // The one model of the Durev Dock: its pages of widgets, the dock width, the
@@ -240,11 +241,16 @@ public:
     Q_INVOKABLE void setLidClosedAwake(bool on);
     Q_INVOKABLE void setLidBatteryFloor(int floor);
     // Re-reads the lid hold and, with enforceSafety, switches it off when heat
-    // or the battery make running on unsafe.
+    // or the battery make running on unsafe. The battery is read on a worker
+    // thread, so the verdict lands later (lidSafetyChecked); a check asked for
+    // while one reads runs once more after it.
     void refreshLidClosedState(bool enforceSafety);
     Q_INVOKABLE void removeLidPermission();
     // Whether the 15-second safety check is scheduled.
     bool safetyCheckScheduled() const { return m_powerSafetyTimer && m_powerSafetyTimer->isActive(); }
+    // A slider sends every step: the floor is stored once it rests this long.
+    static constexpr int floorStoreDelayMs = 500;
+    bool floorStorePending() const { return m_floorStoreTimer && m_floorStoreTimer->isActive(); }
 
     // Editing (UtilityDockEditing.cpp). A refused change leaves everything
     // as it was and writes nothing.
@@ -291,6 +297,8 @@ signals:
     void keepLidClosedAwakeChanged();
     void lidPermissionInstalledChanged();
     void powerMessageChanged();
+    // A safety check's battery reading came back and was acted on.
+    void lidSafetyChecked();
 
 private:
     void retireSystemHUD();
@@ -319,6 +327,8 @@ private:
     void applyAssertion(PowerAssertionKind kind, bool on);
     void lidSwitched(bool enabled, const QString& failure);
     void disableLidModeForSafety(const QString& message);
+    void finishSafetyCheck(const std::optional<LidAwakeBatteryStatus>& battery);
+    void storeLidBatteryFloor();
     void writeLayout();
     void savePages();
     void persistTodos();
@@ -379,6 +389,12 @@ private:
     QString m_powerMessage;
     std::optional<DockPowerServices> m_power;
     std::unique_ptr<ClockTimer> m_powerSafetyTimer;
+    std::unique_ptr<ClockTimer> m_floorStoreTimer;
+    // Declared after what its jobs read, so it is destroyed (and its running
+    // job waited for) first.
+    std::unique_ptr<SerialQueue> m_powerReads;
+    bool m_safetyReadInFlight = false;
+    bool m_safetyReadAgain = false;
     // Set while a switch-off for safety is under way: its message, shown once
     // the switch-off succeeds.
     std::optional<QString> m_lidSafetyMessage;

@@ -572,18 +572,8 @@ QString UtilityDockViewModel::dragPayload(const QString& id) const
 
 QVariantList UtilityDockViewModel::sizeMenu(const QString& id) const
 {
-    QVariantList out;
     const auto widget = findWidget(id);
-    if (!widget)
-        return out;
-    for (const auto size : UtilityDockState::sizes(widget->kind)) {
-        out << QVariantMap{{QStringLiteral("size"), UtilityDock::rawValue(size)},
-                           {QStringLiteral("label"), Rules::sizeMenuLabel(size)},
-                           {QStringLiteral("symbol"), size == widget->size ? QStringLiteral("checkmark.circle.fill")
-                                                                            : Rules::sizeMenuSymbol(size)},
-                           {QStringLiteral("current"), size == widget->size}};
-    }
-    return out;
+    return widget ? Rules::sizeMenu(widget->kind, widget->size) : QVariantList();
 }
 
 QVariantMap UtilityDockViewModel::body(const QString& kind, const QString& size) const

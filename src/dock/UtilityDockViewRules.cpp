@@ -180,6 +180,19 @@ QString sizeMenuSymbol(WidgetSize size)
                                                                           : QStringLiteral("square");
 }
 
+QVariantList sizeMenu(Tab kind, WidgetSize current)
+{
+    QVariantList out;
+    for (const auto size : UtilityDockState::sizes(kind)) {
+        out << QVariantMap{{QStringLiteral("size"), UtilityDock::rawValue(size)},
+                           {QStringLiteral("label"), sizeMenuLabel(size)},
+                           {QStringLiteral("symbol"),
+                            size == current ? QStringLiteral("checkmark.circle.fill") : sizeMenuSymbol(size)},
+                           {QStringLiteral("current"), size == current}};
+    }
+    return out;
+}
+
 QString playbackPresentation(WidgetSize size)
 {
     if (UtilityDock::columns(size) == 1)

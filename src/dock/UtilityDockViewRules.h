@@ -87,6 +87,9 @@ int usedRows(std::span<const UtilityDockLayout::GridPlacement> placements);
 // The size menu of a tile.
 QString sizeMenuLabel(WidgetSize size);
 QString sizeMenuSymbol(WidgetSize size);
+// One entry per size the kind allows, in order: "size" (raw value), "label",
+// "symbol" (a check mark on the current size) and "current".
+QVariantList sizeMenu(Tab kind, WidgetSize current);
 
 // The playback card's presentation: one column is small, one row medium,
 // two rows and wider large.

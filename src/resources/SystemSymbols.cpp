@@ -103,7 +103,7 @@ constexpr Symbol table[] = {
     {"doc.fill", 0xe24d, u'\u25a4'},            // insert_drive_file; ▤
     {"ellipsis", 0xe5d3, u'\u2026'},            // more_horiz; …
     {"square.and.arrow.down", 0xe2c4, u'\u2913'}, // file_download; ⤓
-    // The dock studio.
+    // The dock studio and its widget inspector.
     {"plus.circle.fill", 0xe147, u'\u2295'},      // add_circle; ⊕
     {"hand.draw", 0xe155, u'\u270d'},             // gesture; ✍
     {"arrow.left", 0xe5c4, u'\u2190'},            // arrow_back; ←

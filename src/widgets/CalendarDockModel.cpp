@@ -134,9 +134,9 @@ void CalendarDockModel::setRunning(bool running)
     emit runningChanged();
 }
 
-void CalendarDockModel::load(bool resetOnGrant)
+void CalendarDockModel::load(bool resetOnGrant, std::function<void()> done)
 {
-    fetchAfterReset(resetOnGrant, {});
+    fetchAfterReset(resetOnGrant, std::move(done));
 }
 
 void CalendarDockModel::fetchAfterReset(bool resetOnGrant, std::function<void()> after)
@@ -148,9 +148,9 @@ void CalendarDockModel::fetchAfterReset(bool resetOnGrant, std::function<void()>
     fetch(std::move(after));
 }
 
-void CalendarDockModel::refresh()
+void CalendarDockModel::refresh(std::function<void()> done)
 {
-    fetch();
+    fetch(std::move(done));
 }
 
 void CalendarDockModel::fetch(std::function<void()> after)
@@ -194,40 +194,48 @@ void CalendarDockModel::fetch(std::function<void()> after)
     });
 }
 
-void CalendarDockModel::requestPermission()
+void CalendarDockModel::requestPermission(std::function<void()> done)
 {
     publish({CalendarDockAccess::Kind::Requesting, {}});
-    m_store.requestAccess(this, [this](bool granted, std::optional<QString> error) {
+    m_store.requestAccess(this, [this, done](bool granted, std::optional<QString> error) {
         if (error) {
-            fetchAfterReset(true, [this, error] {
+            fetchAfterReset(true, [this, error, done] {
                 if (m_access.kind == CalendarDockAccess::Kind::NotDetermined) {
                     publish({CalendarDockAccess::Kind::Failed, *error});
                     publishAgenda(CalendarAgenda::empty());
                 }
+                if (done)
+                    done();
             });
             return;
         }
         if (!granted) {
-            load(false);
+            load(false, done);
             return;
         }
         m_store.reset();
-        attempt(1);
+        attempt(1, done);
     });
 }
 
-void CalendarDockModel::attempt(int number)
+void CalendarDockModel::attempt(int number, std::function<void()> done)
 {
     // A grant can take a moment to reach the store: three readings, 0.2,
     // 0.4 and 0.6 s apart, before giving up.
-    fetch([this, number] {
-        if (m_access.kind == CalendarDockAccess::Kind::Authorized)
+    fetch([this, number, done] {
+        if (m_access.kind == CalendarDockAccess::Kind::Authorized) {
+            if (done)
+                done();
             return;
-        m_clock.singleShot(200 * number, this, [this, number] {
-            if (number < 3)
-                attempt(number + 1);
-            else
-                publish({CalendarDockAccess::Kind::Failed, notYetAvailableMessage});
+        }
+        m_clock.singleShot(200 * number, this, [this, number, done] {
+            if (number < 3) {
+                attempt(number + 1, done);
+                return;
+            }
+            publish({CalendarDockAccess::Kind::Failed, notYetAvailableMessage});
+            if (done)
+                done();
         });
     });
 }

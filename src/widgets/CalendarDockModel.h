@@ -37,6 +37,7 @@ class CalendarDockModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString access READ accessName NOTIFY accessChanged)
+    Q_PROPERTY(QString failure READ failure NOTIFY accessChanged)
     Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
     Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY agendaChanged)
     Q_PROPERTY(QVariantMap current READ currentRow NOTIFY agendaChanged)
@@ -73,6 +74,8 @@ public:
 
     CalendarDockAccess accessState() const { return m_access; }
     QString accessName() const { return m_access.name(); }
+    // Why access failed; empty unless it did.
+    QString failure() const { return m_access.failure; }
     const CalendarAgenda& agenda() const { return m_agenda; }
     bool isRefreshing() const { return m_isRefreshing; }
     std::optional<QDateTime> lastUpdated() const { return m_lastUpdated; }
@@ -84,9 +87,14 @@ public:
     bool running() const { return m_running; }
     void setRunning(bool running);
 
-    Q_INVOKABLE void load(bool resetOnGrant);
-    Q_INVOKABLE void refresh();
-    Q_INVOKABLE void requestPermission();
+    Q_INVOKABLE void load(bool resetOnGrant) { load(resetOnGrant, {}); }
+    Q_INVOKABLE void refresh() { refresh({}); }
+    Q_INVOKABLE void requestPermission() { requestPermission({}); }
+    // done runs once the operation has run its course (published or
+    // superseded), and never after the model is gone.
+    void load(bool resetOnGrant, std::function<void()> done);
+    void refresh(std::function<void()> done);
+    void requestPermission(std::function<void()> done);
     Q_INVOKABLE void openCalendarPrivacySettings();
 
     // One stored occurrence as an agenda event; nothing when it ends before it starts.
@@ -114,7 +122,7 @@ private:
     void observeChanges();
     void fetch(std::function<void()> after = {});
     void fetchAfterReset(bool resetOnGrant, std::function<void()> after);
-    void attempt(int number);
+    void attempt(int number, std::function<void()> done);
     void publish(const CalendarDockAccess& access);
     void publishAgenda(const CalendarAgenda& agenda);
     void setRefreshing(bool refreshing);

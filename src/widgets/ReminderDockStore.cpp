@@ -6,6 +6,7 @@
 #include "SystemEvents.h"
 
 #include <QJSValue>
+#include <QScopeGuard>
 #include <QTextBoundaryFinder>
 #include <QVariantMap>
 
@@ -159,22 +160,22 @@ void ReminderDockStore::start()
         refresh();
 }
 
-void ReminderDockStore::requestAccess()
+void ReminderDockStore::requestAccess(std::function<void()> done)
 {
     setErrorMessage(std::nullopt);
-    m_store.requestAccess(this, [this](bool, std::optional<QString> error) {
+    m_store.requestAccess(this, [this, done](bool, std::optional<QString> error) {
         if (error)
             setErrorMessage(*error);
-        refresh();
+        refresh(done);
     });
 }
 
-void ReminderDockStore::refresh()
+void ReminderDockStore::refresh(std::function<void()> done)
 {
-    startRefresh(false);
+    startRefresh(false, std::move(done));
 }
 
-void ReminderDockStore::startRefresh(bool scheduled)
+void ReminderDockStore::startRefresh(bool scheduled, std::function<void()> done)
 {
     const int generation = ++m_refreshGeneration;
     m_scheduledFetch = scheduled ? std::optional<int>(generation) : std::nullopt;
@@ -185,7 +186,11 @@ void ReminderDockStore::startRefresh(bool scheduled)
     const QDateTime now = m_clock.now();
     const auto day = ReminderDockTimeline::dayWindow(now, zone());
     m_fetching = true;
-    m_store.fetchReminders(day.start, day.end, this, [this, generation, now](EventStore::ReminderFetch fetch) {
+    m_store.fetchReminders(day.start, day.end, this, [this, generation, now, done](EventStore::ReminderFetch fetch) {
+        const auto finished = qScopeGuard([&done] {
+            if (done)
+                done();
+        });
         if (generation != m_refreshGeneration)
             return;
         m_fetching = false;

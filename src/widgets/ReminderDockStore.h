@@ -79,8 +79,12 @@ public:
     Q_INVOKABLE QVariantList timelineRows() const;
 
     Q_INVOKABLE void start();
-    Q_INVOKABLE void requestAccess();
-    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void requestAccess() { requestAccess({}); }
+    Q_INVOKABLE void refresh() { refresh({}); }
+    // done runs once the request has run its course, also when a newer load
+    // superseded it; never after the store is gone.
+    void requestAccess(std::function<void()> done);
+    void refresh(std::function<void()> done);
     Q_INVOKABLE void complete(const QString& id);
     // done, when given, hears whether the reminder was saved.
     void addReminder(const QString& title, std::function<void(bool)> done = {});
@@ -108,7 +112,7 @@ private:
     void observeChanges();
     void updateAccess(EventStore::Access stored);
     void scheduleRefresh(int delayMs);
-    void startRefresh(bool scheduled);
+    void startRefresh(bool scheduled, std::function<void()> done = {});
     void applyFetch(int generation, const EventStore::ReminderFetch& fetch);
     void updateProgress(const QDateTime& at);
     void setAccess(Access access);

@@ -13,6 +13,7 @@
 #include "UtilityDockState.h"
 
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QStringList>
 
 using UtilityDock::DockWidth;
@@ -164,11 +165,19 @@ struct DockPowerFixture {
         battery.setSupplies(QList<PowerSupply>{s});
     }
 
+    // The battery is read on a worker: waits for the check under way to act.
+    bool settleSafetyCheck()
+    {
+        QSignalSpy checked(state.get(), &UtilityDockState::lidSafetyChecked);
+        return checked.wait(10000);
+    }
+
     // Lid-closed mode switched on by the user, then one safety period passed.
-    void holdLidAndWaitOneCheck()
+    bool holdLidAndWaitOneCheck()
     {
         state->setLidClosedAwake(true);
         clock.advance(15000);
+        return settleSafetyCheck();
     }
 };
 

@@ -133,6 +133,7 @@ void PowerGridTest::sliderStoresWholeSteps()
     PowerGridModel model(*f.state);
     model.setBatteryFloorFromSlider(value);
     QCOMPARE(f->lidBatteryFloor(), floor);
+    f.clock.advance(UtilityDockState::floorStoreDelayMs);
     QCOMPARE(f.defaults.intValue(UtilityDockState::lidBatteryFloorKey), std::optional<qint64>(floor));
     QCOMPARE(model.batteryFloorText(), QString::number(floor) + '%');
 }

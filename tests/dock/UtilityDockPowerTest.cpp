@@ -1,6 +1,8 @@
 #include "DockFixtures.h"
 
+#include <QMutex>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 
 using Kind = PowerAssertionKind;
@@ -46,6 +48,9 @@ private slots:
     void safetyCutoff();
     void failedSafetySwitchOffIsRetried();
     void raisedFloorChecksAtOnce();
+    void batteryIsReadOffTheGuiThread();
+    void sliderDragChecksOnceMoreWithTheNewestFloor();
+    void floorIsStoredOnceTheSliderRests();
     void holdOfAnotherRunIsNotAdopted();
 
     void displayAssertionTakenOnce();
@@ -125,6 +130,7 @@ void UtilityDockPowerTest::safetyCutoff()
     f.clock.advance(14999);
     QVERIFY(f.lid.ownsActiveHold());
     f.clock.advance(1);
+    QVERIFY(f.settleSafetyCheck());
 
     if (cutoffMessage.isEmpty()) {
         QVERIFY(f.lid.ownsActiveHold());
@@ -149,6 +155,7 @@ void UtilityDockPowerTest::failedSafetySwitchOffIsRetried()
     f.setBattery(10, "Discharging");
     f.lid.setFailure("busy");
     f.clock.advance(15000);
+    QVERIFY(f.settleSafetyCheck());
     // Silent: the hold and the message stay, and the check keeps running.
     QVERIFY(f->keepLidClosedAwake());
     QVERIFY(f->powerMessage().startsWith("Lid-closed agent mode is active."));
@@ -156,6 +163,7 @@ void UtilityDockPowerTest::failedSafetySwitchOffIsRetried()
 
     f.lid.setFailure({});
     f.clock.advance(15000);
+    QVERIFY(f.settleSafetyCheck());
     QVERIFY(!f->keepLidClosedAwake());
     QCOMPARE(f->powerMessage(), QStringLiteral("Battery reached 10%. Lid-closed mode turned off."));
 }
@@ -169,8 +177,85 @@ void UtilityDockPowerTest::raisedFloorChecksAtOnce()
     QVERIFY(f->keepLidClosedAwake());
     f->setLidBatteryFloor(60);
     QCOMPARE(f->lidBatteryFloor(), 50);
+    QVERIFY(f.settleSafetyCheck());
     QVERIFY(!f->keepLidClosedAwake());
     QCOMPARE(f->powerMessage(), QStringLiteral("Battery reached 45%. Lid-closed mode turned off."));
+}
+
+namespace {
+// Records the threads the battery is read from.
+class ThreadRecordingPowerSource : public MemoryPowerSource {
+public:
+    std::optional<QList<PowerSupply>> supplies() const override
+    {
+        QMutexLocker lock(&m_threadsMutex);
+        m_threads << QThread::currentThread();
+        return MemoryPowerSource::supplies();
+    }
+    QList<QThread*> threads() const
+    {
+        QMutexLocker lock(&m_threadsMutex);
+        return m_threads;
+    }
+
+private:
+    mutable QMutex m_threadsMutex;
+    mutable QList<QThread*> m_threads;
+};
+} // namespace
+
+void UtilityDockPowerTest::batteryIsReadOffTheGuiThread()
+{
+    DockPowerFixture f;
+    ThreadRecordingPowerSource battery;
+    UtilityDockState state(f.defaults, DockPowerServices{f.assertions, f.lid, battery, f.settings, f.clock}, true);
+    state.setLidClosedAwake(true);
+    QSignalSpy checked(&state, &UtilityDockState::lidSafetyChecked);
+    state.setLidBatteryFloor(30);
+    QVERIFY(checked.wait(10000));
+    f.clock.advance(15000);
+    QVERIFY(checked.wait(10000));
+    QVERIFY(!battery.threads().isEmpty());
+    for (QThread* thread : battery.threads())
+        QVERIFY(thread != QThread::currentThread());
+}
+
+void UtilityDockPowerTest::sliderDragChecksOnceMoreWithTheNewestFloor()
+{
+    DockPowerFixture f;
+    f.start();
+    f.setBattery(33, "Discharging");
+    f->setLidClosedAwake(true);
+    QSignalSpy checked(f.state.get(), &UtilityDockState::lidSafetyChecked);
+    // Steps of one drag arrive before the first reading comes back.
+    for (const int floor : {20, 25, 30, 35})
+        f->setLidBatteryFloor(floor);
+    QVERIFY(checked.wait(10000));
+    QCoreApplication::processEvents();
+    QCOMPARE(checked.count(), 1);
+    QVERIFY(!f->keepLidClosedAwake());
+    QCOMPARE(f->powerMessage(), QStringLiteral("Battery reached 33%. Lid-closed mode turned off."));
+}
+
+void UtilityDockPowerTest::floorIsStoredOnceTheSliderRests()
+{
+    DockPowerFixture f;
+    f.start();
+    QSignalSpy published(f.state.get(), &UtilityDockState::lidBatteryFloorChanged);
+    f->setLidBatteryFloor(25);
+    f.clock.advance(UtilityDockState::floorStoreDelayMs - 1);
+    f->setLidBatteryFloor(40);
+    QCOMPARE(published.count(), 2);
+    QCOMPARE(f->lidBatteryFloor(), 40);
+    f.clock.advance(UtilityDockState::floorStoreDelayMs - 1);
+    QCOMPARE(f.defaults.intValue(UtilityDockState::lidBatteryFloorKey), std::nullopt);
+    f.clock.advance(1);
+    QCOMPARE(f.defaults.intValue(UtilityDockState::lidBatteryFloorKey), std::optional<qint64>(40));
+
+    // Quitting inside the pause still stores the last step.
+    f->setLidBatteryFloor(15);
+    f->shutdown();
+    QCOMPARE(f.defaults.intValue(UtilityDockState::lidBatteryFloorKey), std::optional<qint64>(15));
 }
 
 void UtilityDockPowerTest::holdOfAnotherRunIsNotAdopted()
@@ -352,6 +437,7 @@ void UtilityDockPowerTest::settersClampAndStore()
     f.start();
     f->setLidBatteryFloor(0);
     QCOMPARE(f->lidBatteryFloor(), 10);
+    f.clock.advance(UtilityDockState::floorStoreDelayMs);
     QCOMPARE(f.defaults.intValue(UtilityDockState::lidBatteryFloorKey), std::optional<qint64>(10));
     f->setFocusMinutes(45);
     QCOMPARE(f->focusMinutes(), 25);
