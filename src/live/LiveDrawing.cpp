@@ -4,6 +4,7 @@
 #include "ArtworkScratch.h"
 #include "DurevGeometry.h"
 #include "LiveStyles.h"
+#include "SlabFill.h"
 #include "ThemeArtwork.h"
 
 #include <QLinearGradient>
@@ -296,6 +297,11 @@ void draw(QPainter& painter, QSizeF size, int id, const Appearance& appearance, 
 
 namespace LiveStyles {
 
+double withinOneTurn(double angle)
+{
+    return std::isfinite(angle) ? std::remainder(angle, 2 * std::numbers::pi) : angle;
+}
+
 double smoothBand(std::span<const double> bands, double p)
 {
     const int n = int(bands.size()) - 1;
@@ -354,11 +360,7 @@ void strokeDensePolyline(QPainter& painter, std::span<const QPointF> points, dou
         outline.push_back(points[i] - r * normalAt(i));
     cap(points[0], -normalAt(0));
 
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(brush);
-    painter.drawPolygon(outline.data(), int(outline.size()), Qt::WindingFill);
-    painter.restore();
+    SlabFill::fill(painter, outline, brush);
 }
 
 QPen livePen(const QBrush& brush, double width, Qt::PenCapStyle cap, Qt::PenJoinStyle join)
