@@ -4,7 +4,6 @@
 #include "ArtworkScratch.h"
 #include "DurevGeometry.h"
 #include "LiveStyles.h"
-#include "SlabFill.h"
 #include "ThemeArtwork.h"
 
 #include <QLinearGradient>
@@ -360,7 +359,11 @@ void strokeDensePolyline(QPainter& painter, std::span<const QPointF> points, dou
         outline.push_back(points[i] - r * normalAt(i));
     cap(points[0], -normalAt(0));
 
-    SlabFill::fill(painter, outline, brush);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawPolygon(outline.data(), int(outline.size()), Qt::WindingFill);
+    painter.restore();
 }
 
 QPen livePen(const QBrush& brush, double width, Qt::PenCapStyle cap, Qt::PenJoinStyle join)
