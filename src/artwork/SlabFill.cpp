@@ -1,5 +1,7 @@
 #include "SlabFill.h"
 
+#include "DeviceArea.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -76,16 +78,20 @@ void fillSubpaths(QPainter& painter, SlabScratch& s)
         fillWhole();
         return;
     }
-    const auto [lowest, highest] = std::minmax_element(s.points.begin(), s.points.end(),
-                                                       [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
-    const double a = t.m11() * lowest->x() + t.dx();
-    const double b = t.m11() * highest->x() + t.dx();
-    if (!std::isfinite(a) || !std::isfinite(b)) {
-        fillWhole();
-        return;
+    double x0 = s.points.front().x(), x1 = x0, y0 = s.points.front().y(), y1 = y0;
+    for (const QPointF& p : s.points) {
+        x0 = std::min(x0, p.x());
+        x1 = std::max(x1, p.x());
+        y0 = std::min(y0, p.y());
+        y1 = std::max(y1, p.y());
     }
-    const double left = std::floor(std::min(a, b));
-    const double right = std::ceil(std::max(a, b));
+    // Only the columns that can show are cut: an outline may reach far
+    // beyond the device.
+    const QRect visible = visibleDeviceArea(painter, t.mapRect(QRectF(QPointF(x0, y0), QPointF(x1, y1))));
+    if (visible.isEmpty())
+        return;
+    const double left = visible.left();
+    const double right = double(visible.right()) + 1;
     if (right - left <= 2 * SlabFill::slabPixels) {
         fillWhole();
         return;
