@@ -3,12 +3,17 @@
 // frame of each live style over a 185 x 32 notch at 1x and 2x (budget:
 // 0.5 ms, aim 0.2 ms), with the showcase inputs and the time running. The
 // style frames also report the drawing thread's operator-new calls a frame.
+// Frames are timed in CPU time of the whole process, so that the raster
+// engine's pool workers count, and are drawn either on the calling thread
+// (raster:0) or handed to the raster thread as the application does
+// (raster:1).
 
 #include "AllocationCounter.h"
 #include "AudioAnalysis.h"
 #include "AudioProcessor.h"
 #include "LiveArtwork.h"
 #include "LiveDrawing.h"
+#include "RasterThread.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -61,6 +66,7 @@ void liveStyleFrame(benchmark::State& state)
 {
     const int id = int(state.range(0));
     const double dpr = double(state.range(1));
+    const bool onRasterThread = state.range(2) != 0;
     const QSizeF canvas(400, 120);
     QImage image((canvas * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
@@ -89,15 +95,25 @@ void liveStyleFrame(benchmark::State& state)
         in.right = 0.5 + 0.3 * std::cos(1.7 * time);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        const long long before = AllocationCounter::count();
-        LiveDrawing::draw(painter, canvas, id, appearance, 185, 32, false, in);
-        allocations += AllocationCounter::count() - before;
+        const auto frame = [&] {
+            const long long before = AllocationCounter::count();
+            LiveDrawing::draw(painter, canvas, id, appearance, 185, 32, false, in);
+            allocations += AllocationCounter::count() - before;
+        };
+        if (onRasterThread)
+            RasterThread::run(frame);
+        else
+            frame();
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["allocs/frame"] = benchmark::Counter(double(allocations) / double(state.iterations()));
 }
-BENCHMARK(liveStyleFrame)->ArgsProduct({benchmark::CreateDenseRange(57, 72, 1), {1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(liveStyleFrame)
+    ->ArgNames({"style", "scale", "raster"})
+    ->ArgsProduct({benchmark::CreateDenseRange(57, 72, 1), {1, 2}, {0, 1}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

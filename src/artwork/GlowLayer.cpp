@@ -1,6 +1,7 @@
 #include "GlowLayer.h"
 
 #include "DeviceArea.h"
+#include "SlabFill.h"
 
 #include <algorithm>
 #include <array>
@@ -169,7 +170,7 @@ void GlowLayer::drawGlow(QPainter& painter, const QPainterPath& path, const QPen
             // stroke's own alpha is applied when the coverage is read out.
             QPen coverage = pen;
             coverage.setColor(Qt::black);
-            mask.strokePath(path, coverage);
+            strokeMask(path, coverage);
         }
         const int strokeAlpha = pen.color().alpha();
         m_blur.coverage.resize(std::max(m_blur.coverage.size(), size_t(maskSize.width()) * size_t(maskSize.height())));
@@ -208,6 +209,30 @@ void GlowLayer::drawGlow(QPainter& painter, const QPainterPath& path, const QPen
         painter.drawImage(QPointF(0, 0), m_tinted, QRect(QPoint(0, 0), area.size()));
         painter.setWorldTransform(world);
     }
+}
+
+void GlowLayer::strokeMask(const QPainterPath& path, const QPen& pen)
+{
+    // A straight-edged outline is filled in slabs: a glow under a zigzag
+    // otherwise costs more than the rest of its frame.
+    const bool straight = [&] {
+        for (int i = 0; i < path.elementCount(); ++i) {
+            if (path.elementAt(i).isCurveTo())
+                return false;
+        }
+        return true;
+    }();
+    if (!straight || pen.style() != Qt::SolidLine || pen.isCosmetic()) {
+        m_maskPainter.strokePath(path, pen);
+        return;
+    }
+    m_stroker.setWidth(pen.widthF());
+    m_stroker.setCapStyle(pen.capStyle());
+    m_stroker.setJoinStyle(pen.joinStyle());
+    m_stroker.setMiterLimit(pen.miterLimit());
+    QPainterPath outline = m_stroker.createStroke(path);
+    outline.setFillRule(Qt::WindingFill);
+    SlabFill::fill(m_maskPainter, outline, pen.brush());
 }
 
 void GlowLayer::upscaleTinted(QSize maskSize, QSize size, const QRgb* tint)

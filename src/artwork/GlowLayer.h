@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPen>
 
 #include <vector>
@@ -46,11 +47,14 @@ public:
     static void blurAlpha(uchar* bits, int width, int height, qsizetype stride, int boxRadius, BlurBuffers& buffers);
 
 private:
+    // Strokes path into the mask, whose painter is set up for it.
+    void strokeMask(const QPainterPath& path, const QPen& pen);
     // Doubles the blurred mask into m_tinted, tinting as it goes.
     void upscaleTinted(QSize maskSize, QSize size, const QRgb* tint);
 
     QImage m_mask;    // the stroke drawn opaque, at half resolution for wide glows
     QImage m_tinted;  // Format_ARGB32_Premultiplied, the glow itself
     QPainter m_maskPainter; // open on m_mask once a glow has been drawn
+    QPainterPathStroker m_stroker;
     BlurBuffers m_blur;
 };

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "LiveState.h"
+#include "RasterThread.h"
 #include "SystemAudio.h"
 
 #include <QMetaObject>
@@ -186,9 +187,12 @@ void LiveArtwork::draw(QPainter& painter, QSizeF size, double time, const ThemeA
 {
     // Per thread: a frame's lists keep their memory from one frame to the next.
     thread_local Frame frame;
+    // The inputs are read here, on the caller's thread, where the live data lives.
     gather(options, time, frame);
-    LiveDrawing::draw(painter, size, options.theme.id, options.appearance, options.durevWidth, options.durevHeight,
-                      options.showHardware, frame.inputs);
+    RasterThread::run([&] {
+        LiveDrawing::draw(painter, size, options.theme.id, options.appearance, options.durevWidth,
+                          options.durevHeight, options.showHardware, frame.inputs);
+    });
 }
 
 // Pause rule

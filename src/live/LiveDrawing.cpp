@@ -296,6 +296,11 @@ void draw(QPainter& painter, QSizeF size, int id, const Appearance& appearance, 
 
 namespace LiveStyles {
 
+double withinOneTurn(double angle)
+{
+    return std::isfinite(angle) ? std::remainder(angle, 2 * std::numbers::pi) : angle;
+}
+
 double smoothBand(std::span<const double> bands, double p)
 {
     const int n = int(bands.size()) - 1;

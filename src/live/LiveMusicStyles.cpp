@@ -53,6 +53,7 @@ void bars(const LiveStyleContext& c, bool wings)
 
 void waveRibbon(const LiveStyleContext& c)
 {
+    const double phase = withinOneTurn(2 * c.in.time);
     QPainterPath& path = c.path();
     path.moveTo(-92.5, c.edge(-92.5) - 2);
     for (int k = 1; k <= samples; ++k) {
@@ -64,7 +65,7 @@ void waveRibbon(const LiveStyleContext& c)
         const double x = -92.5 + 185 * p;
         const double v = smoothBand(c.bands, p);
         const double envelope = std::pow(std::sin(pi * p), 2);
-        const double ripple = (std::sin(2 * c.in.time + 4 * pi * p) + 1) / 2;
+        const double ripple = (std::sin(phase + 4 * pi * p) + 1) / 2;
         path.lineTo(x, c.edge(x) + envelope * ripple * std::min(c.frame.gain * v, 1.0) * 25);
     }
     path.closeSubpath();
@@ -76,6 +77,7 @@ void lineFlow(const LiveStyleContext& c)
     const double g = c.frame.gain;
     const double level = std::min(std::max(c.in.left, c.in.right) * g, 1.0);
     const double first = opacityOf(c.frame);
+    const double phase = withinOneTurn(2.4 * c.in.time);
     for (int L = 4; L >= 0; --L) {
         std::vector<QPointF>& points = c.points();
         for (int k = 0; k <= samples; ++k) {
@@ -83,7 +85,7 @@ void lineFlow(const LiveStyleContext& c)
             const double x = -92.5 + 185 * p;
             const double w = std::min(g * smoothBand(c.bands, p), 1.0);
             const double amplitude = (14 + 4 * L) * (0.4 * level + 0.6 * w);
-            const double wave = std::sin(0.18 * L + 4 * pi * p - 2.4 * c.in.time);
+            const double wave = std::sin(0.18 * L + 4 * pi * p - phase);
             points.emplace_back(x, c.edge(x) - 0.4 + std::pow(std::sin(pi * p), 2) * amplitude * wave);
         }
         c.painter.setOpacity(L == 0 ? first : first * (0.75 - 0.1 * L));
@@ -98,11 +100,9 @@ void ledBars(const LiveStyleContext& c)
     static const QColor yellowGreen = QColor::fromRgbF(0.88f, 0.98f, 0.12f);
     const int n = int(c.bands.size()) - 1;
     const bool classic = c.frame.multicolor;
-    // One path per colour, each filled once: the LEDs never overlap.
-    QPainterPath& greens = c.path(0);
-    QPainterPath& yellows = c.path(1);
-    QPainterPath& reds = c.path(2);
+    const QColor& lowColor = classic ? green : c.frame.accent;
     constexpr double side = 4.425;
+    c.painter.setOpacity(opacityOf(c.frame));
     for (int column = 0; column < 32; ++column) {
         const double f = double(n) * column / 31;
         const double level = std::clamp(c.frame.gain * linearBand(c.bands, f), 0.0, 1.0);
@@ -111,6 +111,12 @@ void ledBars(const LiveStyleContext& c)
         const int lit = std::max(1, int(std::ceil(9 * level)));
         const double x = -92.5 + 5.825 * column;
         const double top = std::min(c.edge(x), c.edge(x + side)) - 2;
+        // One fill per colour and column: the LEDs never overlap, and the
+        // raster engine's cost of a fill grows much faster than its outline,
+        // so the whole grid as one path costs several times its columns.
+        QPainterPath& greens = c.path(0);
+        QPainterPath& yellows = c.path(1);
+        QPainterPath& reds = c.path(2);
         for (int k = 0; k < lit; ++k) {
             QPainterPath* target = &greens;
             if (classic && lit >= 3 && k == lit - 1)
@@ -119,11 +125,12 @@ void ledBars(const LiveStyleContext& c)
                 target = &yellows;
             ArtworkPaths::addContinuousRoundedRect(*target, QRectF(x, top + 5.525 * k, side, side), 0.35);
         }
+        c.painter.fillPath(greens, lowColor);
+        if (!yellows.isEmpty())
+            c.painter.fillPath(yellows, yellowGreen);
+        if (!reds.isEmpty())
+            c.painter.fillPath(reds, red);
     }
-    c.painter.setOpacity(opacityOf(c.frame));
-    c.painter.fillPath(greens, classic ? green : c.frame.accent);
-    c.painter.fillPath(yellows, yellowGreen);
-    c.painter.fillPath(reds, red);
 }
 
 void bassDroplets(const LiveStyleContext& c)

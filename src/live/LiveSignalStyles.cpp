@@ -69,7 +69,7 @@ void heartbeat(const LiveStyleContext& c)
     if (!c.in.cpu)
         return;
     const double load = std::isfinite(*c.in.cpu) ? std::clamp(*c.in.cpu, 0.0, 1.0) : 0;
-    const double phase = (7 * load + 2.2) * c.in.time;
+    const double phase = withinOneTurn((7 * load + 2.2) * c.in.time);
     const double amplitude = 18 * load + 4;
     std::vector<QPointF>& points = c.points();
     for (int k = 0; k <= 256; ++k) {

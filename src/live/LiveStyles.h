@@ -54,6 +54,11 @@ void ripple(const LiveStyleContext& c);
 void comet(const LiveStyleContext& c);
 void rain(const LiveStyleContext& c);
 
+// An angle taken to -pi...pi. Frame times count seconds since 2001, so a
+// phase that grows with them is taken down once a frame, before the sines of
+// every sample, each of which would otherwise reduce the huge angle itself.
+double withinOneTurn(double angle);
+
 // The smooth (smoothstep) and the linear band value at position p in 0...1.
 double smoothBand(std::span<const double> bands, double p);
 double linearBand(std::span<const double> bands, double f);
