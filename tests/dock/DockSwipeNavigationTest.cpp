@@ -372,6 +372,7 @@ void DockSwipeNavigationTest::settingsPageStoresWhatIsPicked()
     QCOMPARE(titles, (QStringList{"Swipe left", "Swipe right", "Swipe up", "Swipe down", "Double-click"}));
     QCOMPARE(shown, (QStringList{"Next tab", "Previous tab", "Close dock", "Nothing", "Open Zorvane"}));
     QCOMPARE(pickers.first()->property("count").toInt(), 5);
+    renderItemIfAsked(root, "DockGestureSettingsView");
 
     // Picking "Close dock" (the fourth action) for a left swipe stores its raw value.
     QVERIFY(QMetaObject::invokeMethod(pickers.first(), "activated", Q_ARG(int, 3)));
