@@ -165,6 +165,10 @@ public:
     static QList<Page> splitLegacyAgentUsageWidgets(const QList<Page>& pages);
     static QList<Page> separateOverflowTabs(const QList<Page>& pages, int columns);
 
+    // The store and the clock the dock runs on, for its views' own settings and timing.
+    Defaults& defaults() const { return m_defaults; }
+    Clock& clock() const { return m_clock; }
+
     const QList<Page>& pages() const { return m_pages; }
     const QList<Tab>& enabledTabs() const { return m_enabledTabs; }
     Tab selectedTab() const { return m_selectedTab; }

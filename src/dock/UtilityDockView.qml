@@ -101,26 +101,50 @@ Item {
                 height: 36
                 spacing: 10
 
-                Column {
+                Item {
+                    objectName: "titleBlock"
                     width: parent.width - 36 - parent.spacing
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 1
-                    Text {
-                        text: "DUREV DOCK"
-                        font.pixelSize: 9
-                        font.bold: true
-                        font.letterSpacing: 1.7
-                        color: root.lime
-                    }
-                    Text {
-                        objectName: "statusLine"
+                    height: 36
+
+                    Column {
                         width: parent.width
-                        text: dock.statusLine
-                        font.pixelSize: 11
-                        font.weight: Font.Medium
-                        color: Qt.rgba(1, 1, 1, 0.58)
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 1
+                        Text {
+                            text: "DUREV DOCK"
+                            font.pixelSize: 9
+                            font.bold: true
+                            font.letterSpacing: 1.7
+                            color: root.lime
+                        }
+                        Text {
+                            objectName: "statusLine"
+                            width: parent.width
+                            text: dock.statusLine
+                            font.pixelSize: 11
+                            font.weight: Font.Medium
+                            color: Qt.rgba(1, 1, 1, 0.58)
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                    }
+
+                    // Made afresh each time the gestures come back on, so no
+                    // half-finished swipe survives a pause.
+                    Loader {
+                        anchors.fill: parent
+                        active: dock.gestureSurfaceShown
+                        sourceComponent: DockSwipeSurface {
+                            objectName: "gestureSurface"
+                            dock: root.model
+                            Accessible.role: Accessible.Pane
+                            Accessible.name: "Dock gesture area"
+                            HoverHandler { id: surfaceHover }
+                            DockToolTip {
+                                text: "Swipe or double-click here using your configured dock gesture actions"
+                                shown: surfaceHover.hovered
+                            }
+                        }
                     }
                 }
                 DockHoverButton {

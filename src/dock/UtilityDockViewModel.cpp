@@ -1,5 +1,7 @@
 #include "UtilityDockViewModel.h"
 
+#include "AppNotifications.h"
+#include "Defaults.h"
 #include "DockActivitySources.h"
 #include "DockDragPayload.h"
 #include "DockWidgetBodies.h"
@@ -50,6 +52,7 @@ bool placesWidget(const QStringList& strings)
 UtilityDockViewModel::UtilityDockViewModel(QObject* parent) : QObject(parent)
 {
     connect(this, &UtilityDockViewModel::inputsChanged, this, &UtilityDockViewModel::relayout);
+    connect(this, &UtilityDockViewModel::inputsChanged, this, &UtilityDockViewModel::gesturesChanged);
     setBodies(&DockWidgetBodies::shared());
     setActivities(&DockActivitySources::shared());
 }
@@ -123,6 +126,11 @@ void UtilityDockViewModel::connectState()
                                   m_activities->setPlaybackEnabled(m_state->enabledTabs().contains(Tab::Playback));
                               emit statusLineChanged();
                           });
+    m_stateConnections << connect(&s->defaults(), &Defaults::valueChanged, this, [this](const QString& key) {
+        // Every open dock follows the settings page at once.
+        if (key == DockGestures::enabledKey)
+            emit gesturesChanged();
+    });
     for (const auto signal : {&UtilityDockState::keepLidClosedAwakeChanged, &UtilityDockState::keepSystemAwakeChanged,
                               &UtilityDockState::keepDisplayAwakeChanged})
         m_stateConnections << connect(s, signal, this, &UtilityDockViewModel::statusLineChanged);
@@ -494,6 +502,74 @@ void UtilityDockViewModel::movePage(int offset)
         return;
     if (const auto target = Rules::movedPageIndex(pageIDs(*m_state), m_state->selectedPageID(), offset, m_editMode))
         m_state->setSelectedPageID(m_state->pages().at(*target).id);
+}
+
+bool UtilityDockViewModel::gesturesEnabled() const
+{
+    return m_state && DockGestures::enabled(m_state->defaults());
+}
+
+bool UtilityDockViewModel::gestureSurfaceShown() const
+{
+    return !m_editMode && gesturesEnabled();
+}
+
+qint64 UtilityDockViewModel::gestureTimeMs() const
+{
+    return m_state ? m_state->clock().monotonicMs() : 0;
+}
+
+bool UtilityDockViewModel::gesturesActive() const
+{
+    return open() && gestureSurfaceShown();
+}
+
+void UtilityDockViewModel::handleDockSwipe(DockSwipeDirection direction)
+{
+    if (gesturesActive())
+        perform(DockGestures::action(m_state->defaults(), DockGestures::setting(direction)));
+}
+
+void UtilityDockViewModel::doubleClicked()
+{
+    if (gesturesActive())
+        perform(DockGestures::action(m_state->defaults(), DockGestures::doubleClickSetting()));
+}
+
+void UtilityDockViewModel::headerDragEnded(double translationX, double translationY)
+{
+    if (!gestureSurfaceShown())
+        return;
+    if (const auto direction =
+            DockSwipeRecognizer::direction(QPointF(translationX, -translationY), DockSwipeRecognizer::dragThreshold))
+        handleDockSwipe(*direction);
+}
+
+void UtilityDockViewModel::perform(DockGestureAction action)
+{
+    if (!m_state)
+        return;
+    switch (action) {
+    case DockGestureAction::None:
+        return;
+    case DockGestureAction::PreviousTab:
+        movePage(-1);
+        return;
+    case DockGestureAction::NextTab:
+        movePage(1);
+        return;
+    case DockGestureAction::Close:
+        if (!m_previewMode)
+            m_state->collapse(m_displayID);
+        return;
+    case DockGestureAction::OpenZorvane:
+        // The preview sits inside the main window already.
+        if (m_previewMode)
+            return;
+        m_state->collapse(m_displayID);
+        emit AppNotifications::shared().openGallery();
+        return;
+    }
 }
 
 std::optional<Widget> UtilityDockViewModel::findWidget(const QString& id) const

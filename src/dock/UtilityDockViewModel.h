@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DockSwipeNavigation.h"
 #include "DockTileModel.h"
 #include "UtilityDockEditCallbacks.h"
 #include "UtilityDockState.h"
@@ -55,6 +56,9 @@ class UtilityDockViewModel : public QObject {
     Q_PROPERTY(bool tabOverflow READ tabOverflow NOTIFY layoutChanged)
     Q_PROPERTY(int tabPosition READ tabPosition NOTIFY tabScrollChanged)
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY statusLineChanged)
+    // The title area takes swipes and double clicks: not while editing, and
+    // only while the gestures are switched on.
+    Q_PROPERTY(bool gestureSurfaceShown READ gestureSurfaceShown NOTIFY gesturesChanged)
 public:
     explicit UtilityDockViewModel(QObject* parent = nullptr);
     ~UtilityDockViewModel() override;
@@ -108,6 +112,10 @@ public:
     int tabPosition() const;
     QString statusLine() const;
     UtilityDockViewRules::StatusInputs statusInputs() const;
+    bool gesturesEnabled() const;
+    bool gestureSurfaceShown() const;
+    // The dock's clock, for the time of the gesture events; 0 without a state.
+    qint64 gestureTimeMs() const;
 
     // The view came on screen: switches the playback activity to whether
     // it is enabled, starts the charging model when charging is enabled and
@@ -121,6 +129,15 @@ public:
     Q_INVOKABLE void shiftTabScroll(int offset);
     Q_INVOKABLE void setTabScrollID(const QString& pageID);
     Q_INVOKABLE void movePage(int offset);
+
+    // Gestures in the title area. Each acts only on an open dock (the
+    // preview always counts as open), never while editing and only while
+    // the gestures are switched on.
+    void handleDockSwipe(DockSwipeDirection direction);
+    void perform(DockGestureAction action);
+    Q_INVOKABLE void doubleClicked();
+    // The end of a drag on the header; translation in view coordinates (y down).
+    Q_INVOKABLE void headerDragEnded(double translationX, double translationY);
 
     // Editing: each goes to the host's callback, when there is one.
     Q_INVOKABLE void selectWidget(const QString& id);
@@ -148,9 +165,11 @@ signals:
     void layoutChanged();
     void tabScrollChanged();
     void statusLineChanged();
+    void gesturesChanged();
 
 private:
     std::optional<UtilityDock::Widget> findWidget(const QString& id) const;
+    bool gesturesActive() const;
     void connectState();
     void relayout();
     void updateOpen();

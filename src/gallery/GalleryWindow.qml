@@ -25,7 +25,8 @@ ApplicationWindow {
         diagnostics: diagnostics,
         updates: UpdateManager,
         store: sizingStore,
-        hardwareSize: gallery.hardwareSize
+        hardwareSize: gallery.hardwareSize,
+        dockGestureSettingsSource: gallery.hostedView("qrc:/Zorvane/Dock/DockGestureSettingsView.qml")
     })
     // Nothing under the tour or in a minimised window draws or animates.
     readonly property bool contentShown: visibility !== Window.Minimized && !(tourHost.available && tourHost.opacity === 1)

@@ -103,6 +103,17 @@ struct DockFixture {
 
     UtilityDockState* operator->() { return state.get(); }
 
+    // Where the selected page stands among the pages; -1 when it is none of them.
+    int selectedPageIndex() const
+    {
+        const auto& pages = state->pages();
+        for (int i = 0; i < pages.size(); ++i) {
+            if (pages.at(i).id == state->selectedPageID())
+                return i;
+        }
+        return -1;
+    }
+
     // Every stored value, sorted by key, to tell that nothing was written.
     QList<std::pair<QString, Defaults::Value>> snapshot() const
     {

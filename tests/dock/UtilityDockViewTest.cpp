@@ -2,6 +2,7 @@
 // mode with its callbacks, drops, card bodies, the activation target's
 // timing, and the overlay's panels staying put while the dock opens.
 
+#include "AppNotifications.h"
 #include "DockActivitySources.h"
 #include "DockFixtures.h"
 #include "DockShapeItem.h"
@@ -13,6 +14,7 @@
 #include "UtilityDockViewModel.h"
 
 #include <QQmlEngine>
+#include <QWheelEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -94,6 +96,16 @@ struct View : DockFixture {
         }
         return nullptr;
     }
+    QPointF centreOf(QQuickItem* item) const
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    }
+    void scroll(QQuickItem* item, Qt::ScrollPhase phase, QPoint pixels, QPoint angle, bool inverted = false)
+    {
+        const QPointF at = centreOf(item);
+        QWheelEvent event(at, window->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier, phase, inverted);
+        QCoreApplication::sendEvent(window.get(), &event);
+    }
     void click(QQuickItem* item)
     {
         QVERIFY(item);
@@ -117,6 +129,8 @@ private slots:
     void activationTarget_data();
     void activationTarget();
     void openingNeverRebuildsTheOverlay();
+    void titleAreaTurnsEventsIntoGestures();
+    void gestureSurfaceFollowsTheSettingsAndEditing();
 };
 
 void UtilityDockViewTest::init()
@@ -463,6 +477,79 @@ void UtilityDockViewTest::openingNeverRebuildsTheOverlay()
     dock->collapse("A");
     QCOMPARE(overlay.window("A", OverlayWindows::Kind::Dock), panel);
     QVERIFY(panel->flags().testFlag(Qt::WindowTransparentForInput));
+}
+
+void UtilityDockViewTest::titleAreaTurnsEventsIntoGestures()
+{
+    View v({page("One"), page("Two"), page("Three")});
+    const auto selected = [&v] { return v.selectedPageIndex(); };
+    v.state->expand("A");
+    QTRY_VERIFY(v.find("gestureSurface"));
+    QQuickItem* surface = v.find("gestureSurface");
+    QTRY_VERIFY(surface->width() > 100);
+    QCOMPARE(surface->height(), 36.0);
+
+    // A trackpad swipe to the left: the next page, once however far it goes.
+    v.scroll(surface, Qt::ScrollBegin, {}, {});
+    for (int i = 0; i < 4; ++i)
+        v.scroll(surface, Qt::ScrollUpdate, {-15, 0}, {-30, 0});
+    v.scroll(surface, Qt::ScrollEnd, {}, {});
+    QCOMPARE(selected(), 1);
+    // The glide after it changes nothing.
+    for (int i = 0; i < 4; ++i)
+        v.scroll(surface, Qt::ScrollMomentum, {-40, 0}, {-80, 0});
+    QCOMPARE(selected(), 1);
+
+    // Plain wheel steps to the right: back one page after seven steps, once per burst.
+    for (int i = 0; i < 6; ++i)
+        v.scroll(surface, Qt::NoScrollPhase, {}, {120, 0});
+    QCOMPARE(selected(), 1);
+    v.scroll(surface, Qt::NoScrollPhase, {}, {120, 0});
+    QCOMPARE(selected(), 0);
+    v.clock.advance(300);
+    for (int i = 0; i < 7; ++i)
+        v.scroll(surface, Qt::NoScrollPhase, {}, {-120, 0});
+    QCOMPARE(selected(), 1);
+
+    // A drag of the header upwards closes the dock.
+    const QPoint centre = v.centreOf(surface).toPoint();
+    QTest::mousePress(v.window.get(), Qt::LeftButton, {}, centre);
+    QTest::mouseMove(v.window.get(), centre + QPoint(2, -20));
+    QTest::mouseRelease(v.window.get(), Qt::LeftButton, {}, centre + QPoint(2, -40));
+    QVERIFY(!v.state->isExpanded("A"));
+
+    // A double click opens the gallery and closes the dock.
+    v.state->expand("A");
+    QTRY_VERIFY(v.find("gestureSurface"));
+    QSignalSpy gallery(&AppNotifications::shared(), &AppNotifications::openGallery);
+    QTest::mouseDClick(v.window.get(), Qt::LeftButton, {}, centre);
+    QCOMPARE(gallery.size(), 1);
+    QVERIFY(!v.state->isExpanded("A"));
+}
+
+void UtilityDockViewTest::gestureSurfaceFollowsTheSettingsAndEditing()
+{
+    View v;
+    v.state->expand("A");
+    QTRY_VERIFY(v.find("gestureSurface"));
+    QQuickItem* titleBlock = v.find("titleBlock");
+    QVERIFY(titleBlock);
+    QSignalSpy gallery(&AppNotifications::shared(), &AppNotifications::openGallery);
+
+    // Switched off on the settings page: gone from every open dock at once.
+    v.defaults.setBool("dockGesturesEnabled", false);
+    QTRY_VERIFY(!v.find("gestureSurface"));
+    QTest::mouseDClick(v.window.get(), Qt::LeftButton, {}, v.centreOf(titleBlock).toPoint());
+    v.scroll(titleBlock, Qt::ScrollBegin, {}, {});
+    v.scroll(titleBlock, Qt::ScrollUpdate, {-60, 0}, {-120, 0});
+    QCOMPARE(gallery.size(), 0);
+    QVERIFY(v.state->isExpanded("A"));
+    QCOMPARE(v.state->selectedPageID(), v.state->pages().at(0).id);
+
+    v.defaults.setBool("dockGesturesEnabled", true);
+    QTRY_VERIFY(v.find("gestureSurface"));
+    v.root->setProperty("editMode", true);
+    QTRY_VERIFY(!v.find("gestureSurface"));
 }
 
 QTEST_MAIN(UtilityDockViewTest)
