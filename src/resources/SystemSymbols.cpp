@@ -103,6 +103,18 @@ constexpr Symbol table[] = {
     {"doc.fill", 0xe24d, u'\u25a4'},            // insert_drive_file; ▤
     {"ellipsis", 0xe5d3, u'\u2026'},            // more_horiz; …
     {"square.and.arrow.down", 0xe2c4, u'\u2913'}, // file_download; ⤓
+    // The live style inspector.
+    {"lightbulb.max", 0xe0f0, u'\u2600'},        // lightbulb; ☀
+    {"battery.100", 0xe1a4, u'\u25ae'},          // battery_full; ▮
+    {"battery.100.bolt", 0xe1a3, u'\u26a1'},     // battery_charging_full; ⚡
+    {"memorychip", 0xe322, u'\u25a6'},           // memory; ▦
+    {"checklist", 0xe6b1, u'\u2611'},            // checklist; ☑
+    {"arrow.up.arrow.down", 0xe8d5, u'\u21c5'},  // swap_vert; ⇅
+    {"arrow.down", 0xe5db, u'\u2193'},           // arrow_downward; ↓
+    {"arrow.up", 0xe5d8, u'\u2191'},             // arrow_upward; ↑
+    {"bell.badge", 0xe7f7, u'\u237e'},           // notifications_active; ⍾
+    {"dot.radiowaves.left.and.right", 0xe1e2, u'\u29bf'}, // wifi_tethering; ⦿
+    {"cloud.rain", 0xe798, u'\u2602'},           // water_drop; ☂
 };
 
 const Symbol* find(const QString& name)
