@@ -101,16 +101,20 @@ AppModel::AppModel(Services s, QObject* parent)
                 m_live->setLampPull(pull, id);
         });
     }
-    if (m_dock)
+    if (m_dock) {
         m_dock->setEnabledTabsObserver([this] { render(); });
+        m_dock->setPointerDemandObserver([this] { updatePointerTimer(); });
+    }
     readLoginStatus([](LoginItem::Status) {});
     flushRender();
 }
 
 AppModel::~AppModel()
 {
-    if (m_dock)
+    if (m_dock) {
         m_dock->setEnabledTabsObserver({});
+        m_dock->setPointerDemandObserver({});
+    }
     if (g_shared == this)
         g_shared = nullptr;
 }

@@ -54,6 +54,9 @@ public:
     // Whether the dock shows panels of its own (its views exist); until then
     // nothing of the dock listens to the pointer.
     virtual bool providesPanels() const { return false; }
+    // Whether the dock needs pointer passes now. A dock that cannot tell
+    // when the pointer comes near wants them all the time.
+    virtual bool wantsPointer() const { return true; }
     // After a render, for each display with a dock: its planned frames, from
     // which the dock reads the display's hover frame, and the switch that
     // makes the display's dock panel take the pointer (true) or pass it on.
@@ -101,6 +104,8 @@ public:
 
     // Called after every change of enabledTabs(); the app model draws again.
     void setEnabledTabsObserver(std::function<void()> observer) { m_enabledTabsObserver = std::move(observer); }
+    // Called when wantsPointer() may have changed outside a pointer pass.
+    void setPointerDemandObserver(std::function<void()> observer) { m_pointerDemandObserver = std::move(observer); }
 
 protected:
     void enabledTabsDidChange() const
@@ -108,9 +113,15 @@ protected:
         if (m_enabledTabsObserver)
             m_enabledTabsObserver();
     }
+    void pointerDemandDidChange() const
+    {
+        if (m_pointerDemandObserver)
+            m_pointerDemandObserver();
+    }
 
 private:
     std::function<void()> m_enabledTabsObserver;
+    std::function<void()> m_pointerDemandObserver;
 };
 
 

@@ -102,9 +102,10 @@ void AppModel::updatePointerTimer()
 {
     if (!m_pointerTimer)
         return;
-    // Nothing listens to the pointer without a lamp cord or a dock panel:
-    // then the process does not wake up for it at all.
-    const bool listens = m_overlayPlan.hasLamp() || (m_dock && m_dock->providesPanels() && m_overlayPlan.hasDock());
+    // Nothing listens to the pointer without a lamp cord or a dock panel that
+    // wants it: then the process does not wake up for it at all.
+    const bool listens = m_overlayPlan.hasLamp() ||
+                         (m_dock && m_dock->providesPanels() && m_overlayPlan.hasDock() && m_dock->wantsPointer());
     if (listens && !m_pointerTimer->isActive())
         m_pointerTimer->start(pointerIntervalMs);
     else if (!listens && m_pointerTimer->isActive())
@@ -114,8 +115,11 @@ void AppModel::updatePointerTimer()
 void AppModel::updatePointerInteractions()
 {
     const QPointF p = m_pointer.position();
-    if (m_dock)
+    if (m_dock) {
         m_dock->updatePointer(p);
+        // The pass that finds the pointer gone and nothing pending is the last.
+        updatePointerTimer();
+    }
     if (!m_live)
         return;
     const QDateTime now = m_clock.now();

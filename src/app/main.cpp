@@ -252,7 +252,7 @@ int main(int argc, char* argv[])
     // The dock's battery card reads the charging model through this.
     ChargingDockBatterySource dockBattery(charging);
     DockBatterySource::setShared(&dockBattery);
-    UtilityDockServices dockServices(dock);
+    UtilityDockServices dockServices(dock, &pointer);
     // An open dock covers the notch, so the automatic rim stays off that display.
     const auto dockCoversDisplay = [&dock](const QString& id) { return dock.expandedDisplays().contains(id); };
     compositionServices.setDockExpanded(dockCoversDisplay);

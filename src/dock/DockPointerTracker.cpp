@@ -44,8 +44,11 @@ void DockPointerTracker::watch(QWindow* window)
 
 void DockPointerTracker::pointerEntered(QObject* window)
 {
+    const bool first = m_over.isEmpty();
     m_over.insert(window);
     m_stale.reset();
+    if (first)
+        emit overOwnWindowChanged();
 }
 
 void DockPointerTracker::pointerLeft(QObject* window)
@@ -53,6 +56,7 @@ void DockPointerTracker::pointerLeft(QObject* window)
     if (!m_over.remove(window) || !m_over.isEmpty())
         return;
     m_stale = m_raw.position();
+    emit overOwnWindowChanged();
 }
 
 bool DockPointerTracker::eventFilter(QObject* watched, QEvent* event)

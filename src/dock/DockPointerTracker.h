@@ -37,6 +37,9 @@ public:
     void pointerLeft(QObject* window);
     bool overOwnWindow() const { return !m_over.isEmpty(); }
 
+signals:
+    void overOwnWindowChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -37,9 +37,11 @@ void UtilityDockState::updatePointer(const QPointF& point)
 {
     // A handler may re-enter and change the providers: walk a copy.
     const QHash<QString, FrameProvider> providers = m_frameProviders;
+    m_pointerInside = false;
     for (auto it = providers.cbegin(); it != providers.cend(); ++it) {
         const QString& id = it.key();
         const bool inside = it.value() && hoverContains(it.value()(), point);
+        m_pointerInside = m_pointerInside || inside;
         // Every tick: an open dock lets clicks through as soon as the pointer
         // leaves it, before it closes.
         callResizeHandler(id, inside && m_expandedDisplays.contains(id));
@@ -108,6 +110,7 @@ void UtilityDockState::unregisterPanels()
     m_collapseTasks.clear();
     m_resizeHandlers.clear();
     m_frameProviders.clear();
+    m_pointerInside = false;
     if (!m_expandedDisplays.isEmpty()) {
         m_expandedDisplays.clear();
         emit expandedDisplaysChanged();

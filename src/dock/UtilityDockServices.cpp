@@ -1,18 +1,33 @@
 #include "UtilityDockServices.h"
 
+#include "DockPointerTracker.h"
 #include "UtilityDockState.h"
 
 #include <QPointer>
 
-UtilityDockServices::UtilityDockServices(UtilityDockState& state) : m_state(state)
+UtilityDockServices::UtilityDockServices(UtilityDockState& state, DockPointerTracker* tracker)
+    : m_state(state), m_tracker(tracker)
 {
     m_enabledTabsConnection = QObject::connect(&state, &UtilityDockState::enabledTabsChanged, &state,
                                                [this] { enabledTabsDidChange(); });
+    // A dock opened by a click or the menu needs passes to close again.
+    m_expandedConnection = QObject::connect(&state, &UtilityDockState::expandedDisplaysChanged, &state,
+                                            [this] { pointerDemandDidChange(); });
+    if (m_tracker)
+        m_trackerConnection = QObject::connect(m_tracker, &DockPointerTracker::overOwnWindowChanged, m_tracker,
+                                               [this] { pointerDemandDidChange(); });
 }
 
 UtilityDockServices::~UtilityDockServices()
 {
     QObject::disconnect(m_enabledTabsConnection);
+    QObject::disconnect(m_expandedConnection);
+    QObject::disconnect(m_trackerConnection);
+}
+
+bool UtilityDockServices::wantsPointer() const
+{
+    return !m_tracker || m_tracker->overOwnWindow() || m_state.pointerEngaged();
 }
 
 void UtilityDockServices::shutdown()

@@ -4,13 +4,16 @@
 
 #include <QMetaObject>
 
+class DockPointerTracker;
 class UtilityDockState;
 struct DurevTodo;
 
 // The app model's view of the dock state.
 class UtilityDockServices : public DockServices {
 public:
-    explicit UtilityDockServices(UtilityDockState& state);
+    // Without a tracker the dock cannot tell when the pointer comes near and
+    // wants every pointer pass.
+    explicit UtilityDockServices(UtilityDockState& state, DockPointerTracker* tracker = nullptr);
     ~UtilityDockServices() override;
 
     void shutdown() override;
@@ -18,6 +21,9 @@ public:
     void unregisterPanels() override;
     void updatePointer(const QPointF& location) override;
     bool providesPanels() const override { return m_providesPanels; }
+    // From the pointer's entering one of the dock's panels until it has left
+    // every hover frame and no dock is open or about to open or close.
+    bool wantsPointer() const override;
     void registerPanels(const QString& displayID, const DurevFrame& frame, const DockPanelsPlan& panels,
                         std::function<void(bool)> takesPointer) override;
 
@@ -42,6 +48,9 @@ public:
 
 private:
     UtilityDockState& m_state;
+    DockPointerTracker* m_tracker;
     QMetaObject::Connection m_enabledTabsConnection;
+    QMetaObject::Connection m_expandedConnection;
+    QMetaObject::Connection m_trackerConnection;
     bool m_providesPanels = false;
 };

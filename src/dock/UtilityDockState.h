@@ -188,6 +188,13 @@ public:
     bool hasFrameProvider(const QString& displayID) const { return m_frameProviders.contains(displayID); }
     // The pointer rule, run every 50 ms with the global pointer position.
     void updatePointer(const QPointF& point);
+    // While the pointer is inside a hover frame or a dock is open or about
+    // to open or close, the pointer rule needs its passes.
+    bool pointerEngaged() const
+    {
+        return m_pointerInside || !m_expandedDisplays.isEmpty() || !m_expandTasks.isEmpty() ||
+               !m_collapseTasks.isEmpty();
+    }
     Q_INVOKABLE void scheduleExpand(const QString& displayID, double delay);
     Q_INVOKABLE void scheduleCollapse(const QString& displayID, double delay);
     Q_INVOKABLE void expand(const QString& displayID);
@@ -340,6 +347,8 @@ private:
 
     QHash<QString, quint64> m_expandTasks;
     QHash<QString, quint64> m_collapseTasks;
+    // The last pointer pass found the pointer in some hover frame.
+    bool m_pointerInside = false;
     quint64 m_taskGeneration = 0;
     QHash<QString, FrameProvider> m_frameProviders;
     QHash<QString, ResizeHandler> m_resizeHandlers;

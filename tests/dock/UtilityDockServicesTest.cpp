@@ -8,6 +8,7 @@ private slots:
     void enabledKindsDriveTheOverlay();
     void quitEndsTheLidHold();
     void theModelStopsListeningWhenItGoes();
+    void pointerPassesRunOnlyWhileThePointerIsNear();
 };
 
 void UtilityDockServicesTest::enabledKindsDriveTheOverlay()
@@ -49,6 +50,61 @@ void UtilityDockServicesTest::theModelStopsListeningWhenItGoes()
     // Would reach the destroyed model if it were still observed.
     f.dockState->applyImportedSettings({}, 25, 20, {"focus"});
     QCOMPARE(f.services->enabledTabs(), QStringList{"focus"});
+}
+
+void UtilityDockServicesTest::pointerPassesRunOnlyWhileThePointerIsNear()
+{
+    DockAppFixture f;
+    f.defaults.setBool(AppModel::dockEnabledKey, true);
+    f.pointer.setPosition(QPointF(756, 600));
+    AppModel& model = f.begin(true);
+    f.services->setProvidesPanels(true);
+    model.render();
+    model.flushRender();
+    const auto dock = model.overlayPlan().display("A")->dock;
+    QVERIFY(dock);
+    UtilityDockState& state = *f.dockState;
+    const QPointF overNotch = dock->activationFrame.center();
+    const auto passFor = [&f](int ms) {
+        for (int t = 0; t < ms; t += 50)
+            f.clock.advance(50);
+    };
+
+    // Nowhere near: no passes at all, not even with the pointer at the notch
+    // until one of the dock's panels sees it arrive.
+    QVERIFY(!model.pointerTimerActive());
+    f.pointer.setPosition(overNotch);
+    passFor(1000);
+    QVERIFY(!state.isExpanded("A"));
+
+    QObject activationPanel;
+    f.tracker->pointerEntered(&activationPanel);
+    QVERIFY(model.pointerTimerActive());
+    passFor(400);
+    QVERIFY(state.isExpanded("A"));
+
+    // Out of the panel and away: the open dock still closes, then the passes stop.
+    f.tracker->pointerLeft(&activationPanel);
+    f.pointer.setPosition(QPointF(756, 900));
+    QVERIFY(model.pointerTimerActive());
+    passFor(1000);
+    QVERIFY(!state.isExpanded("A"));
+    passFor(50);
+    QVERIFY(!model.pointerTimerActive());
+
+    // Opened by a click or the menu: passes again until it has closed.
+    state.expand("A");
+    QVERIFY(model.pointerTimerActive());
+    passFor(1000);
+    QVERIFY(!state.isExpanded("A"));
+    QVERIFY(!model.pointerTimerActive());
+
+    // Resting inside the open dock keeps it open and the passes running.
+    f.tracker->pointerEntered(&activationPanel);
+    f.pointer.setPosition(overNotch);
+    passFor(2000);
+    QVERIFY(state.isExpanded("A"));
+    QVERIFY(model.pointerTimerActive());
 }
 
 QTEST_MAIN(UtilityDockServicesTest)
