@@ -264,19 +264,8 @@ QString LiveControlsModel::focusCaption() const
 
 void LiveControlsModel::focusPrimary()
 {
-    if (!m_live)
-        return;
-    switch (focusAction(focus())) {
-    case FocusAction::Pause:
-        m_live->pauseFocus();
-        break;
-    case FocusAction::Resume:
-        m_live->resumeFocus();
-        break;
-    case FocusAction::Start:
-        m_live->startFocus(minutes());
-        break;
-    }
+    if (m_live)
+        m_live->toggleFocus(minutes());
 }
 
 void LiveControlsModel::resetFocus()

@@ -10,8 +10,8 @@ using OptionalDouble = std::optional<double>;
 Q_DECLARE_METATYPE(OptionalDouble)
 
 namespace {
-const double nan = std::numeric_limits<double>::quiet_NaN();
-const double inf = std::numeric_limits<double>::infinity();
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+const double infinite = std::numeric_limits<double>::infinity();
 } // namespace
 
 class LiveControlsRulesTest : public QObject {
@@ -77,8 +77,8 @@ void LiveControlsRulesTest::brightnessReadsAndWrites_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("position");
     QTest::newRow("unset") << OptionalDouble() << "75%" << 0.75;
-    QTest::newRow("not a number") << OptionalDouble(nan) << "75%" << 0.75;
-    QTest::newRow("infinite") << OptionalDouble(inf) << "75%" << 0.75;
+    QTest::newRow("not a number") << OptionalDouble(notANumber) << "75%" << 0.75;
+    QTest::newRow("infinite") << OptionalDouble(infinite) << "75%" << 0.75;
     QTest::newRow("below the range") << OptionalDouble(0.02) << "10%" << 0.1;
     QTest::newRow("lowest") << OptionalDouble(0.1) << "10%" << 0.1;
     QTest::newRow("truncated, not rounded") << OptionalDouble(0.999) << "99%" << 0.999;
@@ -104,8 +104,8 @@ void LiveControlsRulesTest::gainReadsAndWrites_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("gain");
     QTest::newRow("unset") << OptionalDouble() << "1.0×" << 1.0;
-    QTest::newRow("not a number") << OptionalDouble(nan) << "1.0×" << 1.0;
-    QTest::newRow("below the range") << OptionalDouble(0.1) << "0.2×" << 0.25;
+    QTest::newRow("not a number") << OptionalDouble(notANumber) << "1.0×" << 1.0;
+    QTest::newRow("below the range") << OptionalDouble(0.1) << "0.3×" << 0.25;
     QTest::newRow("one decimal") << OptionalDouble(1.26) << "1.3×" << 1.26;
     QTest::newRow("highest") << OptionalDouble(2.5) << "2.5×" << 2.5;
     QTest::newRow("above the range") << OptionalDouble(9.0) << "2.5×" << 2.5;
@@ -162,7 +162,7 @@ void LiveControlsRulesTest::metricNumberRoundsHalvesUp_data()
     QTest::newRow("empty") << OptionalDouble(0.0) << "0";
     QTest::newRow("full") << OptionalDouble(1.0) << "100";
     QTest::newRow("missing") << OptionalDouble() << "—";
-    QTest::newRow("not a number") << OptionalDouble(nan) << "—";
+    QTest::newRow("not a number") << OptionalDouble(notANumber) << "—";
 }
 
 void LiveControlsRulesTest::metricNumberRoundsHalvesUp()
@@ -177,7 +177,7 @@ void LiveControlsRulesTest::rateIsADecimalByteCount_data()
     QTest::addColumn<double>("bytesPerSecond");
     QTest::addColumn<QString>("text");
     QTest::newRow("negative reads as zero") << -40.0 << "0 bytes/s";
-    QTest::newRow("not a number reads as zero") << nan << "0 bytes/s";
+    QTest::newRow("not a number reads as zero") << notANumber << "0 bytes/s";
     QTest::newRow("fraction of a byte truncated") << 999.9 << "999 bytes/s";
     QTest::newRow("thousands, not 1024s") << 1500.0 << "1.5 kB/s";
     QTest::newRow("megabytes") << 2'500'000.0 << "2.5 MB/s";

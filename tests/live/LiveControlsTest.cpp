@@ -64,7 +64,8 @@ struct Inspector {
         QVERIFY2(target, qPrintable(name));
         // Two clicks in quick succession would be taken for a double click.
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
-        const QPointF local(target->width() * fraction, target->height() / 2);
+        // The ends stay a point inside, so a full-width item's end is still in the window.
+        const QPointF local(qBound(1.0, target->width() * fraction, target->width() - 1), target->height() / 2);
         QTest::mouseClick(&host.window, Qt::LeftButton, {}, target->mapToScene(local).toPoint());
     }
 
@@ -133,14 +134,14 @@ void LiveControlsTest::writesAreNormalisedAndSaved_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<double>("written");
     QTest::addColumn<double>("stored");
-    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
     QTest::newRow("brightness at the slider's low end") << "brightness" << 0.1 << 0.1;
     QTest::newRow("brightness at the slider's high end") << "brightness" << 1.0 << 1.0;
     QTest::newRow("brightness below the range") << "brightness" << -3.0 << 0.1;
-    QTest::newRow("brightness not a number") << "brightness" << nan << 0.75;
+    QTest::newRow("brightness not a number") << "brightness" << notANumber << 0.75;
     QTest::newRow("gain at the low end") << "gain" << 0.25 << 0.25;
     QTest::newRow("gain above the range") << "gain" << 7.0 << 2.5;
-    QTest::newRow("gain not a number") << "gain" << nan << 1.0;
+    QTest::newRow("gain not a number") << "gain" << notANumber << 1.0;
     QTest::newRow("focus length") << "minutes" << 45.0 << 45.0;
 }
 
