@@ -9,9 +9,7 @@
 #include <cmath>
 
 CompositionArtworkItem::CompositionArtworkItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent)
-    // Resolved on the GUI thread: see ThemeArtworkItem.
-    , m_frameClock(&FrameClock::shared())
+    : QQuickPaintedItem(parent), m_frames(*this, [this] { updateSubscription(); })
 {
     setAntialiasing(true);
     setOpaquePainting(false);
@@ -21,19 +19,10 @@ CompositionArtworkItem::CompositionArtworkItem(QQuickItem* parent)
         connect(services, &CompositionServices::changed, this, &CompositionArtworkItem::evaluate);
     if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed())
         connect(live, &LiveArtworkRenderer::changed, this, &CompositionArtworkItem::liveDataChanged);
-    watchWindow(window());
     evaluate();
 }
 
-CompositionArtworkItem::~CompositionArtworkItem()
-{
-    if (m_subscribedClock)
-        m_subscribedClock->unsubscribe(this);
-    if (m_reportedShown) {
-        if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed())
-            live->setShown(this, {});
-    }
-}
+CompositionArtworkItem::~CompositionArtworkItem() = default;
 
 bool CompositionArtworkItem::showsLive() const
 {
@@ -48,27 +37,18 @@ void CompositionArtworkItem::liveDataChanged()
         return;
     updateSubscription();
     // An animating composition draws the new data with its next frame anyway.
-    if (!m_subscribedClock)
+    if (!m_frames.subscribed())
         update();
 }
 
-void CompositionArtworkItem::reportShown()
+std::vector<ThemeArtworkOptions> CompositionArtworkItem::liveDesigns() const
 {
-    LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
-    const bool shown = live && showsLive() && isVisible() && m_window && m_window->isVisible();
-    if (!shown && !m_reportedShown)
-        return;
-    m_reportedShown = shown;
-    if (!live)
-        return;
     std::vector<ThemeArtworkOptions> designs;
-    if (shown) {
-        for (const CompositionStep& s : m_steps) {
-            if (s.group != CompositionStep::Group::Hardware && s.options.theme.live())
-                designs.push_back(s.options);
-        }
+    for (const CompositionStep& s : m_steps) {
+        if (s.group != CompositionStep::Group::Hardware && s.options.theme.live())
+            designs.push_back(s.options);
     }
-    live->setShown(this, designs);
+    return designs;
 }
 
 void CompositionArtworkItem::setComposition(const CompositionArtwork& composition)
@@ -163,16 +143,8 @@ void CompositionArtworkItem::setCornerRadius(double radius)
 
 void CompositionArtworkItem::setFrameClock(FrameClock* clock)
 {
-    if (!clock)
-        clock = &FrameClock::shared();
-    if (m_frameClock == clock)
+    if (!m_frames.setClock(clock))
         return;
-    if (m_subscribedClock) {
-        disconnect(m_subscribedClock, nullptr, this, nullptr);
-        m_subscribedClock->unsubscribe(this);
-        m_subscribedClock = nullptr;
-    }
-    m_frameClock = clock;
     m_stillTime.reset();
     updateSubscription();
     update();
@@ -189,7 +161,7 @@ void CompositionArtworkItem::evaluate()
 
 void CompositionArtworkItem::paint(QPainter* painter)
 {
-    const double time = m_subscribedClock ? m_tickTime : m_frameClock->now();
+    const double time = m_frames.subscribed() ? m_frames.tickTime() : m_frames.clock().now();
     if (!m_stillTime)
         m_stillTime = time;
     if (m_cornerRadius > 0)
@@ -207,44 +179,12 @@ void CompositionArtworkItem::paint(QPainter* painter)
 void CompositionArtworkItem::itemChange(ItemChange change, const ItemChangeData& data)
 {
     QQuickPaintedItem::itemChange(change, data);
-    if (change == ItemSceneChange) {
-        watchWindow(data.window);
-        updateSubscription();
-    } else if (change == ItemVisibleHasChanged) {
-        updateSubscription();
-    }
-}
-
-void CompositionArtworkItem::watchWindow(QQuickWindow* window)
-{
-    if (m_window == window)
-        return;
-    if (m_window)
-        disconnect(m_window, &QWindow::visibleChanged, this, &CompositionArtworkItem::updateSubscription);
-    m_window = window;
-    if (m_window)
-        connect(m_window, &QWindow::visibleChanged, this, &CompositionArtworkItem::updateSubscription);
+    m_frames.itemChange(change, data);
 }
 
 void CompositionArtworkItem::updateSubscription()
 {
-    reportShown();
-    const bool wanted = isVisible() && m_window && m_window->isVisible() && CompositionPainter::animates(m_steps);
-    if (wanted == (m_subscribedClock != nullptr))
-        return;
-    if (wanted) {
-        FrameClock& clock = *m_frameClock;
-        m_subscribedClock = &clock;
-        m_tickTime = clock.now();
-        connect(&clock, &FrameClock::tick, this, [this](double time) {
-            m_tickTime = time;
-            update();
-        });
-        clock.subscribe(this);
-    } else {
-        disconnect(m_subscribedClock, nullptr, this, nullptr);
-        m_subscribedClock->unsubscribe(this);
-        m_subscribedClock = nullptr;
-    }
-    emit animatingChanged();
+    m_frames.reportShown(showsLive(), [this] { return liveDesigns(); });
+    if (m_frames.setWanted(m_frames.onScreen() && CompositionPainter::animates(m_steps)))
+        emit animatingChanged();
 }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "ArtworkFrameLink.h"
 #include "CompositionArtwork.h"
 #include "FrameClock.h"
 
 #include <QJsonObject>
-#include <QPointer>
 #include <QQuickPaintedItem>
-#include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -104,7 +103,7 @@ public:
     void setCornerRadius(double radius);
 
     const std::vector<CompositionStep>& steps() const { return m_steps; }
-    bool isAnimating() const { return m_subscribedClock != nullptr; }
+    bool isAnimating() const { return m_frames.subscribed(); }
     void setFrameClock(FrameClock* clock);
 
     void paint(QPainter* painter) override;
@@ -126,23 +125,18 @@ private:
         next.*field = value;
         setComposition(next);
     }
-    void watchWindow(QQuickWindow* window);
     void evaluate();
     void updateSubscription();
     bool showsLive() const;
     void liveDataChanged();
-    // Tells the live renderer which live layers this item shows, when that changed.
-    void reportShown();
+    // The live layers this item shows, for the live renderer.
+    std::vector<ThemeArtworkOptions> liveDesigns() const;
 
     CompositionArtwork m_composition;
     std::vector<CompositionStep> m_steps;
     CompositionPainter m_painter;
-    FrameClock* m_frameClock = nullptr;
-    QPointer<FrameClock> m_subscribedClock;
-    QPointer<QQuickWindow> m_window;
-    double m_tickTime = 0;
+    ArtworkFrameLink m_frames;
     std::optional<double> m_stillTime;
-    bool m_reportedShown = false;
     double m_viewScale = 1;
     double m_cornerRadius = 0;
 };

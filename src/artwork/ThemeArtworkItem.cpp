@@ -10,10 +10,7 @@
 #include <cmath>
 
 ThemeArtworkItem::ThemeArtworkItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent)
-    // Resolved here, on the GUI thread: paint() may run on the render thread,
-    // and a clock first made there would own a timer that never starts.
-    , m_frameClock(&FrameClock::shared())
+    : QQuickPaintedItem(parent), m_frames(*this, [this] { updateSubscription(); })
 {
     m_options.theme = Theme::findOrBlank(m_options.appearance.themeID);
     setAntialiasing(true);
@@ -23,20 +20,9 @@ ThemeArtworkItem::ThemeArtworkItem(QQuickItem* parent)
     setAcceptHoverEvents(false);
     if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed())
         connect(live, &LiveArtworkRenderer::changed, this, &ThemeArtworkItem::liveDataChanged);
-    // An item built with a parent joined its window before this class's
-    // itemChange could hear of it.
-    watchWindow(window());
 }
 
-ThemeArtworkItem::~ThemeArtworkItem()
-{
-    if (m_subscribedClock)
-        m_subscribedClock->unsubscribe(this);
-    if (m_reportedShown) {
-        if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed())
-            live->setShown(this, {});
-    }
-}
+ThemeArtworkItem::~ThemeArtworkItem() = default;
 
 void ThemeArtworkItem::setThemeID(int themeID)
 {
@@ -138,24 +124,15 @@ void ThemeArtworkItem::setLampRenderPart(LampPart part)
 
 void ThemeArtworkItem::setFrameClock(FrameClock* clock)
 {
-    if (!clock)
-        clock = &FrameClock::shared();
-    if (m_frameClock == clock)
-        return;
-    if (m_subscribedClock) {
-        disconnect(m_subscribedClock, nullptr, this, nullptr);
-        m_subscribedClock->unsubscribe(this);
-        m_subscribedClock = nullptr;
-    }
-    m_frameClock = clock;
-    refresh();
+    if (m_frames.setClock(clock))
+        refresh();
 }
 
 double ThemeArtworkItem::frameTime() const
 {
-    const FrameClock& clock = *m_frameClock;
-    if (m_subscribedClock)
-        return m_tickTime;
+    const FrameClock& clock = m_frames.clock();
+    if (m_frames.subscribed())
+        return m_frames.tickTime();
     if (m_options.theme.live())
         return clock.now();
     if (!ArtworkTimeline::of(m_options).timeFlows)
@@ -166,7 +143,7 @@ double ThemeArtworkItem::frameTime() const
 void ThemeArtworkItem::paint(QPainter* painter)
 {
     const double time = frameTime();
-    if (!m_subscribedClock && !m_options.theme.live() && ArtworkTimeline::of(m_options).timeFlows && !m_stillTime)
+    if (!m_frames.subscribed() && !m_options.theme.live() && ArtworkTimeline::of(m_options).timeFlows && !m_stillTime)
         m_stillTime = time;
     if (m_cornerRadius > 0)
         painter->setClipPath(ArtworkPaths::continuousRoundedRect(QRectF(QPointF(), size()), m_cornerRadius));
@@ -187,28 +164,12 @@ void ThemeArtworkItem::setCornerRadius(double radius)
 void ThemeArtworkItem::itemChange(ItemChange change, const ItemChangeData& data)
 {
     QQuickPaintedItem::itemChange(change, data);
-    if (change == ItemSceneChange) {
-        watchWindow(data.window);
-        updateSubscription();
-    } else if (change == ItemVisibleHasChanged) {
-        updateSubscription();
-    }
-}
-
-void ThemeArtworkItem::watchWindow(QQuickWindow* window)
-{
-    if (m_window == window)
-        return;
-    if (m_window)
-        disconnect(m_window, &QWindow::visibleChanged, this, &ThemeArtworkItem::updateSubscription);
-    m_window = window;
-    if (m_window)
-        connect(m_window, &QWindow::visibleChanged, this, &ThemeArtworkItem::updateSubscription);
+    m_frames.itemChange(change, data);
 }
 
 bool ThemeArtworkItem::wantsFrames() const
 {
-    if (!isVisible() || !m_window || !m_window->isVisible())
+    if (!m_frames.onScreen())
         return false;
     if (m_options.theme.live()) {
         const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
@@ -229,41 +190,15 @@ void ThemeArtworkItem::liveDataChanged()
         return;
     updateSubscription();
     // An animating item draws the new data with its next frame anyway.
-    if (!m_subscribedClock)
+    if (!m_frames.subscribed())
         update();
-}
-
-void ThemeArtworkItem::reportShown()
-{
-    LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
-    const bool shown = live && m_options.theme.live() && isVisible() && m_window && m_window->isVisible();
-    if (!shown && !m_reportedShown)
-        return;
-    m_reportedShown = shown;
-    if (live)
-        live->setShown(this, shown ? std::vector<ThemeArtworkOptions>{m_options} : std::vector<ThemeArtworkOptions>{});
 }
 
 void ThemeArtworkItem::updateSubscription()
 {
-    reportShown();
-    const bool wanted = wantsFrames();
-    if (wanted == (m_subscribedClock != nullptr))
+    m_frames.reportShown(m_options.theme.live(), [this] { return std::vector<ThemeArtworkOptions>{m_options}; });
+    if (!m_frames.setWanted(wantsFrames()))
         return;
-    if (wanted) {
-        FrameClock& clock = *m_frameClock;
-        m_subscribedClock = &clock;
-        m_tickTime = clock.now();
-        connect(&clock, &FrameClock::tick, this, [this](double time) {
-            m_tickTime = time;
-            update();
-        });
-        clock.subscribe(this);
-    } else {
-        disconnect(m_subscribedClock, nullptr, this, nullptr);
-        m_subscribedClock->unsubscribe(this);
-        m_subscribedClock = nullptr;
-    }
     // A still drawing takes the time of its first frame from here on.
     m_stillTime.reset();
     emit animatingChanged();

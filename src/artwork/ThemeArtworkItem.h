@@ -1,16 +1,14 @@
 #pragma once
 
+#include "ArtworkFrameLink.h"
+#include "FrameClock.h"
 #include "ThemeArtwork.h"
 
 #include <QJsonObject>
-#include <QPointer>
 #include <QQuickPaintedItem>
-#include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
-
-#include "FrameClock.h"
 
 // One design drawn over a notch in a QML scene. An animated design redraws on
 // the shared frame clock while it is visible; a still one paints once and
@@ -91,7 +89,7 @@ public:
     void setCornerRadius(double radius);
 
     const ThemeArtworkOptions& options() const { return m_options; }
-    bool isAnimating() const { return m_subscribedClock != nullptr; }
+    bool isAnimating() const { return m_frames.subscribed(); }
     // The time the next paint draws at, in seconds since 2001, or 0.
     double frameTime() const;
 
@@ -132,23 +130,16 @@ private:
         emit(this->*changed)();
         refresh();
     }
-    void watchWindow(QQuickWindow* window);
     bool wantsFrames() const;
     // Re-evaluates the subscription and schedules a repaint.
     void refresh();
     void updateSubscription();
-    // Tells the live renderer what this item shows, when that changed.
-    void reportShown();
     void liveDataChanged();
 
     ThemeArtworkOptions m_options;
     ThemeArtwork m_artwork;
-    FrameClock* m_frameClock = nullptr;
-    QPointer<FrameClock> m_subscribedClock;
-    QPointer<QQuickWindow> m_window;
-    double m_tickTime = 0;
+    ArtworkFrameLink m_frames;
     // The time a still drawing keeps: that of its first frame.
     std::optional<double> m_stillTime;
-    bool m_reportedShown = false;
     double m_cornerRadius = 0;
 };

@@ -1,0 +1,105 @@
+#include "ArtworkFrameLink.h"
+
+#include "FrameClock.h"
+#include "LiveArtworkRenderer.h"
+
+#include <QQuickWindow>
+
+ArtworkFrameLink::ArtworkFrameLink(QQuickItem& item, std::function<void()> changed)
+    : m_item(item)
+    , m_changed(std::move(changed))
+    // Resolved here, on the GUI thread: paint() may run on the render thread,
+    // and a clock first made there would own a timer that never starts.
+    , m_clock(&FrameClock::shared())
+{
+    // An item built with a parent joined its window before its itemChange
+    // could hear of it.
+    watchWindow(item.window());
+}
+
+ArtworkFrameLink::~ArtworkFrameLink()
+{
+    QObject::disconnect(m_windowConnection);
+    if (m_subscribed) {
+        QObject::disconnect(m_subscribed, nullptr, &m_item, nullptr);
+        m_subscribed->unsubscribe(&m_item);
+    }
+    if (m_reportedShown) {
+        if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed())
+            live->setShown(&m_item, {});
+    }
+}
+
+void ArtworkFrameLink::itemChange(QQuickItem::ItemChange change, const QQuickItem::ItemChangeData& data)
+{
+    if (change == QQuickItem::ItemSceneChange) {
+        watchWindow(data.window);
+        m_changed();
+    } else if (change == QQuickItem::ItemVisibleHasChanged) {
+        m_changed();
+    }
+}
+
+bool ArtworkFrameLink::onScreen() const
+{
+    return m_item.isVisible() && m_window && m_window->isVisible();
+}
+
+void ArtworkFrameLink::watchWindow(QQuickWindow* window)
+{
+    if (m_window == window)
+        return;
+    QObject::disconnect(m_windowConnection);
+    m_window = window;
+    if (m_window)
+        m_windowConnection = QObject::connect(m_window, &QWindow::visibleChanged, &m_item, [this] { m_changed(); });
+}
+
+bool ArtworkFrameLink::setClock(FrameClock* clock)
+{
+    if (!clock)
+        clock = &FrameClock::shared();
+    if (m_clock == clock)
+        return false;
+    unsubscribe();
+    m_clock = clock;
+    return true;
+}
+
+bool ArtworkFrameLink::setWanted(bool wanted)
+{
+    if (wanted == subscribed())
+        return false;
+    if (!wanted) {
+        unsubscribe();
+        return true;
+    }
+    m_subscribed = m_clock;
+    m_tickTime = m_clock->now();
+    QObject::connect(m_clock, &FrameClock::tick, &m_item, [this](double time) {
+        m_tickTime = time;
+        m_item.update();
+    });
+    m_clock->subscribe(&m_item);
+    return true;
+}
+
+void ArtworkFrameLink::unsubscribe()
+{
+    if (!m_subscribed)
+        return;
+    QObject::disconnect(m_subscribed, nullptr, &m_item, nullptr);
+    m_subscribed->unsubscribe(&m_item);
+    m_subscribed = nullptr;
+}
+
+void ArtworkFrameLink::reportShown(bool showsLive, const std::function<std::vector<ThemeArtworkOptions>()>& designs)
+{
+    LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
+    const bool shown = live && showsLive && onScreen();
+    if (!shown && !m_reportedShown)
+        return;
+    m_reportedShown = shown;
+    if (live)
+        live->setShown(&m_item, shown ? designs() : std::vector<ThemeArtworkOptions>{});
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ThemeArtworkOptions.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QQuickItem>
+
+#include <functional>
+#include <vector>
+
+class FrameClock;
+class QQuickWindow;
+
+// What an artwork item shares with the rest of the scene: whether it is on
+// screen (it and its window visible), its frames from the shared frame clock
+// while it wants them, and what it reports to the live renderer. The item
+// owns one and tells it of scene and visibility changes.
+class ArtworkFrameLink {
+public:
+    // changed: on screen or not may have changed; the item decides again
+    // whether it wants frames. Every tick repaints the item.
+    ArtworkFrameLink(QQuickItem& item, std::function<void()> changed);
+    ~ArtworkFrameLink();
+    ArtworkFrameLink(const ArtworkFrameLink&) = delete;
+    ArtworkFrameLink& operator=(const ArtworkFrameLink&) = delete;
+
+    // From the item's itemChange().
+    void itemChange(QQuickItem::ItemChange change, const QQuickItem::ItemChangeData& data);
+    bool onScreen() const;
+
+    FrameClock& clock() const { return *m_clock; }
+    // Null restores the shared clock. A new clock drops the subscription;
+    // the item then decides again.
+    bool setClock(FrameClock* clock);
+    bool subscribed() const { return m_subscribed != nullptr; }
+    // The time of the last tick while subscribed.
+    double tickTime() const { return m_tickTime; }
+    // Subscribes or unsubscribes; true when that changed.
+    bool setWanted(bool wanted);
+
+    // Tells the live renderer which live designs the item shows; designs is
+    // asked only while it shows some on screen.
+    void reportShown(bool showsLive, const std::function<std::vector<ThemeArtworkOptions>()>& designs);
+
+private:
+    void watchWindow(QQuickWindow* window);
+    void unsubscribe();
+
+    QQuickItem& m_item;
+    std::function<void()> m_changed;
+    FrameClock* m_clock;
+    QPointer<FrameClock> m_subscribed;
+    QPointer<QQuickWindow> m_window;
+    QMetaObject::Connection m_windowConnection;
+    double m_tickTime = 0;
+    bool m_reportedShown = false;
+};
