@@ -87,6 +87,7 @@ Q_IMPORT_QML_PLUGIN(Zorvane_GalleryPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_DockPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_StudioPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_LivePlugin)
 
 namespace {
 // The gallery window, created the first time something asks for it. Closing
@@ -120,7 +121,9 @@ public:
                  {QStringLiteral("appModel"), QVariant::fromValue(&m_model)},
                  {QStringLiteral("sizingStore"), QVariant::fromValue(&m_sizing)},
                  {QStringLiteral("liveState"), QVariant::fromValue(&m_live)},
-                 {QStringLiteral("diagnostics"), QVariant::fromValue(&m_diagnostics)}});
+                 {QStringLiteral("diagnostics"), QVariant::fromValue(&m_diagnostics)},
+                 {QStringLiteral("systemAudio"), QVariant::fromValue(&SystemAudio::shared())},
+                 {QStringLiteral("reminders"), QVariant::fromValue(&ReminderDockStore::shared())}});
             m_window = qobject_cast<QQuickWindow*>(made);
             if (!m_window) {
                 qCritical().noquote() << "The gallery window could not be created." << component.errorString();
@@ -245,6 +248,7 @@ int main(int argc, char* argv[])
     DesktopSettingsLinks settingsLinks;
     MirrorCameraModel mirror(cameraSource, clock, settingsLinks, &events);
     DockWidgetSettingsModel::setSettingsLinks(&settingsLinks);
+    audio.setSettingsLinks(&settingsLinks);
     MirrorCameraModel::setShared(&mirror);
 
     QQmlApplicationEngine engine;

@@ -16,12 +16,16 @@ ApplicationWindow {
     // Handed to the hosted views that declare them.
     property var diagnostics: null
     property var liveState: null
+    property var systemAudio: null
+    property var reminders: null
 
     readonly property var hostedInputs: ({
         appModel: appModel,
         model: appModel,
         gallery: gallery,
         liveState: liveState,
+        systemAudio: systemAudio,
+        reminders: reminders,
         diagnostics: diagnostics,
         updates: UpdateManager,
         store: sizingStore,

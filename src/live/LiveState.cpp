@@ -236,6 +236,11 @@ void LiveState::saveTask()
                   m_taskRemaining);
 }
 
+QDateTime LiveState::currentTime() const
+{
+    return m_clock.now();
+}
+
 QString LiveState::focusLabel() const
 {
     // A restored time beyond any countdown still prints as a number.

@@ -84,6 +84,8 @@ public:
 
     // Clock
     QDateTime now() const { return m_now; }
+    // The clock's time at this moment, for actions taken between ticks.
+    QDateTime currentTime() const;
     int ticks() const { return m_ticks; }
     void tick(const QDateTime& at);
     bool clockRunning() const;

@@ -150,6 +150,17 @@ void SystemAudio::stop()
     emit stateChanged();
 }
 
+void SystemAudio::openSoundSettings()
+{
+    if (m_settingsLinks && m_settingsLinks->open(SettingsLinks::Pane::Sound))
+        return;
+    // The status of a running or starting capture stays what it is.
+    if (m_active || m_starting)
+        return;
+    m_status = SettingsLinks::hint(SettingsLinks::Pane::Sound);
+    emit stateChanged();
+}
+
 void SystemAudio::started(quint64 token)
 {
     if (token != m_generation)

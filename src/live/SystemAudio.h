@@ -2,6 +2,7 @@
 
 #include "AudioCapture.h"
 #include "Clock.h"
+#include "SettingsLinks.h"
 
 #include <QDateTime>
 #include <QList>
@@ -59,6 +60,11 @@ public:
     Q_INVOKABLE void start();
     // Returns at once; the capture thread ends after its current block.
     Q_INVOKABLE void stop();
+    // Capture needs no permission here; what the user may want to change is
+    // the default output, whose sound is captured. Without a settings
+    // application to open, the status says so.
+    void setSettingsLinks(SettingsLinks* links) { m_settingsLinks = links; }
+    Q_INVOKABLE void openSoundSettings();
 
     // One band moved toward its new value: quickly up, slowly down.
     static double smoothed(double old, double target);
@@ -77,6 +83,7 @@ private:
 
     Clock& m_clock;
     CaptureFactory m_factory;
+    SettingsLinks* m_settingsLinks = nullptr;
     std::shared_ptr<Session> m_session;  // the running capture's, none while idle
     QList<double> m_bands;
     double m_left = 0;

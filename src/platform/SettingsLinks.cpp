@@ -14,6 +14,9 @@ QString SettingsLinks::hint(Pane pane)
         return QStringLiteral("Zorvane reads calendar folders directly; no desktop setting grants access to them.");
     case Pane::Automation:
         return QStringLiteral("Allow Zorvane to reach media players in your desktop's application permissions.");
+    case Pane::Sound:
+        return QStringLiteral("No sound settings were found. Zorvane listens to the output your sound server uses by "
+                              "default; no permission is needed.");
     }
     return {};
 }
@@ -31,10 +34,16 @@ bool DesktopSettingsLinks::open(Pane pane)
         case Pane::Automation:
             panel = QStringLiteral("applications");
             break;
+        case Pane::Sound:
+            panel = QStringLiteral("sound");
+            break;
         }
         return QProcess::startDetached(gnome, {panel});
     }
     if (const QString kde = QStandardPaths::findExecutable(QStringLiteral("systemsettings")); !kde.isEmpty())
-        return QProcess::startDetached(kde, {});
+        return QProcess::startDetached(kde, pane == Pane::Sound ? QStringList{QStringLiteral("kcm_pulseaudio")} : QStringList{});
+    // Without a desktop's settings, the sound server's own mixer still chooses the output.
+    if (const QString mixer = QStandardPaths::findExecutable(QStringLiteral("pavucontrol")); pane == Pane::Sound && !mixer.isEmpty())
+        return QProcess::startDetached(mixer, {});
     return false;
 }

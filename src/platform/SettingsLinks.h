@@ -6,7 +6,7 @@
 // The places in the desktop's settings the application sends the user to.
 class SettingsLinks {
 public:
-    enum class Pane { Camera, Calendars, Reminders, Automation };
+    enum class Pane { Camera, Calendars, Reminders, Automation, Sound };
 
     virtual ~SettingsLinks() = default;
     // Opens the pane in the desktop's settings application without waiting

@@ -112,6 +112,18 @@ constexpr Symbol table[] = {
     {"photo.fill", 0xe410, u'\u25a3'},            // photo; ▣
     {"folder.fill", 0xe2c7, u'\u25ac'},           // folder; ▬
     {"person.crop.square", 0xe851, u'\u263a'},    // account_box; ☺
+    // The live style inspector.
+    {"lightbulb.max", 0xe0f0, u'\u2600'},        // lightbulb; ☀
+    {"battery.100", 0xe1a4, u'\u25ae'},          // battery_full; ▮
+    {"battery.100.bolt", 0xe1a3, u'\u26a1'},     // battery_charging_full; ⚡
+    {"memorychip", 0xe322, u'\u25a6'},           // memory; ▦
+    {"checklist", 0xe6b1, u'\u2611'},            // checklist; ☑
+    {"arrow.up.arrow.down", 0xe8d5, u'\u21c5'},  // swap_vert; ⇅
+    {"arrow.down", 0xe5db, u'\u2193'},           // arrow_downward; ↓
+    {"arrow.up", 0xe5d8, u'\u2191'},             // arrow_upward; ↑
+    {"bell.badge", 0xe7f7, u'\u237e'},           // notifications_active; ⍾
+    {"dot.radiowaves.left.and.right", 0xe1e2, u'\u29bf'}, // wifi_tethering; ⦿
+    {"cloud.rain", 0xe798, u'\u2602'},           // water_drop; ☂
 };
 
 const Symbol* find(const QString& name)

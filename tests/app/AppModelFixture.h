@@ -141,6 +141,8 @@ struct Fixture {
     RecordingDock dock;
     // The real dock in place of the recording one, when a test sets it.
     DockServices* dockServices = nullptr;
+    // Another settings store (a file) in place of the one in memory.
+    Defaults* defaultsService = nullptr;
     MemoryOverlayHost overlay;
     MemoryWallpaper wallpaper;
     MemoryFileChooser fileChooser;
@@ -156,8 +158,9 @@ struct Fixture {
 
     AppModel& start()
     {
-        sizing = std::make_unique<DurevSizingStore>(defaults, &screens, true);
-        model = std::make_unique<AppModel>(AppModel::Services{defaults, clock, screens, settings, events, pointer,
+        Defaults& store = defaultsService ? *defaultsService : defaults;
+        sizing = std::make_unique<DurevSizingStore>(store, &screens, true);
+        model = std::make_unique<AppModel>(AppModel::Services{store, clock, screens, settings, events, pointer,
                                                                *sizing, log, &live, dockServices ? dockServices : &dock, &overlay, &wallpaper,
                                                                &fileChooser, loginItemService ? loginItemService : &loginItem, &files});
         return *model;

@@ -24,6 +24,7 @@ Q_IMPORT_QML_PLUGIN(Zorvane_GalleryPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_LivePlugin)
 
 namespace {
 
@@ -134,6 +135,7 @@ private slots:
     void undoFollowsTheSnapshot();
     void liveDataRepaintsOnlyWhatDrawsIt();
     void filterKeepsSearchAcrossCategories();
+    void liveStyleShowsItsControls();
 };
 
 void GalleryWindowTest::selectFavouriteUndoAndDisable()
@@ -486,6 +488,26 @@ void GalleryWindowTest::filterKeepsSearchAcrossCategories()
     view.toggleFavorite(57);
     QCOMPARE(view.themeCount(), 0);
     QCOMPARE(view.collectionCount(), 41);
+}
+
+// The live style's controls fill the inspector's slot, over the models the
+// window hands its hosted views.
+void GalleryWindowTest::liveStyleShowsItsControls()
+{
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    view.selectTheme(62);
+    Window w(gallery);
+    QTRY_VERIFY(w.item(QStringLiteral("lampSwitch")));
+    QVERIFY(w.item(QStringLiteral("liveControlsSlot"))->isVisible());
+    QCOMPARE(w.text(QStringLiteral("brightnessText")), QStringLiteral("75%"));
+    Appearance draft = gallery.model().draft();
+    draft.liveBrightness = 0.5;
+    gallery.model().setDraft(draft);
+    QTRY_COMPARE(w.text(QStringLiteral("brightnessText")), QStringLiteral("50%"));
+
+    view.selectTheme(3);
+    QTRY_VERIFY(!w.item(QStringLiteral("liveControlsSlot"))->isVisible());
 }
 
 QTEST_MAIN(GalleryWindowTest)

@@ -45,6 +45,17 @@ void SystemSymbolsTest::viewSymbolsHaveGlyphsInTheFont_data()
     QTest::newRow("ellipsis.bubble") << "ellipsis.bubble" << 0xe5d3u;
     QTest::newRow("hand.raised.fill") << "hand.raised.fill" << 0xe925u;
     QTest::newRow("exclamationmark.triangle.fill") << "exclamationmark.triangle.fill" << 0xe002u;
+    QTest::newRow("lightbulb.max") << "lightbulb.max" << 0xe0f0u;
+    QTest::newRow("battery.100") << "battery.100" << 0xe1a4u;
+    QTest::newRow("battery.100.bolt") << "battery.100.bolt" << 0xe1a3u;
+    QTest::newRow("memorychip") << "memorychip" << 0xe322u;
+    QTest::newRow("checklist") << "checklist" << 0xe6b1u;
+    QTest::newRow("arrow.up.arrow.down") << "arrow.up.arrow.down" << 0xe8d5u;
+    QTest::newRow("arrow.down") << "arrow.down" << 0xe5dbu;
+    QTest::newRow("arrow.up") << "arrow.up" << 0xe5d8u;
+    QTest::newRow("bell.badge") << "bell.badge" << 0xe7f7u;
+    QTest::newRow("dot.radiowaves.left.and.right") << "dot.radiowaves.left.and.right" << 0xe1e2u;
+    QTest::newRow("cloud.rain") << "cloud.rain" << 0xe798u;
 }
 
 // Each name maps to a code point the installed font really draws, and has a
