@@ -405,7 +405,7 @@ void DockStudioModel::dismissLayoutNotice()
 
 // Drops and adds.
 
-bool DockStudioModel::addAndSelectWidget(Tab kind, const QUuid& pageID, std::optional<int> index,
+bool DockStudioModel::addAndSelectWidget(Tab kind, QUuid pageID, std::optional<int> index,
                                          std::optional<int> column, std::optional<int> row)
 {
     if (!m_dock)
@@ -419,7 +419,7 @@ bool DockStudioModel::addAndSelectWidget(Tab kind, const QUuid& pageID, std::opt
     return added;
 }
 
-bool DockStudioModel::handleDrop(const QStringList& strings, const QUuid& pageID, int index)
+bool DockStudioModel::handleDrop(const QStringList& strings, QUuid pageID, int index)
 {
     const auto payload = DockDragPayload::parse(strings);
     if (!payload || !m_dock)
@@ -453,7 +453,7 @@ bool DockStudioModel::handleCellDrop(const QStringList& strings, int column, int
     return false;
 }
 
-bool DockStudioModel::dropOnChip(const QStringList& strings, const QUuid& pageID)
+bool DockStudioModel::dropOnChip(const QStringList& strings, QUuid pageID)
 {
     if (strings.isEmpty() || !m_dock)
         return false;

@@ -117,12 +117,13 @@ public:
     QString noticeText() const;
     QString noticeActionTitle() const;
 
-    // Drops and adds; each answers whether it was taken.
-    bool addAndSelectWidget(UtilityDock::Tab kind, const QUuid& pageID, std::optional<int> index = {},
+    // Drops and adds; each answers whether it was taken. Page identifiers are
+    // copies: a caller's may live in a page the dock replaces during the call.
+    bool addAndSelectWidget(UtilityDock::Tab kind, QUuid pageID, std::optional<int> index = {},
                             std::optional<int> column = {}, std::optional<int> row = {});
-    bool handleDrop(const QStringList& strings, const QUuid& pageID, int index);
+    bool handleDrop(const QStringList& strings, QUuid pageID, int index);
     bool handleCellDrop(const QStringList& strings, int column, int row);
-    bool dropOnChip(const QStringList& strings, const QUuid& pageID);
+    bool dropOnChip(const QStringList& strings, QUuid pageID);
 
     // A library tile's click: the kind by its raw value, onto the selected tab.
     Q_INVOKABLE bool addFromLibrary(const QString& kind);

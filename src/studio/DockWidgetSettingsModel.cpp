@@ -11,7 +11,7 @@ DockWidgetSettingsModel::Models sharedModels()
     DockWidgetSettingsModel::Models models;
     models.playback = PlaybackLiveActivityModel::shared();
     models.charging = ChargingLiveActivityModel::shared();
-    models.reminders = &ReminderDockStore::shared();
+    models.reminders = ReminderDockStore::sharedIfSet();
     models.mirror = MirrorCameraModel::shared();
     models.settingsLinks = g_settingsLinks;
     return models;

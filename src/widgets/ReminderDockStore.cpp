@@ -36,6 +36,11 @@ ReminderDockStore& ReminderDockStore::shared()
     return *sharedStore;
 }
 
+ReminderDockStore* ReminderDockStore::sharedIfSet()
+{
+    return sharedStore;
+}
+
 void ReminderDockStore::setShared(ReminderDockStore* store)
 {
     sharedStore = store;

@@ -55,6 +55,8 @@ public:
                       QObject* parent = nullptr);
     ~ReminderDockStore() override;
     static ReminderDockStore& shared();
+    // Null until the application has set one.
+    static ReminderDockStore* sharedIfSet();
     static void setShared(ReminderDockStore* store);
 
     Access access() const { return m_access; }
