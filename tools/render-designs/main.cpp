@@ -26,6 +26,9 @@ namespace {
 constexpr QSizeF cellSize(280, 112);
 constexpr double labelHeight = 16;
 constexpr double headerHeight = 20;
+// Between rows, so that a label cannot be read as the one of the row above.
+constexpr double rowGap = 8;
+constexpr double rowHeight = labelHeight + cellSize.height() + rowGap;
 constexpr QSizeF defaultNotchSizes[] = {{185, 32}, {220, 38}, {120, 24}};
 
 QList<int> sheetIDs(int first, int last)
@@ -117,6 +120,19 @@ LiveInputs liveInputs(DataState state)
     return in;
 }
 
+// Frames a cell with its label above it, inside the frame, and returns where
+// the drawing goes.
+QRectF labelledCell(QPainter& painter, int column, double top, const QString& label)
+{
+    const QRectF box(column * cellSize.width(), top, cellSize.width(), labelHeight + cellSize.height());
+    painter.setPen(QColor(190, 190, 190));
+    painter.drawRect(box);
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(box.left() + 4, box.top(), box.width() - 8, labelHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     label);
+    return QRectF(box.left(), box.top() + labelHeight, cellSize.width(), cellSize.height());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -152,7 +168,7 @@ int main(int argc, char** argv)
     }
 
     const int columns = int(notchSizes.size()) * int(attachments.size());
-    const QSizeF sheet(columns * cellSize.width(), headerHeight + ids.size() * (cellSize.height() + labelHeight));
+    const QSizeF sheet(columns * cellSize.width(), headerHeight + ids.size() * rowHeight);
     QImage image((sheet * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(QColor(222, 222, 222));
@@ -182,23 +198,18 @@ int main(int argc, char** argv)
         const std::optional<Theme> theme = Theme::find(id);
         if (!theme)
             continue;
-        const double top = headerHeight + row * (cellSize.height() + labelHeight);
+        const double top = headerHeight + row * rowHeight;
         column = 0;
         if (theme->live()) {
             for (const QSizeF notch : notchSizes) {
                 for (DataState state : dataStates) {
-                    const QRectF cell(column * cellSize.width(), top, cellSize.width(), cellSize.height());
+                    const QRectF cell = labelledCell(painter, column, top,
+                                                     QStringLiteral("%1 %2 · %3").arg(id).arg(theme->name, liveStateName(state)));
                     painter.save();
                     painter.translate(cell.topLeft());
-                    painter.setPen(QColor(190, 190, 190));
-                    painter.drawRect(QRectF(QPointF(0, 0), cell.size()));
                     LiveDrawing::draw(painter, cell.size(), id, Appearance::preferred(id), notch.width(),
                                       notch.height(), true, liveInputs(state));
                     painter.restore();
-                    painter.setPen(Qt::black);
-                    painter.drawText(QRectF(cell.left() + 4, cell.bottom(), cell.width() - 8, labelHeight),
-                                     Qt::AlignLeft | Qt::AlignVCenter,
-                                     QStringLiteral("%1 %2 · %3").arg(id).arg(theme->name, liveStateName(state)));
                     ++column;
                 }
             }
@@ -206,7 +217,8 @@ int main(int argc, char** argv)
         }
         for (const QSizeF notch : notchSizes) {
             for (Appearance::Attachment attachment : attachments) {
-                const QRectF cell(column * cellSize.width(), top, cellSize.width(), cellSize.height());
+                const QRectF cell =
+                    labelledCell(painter, column, top, QStringLiteral("%1 %2").arg(id).arg(theme->name));
                 ThemeArtworkOptions options;
                 options.theme = *theme;
                 options.appearance = Appearance::preferred(id);
@@ -216,13 +228,8 @@ int main(int argc, char** argv)
                 options.showHardware = true;
                 painter.save();
                 painter.translate(cell.topLeft());
-                painter.setPen(QColor(190, 190, 190));
-                painter.drawRect(QRectF(QPointF(0, 0), cell.size()));
                 artwork.draw(painter, cell.size(), 0, options);
                 painter.restore();
-                painter.setPen(Qt::black);
-                painter.drawText(QRectF(cell.left() + 4, cell.bottom(), cell.width() - 8, labelHeight),
-                                 Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1 %2").arg(id).arg(theme->name));
                 ++column;
             }
         }
