@@ -20,7 +20,20 @@ int cellStride(int width)
 
 qint32 fixed(double area)
 {
-    return qint32(std::lround(area * unit));
+    // Rounded by hand: lround is a library call, and this runs for every
+    // pixel an edge crosses.
+    const double scaled = area * unit;
+    return qint32(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+}
+
+// A premultiplied pixel times level / 255, rounded, two channels at a time.
+QRgb scaled(QRgb pixel, uint level)
+{
+    quint32 redBlue = (pixel & 0xff00ff) * level;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    quint32 alphaGreen = ((pixel >> 8) & 0xff00ff) * level;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return alphaGreen | redBlue;
 }
 
 } // namespace
@@ -98,62 +111,114 @@ void OutlineRaster::addEdge(QPointF from, QPointF to)
     }
 }
 
-void OutlineRaster::accumulate(const QPainterPath& path, const QTransform& toDevice, const QRect& area)
+void OutlineRaster::prepare(const QRect& area)
 {
     m_width = area.width();
     m_height = area.height();
     m_cells.assign(size_t(cellStride(m_width)) * size_t(m_height), 0);
     m_rowFirst.assign(size_t(m_height), cellStride(m_width));
     m_rowLast.assign(size_t(m_height), -1);
+}
 
-    const QTransform local = toDevice * QTransform::fromTranslate(-area.x(), -area.y());
-    // Points are kept inside the area's columns, so every cell index is
-    // valid: the area holds the whole path, this only absorbs rounding.
-    const double width = m_width;
-    const auto inside = [width](QPointF p) { return QPointF(std::clamp(p.x(), 0.0, width), p.y()); };
-    QPointF start, current;
-    bool open = false;
-    const auto lineTo = [&](QPointF to) {
-        const QPointF next = inside(to);
-        addEdge(current, next);
-        current = next;
-    };
-    const auto close = [&] {
-        if (open)
-            lineTo(start);
-        open = false;
-    };
+namespace {
+
+// Walks closed outlines in device pixels of an area, keeping points inside
+// the area's columns so that every cell index is valid: the area holds the
+// whole outline, this only absorbs rounding.
+template<typename AddEdge>
+class EdgeWalk {
+public:
+    EdgeWalk(const QTransform& toDevice, const QRect& area, AddEdge addEdge)
+        : m_local(toDevice * QTransform::fromTranslate(-area.x(), -area.y()))
+        , m_width(area.width())
+        , m_addEdge(addEdge)
+    {
+    }
+    QPointF map(double x, double y) const
+    {
+        if (m_local.type() == QTransform::TxProject)
+            return m_local.map(QPointF(x, y));
+        return {m_local.m11() * x + m_local.m21() * y + m_local.dx(), m_local.m12() * x + m_local.m22() * y + m_local.dy()};
+    }
+    void moveTo(QPointF point)
+    {
+        close();
+        m_start = m_current = inside(point);
+        m_open = true;
+    }
+    void lineTo(QPointF point)
+    {
+        const QPointF next = inside(point);
+        m_addEdge(m_current, next);
+        m_current = next;
+    }
+    QPointF current() const { return m_current; }
+    void close()
+    {
+        if (m_open)
+            lineTo(m_start);
+        m_open = false;
+    }
+
+private:
+    QPointF inside(QPointF p) const { return QPointF(std::clamp(p.x(), 0.0, m_width), p.y()); }
+
+    QTransform m_local;
+    double m_width;
+    AddEdge m_addEdge;
+    QPointF m_start;
+    QPointF m_current;
+    bool m_open = false;
+};
+
+} // namespace
+
+void OutlineRaster::accumulate(const QPainterPath& path, const QTransform& toDevice, const QRect& area)
+{
+    prepare(area);
+    EdgeWalk walk(toDevice, area, [this](QPointF from, QPointF to) { addEdge(from, to); });
     const int count = path.elementCount();
     for (int i = 0; i < count; ++i) {
         const QPainterPath::Element e = path.elementAt(i);
-        const QPointF point = local.map(QPointF(e.x, e.y));
+        const QPointF point = walk.map(e.x, e.y);
         if (e.isMoveTo()) {
-            close();
-            start = current = inside(point);
-            open = true;
+            walk.moveTo(point);
         } else if (e.isLineTo()) {
-            lineTo(point);
+            walk.lineTo(point);
         } else if (e.isCurveTo() && i + 2 < count) {
-            const QPointF p0 = current;
+            const QPointF p0 = walk.current();
             const QPointF p1 = point;
-            const QPointF p2 = local.map(QPointF(path.elementAt(i + 1).x, path.elementAt(i + 1).y));
-            const QPointF p3 = local.map(QPointF(path.elementAt(i + 2).x, path.elementAt(i + 2).y));
+            const QPointF p2 = walk.map(path.elementAt(i + 1).x, path.elementAt(i + 1).y);
+            const QPointF p3 = walk.map(path.elementAt(i + 2).x, path.elementAt(i + 2).y);
             i += 2;
             // Uniform steps, as many as keep the chords within the flatness
             // of the curve: the error is at most 3/4 of the larger second
             // difference of the control points over the square of the steps.
             const QPointF d1 = p0 - 2 * p1 + p2;
             const QPointF d2 = p1 - 2 * p2 + p3;
-            const double bend = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
-            const int steps = std::clamp(int(std::ceil(std::sqrt(0.75 * bend / flatness))), 1, 256);
+            const double bend2 = std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2));
+            const double steps2 = std::sqrt(bend2) * 0.75 / flatness;
+            const int steps = steps2 < 65536 ? std::max(int(std::ceil(std::sqrt(steps2))), 1) : 256;
             for (int step = 1; step <= steps; ++step) {
                 const double t = double(step) / steps;
                 const double u = 1 - t;
-                lineTo(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+                walk.lineTo(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
             }
         }
     }
-    close();
+    walk.close();
+}
+
+void OutlineRaster::accumulate(std::span<const QPointF> polygon, const QTransform& toDevice, const QRect& area)
+{
+    prepare(area);
+    if (polygon.empty())
+        return;
+    EdgeWalk walk(toDevice, area, [this](QPointF from, QPointF to) { addEdge(from, to); });
+    walk.moveTo(walk.map(polygon[0].x(), polygon[0].y()));
+    for (size_t i = 1; i < polygon.size(); ++i)
+        walk.lineTo(walk.map(polygon[i].x(), polygon[i].y()));
+    walk.close();
 }
 
 std::vector<float> OutlineRaster::coverage(const QPainterPath& path, const QTransform& toDevice, const QRect& area)
@@ -185,70 +250,205 @@ void OutlineRaster::release()
     m_rowFirst = std::vector<int>();
     m_rowLast = std::vector<int>();
     m_image = QImage();
+    m_tableStops = QGradientStops();
+    m_tableMade = false;
+}
+
+bool OutlineRaster::shadesItself(const QPainter& painter, const QBrush& brush)
+{
+    if (brush.style() == Qt::SolidPattern)
+        return true;
+    // A gradient's position is affine in device pixels only without perspective.
+    if (painter.deviceTransform().type() == QTransform::TxProject)
+        return false;
+    const QGradient* gradient = brush.gradient();
+    return brush.style() == Qt::LinearGradientPattern && gradient && brush.transform().isIdentity() &&
+           gradient->spread() == QGradient::PadSpread && gradient->coordinateMode() == QGradient::LogicalMode;
+}
+
+bool OutlineRaster::placement(const QPainter& painter, const QRectF& userBounds, QRect& bounds, QRect& visible)
+{
+    const QRectF pathBounds = painter.deviceTransform().mapRect(userBounds);
+    // The size is judged in floating point: a path a million pixels wide
+    // overflows any integer product of its sides.
+    if (!std::isfinite(pathBounds.width()) || !std::isfinite(pathBounds.height()) ||
+        (pathBounds.width() + 3) * (pathBounds.height() + 3) > double(maximumPixels))
+        return false;
+    // Past this, the path's bounds meet the device, and being at most
+    // maximumPixels in area their corners are well within int.
+    const QRect visibleBounds = visibleDeviceArea(painter, pathBounds);
+    if (visibleBounds.isEmpty()) {
+        visible = QRect();
+        return true;
+    }
+    // One pixel of margin for the antialiased edge.
+    bounds = pathBounds.toAlignedRect().adjusted(-1, -1, 1, 1);
+    visible = visibleBounds & bounds;
+    if (visible.isEmpty())
+        return true;
+    if (m_image.width() < visible.width() || m_image.height() < visible.height())
+        m_image = QImage(visible.size().expandedTo(m_image.size()), QImage::Format_ARGB32_Premultiplied);
+    return !m_image.isNull();
 }
 
 void OutlineRaster::fill(QPainter& painter, const QPainterPath& path, const QColor& color)
 {
-    const QTransform toDevice = painter.deviceTransform();
-    const QRectF pathBounds = toDevice.mapRect(path.controlPointRect());
-    // The size is judged in floating point: a path a million pixels wide
-    // overflows any integer product of its sides.
-    if (!std::isfinite(pathBounds.width()) || !std::isfinite(pathBounds.height()) ||
-        (pathBounds.width() + 3) * (pathBounds.height() + 3) > double(maximumPixels)) {
-        painter.fillPath(path, color);
+    fillPath(painter, path, {color, nullptr});
+}
+
+void OutlineRaster::fill(QPainter& painter, const QPainterPath& path, const QBrush& brush)
+{
+    if (!shadesItself(painter, brush)) {
+        painter.fillPath(path, brush);
         return;
     }
-    // Past this, the path's bounds meet the device, and being at most
-    // maximumPixels in area their corners are well within int.
-    const QRect visibleBounds = visibleDeviceArea(painter, pathBounds);
-    if (visibleBounds.isEmpty())
+    fillPath(painter, path, shadingOf(brush));
+}
+
+OutlineRaster::Shading OutlineRaster::shadingOf(const QBrush& brush)
+{
+    if (brush.style() == Qt::SolidPattern)
+        return {brush.color(), nullptr};
+    return {QColor(), static_cast<const QLinearGradient*>(brush.gradient())};
+}
+
+void OutlineRaster::fillPath(QPainter& painter, const QPainterPath& path, const Shading& shading)
+{
+    QRect bounds, visible;
+    if (!placement(painter, path.controlPointRect(), bounds, visible)) {
+        if (shading.gradient)
+            painter.fillPath(path, *shading.gradient);
+        else
+            painter.fillPath(path, shading.color);
         return;
-    // One pixel of margin for the antialiased edge.
-    const QRect bounds = pathBounds.toAlignedRect().adjusted(-1, -1, 1, 1);
-    const QRect visible = visibleBounds & bounds;
+    }
     if (visible.isEmpty())
         return;
-    if (m_image.width() < visible.width() || m_image.height() < visible.height()) {
-        m_image = QImage(visible.size().expandedTo(m_image.size()), QImage::Format_ARGB32_Premultiplied);
-        if (m_image.isNull()) {
-            painter.fillPath(path, color);
-            return;
-        }
-    }
     // Edges are accumulated over the whole path, so an outline cut by the
     // clip still fills correctly; only what the clip keeps is composited.
-    accumulate(path, toDevice, bounds);
+    accumulate(path, painter.deviceTransform(), bounds);
+    composite(painter, bounds, visible, shading);
+}
 
-    // The colour, opaque and premultiplied, at every coverage level.
-    std::array<QRgb, 256> shade;
-    for (int level = 0; level < 256; ++level)
-        shade[size_t(level)] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), level));
+void OutlineRaster::fill(QPainter& painter, std::span<const QPointF> polygon, const QBrush& brush)
+{
+    if (polygon.size() < 3)
+        return;
+    double x0 = polygon[0].x(), x1 = x0, y0 = polygon[0].y(), y1 = y0;
+    for (const QPointF& p : polygon) {
+        x0 = std::min(x0, p.x());
+        x1 = std::max(x1, p.x());
+        y0 = std::min(y0, p.y());
+        y1 = std::max(y1, p.y());
+    }
+    QRect bounds, visible;
+    if (!shadesItself(painter, brush) || !placement(painter, QRectF(QPointF(x0, y0), QPointF(x1, y1)), bounds, visible)) {
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(brush);
+        painter.drawPolygon(polygon.data(), int(polygon.size()), Qt::WindingFill);
+        painter.restore();
+        return;
+    }
+    if (visible.isEmpty())
+        return;
+    accumulate(polygon, painter.deviceTransform(), bounds);
+    composite(painter, bounds, visible, shadingOf(brush));
+}
+
+const std::array<QRgb, 1024>& OutlineRaster::gradientTable(const QGradient& gradient)
+{
+    // Compared by stops, which costs no allocation, unlike a brush.
+    if (m_tableMade && m_tableStops == gradient.stops() && m_tableMode == gradient.interpolationMode())
+        return m_table;
+    // Pixel i of a row from 0.5 to 1023.5 samples the gradient at i / 1023,
+    // which is entry i of the raster engine's own table.
+    QLinearGradient row(0.5, 0, m_table.size() - 0.5, 0);
+    row.setStops(gradient.stops());
+    row.setInterpolationMode(gradient.interpolationMode());
+    QImage image(int(m_table.size()), 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(image.rect(), row);
+    }
+    const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(0));
+    std::copy(pixels, pixels + m_table.size(), m_table.begin());
+    m_tableStops = gradient.stops();
+    m_tableMode = gradient.interpolationMode();
+    m_tableMade = true;
+    return m_table;
+}
+
+void OutlineRaster::composite(QPainter& painter, const QRect& bounds, const QRect& visible, const Shading& shading)
+{
     const int stride = cellStride(bounds.width());
     const int left = visible.x() - bounds.x();
     const int width = visible.width();
-    for (int y = 0; y < visible.height(); ++y) {
-        const int row = y + visible.y() - bounds.y();
-        const qint32* cells = m_cells.data() + size_t(row) * size_t(stride);
-        auto* out = reinterpret_cast<QRgb*>(m_image.scanLine(y));
-        // Outside the touched cells the winding is 0: nothing to sum there.
-        const int first = std::clamp(m_rowFirst[size_t(row)] - left, 0, width);
-        const int last = std::clamp(m_rowLast[size_t(row)] + 1 - left, first, width);
-        std::memset(out, 0, size_t(first) * sizeof(QRgb));
-        qint32 winding = 0;
-        for (int x = std::max(m_rowFirst[size_t(row)], 0); x < first + left; ++x)
-            winding += cells[x];
-        for (int x = first; x < last; ++x) {
-            winding += cells[x + left];
-            const qint32 magnitude = std::min(winding < 0 ? -winding : winding, qint32(unit));
-            out[x] = shade[size_t((magnitude * 255 + 32768) >> 16)];
+    // The coverage of each pixel of the visible part, 0...255, handed to
+    // shade with the row's pixels.
+    const auto sweep = [&](auto&& shade) {
+        for (int y = 0; y < visible.height(); ++y) {
+            const int row = y + visible.y() - bounds.y();
+            const qint32* cells = m_cells.data() + size_t(row) * size_t(stride);
+            auto* out = reinterpret_cast<QRgb*>(m_image.scanLine(y));
+            // Outside the touched cells the winding is 0: nothing to sum there.
+            const int first = std::clamp(m_rowFirst[size_t(row)] - left, 0, width);
+            const int last = std::clamp(m_rowLast[size_t(row)] + 1 - left, first, width);
+            std::memset(out, 0, size_t(first) * sizeof(QRgb));
+            qint32 winding = 0;
+            for (int x = std::max(m_rowFirst[size_t(row)], 0); x < first + left; ++x)
+                winding += cells[x];
+            for (int x = first; x < last; ++x) {
+                winding += cells[x + left];
+                const qint32 magnitude = std::min(winding < 0 ? -winding : winding, qint32(unit));
+                out[x] = shade(visible.x() + x, visible.y() + y, (magnitude * 255 + 32768) >> 16);
+            }
+            std::memset(out + last, 0, size_t(width - last) * sizeof(QRgb));
         }
-        std::memset(out + last, 0, size_t(width - last) * sizeof(QRgb));
+    };
+
+    double opacity = painter.opacity();
+    if (!shading.gradient) {
+        // The colour, opaque and premultiplied, at every coverage level; its
+        // alpha is applied with the opacity.
+        const QColor& color = shading.color;
+        std::array<QRgb, 256> shade;
+        for (int level = 0; level < 256; ++level)
+            shade[size_t(level)] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), level));
+        sweep([&](int, int, int level) { return shade[size_t(level)]; });
+        opacity *= color.alphaF();
+    } else {
+        const QLinearGradient* gradient = shading.gradient;
+        const std::array<QRgb, 1024>& table = gradientTable(*gradient);
+        // The gradient's position is affine in device pixels: the position
+        // along start to end of the pixel's centre taken back to user space.
+        const QTransform toUser = painter.deviceTransform().inverted();
+        const QPointF start = gradient->start();
+        const QPointF d = gradient->finalStop() - start;
+        const double length2 = d.x() * d.x() + d.y() * d.y();
+        const double scale = length2 > 0 ? double(table.size() - 1) / length2 : 0;
+        const double ax = (toUser.m11() * d.x() + toUser.m12() * d.y()) * scale;
+        const double ay = (toUser.m21() * d.x() + toUser.m22() * d.y()) * scale;
+        const double a0 = ((toUser.dx() - start.x()) * d.x() + (toUser.dy() - start.y()) * d.y()) * scale;
+        const int lastEntry = int(table.size()) - 1;
+        sweep([&](int x, int y, int level) -> QRgb {
+            // A thin outline leaves most of its bounds empty.
+            if (level == 0)
+                return 0;
+            const double position = ax * (x + 0.5) + ay * (y + 0.5) + a0 + 0.5;
+            // Compared before the conversion, which a huge value would overflow.
+            const int entry = position <= 0 ? 0 : position >= lastEntry ? lastEntry : int(position);
+            const QRgb c = table[size_t(entry)];
+            return level == 255 ? c : scaled(c, uint(level));
+        });
     }
 
     painter.save();
-    const QTransform deviceScaling = painter.worldTransform().inverted() * toDevice;
+    const QTransform deviceScaling = painter.worldTransform().inverted() * painter.deviceTransform();
     painter.setWorldTransform(QTransform::fromTranslate(visible.x(), visible.y()) * deviceScaling.inverted());
-    painter.setOpacity(painter.opacity() * color.alphaF());
+    painter.setOpacity(opacity);
     painter.drawImage(QPointF(0, 0), m_image, QRect(QPoint(0, 0), visible.size()));
     painter.restore();
 }

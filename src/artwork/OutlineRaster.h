@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QBrush>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <array>
+#include <span>
 #include <vector>
 
 // Fills large, intricate outlines (the vector silhouettes) with the non-zero
@@ -15,9 +18,18 @@
 // coverage is composited as an image, so the painter's clip and opacity
 // apply as they would to fillPath. Buffers are kept and only grow, up to
 // maximumPixels.
+//
+// Being composited as an image, a fill never reaches Qt's thread pool, which
+// the raster engine hands translucent and shaded fills of many spans to.
+// Solid colours and linear gradients (pad spread, logical coordinates, no
+// brush transform) are shaded here, from Qt's own gradient table; other
+// brushes go to QPainter.
 class OutlineRaster {
 public:
     void fill(QPainter& painter, const QPainterPath& path, const QColor& color);
+    void fill(QPainter& painter, const QPainterPath& path, const QBrush& brush);
+    // A closed polygon, non-zero.
+    void fill(QPainter& painter, std::span<const QPointF> polygon, const QBrush& brush);
 
     // The coverage (0 ... 1) of path under toDevice in the device pixels of
     // area, row by row; for tests.
@@ -29,14 +41,36 @@ public:
     // Larger areas go to QPainter, which bands them without a big buffer.
     static constexpr qint64 maximumPixels = 2048 * 2048;
 
+    // Whether fill shades this brush itself rather than handing it to QPainter.
+    static bool shadesItself(const QPainter& painter, const QBrush& brush);
+
     qint64 heldBytes() const;
     void release();
 
 private:
+    // Clears the cells for area.
+    void prepare(const QRect& area);
     // Deposits the signed areas of path's edges into m_cells, in units of
     // 1/65536 of a pixel, and notes each row's first and last touched cell.
     void accumulate(const QPainterPath& path, const QTransform& toDevice, const QRect& area);
+    void accumulate(std::span<const QPointF> polygon, const QTransform& toDevice, const QRect& area);
     void addEdge(QPointF from, QPointF to);
+    // Where a fill of these user-space bounds goes in device pixels: false
+    // when it is too big for the buffers; otherwise bounds (with a pixel of
+    // margin) and the part of it that can show, which may be empty.
+    bool placement(const QPainter& painter, const QRectF& userBounds, QRect& bounds, QRect& visible);
+    // A solid colour, or the gradient when set.
+    struct Shading {
+        QColor color;
+        const QLinearGradient* gradient;
+    };
+    static Shading shadingOf(const QBrush& brush);
+    void fillPath(QPainter& painter, const QPainterPath& path, const Shading& shading);
+    // Shades the accumulated coverage and composites it.
+    void composite(QPainter& painter, const QRect& bounds, const QRect& visible, const Shading& shading);
+    // Qt's colours of the gradient at 1024 steps, made again only when the
+    // gradient changes.
+    const std::array<QRgb, 1024>& gradientTable(const QGradient& gradient);
 
     int m_width = 0;
     int m_height = 0;
@@ -44,4 +78,9 @@ private:
     std::vector<int> m_rowFirst;  // first touched cell of each row, or m_width + 2
     std::vector<int> m_rowLast;   // last touched cell of each row, or -1
     QImage m_image;
+    // The gradient m_table was made from.
+    QGradientStops m_tableStops;
+    QGradient::InterpolationMode m_tableMode = QGradient::ColorInterpolation;
+    bool m_tableMade = false;
+    std::array<QRgb, 1024> m_table {};
 };

@@ -7,6 +7,7 @@
 #include "ThemeArtwork.h"
 
 #include <QLinearGradient>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,7 @@ struct LivePaths {
     std::array<QPainterPath, 4> paths;
     std::vector<QPointF> points;
     std::vector<QPointF> outline;
+    QPainterPathStroker stroker;
 };
 
 LivePaths& livePaths()
@@ -319,7 +321,7 @@ double linearBand(std::span<const double> bands, double f)
     return (1 - t) * bands[size_t(i)] + t * bands[size_t(std::min(n, i + 1))];
 }
 
-void strokeDensePolyline(QPainter& painter, std::span<const QPointF> points, double width, const QBrush& brush)
+void strokeDensePolyline(const LiveStyleContext& c, std::span<const QPointF> points, double width, const QBrush& brush)
 {
     const size_t n = points.size();
     if (n < 2 || !(width > 0))
@@ -359,11 +361,19 @@ void strokeDensePolyline(QPainter& painter, std::span<const QPointF> points, dou
         outline.push_back(points[i] - r * normalAt(i));
     cap(points[0], -normalAt(0));
 
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(brush);
-    painter.drawPolygon(outline.data(), int(outline.size()), Qt::WindingFill);
-    painter.restore();
+    c.scratch.outlines.fill(c.painter, outline, brush);
+}
+
+void strokeAsFill(const LiveStyleContext& c, const QPainterPath& path, const QPen& pen)
+{
+    QPainterPathStroker& stroker = livePaths().stroker;
+    stroker.setWidth(pen.widthF());
+    stroker.setCapStyle(pen.capStyle());
+    stroker.setJoinStyle(pen.joinStyle());
+    stroker.setMiterLimit(pen.miterLimit());
+    QPainterPath outline = stroker.createStroke(path);
+    outline.setFillRule(Qt::WindingFill);
+    c.scratch.outlines.fill(c.painter, outline, pen.brush());
 }
 
 QPen livePen(const QBrush& brush, double width, Qt::PenCapStyle cap, Qt::PenJoinStyle join)

@@ -1,4 +1,5 @@
 #include "ArtworkPalette.h"
+#include "ArtworkScratch.h"
 #include "LiveStyles.h"
 
 #include <QLinearGradient>
@@ -35,7 +36,7 @@ void glow(const LiveStyleContext& c)
     light.setColorAt(0, warm(1.0f, 0.72f, 0.25f, opaque ? 0.82 : 0.48 * b));
     light.setColorAt(0.5, warm(1.0f, 0.86f, 0.48f, opaque ? 0.34 : 0.14 * b));
     light.setColorAt(1, warm(1.0f, 0.91f, 0.66f, 0));
-    painter.fillPath(cone, light);
+    c.scratch.outlines.fill(painter, cone, QBrush(light));
 
     // Just inside the notch's lower edge, following it.
     QPainterPath& strip = c.path(1);
@@ -49,7 +50,7 @@ void glow(const LiveStyleContext& c)
     hot.setColorAt(0, QColor::fromRgbF(1.0f, 0.48f, 0.12f));
     hot.setColorAt(0.5, QColor::fromRgbF(1.0f, 0.91f, 0.56f));
     hot.setColorAt(1, QColor::fromRgbF(1.0f, 0.48f, 0.12f));
-    painter.strokePath(strip, LiveStyles::livePen(QBrush(hot), 2.2, Qt::RoundCap, Qt::RoundJoin));
+    LiveStyles::strokeAsFill(c, strip, LiveStyles::livePen(QBrush(hot), 2.2, Qt::RoundCap, Qt::RoundJoin));
 }
 
 void cord(const LiveStyleContext& c, bool lit, double reveal)
@@ -67,8 +68,8 @@ void cord(const LiveStyleContext& c, bool lit, double reveal)
     line.moveTo(58, anchorY);
     line.cubicTo(58 + 0.15 * swing, anchorY + 0.32 * length, 58 + 0.55 * swing, anchorY + 0.72 * length, end.x(),
                  end.y());
-    painter.strokePath(line, LiveStyles::livePen(QBrush(gray(lit ? 0.72 : 0.55, o)), 1.15, Qt::RoundCap,
-                                                 Qt::MiterJoin));
+    LiveStyles::strokeAsFill(c, line, LiveStyles::livePen(QBrush(gray(lit ? 0.72 : 0.55, o)), 1.15, Qt::RoundCap,
+                                                          Qt::MiterJoin));
 
     QPainterPath& knob = c.path(1);
     knob.addEllipse(end, 3.1, 3.1);
@@ -78,9 +79,9 @@ void cord(const LiveStyleContext& c, bool lit, double reveal)
         halo.addEllipse(end, 2, 2);
         LiveStyles::glowUnder(c, halo, 4, Qt::FlatCap, Qt::MiterJoin,
                               ArtworkPalette::withOpacity(ArtworkPalette::orange(), 0.55 * o), 3);
-        painter.fillPath(knob, ArtworkPalette::withOpacity(ArtworkPalette::orange(), o));
+        c.scratch.outlines.fill(painter, knob, ArtworkPalette::withOpacity(ArtworkPalette::orange(), o));
     } else {
-        painter.fillPath(knob, gray(0.58, o));
+        c.scratch.outlines.fill(painter, knob, gray(0.58, o));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ArtworkPaths.h"
+#include "ArtworkScratch.h"
 #include "LiveStyles.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ void attachedFill(const LiveStyleContext& c, const QPainterPath& path)
 {
     c.painter.save();
     c.painter.setOpacity(opacityOf(c.frame));
-    c.painter.fillPath(path, c.shading);
+    c.scratch.outlines.fill(c.painter, path, c.shading);
     c.painter.restore();
 }
 
@@ -89,7 +90,7 @@ void lineFlow(const LiveStyleContext& c)
             points.emplace_back(x, c.edge(x) - 0.4 + std::pow(std::sin(pi * p), 2) * amplitude * wave);
         }
         c.painter.setOpacity(L == 0 ? first : first * (0.75 - 0.1 * L));
-        strokeDensePolyline(c.painter, points, L == 0 ? 1.25 : 0.9, c.shading);
+        strokeDensePolyline(c, points, L == 0 ? 1.25 : 0.9, c.shading);
     }
 }
 
@@ -103,6 +104,10 @@ void ledBars(const LiveStyleContext& c)
     const QColor& lowColor = classic ? green : c.frame.accent;
     constexpr double side = 4.425;
     c.painter.setOpacity(opacityOf(c.frame));
+    // One fill per colour: the LEDs never overlap.
+    QPainterPath& greens = c.path(0);
+    QPainterPath& yellows = c.path(1);
+    QPainterPath& reds = c.path(2);
     for (int column = 0; column < 32; ++column) {
         const double f = double(n) * column / 31;
         const double level = std::clamp(c.frame.gain * linearBand(c.bands, f), 0.0, 1.0);
@@ -111,12 +116,6 @@ void ledBars(const LiveStyleContext& c)
         const int lit = std::max(1, int(std::ceil(9 * level)));
         const double x = -92.5 + 5.825 * column;
         const double top = std::min(c.edge(x), c.edge(x + side)) - 2;
-        // One fill per colour and column: the LEDs never overlap, and the
-        // raster engine's cost of a fill grows much faster than its outline,
-        // so the whole grid as one path costs several times its columns.
-        QPainterPath& greens = c.path(0);
-        QPainterPath& yellows = c.path(1);
-        QPainterPath& reds = c.path(2);
         for (int k = 0; k < lit; ++k) {
             QPainterPath* target = &greens;
             if (classic && lit >= 3 && k == lit - 1)
@@ -125,12 +124,14 @@ void ledBars(const LiveStyleContext& c)
                 target = &yellows;
             ArtworkPaths::addContinuousRoundedRect(*target, QRectF(x, top + 5.525 * k, side, side), 0.35);
         }
-        c.painter.fillPath(greens, lowColor);
-        if (!yellows.isEmpty())
-            c.painter.fillPath(yellows, yellowGreen);
-        if (!reds.isEmpty())
-            c.painter.fillPath(reds, red);
     }
+    OutlineRaster& outlines = c.scratch.outlines;
+    if (!greens.isEmpty())
+        outlines.fill(c.painter, greens, lowColor);
+    if (!yellows.isEmpty())
+        outlines.fill(c.painter, yellows, yellowGreen);
+    if (!reds.isEmpty())
+        outlines.fill(c.painter, reds, red);
 }
 
 void bassDroplets(const LiveStyleContext& c)
@@ -161,7 +162,7 @@ void bassDroplets(const LiveStyleContext& c)
         path.closeSubpath();
     }
     c.painter.setOpacity(opacityOf(c.frame));
-    c.painter.fillPath(path, c.shading);
+    c.scratch.outlines.fill(c.painter, path, c.shading);
 }
 
 } // namespace LiveStyles

@@ -23,7 +23,7 @@ struct Ring {
 
     void track(const QColor& color, double opacity) const
     {
-        c.painter.strokePath(path, pen(QBrush(ArtworkPalette::withOpacity(color, opacity)), lineWidth));
+        LiveStyles::strokeAsFill(c, path, pen(QBrush(ArtworkPalette::withOpacity(color, opacity)), lineWidth));
     }
     // The ring from `from` to `to` of its length.
     void stroke(double from, double to, const QBrush& brush, double width) const
@@ -31,7 +31,7 @@ struct Ring {
         QPainterPath& part = c.path();
         ArtworkPaths::trimmedPath(path, from, to, part);
         if (!part.isEmpty())
-            c.painter.strokePath(part, pen(brush, width));
+            LiveStyles::strokeAsFill(c, part, pen(brush, width));
     }
     void fill(double amount, const std::array<QColor, 2>& colors) const
     {

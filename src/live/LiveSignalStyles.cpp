@@ -55,9 +55,9 @@ void drawLane(const LiveStyleContext& c, const Lane& lane)
     }
     LiveStyles::glowUnder(c, path, 4.1, Qt::FlatCap, Qt::MiterJoin,
                           ArtworkPalette::withOpacity(lane.color, 0.24 + 0.22 * level), 2.2);
-    c.painter.strokePath(path, LiveStyles::livePen(QBrush(ArtworkPalette::withOpacity(
-                                                       lane.color, 0.72 + 0.26 * c.frame.brightness)),
-                                                   1.7, Qt::FlatCap, Qt::MiterJoin));
+    LiveStyles::strokeAsFill(c, path, LiveStyles::livePen(QBrush(ArtworkPalette::withOpacity(
+                                                              lane.color, 0.72 + 0.26 * c.frame.brightness)),
+                                                          1.7, Qt::FlatCap, Qt::MiterJoin));
 }
 
 } // namespace
@@ -79,7 +79,7 @@ void heartbeat(const LiveStyleContext& c)
         points.emplace_back(x, c.edge(x) - 1.3 + bell * std::max(std::sin(phase + 8 * p), 0.0) * amplitude);
     }
     const QColor color = load > 0.85 ? ArtworkPalette::orange() : c.frame.accent;
-    strokeDensePolyline(c.painter, points, 1.6, QBrush(color));
+    strokeDensePolyline(c, points, 1.6, QBrush(color));
 }
 
 void twinCurrent(const LiveStyleContext& c)
@@ -102,7 +102,7 @@ void ripple(const LiveStyleContext& c)
         arc.moveTo(-w, c.edge(-w) + 0.2);
         arc.quadTo(0, c.edge(0) + 0.2 + 0.58 * w, w, c.edge(w) + 0.2);
         const QColor color = ArtworkPalette::withOpacity(c.frame.accent, (1 - q) * (0.4 + 0.6 * c.frame.brightness));
-        c.painter.strokePath(arc, livePen(QBrush(color), 1.8, Qt::RoundCap, Qt::RoundJoin));
+        strokeAsFill(c, arc, livePen(QBrush(color), 1.8, Qt::RoundCap, Qt::RoundJoin));
     }
 }
 

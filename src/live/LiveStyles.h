@@ -67,7 +67,11 @@ double linearBand(std::span<const double> bands, double f);
 // degrees at most) with round caps, as a filled outline. At such turns round,
 // bevel and mitre joins cover the same pixels, and the raster engine's own
 // stroker, which builds an arc at every vertex, costs several times as much.
-void strokeDensePolyline(QPainter& painter, std::span<const QPointF> points, double width, const QBrush& brush);
+void strokeDensePolyline(const LiveStyleContext& c, std::span<const QPointF> points, double width, const QBrush& brush);
+
+// Strokes path as QPainter does, as a fill of its outline: a translucent or
+// shaded stroke of many spans would otherwise go to Qt's thread pool.
+void strokeAsFill(const LiveStyleContext& c, const QPainterPath& path, const QPen& pen);
 
 QPen livePen(const QBrush& brush, double width, Qt::PenCapStyle cap, Qt::PenJoinStyle join);
 // A soft glow of path stroked at width, in glow, blurred by radius: the
