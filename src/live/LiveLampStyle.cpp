@@ -1,5 +1,6 @@
 #include "ArtworkPalette.h"
 #include "ArtworkScratch.h"
+#include "DeviceArea.h"
 #include "LiveStyles.h"
 
 #include <QLinearGradient>
@@ -19,7 +20,7 @@ QColor gray(double white, double opacity)
     return ArtworkPalette::withOpacity(QColor::fromRgbF(float(white), float(white), float(white)), opacity);
 }
 
-void glow(const LiveStyleContext& c)
+void drawGlow(const LiveStyleContext& c)
 {
     QPainter& painter = c.painter;
     const double b = c.frame.brightness;
@@ -51,6 +52,74 @@ void glow(const LiveStyleContext& c)
     hot.setColorAt(0.5, QColor::fromRgbF(1.0f, 0.91f, 0.56f));
     hot.setColorAt(1, QColor::fromRgbF(1.0f, 0.48f, 0.12f));
     LiveStyles::strokeAsFill(c, strip, LiveStyles::livePen(QBrush(hot), 2.2, Qt::RoundCap, Qt::RoundJoin));
+}
+
+// The glow depends on the notch, the brightness and reduce transparency
+// only, not on time: it is drawn once into an image, which later frames
+// composite. A new notch, scale, brightness or clip draws it again.
+struct GlowCache {
+    QImage image;
+    QRect area;  // device pixels the image covers
+    QTransform toDevice;
+    double durevWidth = -1;
+    double durevHeight = -1;
+    double brightness = -1;
+    bool opaque = false;
+
+    bool matches(const LiveStyleContext& c, const QRect& visible) const
+    {
+        return !image.isNull() && area == visible && toDevice == c.painter.deviceTransform() &&
+               durevWidth == c.frame.durevWidth && durevHeight == c.frame.durevHeight &&
+               brightness == c.frame.brightness && opaque == c.in.opaque;
+    }
+};
+
+GlowCache& glowCache()
+{
+    thread_local GlowCache cache;
+    return cache;
+}
+
+// Everything the glow can reach in the style frame: the cone and the blur
+// around the strip.
+constexpr QRectF glowReach(-160, -60, 320, 220);
+
+void glow(const LiveStyleContext& c)
+{
+    QPainter& painter = c.painter;
+    const QTransform toDevice = painter.deviceTransform();
+    const QRect visible = visibleDeviceArea(painter, toDevice.mapRect(glowReach));
+    if (visible.isEmpty())
+        return;
+    GlowCache& cache = glowCache();
+    if (!cache.matches(c, visible)) {
+        if (cache.image.width() < visible.width() || cache.image.height() < visible.height())
+            cache.image = QImage(visible.size().expandedTo(cache.image.size()), QImage::Format_ARGB32_Premultiplied);
+        if (cache.image.isNull()) {
+            drawGlow(c);
+            return;
+        }
+        cache.image.fill(Qt::transparent);
+        {
+            QPainter layer(&cache.image);
+            layer.setRenderHint(QPainter::Antialiasing);
+            layer.setClipRect(QRect(QPoint(0, 0), visible.size()));
+            layer.setTransform(toDevice * QTransform::fromTranslate(-visible.x(), -visible.y()));
+            drawGlow(LiveStyleContext{layer, c.frame, c.appearance, c.in, c.bands, c.shading, c.scratch});
+        }
+        cache.area = visible;
+        cache.toDevice = toDevice;
+        cache.durevWidth = c.frame.durevWidth;
+        cache.durevHeight = c.frame.durevHeight;
+        cache.brightness = c.frame.brightness;
+        cache.opaque = c.in.opaque;
+    }
+    // Placed pixel for pixel, as the glow layer places its image.
+    const QTransform world = painter.worldTransform();
+    const QTransform deviceScaling = world.inverted() * toDevice;
+    painter.setWorldTransform(QTransform::fromTranslate(visible.x(), visible.y()) * deviceScaling.inverted());
+    painter.drawImage(QPointF(0, 0), cache.image, QRect(QPoint(0, 0), visible.size()));
+    painter.setWorldTransform(world);
 }
 
 void cord(const LiveStyleContext& c, bool lit, double reveal)
