@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int boxPasses = 3;
@@ -68,6 +72,93 @@ void boxColumns(const uchar* in, qsizetype inStride, uchar* out, qsizetype outSt
     }
 }
 
+// Up to this radius a box's sum of 8-bit values fits 16 bits, and the
+// passes run on 16-bit sums, many columns at once.
+constexpr int narrowRadius = 128;
+
+// sums[x] += row[x] (or -=), wrapping: a sum may pass 65535 between adding
+// the entering row and taking out the leaving one.
+template<bool add>
+void accumulateRow(quint16* sums, const uchar* row, int width)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= width; x += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        auto* target = reinterpret_cast<__m128i*>(sums + x);
+        __m128i low = _mm_loadu_si128(target);
+        __m128i high = _mm_loadu_si128(target + 1);
+        if constexpr (add) {
+            low = _mm_add_epi16(low, _mm_unpacklo_epi8(bytes, zero));
+            high = _mm_add_epi16(high, _mm_unpackhi_epi8(bytes, zero));
+        } else {
+            low = _mm_sub_epi16(low, _mm_unpacklo_epi8(bytes, zero));
+            high = _mm_sub_epi16(high, _mm_unpackhi_epi8(bytes, zero));
+        }
+        _mm_storeu_si128(target, low);
+        _mm_storeu_si128(target + 1, high);
+    }
+#endif
+    for (; x < width; ++x)
+        sums[x] = quint16(add ? sums[x] + row[x] : sums[x] - row[x]);
+}
+
+// out[x] = box(sums[x]): the high half of sum * reciprocal, rounded by the
+// top bit of the low half, as BoxAverage does it.
+void averageRow(const quint16* sums, uchar* out, int width, const BoxAverage& box)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i reciprocal = _mm_set1_epi16(short(box.reciprocal));
+    for (; x + 16 <= width; x += 16) {
+        const auto* source = reinterpret_cast<const __m128i*>(sums + x);
+        const auto average = [&](__m128i sum) {
+            return _mm_add_epi16(_mm_mulhi_epu16(sum, reciprocal),
+                                 _mm_srli_epi16(_mm_mullo_epi16(sum, reciprocal), 15));
+        };
+        const __m128i low = average(_mm_loadu_si128(source));
+        const __m128i high = average(_mm_loadu_si128(source + 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < width; ++x)
+        out[x] = box(sums[x]);
+}
+
+// boxColumns on 16-bit sums, for radii up to narrowRadius.
+void boxColumnsNarrow(const uchar* in, qsizetype inStride, uchar* out, qsizetype outStride, int width, int height,
+                      const BoxAverage& box, quint16* sums)
+{
+    std::fill(sums, sums + width, quint16(0));
+    for (int y = 0; y < std::min(box.radius, height); ++y)
+        accumulateRow<true>(sums, in + y * inStride, width);
+    for (int y = 0; y < height; ++y) {
+        const int entering = y + box.radius;
+        const int leaving = y - box.radius - 1;
+        if (entering < height)
+            accumulateRow<true>(sums, in + entering * inStride, width);
+        if (leaving >= 0)
+            accumulateRow<false>(sums, in + leaving * inStride, width);
+        averageRow(sums, out + y * outStride, width, box);
+    }
+}
+
+void transpose(const uchar* in, qsizetype inStride, uchar* out, qsizetype outStride, int width, int height)
+{
+    // In tiles, so both sides are walked within a few cache lines.
+    constexpr int tile = 32;
+    for (int y0 = 0; y0 < height; y0 += tile) {
+        for (int x0 = 0; x0 < width; x0 += tile) {
+            for (int y = y0; y < std::min(y0 + tile, height); ++y) {
+                const uchar* row = in + y * inStride;
+                for (int x = x0; x < std::min(x0 + tile, width); ++x)
+                    out[x * outStride + y] = row[x];
+            }
+        }
+    }
+}
+
 } // namespace
 
 int GlowLayer::boxRadius(double sigma)
@@ -83,7 +174,8 @@ qint64 GlowLayer::heldBytes() const
 {
     const auto bytes = [](const auto& buffer) { return qint64(buffer.capacity() * sizeof(buffer[0])); };
     return m_mask.sizeInBytes() + m_tinted.sizeInBytes() + bytes(m_blur.plane) + bytes(m_blur.row) +
-           bytes(m_blur.sums) + bytes(m_blur.mixed) + bytes(m_blur.coverage);
+           bytes(m_blur.sums) + bytes(m_blur.mixed) + bytes(m_blur.coverage) + bytes(m_blur.transposed) +
+           bytes(m_blur.narrowSums);
 }
 
 void GlowLayer::release()
@@ -100,22 +192,40 @@ void GlowLayer::blurAlpha(uchar* bits, int width, int height, qsizetype stride, 
     if (radius <= 0 || width <= 0 || height <= 0)
         return;
     const BoxAverage box(radius);
-    buffers.plane.resize(std::max(buffers.plane.size(), size_t(width) * size_t(height)));
-    buffers.row.resize(std::max(buffers.row.size(), size_t(width)));
-    buffers.sums.resize(std::max(buffers.sums.size(), size_t(width)));
+    const size_t pixels = size_t(width) * size_t(height);
+    buffers.plane.resize(std::max(buffers.plane.size(), pixels));
     uchar* plane = buffers.plane.data();
-    uchar* row = buffers.row.data();
 
-    for (int y = 0; y < height; ++y) {
-        uchar* line = bits + y * stride;
-        boxRow(line, row, width, box);
-        boxRow(row, plane, width, box);
-        boxRow(plane, line, width, box);
+    if (radius <= narrowRadius) {
+        // Along the rows as down the columns of the transposed plane, where
+        // many rows are summed at once.
+        buffers.transposed.resize(std::max(buffers.transposed.size(), pixels));
+        buffers.narrowSums.resize(std::max(buffers.narrowSums.size(), size_t(std::max(width, height))));
+        uchar* transposed = buffers.transposed.data();
+        quint16* sums = buffers.narrowSums.data();
+        transpose(bits, stride, transposed, height, width, height);
+        boxColumnsNarrow(transposed, height, plane, height, height, width, box, sums);
+        boxColumnsNarrow(plane, height, transposed, height, height, width, box, sums);
+        boxColumnsNarrow(transposed, height, plane, height, height, width, box, sums);
+        transpose(plane, height, bits, stride, height, width);
+        boxColumnsNarrow(bits, stride, plane, width, width, height, box, sums);
+        boxColumnsNarrow(plane, width, bits, stride, width, height, box, sums);
+        boxColumnsNarrow(bits, stride, plane, width, width, height, box, sums);
+    } else {
+        buffers.row.resize(std::max(buffers.row.size(), size_t(width)));
+        buffers.sums.resize(std::max(buffers.sums.size(), size_t(width)));
+        uchar* row = buffers.row.data();
+        for (int y = 0; y < height; ++y) {
+            uchar* line = bits + y * stride;
+            boxRow(line, row, width, box);
+            boxRow(row, plane, width, box);
+            boxRow(plane, line, width, box);
+        }
+        // Down the columns, to and fro between the image and the scratch plane.
+        boxColumns(bits, stride, plane, width, width, height, box, buffers.sums.data());
+        boxColumns(plane, width, bits, stride, width, height, box, buffers.sums.data());
+        boxColumns(bits, stride, plane, width, width, height, box, buffers.sums.data());
     }
-    // Down the columns, to and fro between the image and the scratch plane.
-    boxColumns(bits, stride, plane, width, width, height, box, buffers.sums.data());
-    boxColumns(plane, width, bits, stride, width, height, box, buffers.sums.data());
-    boxColumns(bits, stride, plane, width, width, height, box, buffers.sums.data());
     for (int y = 0; y < height; ++y)
         std::memcpy(bits + y * stride, plane + y * width, size_t(width));
 }

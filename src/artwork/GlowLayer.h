@@ -41,6 +41,8 @@ public:
         std::vector<quint32> sums;
         std::vector<quint32> mixed;
         std::vector<uchar> coverage;  // the stroke's alpha, blurred in place
+        std::vector<uchar> transposed;
+        std::vector<quint16> narrowSums;
     };
     // Blurs an 8-bit plane in place, horizontally then vertically, with three
     // box passes each; pixels beyond the plane count as 0.

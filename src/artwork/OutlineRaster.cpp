@@ -400,10 +400,21 @@ void OutlineRaster::composite(QPainter& painter, const QRect& bounds, const QRec
             qint32 winding = 0;
             for (int x = std::max(m_rowFirst[size_t(row)], 0); x < first + left; ++x)
                 winding += cells[x];
-            for (int x = first; x < last; ++x) {
+            for (int x = first; x < last;) {
+                // Between the edges of a thin outline nothing is covered:
+                // such runs are only cleared.
+                if (winding == 0 && cells[x + left] == 0) {
+                    int end = x + 1;
+                    while (end < last && cells[end + left] == 0)
+                        ++end;
+                    std::memset(out + x, 0, size_t(end - x) * sizeof(QRgb));
+                    x = end;
+                    continue;
+                }
                 winding += cells[x + left];
                 const qint32 magnitude = std::min(winding < 0 ? -winding : winding, qint32(unit));
                 out[x] = shade(visible.x() + x, visible.y() + y, (magnitude * 255 + 32768) >> 16);
+                ++x;
             }
             std::memset(out + last, 0, size_t(width - last) * sizeof(QRgb));
         }
@@ -434,7 +445,6 @@ void OutlineRaster::composite(QPainter& painter, const QRect& bounds, const QRec
         const double a0 = ((toUser.dx() - start.x()) * d.x() + (toUser.dy() - start.y()) * d.y()) * scale;
         const int lastEntry = int(table.size()) - 1;
         sweep([&](int x, int y, int level) -> QRgb {
-            // A thin outline leaves most of its bounds empty.
             if (level == 0)
                 return 0;
             const double position = ax * (x + 0.5) + ay * (y + 0.5) + a0 + 0.5;

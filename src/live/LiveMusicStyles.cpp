@@ -11,6 +11,34 @@ namespace {
 constexpr double pi = std::numbers::pi;
 constexpr int samples = 256;
 
+// One LED, flattened once: its corners are under a pixel across, and
+// flattening a dozen curves for each of up to 288 LEDs a frame cost more
+// than filling them.
+constexpr double ledSide = 4.425;
+const QPolygonF& ledOutline()
+{
+    static const QPolygonF outline = [] {
+        QPainterPath led;
+        ArtworkPaths::addContinuousRoundedRect(led, QRectF(0, 0, ledSide, ledSide), 0.35);
+        // Flattened 16 times finer than the style frame's unit.
+        constexpr double fine = 16;
+        QPolygonF polygon = led.toFillPolygon(QTransform::fromScale(fine, fine));
+        for (QPointF& point : polygon)
+            point /= fine;
+        return polygon;
+    }();
+    return outline;
+}
+
+void addLed(QPainterPath& path, QPointF at)
+{
+    const QPolygonF& outline = ledOutline();
+    path.moveTo(at + outline[0]);
+    for (qsizetype i = 1; i < outline.size(); ++i)
+        path.lineTo(at + outline[i]);
+    path.closeSubpath();
+}
+
 double opacityOf(const LiveFrame& frame)
 {
     return 0.4 + 0.6 * frame.brightness;
@@ -102,7 +130,7 @@ void ledBars(const LiveStyleContext& c)
     const int n = int(c.bands.size()) - 1;
     const bool classic = c.frame.multicolor;
     const QColor& lowColor = classic ? green : c.frame.accent;
-    constexpr double side = 4.425;
+    constexpr double side = ledSide;
     c.painter.setOpacity(opacityOf(c.frame));
     // One fill per colour: the LEDs never overlap.
     QPainterPath& greens = c.path(0);
@@ -122,7 +150,7 @@ void ledBars(const LiveStyleContext& c)
                 target = &reds;
             else if (classic && k >= 4)
                 target = &yellows;
-            ArtworkPaths::addContinuousRoundedRect(*target, QRectF(x, top + 5.525 * k, side, side), 0.35);
+            addLed(*target, QPointF(x, top + 5.525 * k));
         }
     }
     OutlineRaster& outlines = c.scratch.outlines;
