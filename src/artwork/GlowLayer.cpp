@@ -1,7 +1,6 @@
 #include "GlowLayer.h"
 
 #include "DeviceArea.h"
-#include "SlabFill.h"
 
 #include <algorithm>
 #include <array>
@@ -175,7 +174,7 @@ qint64 GlowLayer::heldBytes() const
     const auto bytes = [](const auto& buffer) { return qint64(buffer.capacity() * sizeof(buffer[0])); };
     return m_mask.sizeInBytes() + m_tinted.sizeInBytes() + bytes(m_blur.plane) + bytes(m_blur.row) +
            bytes(m_blur.sums) + bytes(m_blur.mixed) + bytes(m_blur.coverage) + bytes(m_blur.transposed) +
-           bytes(m_blur.narrowSums);
+           bytes(m_blur.narrowSums) + m_outlines.heldBytes();
 }
 
 void GlowLayer::release()
@@ -184,6 +183,7 @@ void GlowLayer::release()
         m_maskPainter.end();
     m_mask = QImage();
     m_tinted = QImage();
+    m_outlines.release();
     m_blur = BlurBuffers();
 }
 
@@ -250,46 +250,24 @@ void GlowLayer::drawGlow(QPainter& painter, const QPainterPath& path, const QPen
 
     if (box > 0 && !area.isEmpty() && glowColor.alpha() > 0) {
         const QSize maskSize((area.width() + factor - 1) / factor, (area.height() + factor - 1) / factor);
-        if (m_mask.width() < maskSize.width() || m_mask.height() < maskSize.height()) {
-            if (m_maskPainter.isActive())
-                m_maskPainter.end();
-            m_mask = QImage(maskSize.expandedTo(m_mask.size()), QImage::Format_ARGB32_Premultiplied);
-        }
         if (m_tinted.width() < area.width() || m_tinted.height() < area.height())
             m_tinted = QImage(area.size().expandedTo(m_tinted.size()), QImage::Format_ARGB32_Premultiplied);
         // Out of memory: the glow is left out, the stroke still drawn.
-        if (m_mask.isNull() || m_tinted.isNull())
+        if (m_tinted.isNull())
             return;
 
-        for (int y = 0; y < maskSize.height(); ++y)
-            std::memset(m_mask.scanLine(y), 0, size_t(maskSize.width()) * sizeof(QRgb));
-        {
-            // Opening a painter allocates, so the one on the mask is kept;
-            // what it depends on is set afresh for every glow.
-            QPainter& mask = m_maskPainter;
-            if (!mask.isActive()) {
-                mask.begin(&m_mask);
-                mask.setRenderHint(QPainter::Antialiasing);
-            }
-            // The clip is given in the mask's pixels, before any transform.
-            mask.resetTransform();
-            mask.setClipRect(QRect(QPoint(0, 0), maskSize), Qt::ReplaceClip);
-            mask.setTransform(toDevice * QTransform::fromTranslate(-area.x(), -area.y()) *
-                              QTransform::fromScale(1.0 / factor, 1.0 / factor));
-            // Opaque, so the raster engine blends on this thread; the
-            // stroke's own alpha is applied when the coverage is read out.
-            QPen coverage = pen;
-            coverage.setColor(Qt::black);
-            strokeMask(path, coverage);
-        }
         const int strokeAlpha = pen.color().alpha();
+        const QTransform toMask = toDevice * QTransform::fromTranslate(-area.x(), -area.y()) *
+                                  QTransform::fromScale(1.0 / factor, 1.0 / factor);
         m_blur.coverage.resize(std::max(m_blur.coverage.size(), size_t(maskSize.width()) * size_t(maskSize.height())));
-        for (int y = 0; y < maskSize.height(); ++y) {
-            const auto* in = reinterpret_cast<const QRgb*>(m_mask.constScanLine(y));
-            uchar* out = m_blur.coverage.data() + size_t(y) * size_t(maskSize.width());
-            for (int x = 0; x < maskSize.width(); ++x)
-                out[x] = uchar((qAlpha(in[x]) * strokeAlpha + 127) / 255);
-        }
+        // The stroke's coverage straight into the blur's plane; only a pen
+        // the stroker cannot outline, or an outsized outline, goes through
+        // a painter on the mask.
+        const bool outlined = pen.style() == Qt::SolidLine && !pen.isCosmetic() && pen.widthF() > 0 &&
+                              m_outlines.coverage(OutlineRaster::strokeOutline(m_stroker, path, pen), toMask,
+                                                  maskSize, m_blur.coverage.data(), maskSize.width(), strokeAlpha);
+        if (!outlined && !strokeMask(path, pen, maskSize, toMask))
+            return;
         blurAlpha(m_blur.coverage.data(), maskSize.width(), maskSize.height(), maskSize.width(), box, m_blur);
 
         // Coverage to premultiplied glow colour, once per level rather than per pixel.
@@ -321,28 +299,42 @@ void GlowLayer::drawGlow(QPainter& painter, const QPainterPath& path, const QPen
     }
 }
 
-void GlowLayer::strokeMask(const QPainterPath& path, const QPen& pen)
+bool GlowLayer::strokeMask(const QPainterPath& path, const QPen& pen, QSize maskSize, const QTransform& toMask)
 {
-    // A straight-edged outline is filled in slabs: a glow under a zigzag
-    // otherwise costs more than the rest of its frame.
-    const bool straight = [&] {
-        for (int i = 0; i < path.elementCount(); ++i) {
-            if (path.elementAt(i).isCurveTo())
-                return false;
-        }
-        return true;
-    }();
-    if (!straight || pen.style() != Qt::SolidLine || pen.isCosmetic()) {
-        m_maskPainter.strokePath(path, pen);
-        return;
+    if (m_mask.width() < maskSize.width() || m_mask.height() < maskSize.height()) {
+        if (m_maskPainter.isActive())
+            m_maskPainter.end();
+        m_mask = QImage(maskSize.expandedTo(m_mask.size()), QImage::Format_ARGB32_Premultiplied);
     }
-    m_stroker.setWidth(pen.widthF());
-    m_stroker.setCapStyle(pen.capStyle());
-    m_stroker.setJoinStyle(pen.joinStyle());
-    m_stroker.setMiterLimit(pen.miterLimit());
-    QPainterPath outline = m_stroker.createStroke(path);
-    outline.setFillRule(Qt::WindingFill);
-    SlabFill::fill(m_maskPainter, outline, pen.brush());
+    if (m_mask.isNull())
+        return false;
+    for (int y = 0; y < maskSize.height(); ++y)
+        std::memset(m_mask.scanLine(y), 0, size_t(maskSize.width()) * sizeof(QRgb));
+    // Opening a painter allocates, so the one on the mask is kept; what it
+    // depends on is set afresh for every glow.
+    QPainter& mask = m_maskPainter;
+    if (!mask.isActive()) {
+        mask.begin(&m_mask);
+        mask.setRenderHint(QPainter::Antialiasing);
+    }
+    // The clip is given in the mask's pixels, before any transform.
+    mask.resetTransform();
+    mask.setClipRect(QRect(QPoint(0, 0), maskSize), Qt::ReplaceClip);
+    mask.setTransform(toMask);
+    // Opaque, so the raster engine blends on this thread; the stroke's own
+    // alpha is applied when the coverage is read out.
+    QPen opaque = pen;
+    opaque.setColor(Qt::black);
+    mask.strokePath(path, opaque);
+
+    const int strokeAlpha = pen.color().alpha();
+    for (int y = 0; y < maskSize.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(m_mask.constScanLine(y));
+        uchar* out = m_blur.coverage.data() + size_t(y) * size_t(maskSize.width());
+        for (int x = 0; x < maskSize.width(); ++x)
+            out[x] = uchar((qAlpha(in[x]) * strokeAlpha + 127) / 255);
+    }
+    return true;
 }
 
 void GlowLayer::upscaleTinted(QSize maskSize, QSize size, const QRgb* tint)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutlineRaster.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -10,12 +12,12 @@
 #include <vector>
 
 // A soft glow under strokes: a drop shadow without offset. The stroke's
-// coverage is drawn into a mask in device pixels, blurred, tinted with
-// the glow colour and composited; the stroke itself is drawn over it
+// coverage is rasterised from its outline in device pixels, blurred, tinted
+// with the glow colour and composited; the stroke itself is drawn over it
 // afterwards. The buffers are kept and only grow, up to the size of the paint
-// device, and the mask's painter
-// stays open between frames. What a later frame still allocates is QPainter's
-// own: the recoloured pen and the path's cached conversion for the stroker.
+// device. Pens the stroker cannot outline are stroked with a painter on a
+// mask instead, which stays open between frames. What a later frame still
+// allocates is Qt's own: the stroker's outline path.
 class GlowLayer {
 public:
     GlowLayer() = default;
@@ -49,8 +51,9 @@ public:
     static void blurAlpha(uchar* bits, int width, int height, qsizetype stride, int boxRadius, BlurBuffers& buffers);
 
 private:
-    // Strokes path into the mask, whose painter is set up for it.
-    void strokeMask(const QPainterPath& path, const QPen& pen);
+    // Strokes path with a painter on the mask and reads its coverage into
+    // the blur's plane; false when out of memory.
+    bool strokeMask(const QPainterPath& path, const QPen& pen, QSize maskSize, const QTransform& toMask);
     // Doubles the blurred mask into m_tinted, tinting as it goes.
     void upscaleTinted(QSize maskSize, QSize size, const QRgb* tint);
 
@@ -58,5 +61,6 @@ private:
     QImage m_tinted;  // Format_ARGB32_Premultiplied, the glow itself
     QPainter m_maskPainter; // open on m_mask once a glow has been drawn
     QPainterPathStroker m_stroker;
+    OutlineRaster m_outlines;
     BlurBuffers m_blur;
 };

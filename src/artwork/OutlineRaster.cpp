@@ -254,6 +254,78 @@ void OutlineRaster::release()
     m_tableMade = false;
 }
 
+template<typename RowOf, typename Shade>
+void OutlineRaster::sweepRows(const QRect& bounds, const QRect& visible, RowOf&& rowOf, Shade&& shade)
+{
+    const int stride = cellStride(bounds.width());
+    const int left = visible.x() - bounds.x();
+    const int width = visible.width();
+    for (int y = 0; y < visible.height(); ++y) {
+        const int row = y + visible.y() - bounds.y();
+        const qint32* cells = m_cells.data() + size_t(row) * size_t(stride);
+        auto* out = rowOf(y);
+        using Pixel = std::remove_reference_t<decltype(*out)>;
+        // Outside the touched cells the winding is 0: nothing to sum there.
+        const int first = std::clamp(m_rowFirst[size_t(row)] - left, 0, width);
+        const int last = std::clamp(m_rowLast[size_t(row)] + 1 - left, first, width);
+        std::memset(out, 0, size_t(first) * sizeof(Pixel));
+        qint32 winding = 0;
+        for (int x = std::max(m_rowFirst[size_t(row)], 0); x < first + left; ++x)
+            winding += cells[x];
+        for (int x = first; x < last;) {
+            // Between the edges of a thin outline nothing is covered: such
+            // runs are only cleared.
+            if (winding == 0 && cells[x + left] == 0) {
+                int end = x + 1;
+                while (end < last && cells[end + left] == 0)
+                    ++end;
+                std::memset(out + x, 0, size_t(end - x) * sizeof(Pixel));
+                x = end;
+                continue;
+            }
+            winding += cells[x + left];
+            const qint32 magnitude = std::min(winding < 0 ? -winding : winding, qint32(unit));
+            out[x] = shade(visible.x() + x, visible.y() + y, (magnitude * 255 + 32768) >> 16);
+            ++x;
+        }
+        std::memset(out + last, 0, size_t(width - last) * sizeof(Pixel));
+    }
+}
+
+bool OutlineRaster::coverage(const QPainterPath& path, const QTransform& toDevice, QSize size, uchar* out,
+                             qsizetype stride, int alpha)
+{
+    const QRectF pathBounds = toDevice.mapRect(path.controlPointRect());
+    if (!std::isfinite(pathBounds.width()) || !std::isfinite(pathBounds.height()) ||
+        (pathBounds.width() + 3) * (pathBounds.height() + 3) > double(maximumPixels))
+        return false;
+    for (int y = 0; y < size.height(); ++y)
+        std::memset(out + y * stride, 0, size_t(size.width()));
+    // Checked in floating point first: the bounds may lie too far off for int.
+    if (!pathBounds.adjusted(-1, -1, 1, 1).intersects(QRectF(QPointF(0, 0), QSizeF(size))))
+        return true;
+    const QRect bounds = pathBounds.toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QRect visible = bounds & QRect(QPoint(0, 0), size);
+    if (visible.isEmpty())
+        return true;
+    // Over the whole outline, which the size may cut, as fill does.
+    accumulate(path, toDevice, bounds);
+    sweepRows(bounds, visible, [&](int y) { return out + (visible.y() + y) * stride + visible.x(); },
+              [alpha](int, int, int level) { return uchar((level * alpha + 127) / 255); });
+    return true;
+}
+
+QPainterPath OutlineRaster::strokeOutline(QPainterPathStroker& stroker, const QPainterPath& path, const QPen& pen)
+{
+    stroker.setWidth(pen.widthF());
+    stroker.setCapStyle(pen.capStyle());
+    stroker.setJoinStyle(pen.joinStyle());
+    stroker.setMiterLimit(pen.miterLimit());
+    QPainterPath outline = stroker.createStroke(path);
+    outline.setFillRule(Qt::WindingFill);
+    return outline;
+}
+
 bool OutlineRaster::shadesItself(const QPainter& painter, const QBrush& brush)
 {
     if (brush.style() == Qt::SolidPattern)
@@ -383,41 +455,8 @@ const std::array<QRgb, 1024>& OutlineRaster::gradientTable(const QGradient& grad
 
 void OutlineRaster::composite(QPainter& painter, const QRect& bounds, const QRect& visible, const Shading& shading)
 {
-    const int stride = cellStride(bounds.width());
-    const int left = visible.x() - bounds.x();
-    const int width = visible.width();
-    // The coverage of each pixel of the visible part, 0...255, handed to
-    // shade with the row's pixels.
     const auto sweep = [&](auto&& shade) {
-        for (int y = 0; y < visible.height(); ++y) {
-            const int row = y + visible.y() - bounds.y();
-            const qint32* cells = m_cells.data() + size_t(row) * size_t(stride);
-            auto* out = reinterpret_cast<QRgb*>(m_image.scanLine(y));
-            // Outside the touched cells the winding is 0: nothing to sum there.
-            const int first = std::clamp(m_rowFirst[size_t(row)] - left, 0, width);
-            const int last = std::clamp(m_rowLast[size_t(row)] + 1 - left, first, width);
-            std::memset(out, 0, size_t(first) * sizeof(QRgb));
-            qint32 winding = 0;
-            for (int x = std::max(m_rowFirst[size_t(row)], 0); x < first + left; ++x)
-                winding += cells[x];
-            for (int x = first; x < last;) {
-                // Between the edges of a thin outline nothing is covered:
-                // such runs are only cleared.
-                if (winding == 0 && cells[x + left] == 0) {
-                    int end = x + 1;
-                    while (end < last && cells[end + left] == 0)
-                        ++end;
-                    std::memset(out + x, 0, size_t(end - x) * sizeof(QRgb));
-                    x = end;
-                    continue;
-                }
-                winding += cells[x + left];
-                const qint32 magnitude = std::min(winding < 0 ? -winding : winding, qint32(unit));
-                out[x] = shade(visible.x() + x, visible.y() + y, (magnitude * 255 + 32768) >> 16);
-                ++x;
-            }
-            std::memset(out + last, 0, size_t(width - last) * sizeof(QRgb));
-        }
+        sweepRows(bounds, visible, [&](int y) { return reinterpret_cast<QRgb*>(m_image.scanLine(y)); }, shade);
     };
 
     double opacity = painter.opacity();

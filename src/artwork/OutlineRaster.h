@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPen>
 
 #include <array>
 #include <span>
@@ -41,6 +43,15 @@ public:
     // Larger areas go to QPainter, which bands them without a big buffer.
     static constexpr qint64 maximumPixels = 2048 * 2048;
 
+    // Writes the coverage of path under toDevice, times alpha / 255, into
+    // the 8-bit plane out of size device pixels, rows stride apart. False,
+    // with out untouched, when the outline is too big for the buffers.
+    bool coverage(const QPainterPath& path, const QTransform& toDevice, QSize size, uchar* out, qsizetype stride,
+                  int alpha = 255);
+    // The outline a solid, non-cosmetic pen strokes along path, filling
+    // non-zero; stroker is kept by the caller for its memory.
+    static QPainterPath strokeOutline(QPainterPathStroker& stroker, const QPainterPath& path, const QPen& pen);
+
     // Whether fill shades this brush itself rather than handing it to QPainter.
     static bool shadesItself(const QPainter& painter, const QBrush& brush);
 
@@ -48,6 +59,11 @@ public:
     void release();
 
 private:
+    // Calls shade(x, y, level) for the accumulated coverage level (0...255)
+    // of every device pixel of visible, putting the result in rowOf(y)[x]
+    // (y and x counted from visible's corner).
+    template<typename RowOf, typename Shade>
+    void sweepRows(const QRect& bounds, const QRect& visible, RowOf&& rowOf, Shade&& shade);
     // Clears the cells for area.
     void prepare(const QRect& area);
     // Deposits the signed areas of path's edges into m_cells, in units of

@@ -366,14 +366,7 @@ void strokeDensePolyline(const LiveStyleContext& c, std::span<const QPointF> poi
 
 void strokeAsFill(const LiveStyleContext& c, const QPainterPath& path, const QPen& pen)
 {
-    QPainterPathStroker& stroker = livePaths().stroker;
-    stroker.setWidth(pen.widthF());
-    stroker.setCapStyle(pen.capStyle());
-    stroker.setJoinStyle(pen.joinStyle());
-    stroker.setMiterLimit(pen.miterLimit());
-    QPainterPath outline = stroker.createStroke(path);
-    outline.setFillRule(Qt::WindingFill);
-    c.scratch.outlines.fill(c.painter, outline, pen.brush());
+    c.scratch.outlines.fill(c.painter, OutlineRaster::strokeOutline(livePaths().stroker, path, pen), pen.brush());
 }
 
 QPen livePen(const QBrush& brush, double width, Qt::PenCapStyle cap, Qt::PenJoinStyle join)
