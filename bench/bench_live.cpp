@@ -5,8 +5,8 @@
 // style frames also report the drawing thread's operator-new calls a frame.
 // Frames are timed in CPU time of the whole process, so that the raster
 // engine's pool workers count, and are drawn either on the calling thread
-// (raster:0) or handed to the raster thread as the application does
-// (raster:1).
+// as the application does (raster:0) or handed to the raster thread
+// (raster:1), for comparison.
 
 #include "AllocationCounter.h"
 #include "AudioAnalysis.h"

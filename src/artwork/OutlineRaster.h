@@ -29,6 +29,7 @@
 class OutlineRaster {
 public:
     void fill(QPainter& painter, const QPainterPath& path, const QColor& color);
+    void fill(QPainter& painter, const QPainterPath& path, Qt::GlobalColor color) { fill(painter, path, QColor(color)); }
     void fill(QPainter& painter, const QPainterPath& path, const QBrush& brush);
     // A closed polygon, non-zero.
     void fill(QPainter& painter, std::span<const QPointF> polygon, const QBrush& brush);

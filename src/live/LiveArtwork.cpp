@@ -2,7 +2,6 @@
 
 #include "Clock.h"
 #include "LiveState.h"
-#include "RasterThread.h"
 #include "SystemAudio.h"
 
 #include <QMetaObject>
@@ -187,12 +186,12 @@ void LiveArtwork::draw(QPainter& painter, QSizeF size, double time, const ThemeA
 {
     // Per thread: a frame's lists keep their memory from one frame to the next.
     thread_local Frame frame;
-    // The inputs are read here, on the caller's thread, where the live data lives.
     gather(options, time, frame);
-    RasterThread::run([&] {
-        LiveDrawing::draw(painter, size, options.theme.id, options.appearance, options.durevWidth,
-                          options.durevHeight, options.showHardware, frame.inputs);
-    });
+    // Drawn right here: the styles composite their translucent and shaded
+    // fills as images, which the raster engine never hands to its thread
+    // pool, so a hand-over to a pool thread would only add its own cost.
+    LiveDrawing::draw(painter, size, options.theme.id, options.appearance, options.durevWidth,
+                      options.durevHeight, options.showHardware, frame.inputs);
 }
 
 // Pause rule

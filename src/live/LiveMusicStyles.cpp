@@ -3,6 +3,7 @@
 #include "LiveStyles.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -20,8 +21,9 @@ const QPolygonF& ledOutline()
     static const QPolygonF outline = [] {
         QPainterPath led;
         ArtworkPaths::addContinuousRoundedRect(led, QRectF(0, 0, ledSide, ledSide), 0.35);
-        // Flattened 16 times finer than the style frame's unit.
-        constexpr double fine = 16;
+        // Flattened as finely as at four pixels to the unit: a corner is
+        // then a few segments, within a fiftieth of a pixel of the curve.
+        constexpr double fine = 4;
         QPolygonF polygon = led.toFillPolygon(QTransform::fromScale(fine, fine));
         for (QPointF& point : polygon)
             point /= fine;
@@ -107,15 +109,27 @@ void lineFlow(const LiveStyleContext& c)
     const double level = std::min(std::max(c.in.left, c.in.right) * g, 1.0);
     const double first = opacityOf(c.frame);
     const double phase = withinOneTurn(2.4 * c.in.time);
+    // What the five lines share at each sample, worked out once a frame.
+    struct Sample {
+        double base;      // the line's rest, just inside the notch's edge
+        double envelope;  // sin^2, tapering the ends
+        double band;
+        double angle;     // of the wave, before each line's shift
+    };
+    std::array<Sample, samples + 1> shared;
+    for (int k = 0; k <= samples; ++k) {
+        const double p = double(k) / samples;
+        const double x = -92.5 + 185 * p;
+        shared[size_t(k)] = {c.edge(x) - 0.4, std::pow(std::sin(pi * p), 2),
+                             std::min(g * smoothBand(c.bands, p), 1.0), 4 * pi * p - phase};
+    }
     for (int L = 4; L >= 0; --L) {
         std::vector<QPointF>& points = c.points();
         for (int k = 0; k <= samples; ++k) {
-            const double p = double(k) / samples;
-            const double x = -92.5 + 185 * p;
-            const double w = std::min(g * smoothBand(c.bands, p), 1.0);
-            const double amplitude = (14 + 4 * L) * (0.4 * level + 0.6 * w);
-            const double wave = std::sin(0.18 * L + 4 * pi * p - phase);
-            points.emplace_back(x, c.edge(x) - 0.4 + std::pow(std::sin(pi * p), 2) * amplitude * wave);
+            const Sample& s = shared[size_t(k)];
+            const double amplitude = (14 + 4 * L) * (0.4 * level + 0.6 * s.band);
+            const double wave = std::sin(0.18 * L + s.angle);
+            points.emplace_back(-92.5 + 185 * (double(k) / samples), s.base + s.envelope * amplitude * wave);
         }
         c.painter.setOpacity(L == 0 ? first : first * (0.75 - 0.1 * L));
         strokeDensePolyline(c, points, L == 0 ? 1.25 : 0.9, c.shading);

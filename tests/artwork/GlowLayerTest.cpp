@@ -3,6 +3,37 @@
 #include <QTest>
 
 #include <numeric>
+#include <random>
+
+namespace {
+
+// The blur written plainly: three box passes along the rows, then three
+// down the columns, each an average rounded to the nearest level, with 0
+// beyond the plane.
+std::vector<uchar> plainBlur(std::vector<uchar> plane, int width, int height, int radius)
+{
+    std::vector<uchar> next(plane.size());
+    const auto pass = [&](bool alongRows) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                int sum = 0;
+                for (int d = -radius; d <= radius; ++d) {
+                    const int u = alongRows ? x + d : x;
+                    const int v = alongRows ? y : y + d;
+                    if (u >= 0 && u < width && v >= 0 && v < height)
+                        sum += plane[size_t(v * width + u)];
+                }
+                next[size_t(y * width + x)] = uchar(std::lround(double(sum) / (2 * radius + 1)));
+            }
+        }
+        plane.swap(next);
+    };
+    for (bool alongRows : {true, true, true, false, false, false})
+        pass(alongRows);
+    return plane;
+}
+
+} // namespace
 
 class GlowLayerTest : public QObject {
     Q_OBJECT
@@ -11,6 +42,8 @@ private slots:
     void boxRadius();
     void blurSpreadsEvenlyAndKeepsTheAmount();
     void blurIgnoresPixelsOutsideThePlane();
+    void blurIsThreeBoxPassesEachWay_data();
+    void blurIsThreeBoxPassesEachWay();
     void outsizedGlowStaysInTheImage_data();
     void outsizedGlowStaysInTheImage();
 };
@@ -77,6 +110,50 @@ void GlowLayerTest::blurIgnoresPixelsOutsideThePlane()
     QCOMPARE(int(plane[4 * size + 4]), 255);
     QVERIFY(plane[0] < 255);
     QCOMPARE(plane[0], plane[size * size - 1]);
+}
+
+void GlowLayerTest::blurIsThreeBoxPassesEachWay_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("radius");
+    QTest::newRow("narrower than a vector") << 7 << 5 << 1;
+    QTest::newRow("wide and short") << 53 << 9 << 2;
+    QTest::newRow("tall and narrow") << 9 << 61 << 3;
+    QTest::newRow("larger than the plane") << 21 << 19 << 30;
+    QTest::newRow("widest 16-bit sums") << 40 << 37 << 128;
+    QTest::newRow("past 16-bit sums") << 40 << 37 << 129;
+}
+
+// Random levels in a plane whose rows are padded: every way through the
+// passes (whole vectors, their tails, the transposed rows, wide radii) gives
+// the plain blur, give or take the rounding of the averages.
+void GlowLayerTest::blurIsThreeBoxPassesEachWay()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, radius);
+    std::mt19937 random(uint(width * 1000 + height * 10 + radius));
+    std::uniform_int_distribution<int> level(0, 255);
+    std::vector<uchar> plane(size_t(width * height));
+    for (uchar& value : plane)
+        value = uchar(level(random));
+    const qsizetype stride = width + 5;
+    std::vector<uchar> padded(size_t(stride * height), 99);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(plane.begin() + y * width, width, padded.begin() + y * stride);
+
+    GlowLayer::BlurBuffers buffers;
+    GlowLayer::blurAlpha(padded.data(), width, height, stride, radius, buffers);
+    const std::vector<uchar> expected = plainBlur(plane, width, height, radius);
+    int largest = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            largest = std::max(largest, std::abs(int(padded[size_t(y * stride + x)]) - expected[size_t(y * width + x)]));
+        for (qsizetype x = width; x < stride; ++x)
+            QCOMPARE(int(padded[size_t(y * stride + x)]), 99);
+    }
+    QVERIFY2(largest <= 2, qPrintable(QString::number(largest)));
 }
 
 void GlowLayerTest::outsizedGlowStaysInTheImage_data()

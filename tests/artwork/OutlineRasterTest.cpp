@@ -74,6 +74,11 @@ private slots:
     void clipAndOpacityApply();
     void outsizedOutlinesFillAsQPainterDoes_data();
     void outsizedOutlinesFillAsQPainterDoes();
+    void brushesShadeAsQPainterDoes_data();
+    void brushesShadeAsQPainterDoes();
+    void polygonFillsAsItsPath();
+    void coverageOfAnOutlineTheAreaCuts_data();
+    void coverageOfAnOutlineTheAreaCuts();
 };
 
 void OutlineRasterTest::matchesQPainterOnEveryOutline_data()
@@ -209,6 +214,136 @@ void OutlineRasterTest::outsizedOutlinesFillAsQPainterDoes()
         const Difference difference = compareWithQPainter(path, QSize(200, 80), dpr);
         QVERIFY2(difference.largest <= 2, qPrintable(describe(difference)));
     }
+}
+
+void OutlineRasterTest::brushesShadeAsQPainterDoes_data()
+{
+    QTest::addColumn<QBrush>("brush");
+    QTest::addColumn<QTransform>("transform");
+    QTest::addColumn<double>("dpr");
+    QLinearGradient across(20, 0, 180, 0);
+    across.setColorAt(0, QColor(30, 220, 240));
+    across.setColorAt(0.5, QColor(170, 90, 250));
+    across.setColorAt(1, QColor(255, 170, 60));
+    QLinearGradient diagonal(-92.5, 0, 92.5, 28);
+    diagonal.setStops(across.stops());
+    QLinearGradient fading(0, 10, 0, 70);
+    fading.setColorAt(0, QColor(255, 184, 64, 200));
+    fading.setColorAt(1, QColor(255, 232, 168, 0));
+    QLinearGradient reflected = across;
+    reflected.setSpread(QGradient::ReflectSpread);
+    QRadialGradient radial(100, 40, 50);
+    radial.setStops(across.stops());
+    const QTransform styleFrame = QTransform::fromTranslate(100, 10).scale(0.9, 1.3);
+    QTest::newRow("solid, translucent") << QBrush(QColor(200, 40, 90, 150)) << QTransform() << 1.0;
+    QTest::newRow("gradient across") << QBrush(across) << QTransform() << 1.0;
+    QTest::newRow("gradient across at 2x") << QBrush(across) << QTransform() << 2.0;
+    QTest::newRow("diagonal in a scaled frame") << QBrush(diagonal) << styleFrame << 2.0;
+    QTest::newRow("fading to transparent") << QBrush(fading) << QTransform() << 1.0;
+    QTest::newRow("reflected, left to QPainter") << QBrush(reflected) << QTransform() << 1.0;
+    QTest::newRow("radial, left to QPainter") << QBrush(radial) << QTransform() << 1.0;
+}
+
+// A rectangle on whole device pixels has no antialiased edge, so every
+// pixel shows the shading alone.
+void OutlineRasterTest::brushesShadeAsQPainterDoes()
+{
+    QFETCH(QBrush, brush);
+    QFETCH(QTransform, transform);
+    QFETCH(double, dpr);
+    const QRectF deviceRect(10, 6, 180 * dpr, 60 * dpr);
+    const QRectF rect = (QTransform::fromScale(dpr, dpr).inverted() * transform.inverted()).mapRect(deviceRect);
+    QPainterPath path = windingPath();
+    path.addRect(rect);
+    const auto render = [&](bool ours) {
+        QImage image((QSizeF(200, 80) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setTransform(transform);
+        OutlineRaster raster;
+        if (ours)
+            raster.fill(painter, path, brush);
+        else
+            painter.fillPath(path, brush);
+        return image;
+    };
+    const QImage ours = render(true);
+    const QImage qt = render(false);
+    int largest = 0;
+    int drawn = 0;
+    for (int y = 0; y < qt.height(); ++y) {
+        for (int x = 0; x < qt.width(); ++x) {
+            const QRgb a = ours.pixel(x, y);
+            const QRgb b = qt.pixel(x, y);
+            drawn += qAlpha(b) > 0 ? 1 : 0;
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        }
+    }
+    QVERIFY(drawn > 1000);
+    QVERIFY2(largest <= 2, qPrintable(QString::number(largest)));
+}
+
+void OutlineRasterTest::polygonFillsAsItsPath()
+{
+    const QPolygonF star({{100, 5}, {120, 70}, {40, 25}, {160, 25}, {80, 70}});
+    QPainterPath path = windingPath();
+    path.addPolygon(star);
+    path.closeSubpath();
+    const auto render = [&](const auto& fill) {
+        QImage image(200, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        OutlineRaster raster;
+        fill(painter, raster);
+        return image;
+    };
+    const QBrush brush(QColor(40, 200, 120, 180));
+    const QImage fromPolygon = render([&](QPainter& p, OutlineRaster& r) { r.fill(p, std::span(star), brush); });
+    const QImage fromPath = render([&](QPainter& p, OutlineRaster& r) { r.fill(p, path, brush); });
+    QCOMPARE(fromPolygon, fromPath);
+    // The star's middle is wound twice and still filled once.
+    QCOMPARE(qAlpha(fromPolygon.pixel(100, 35)), 180);
+}
+
+void OutlineRasterTest::coverageOfAnOutlineTheAreaCuts_data()
+{
+    QTest::addColumn<QRectF>("ellipse");
+    QTest::newRow("inside") << QRectF(20, 10, 60, 40);
+    QTest::newRow("across the left edge") << QRectF(-30, 10, 60, 40);
+    QTest::newRow("across the right and bottom edges") << QRectF(70, 40, 60, 40);
+    QTest::newRow("beyond the area") << QRectF(300, 10, 60, 40);
+}
+
+// The coverage written into a plane is the outline's, however the plane's
+// size cuts it: slanted edges running out of the plane keep their slope.
+void OutlineRasterTest::coverageOfAnOutlineTheAreaCuts()
+{
+    QFETCH(QRectF, ellipse);
+    QPainterPath path = windingPath();
+    path.addEllipse(ellipse);
+    const QTransform toDevice = QTransform::fromScale(1.5, 1.5);
+    constexpr int width = 150;
+    constexpr int height = 90;
+    constexpr qsizetype stride = 160;
+    std::vector<uchar> plane(size_t(stride * height), 7);
+    OutlineRaster raster;
+    QVERIFY(raster.coverage(path, toDevice, QSize(width, height), plane.data(), stride, 128));
+    // The reference: the whole outline over a generous area.
+    const std::vector<float> whole = raster.coverage(path, toDevice, QRect(-200, -200, 800, 400));
+    int largest = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float expected = whole[size_t(y + 200) * 800 + size_t(x + 200)] * 128;
+            largest = std::max(largest, int(std::abs(plane[size_t(y * stride + x)] - expected) + 0.5f));
+        }
+        // Beyond the width the plane is left alone.
+        for (qsizetype x = width; x < stride; ++x)
+            QCOMPARE(int(plane[size_t(y * stride + x)]), 7);
+    }
+    QVERIFY2(largest <= 1, qPrintable(QString::number(largest)));
 }
 
 QTEST_MAIN(OutlineRasterTest)

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QThread>
 
 #include <array>
 #include <cmath>
@@ -117,6 +118,8 @@ private slots:
     void signalEdgeCases();
     void demoBandsStayInRange();
     void unknownIDDrawsOnlyTheHardware();
+    void lampGlowFollowsWhatItIsDrawnFrom_data();
+    void lampGlowFollowsWhatItIsDrawnFrom();
 };
 
 void LiveDrawingTest::frame_data()
@@ -454,6 +457,59 @@ void LiveDrawingTest::unknownIDDrawsOnlyTheHardware()
     const Coverage c = coverage(image);
     QVERIFY(QRectF(canvas.width() / 2 - 92.5 - 1, 0, 187, 33).contains(c.bounds));
     QCOMPARE(image.pixelColor(int(canvas.width() / 2), 20), QColor(Qt::black));
+}
+
+struct LampScene {
+    double brightness = 0.75;
+    QSizeF notch{185, 32};
+    bool opaque = false;
+    double dpr = 1;
+};
+Q_DECLARE_METATYPE(LampScene)
+
+void LiveDrawingTest::lampGlowFollowsWhatItIsDrawnFrom_data()
+{
+    QTest::addColumn<LampScene>("first");
+    QTest::addColumn<LampScene>("then");
+    const LampScene usual;
+    QTest::newRow("brightness") << usual << LampScene{0.3, usual.notch, false, 1};
+    QTest::newRow("notch size") << usual << LampScene{usual.brightness, {220, 38}, false, 1};
+    QTest::newRow("reduce transparency") << usual << LampScene{usual.brightness, usual.notch, true, 1};
+    QTest::newRow("scale") << usual << LampScene{usual.brightness, usual.notch, false, 2};
+}
+
+// The glow is kept between frames: a frame drawn after another from
+// different inputs looks as it does when drawn first, on a thread that
+// never drew the lamp.
+void LiveDrawingTest::lampGlowFollowsWhatItIsDrawnFrom()
+{
+    QFETCH(LampScene, first);
+    QFETCH(LampScene, then);
+    const auto draw = [](const LampScene& scene) {
+        Appearance a = appearanceFor(62);
+        a.liveBrightness = scene.brightness;
+        LiveInputs in;
+        in.time = 3.2;
+        in.lampReveal = 1;
+        in.opaque = scene.opaque;
+        QImage image((canvas * scene.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scene.dpr);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        LiveDrawing::draw(painter, canvas, 62, a, scene.notch.width(), scene.notch.height(), false, in);
+        return image;
+    };
+    const QImage before = draw(first);
+    const QImage after = draw(then);
+    QImage fresh;
+    QThread* thread = QThread::create([&] { fresh = draw(then); });
+    thread->start();
+    QVERIFY(thread->wait());
+    delete thread;
+    QVERIFY(after.size() != before.size() || after != before);
+    QCOMPARE(after, fresh);
+    // And back: the first picture again, not the second one kept.
+    QCOMPARE(draw(first), before);
 }
 
 QTEST_MAIN(LiveDrawingTest)
