@@ -461,14 +461,16 @@ void OutlineRaster::composite(QPainter& painter, const QRect& bounds, const QRec
 
     double opacity = painter.opacity();
     if (!shading.gradient) {
-        // The colour, opaque and premultiplied, at every coverage level; its
-        // alpha is applied with the opacity.
+        // The colour, premultiplied, at every coverage level. Its alpha is
+        // applied here rather than with the opacity, which the raster engine
+        // takes in 256 steps: a faint colour would vanish.
         const QColor& color = shading.color;
+        const int alpha = color.alpha();
         std::array<QRgb, 256> shade;
         for (int level = 0; level < 256; ++level)
-            shade[size_t(level)] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), level));
+            shade[size_t(level)] =
+                qPremultiply(qRgba(color.red(), color.green(), color.blue(), (level * alpha + 127) / 255));
         sweep([&](int, int, int level) { return shade[size_t(level)]; });
-        opacity *= color.alphaF();
     } else {
         const QLinearGradient* gradient = shading.gradient;
         const std::array<QRgb, 1024>& table = gradientTable(*gradient);

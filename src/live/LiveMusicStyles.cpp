@@ -22,7 +22,8 @@ const QPolygonF& ledOutline()
         QPainterPath led;
         ArtworkPaths::addContinuousRoundedRect(led, QRectF(0, 0, ledSide, ledSide), 0.35);
         // Flattened as finely as at four pixels to the unit: a corner is
-        // then a few segments, within a fiftieth of a pixel of the curve.
+        // then a few segments, and at the scales drawn the difference from
+        // the curve stays within the antialiasing of its edge.
         constexpr double fine = 4;
         QPolygonF polygon = led.toFillPolygon(QTransform::fromScale(fine, fine));
         for (QPointF& point : polygon)

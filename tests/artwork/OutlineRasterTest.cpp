@@ -306,6 +306,10 @@ void OutlineRasterTest::polygonFillsAsItsPath()
     QCOMPARE(fromPolygon, fromPath);
     // The star's middle is wound twice and still filled once.
     QCOMPARE(qAlpha(fromPolygon.pixel(100, 35)), 180);
+    // A faint colour still shows, as QPainter's fill of it does.
+    const QImage faint =
+        render([&](QPainter& p, OutlineRaster& r) { r.fill(p, std::span(star), QBrush(QColor(40, 200, 120, 1))); });
+    QCOMPARE(qAlpha(faint.pixel(100, 35)), 1);
 }
 
 void OutlineRasterTest::coverageOfAnOutlineTheAreaCuts_data()
