@@ -186,12 +186,16 @@ void LiveArtwork::gather(const ThemeArtworkOptions& options, double time, Frame&
 void LiveArtwork::draw(QPainter& painter, QSizeF size, double time, const ThemeArtworkOptions& options)
 {
     // Per thread: a frame's lists keep their memory from one frame to the next.
-    thread_local Frame frame;
+    thread_local Frame callersFrame;
     // The inputs are read here, on the caller's thread, where the live data lives.
-    gather(options, time, frame);
-    RasterThread::run([&] {
+    gather(options, time, callersFrame);
+    // Named through a reference: a lambda does not capture a thread_local,
+    // and on the raster thread the name would mean that thread's own, empty
+    // frame.
+    const LiveInputs& inputs = callersFrame.inputs;
+    RasterThread::run([&painter, &inputs, size, &options] {
         LiveDrawing::draw(painter, size, options.theme.id, options.appearance, options.durevWidth,
-                          options.durevHeight, options.showHardware, frame.inputs);
+                          options.durevHeight, options.showHardware, inputs);
     });
 }
 

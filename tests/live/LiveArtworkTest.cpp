@@ -3,7 +3,10 @@
 #include "LiveState.h"
 #include "SystemAudio.h"
 #include "ThemeArtworkItem.h"
+#include "Tones.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -87,6 +90,7 @@ private slots:
     void stillLiveStyleStaysOffTheFrameClock();
     void audioFollowsVisibleMusicStyles();
     void remindersStartWhenTheRingIsShown();
+    void drawingUsesTheGatheredInputs();
 };
 
 void LiveArtworkTest::pauseRule_data()
@@ -388,6 +392,42 @@ void LiveArtworkTest::remindersStartWhenTheRingIsShown()
     QObject other;
     f.live.setShown(&other, {preview});
     QCOMPARE(f.reminders.starts, 1);
+}
+
+// The drawing runs on the raster thread; what it draws must still be the
+// frame gathered on the caller's: the sound captured and the frame's time.
+void LiveArtworkTest::drawingUsesTheGatheredInputs()
+{
+    Fixture f;
+    const QSize canvas(511, 232);
+    const auto draw = [&](int id, double time) {
+        ThemeArtworkOptions o = Fixture::options(id);
+        o.durevWidth = 185;
+        o.durevHeight = 32;
+        QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        f.live.draw(painter, QSizeF(canvas), time, o);
+        return image;
+    };
+    const auto anythingDrawn = [](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    return true;
+            }
+        }
+        return false;
+    };
+
+    QVERIFY(f.connectAudio());
+    QVERIFY(!anythingDrawn(draw(57, f.now())));  // silence
+    f.script->push(AudioFormat{48000, 1, true}, {Tones::sine(2048, 1000, 0.8)});
+    QVERIFY(QTest::qWaitFor([&] { return f.audio.left() > 0.5; }));
+    QVERIFY2(anythingDrawn(draw(57, f.now())), "the equalizer drew no bars for a loud tone");
+
+    // The rain's streaks move with the time it is drawn at.
+    QVERIFY(draw(72, f.now()) != draw(72, f.now() + 0.4));
 }
 
 QTEST_MAIN(LiveArtworkTest)
