@@ -199,6 +199,46 @@ void LiveArtwork::draw(QPainter& painter, QSizeF size, double time, const ThemeA
     });
 }
 
+// Extent
+
+QRectF LiveArtwork::extent(QSizeF size, const ThemeArtworkOptions& options) const
+{
+    const QRectF canvas(QPointF(), size);
+    const LiveFrame f = LiveFrame::make(size, options.appearance, options.durevWidth, options.durevHeight);
+    // Antialiased edges and round caps reach a little past a shape's outline.
+    constexpr double fringe = 2;
+    QRectF drawn;
+    const int id = options.theme.id;
+    const LiveDrawing::Clip clip = LiveDrawing::clipOf(id);
+    if ((clip == LiveDrawing::Clip::NotchBand || clip == LiveDrawing::Clip::SignalBand) && !f.hasStyleFrame()) {
+        drawn = QRectF();
+    } else if (clip == LiveDrawing::Clip::NotchBand) {
+        // The band runs the canvas's height, but nothing hangs lower than
+        // the LED column (48.6 units) or swings wider than the flowing
+        // lines (30 units each way of the edge).
+        constexpr double deepest = 56;
+        const QRectF band = LiveDrawing::clipRect(clip, f);
+        drawn = QRectF(f.toCanvas(band.topLeft()), f.toCanvas(QPointF(band.right(), deepest)))
+                    .adjusted(-fringe, -fringe, fringe, fringe);
+    } else if (clip == LiveDrawing::Clip::SignalBand) {
+        const QRectF band = LiveDrawing::clipRect(clip, f);
+        drawn = QRectF(f.toCanvas(band.topLeft()), f.toCanvas(band.bottomRight())).adjusted(-fringe, -fringe, fringe, fringe);
+    } else if (id == 71) {
+        // The comet's dots ride the notch outline, pushed out to its lane.
+        const double reach = std::max(options.ringIndex, 0) * 5.2 * f.unit + 2.9 * f.unit * std::abs(f.scale) + fringe;
+        drawn = f.durevRect().adjusted(-reach, -reach, reach, reach);
+    } else if (id == 60) {
+        const double lineWidth = 5.2 * f.unit * f.scale;
+        const double reach = f.laneOutset(lineWidth, options.ringIndex) + std::abs(lineWidth) / 2 + fringe;
+        drawn = f.durevRect().adjusted(-reach, -reach, reach, reach);
+    } else {
+        return canvas;
+    }
+    if (options.showHardware)
+        drawn |= f.durevRect();
+    return drawn.intersected(canvas);
+}
+
 // Pause rule
 
 bool LiveArtwork::animates(const ThemeArtworkOptions& options) const
