@@ -22,6 +22,23 @@ bool isMusic(int id)
     return LiveState::isMusicDesign(id);
 }
 
+// How far below the notch's bottom edge, in style units, the styles that hang
+// from it can reach, with half a line of theirs to spare: the bars 29, the
+// ribbon 25, the flowing lines 30 (swinging up as far), the LED column 46.6,
+// the drops 39.04 and the rain 27.35. 0 for the others.
+double lowestReach(int id)
+{
+    switch (id) {
+    case 57: case 58: return 30;
+    case 59: return 26;
+    case 63: return 31.5;
+    case 64: return 47.5;
+    case 65: return 40;
+    case 72: return 28.5;
+    default: return 0;
+    }
+}
+
 double secondsSince2001(const QDateTime& at)
 {
     return Clock::secondsSinceReferenceDate(at);
@@ -193,10 +210,19 @@ void LiveArtwork::draw(QPainter& painter, QSizeF size, double time, const ThemeA
     // and on the raster thread the name would mean that thread's own, empty
     // frame.
     const LiveInputs& inputs = callersFrame.inputs;
-    RasterThread::run([&painter, &inputs, size, &options] {
+    const auto drawing = [&painter, &inputs, size, &options] {
         LiveDrawing::draw(painter, size, options.theme.id, options.appearance, options.durevWidth,
                           options.durevHeight, options.showHardware, inputs);
-    });
+    };
+    // The raster engine hands a fill to other threads only past 96 spans; on
+    // a device shorter than that (a view repainting just its moving part)
+    // nothing is handed over, and the hand-over to the raster thread would
+    // cost more than the drawing.
+    constexpr int splitSpans = 96;
+    if (const QPaintDevice* device = painter.device(); device && device->height() < splitSpans)
+        drawing();
+    else
+        RasterThread::run(drawing);
 }
 
 // Extent
@@ -212,13 +238,11 @@ QRectF LiveArtwork::extent(QSizeF size, const ThemeArtworkOptions& options) cons
     const LiveDrawing::Clip clip = LiveDrawing::clipOf(id);
     if ((clip == LiveDrawing::Clip::NotchBand || clip == LiveDrawing::Clip::SignalBand) && !f.hasStyleFrame()) {
         drawn = QRectF();
-    } else if (clip == LiveDrawing::Clip::NotchBand) {
-        // The band runs the canvas's height, but nothing hangs lower than
-        // the LED column (48.6 units) or swings wider than the flowing
-        // lines (30 units each way of the edge).
-        constexpr double deepest = 56;
-        const QRectF band = LiveDrawing::clipRect(clip, f);
-        drawn = QRectF(f.toCanvas(band.topLeft()), f.toCanvas(QPointF(band.right(), deepest)))
+    } else if (const double deepest = lowestReach(id); deepest > 0) {
+        // Hung from the notch edge, inside the notch band: from the canvas's
+        // top down to the style's lowest reach.
+        const QRectF band = LiveDrawing::clipRect(LiveDrawing::Clip::SignalBand, f);
+        drawn = QRectF(QPointF(f.toCanvas(band.topLeft()).x(), 0), f.toCanvas(QPointF(band.right(), deepest)))
                     .adjusted(-fringe, -fringe, fringe, fringe);
     } else if (clip == LiveDrawing::Clip::SignalBand) {
         const QRectF band = LiveDrawing::clipRect(clip, f);
