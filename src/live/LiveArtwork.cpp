@@ -210,19 +210,10 @@ void LiveArtwork::draw(QPainter& painter, QSizeF size, double time, const ThemeA
     // and on the raster thread the name would mean that thread's own, empty
     // frame.
     const LiveInputs& inputs = callersFrame.inputs;
-    const auto drawing = [&painter, &inputs, size, &options] {
+    RasterThread::run([&painter, &inputs, size, &options] {
         LiveDrawing::draw(painter, size, options.theme.id, options.appearance, options.durevWidth,
                           options.durevHeight, options.showHardware, inputs);
-    };
-    // The raster engine hands a fill to other threads only past 96 spans; on
-    // a device shorter than that (a view repainting just its moving part)
-    // nothing is handed over, and the hand-over to the raster thread would
-    // cost more than the drawing.
-    constexpr int splitSpans = 96;
-    if (const QPaintDevice* device = painter.device(); device && device->height() < splitSpans)
-        drawing();
-    else
-        RasterThread::run(drawing);
+    });
 }
 
 // Extent
