@@ -27,6 +27,9 @@ struct FoundPicture {
 // size to fit, gives another key and so a new decode.
 QString sourceKey(const QString& path, const QSize& maxPixels)
 {
+    // Qt warns about an empty name; no desktop picture is found often enough.
+    if (path.isEmpty())
+        return {};
     const QFileInfo info(path);
     if (!info.isFile())
         return {};

@@ -91,21 +91,24 @@ Q_IMPORT_QML_PLUGIN(Zorvane_LivePlugin)
 
 namespace {
 // The gallery window, created the first time something asks for it. Closing
-// it destroys it with its state, so a closed gallery costs no memory; the
-// next request builds it afresh.
+// it destroys it with its state and with a QML engine of its own, so a closed
+// gallery costs no memory: its scripts, compiled views and script heap go with
+// the engine. The next request builds it afresh.
 class GalleryWindow {
 public:
-    GalleryWindow(QQmlApplicationEngine& engine, AppModel& model, Defaults& defaults, DurevSizingStore& sizing,
-                  LiveState& live, AppDiagnostics& diagnostics, AppDelegate& delegate)
-        : m_engine(engine), m_model(model), m_defaults(defaults), m_sizing(sizing), m_live(live),
-          m_diagnostics(diagnostics), m_delegate(delegate) {}
+    GalleryWindow(AppModel& model, Defaults& defaults, DurevSizingStore& sizing, LiveState& live,
+                  AppDiagnostics& diagnostics, AppDelegate& delegate)
+        : m_model(model), m_defaults(defaults), m_sizing(sizing), m_live(live), m_diagnostics(diagnostics),
+          m_delegate(delegate) {}
     // The window's view reads the app model: it must go before the model does.
     ~GalleryWindow()
     {
         // Cleared first: hiding on the way out reports back here.
+        QObject::disconnect(m_windowGone);
         QQuickWindow* window = m_window.data();
         m_window = nullptr;
         delete window;
+        m_engine.reset();
     }
     GalleryWindow(const GalleryWindow&) = delete;
     GalleryWindow& operator=(const GalleryWindow&) = delete;
@@ -113,9 +116,13 @@ public:
     void open()
     {
         if (!m_window) {
+            if (!m_engine) {
+                m_engine = std::make_unique<QQmlEngine>();
+                m_engine->addImportPath(QStringLiteral("qrc:/"));
+            }
             auto* view =
                 new GalleryView({m_model, m_defaults, &m_live, &AppNotifications::shared()});
-            QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Zorvane/Gallery/GalleryWindow.qml")));
+            QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Zorvane/Gallery/GalleryWindow.qml")));
             QObject* made = component.createWithInitialProperties(
                 {{QStringLiteral("gallery"), QVariant::fromValue(view)},
                  {QStringLiteral("appModel"), QVariant::fromValue(&m_model)},
@@ -139,14 +146,17 @@ public:
                 m_window = nullptr;
                 closed->deleteLater();
             });
-            // The closed window's scene, scripts and types go back to the
-            // system, not only to the allocator's free lists.
-            QObject::connect(m_window, &QObject::destroyed, &m_engine, [this] {
-                QTimer::singleShot(0, &m_engine, [this] {
-                    m_engine.collectGarbage();
-                    m_engine.trimComponentCache();
-                    malloc_trim(0);
+            // The engine goes once its window has, unless a new window took it
+            // meanwhile; the freed heap then goes back to the system, not only
+            // to the allocator's free lists.
+            m_windowGone = QObject::connect(m_window, &QObject::destroyed, [this] {
+                if (m_window || !m_engine)
+                    return;
+                QQmlEngine* engine = m_engine.release();
+                QObject::connect(engine, &QObject::destroyed, [] {
+                    QTimer::singleShot(0, [] { malloc_trim(0); });
                 });
+                engine->deleteLater();
             });
         }
         m_window->show();
@@ -157,7 +167,7 @@ public:
     }
 
 private:
-    QQmlApplicationEngine& m_engine;
+    std::unique_ptr<QQmlEngine> m_engine;
     AppModel& m_model;
     Defaults& m_defaults;
     DurevSizingStore& m_sizing;
@@ -165,6 +175,7 @@ private:
     AppDiagnostics& m_diagnostics;
     AppDelegate& m_delegate;
     QPointer<QQuickWindow> m_window;
+    QMetaObject::Connection m_windowGone;
 };
 } // namespace
 
@@ -354,7 +365,7 @@ int main(int argc, char* argv[])
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert->open();
     });
-    GalleryWindow gallery(engine, model, defaults, sizing, live, diagnostics, delegate);
+    GalleryWindow gallery(model, defaults, sizing, live, diagnostics, delegate);
     QObject::connect(&AppNotifications::shared(), &AppNotifications::openGallery, &app, [&gallery] { gallery.open(); });
     // A second start has no window of its own to show: it brings the gallery forward.
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&gallery] { gallery.open(); });

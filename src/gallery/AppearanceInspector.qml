@@ -3,6 +3,7 @@ import Zorvane.Gallery
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Zorvane.Resources
+import Zorvane.Live
 
 // "MAKE IT YOURS": edits the selected display's draft for the edited design.
 // Every control writes one field and the draft is saved at once, on every
@@ -191,7 +192,8 @@ Rectangle {
             }
             RowLayout {
                 Layout.fillWidth: true
-                TintedSlider {
+                LiveSlider {
+                    accent: GalleryStyle.orange
                     objectName: "scaleSlider"
                     Layout.fillWidth: true
                     from: 0.7
@@ -332,35 +334,6 @@ Rectangle {
         Item { Layout.minimumHeight: 10 }
     }
 
-    component TintedSlider: Slider {
-        id: slider
-        handle: Rectangle {
-            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
-            y: slider.topPadding + slider.availableHeight / 2 - height / 2
-            implicitWidth: 14
-            implicitHeight: 14
-            radius: 7
-            color: "white"
-            border.color: Qt.rgba(0, 0, 0, 0.2)
-        }
-        background: Rectangle {
-            x: slider.leftPadding
-            y: slider.topPadding + slider.availableHeight / 2 - height / 2
-            implicitWidth: 120
-            implicitHeight: 3
-            width: slider.availableWidth
-            height: implicitHeight
-            radius: 1.5
-            color: Qt.rgba(0, 0, 0, 0.12)
-            Rectangle {
-                width: slider.visualPosition * parent.width
-                height: parent.height
-                radius: 1.5
-                color: GalleryStyle.orange
-            }
-        }
-    }
-
     // A titled slider whose value text is the value in whole percent.
     component SliderRow: ColumnLayout {
         id: row
@@ -382,7 +355,8 @@ Rectangle {
                 color: GalleryStyle.secondary
             }
         }
-        TintedSlider {
+        LiveSlider {
+            accent: GalleryStyle.orange
             Layout.fillWidth: true
             from: row.from
             to: row.to

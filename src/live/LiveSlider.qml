@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Zorvane.Live
 
-// A continuous slider in the inspector's accent colour.
+// A continuous slider filled in an accent colour (the live inspector's unless a host gives its own).
 Slider {
     id: slider
+    property color accent: LiveStyle.accent
     handle: Rectangle {
         x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
         y: slider.topPadding + slider.availableHeight / 2 - height / 2
@@ -27,7 +28,7 @@ Slider {
             width: slider.visualPosition * parent.width
             height: parent.height
             radius: 1.5
-            color: LiveStyle.accent
+            color: slider.accent
         }
     }
 }

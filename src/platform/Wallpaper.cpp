@@ -36,7 +36,7 @@ std::optional<QString> runCommand(const QString& program, const QStringList& arg
 
 bool isPicture(const QString& path)
 {
-    return QFileInfo(path).isFile() && !QImageReader::imageFormat(path).isEmpty();
+    return !path.isEmpty() && QFileInfo(path).isFile() && !QImageReader::imageFormat(path).isEmpty();
 }
 } // namespace
 
