@@ -5,9 +5,10 @@
 
 #include <QQuickWindow>
 
-ArtworkFrameLink::ArtworkFrameLink(QQuickItem& item, std::function<void()> changed)
+ArtworkFrameLink::ArtworkFrameLink(QQuickItem& item, std::function<void()> changed, std::function<void()> tick)
     : m_item(item)
     , m_changed(std::move(changed))
+    , m_tick(std::move(tick))
     // Resolved here, on the GUI thread: paint() may run on the render thread,
     // and a clock first made there would own a timer that never starts.
     , m_clock(&FrameClock::shared())
@@ -78,7 +79,10 @@ bool ArtworkFrameLink::setWanted(bool wanted)
     m_tickTime = m_clock->now();
     QObject::connect(m_clock, &FrameClock::tick, &m_item, [this](double time) {
         m_tickTime = time;
-        m_item.update();
+        if (m_tick)
+            m_tick();
+        else
+            m_item.update();
     });
     m_clock->subscribe(&m_item);
     return true;

@@ -19,8 +19,9 @@ class QQuickWindow;
 class ArtworkFrameLink {
 public:
     // changed: on screen or not may have changed; the item decides again
-    // whether it wants frames. Every tick repaints the item.
-    ArtworkFrameLink(QQuickItem& item, std::function<void()> changed);
+    // whether it wants frames. Every tick runs tick, by default a repaint of
+    // the whole item.
+    ArtworkFrameLink(QQuickItem& item, std::function<void()> changed, std::function<void()> tick = {});
     ~ArtworkFrameLink();
     ArtworkFrameLink(const ArtworkFrameLink&) = delete;
     ArtworkFrameLink& operator=(const ArtworkFrameLink&) = delete;
@@ -49,6 +50,7 @@ private:
 
     QQuickItem& m_item;
     std::function<void()> m_changed;
+    std::function<void()> m_tick;
     FrameClock* m_clock;
     QPointer<FrameClock> m_subscribed;
     QPointer<QQuickWindow> m_window;

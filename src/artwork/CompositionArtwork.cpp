@@ -155,32 +155,70 @@ std::vector<CompositionStep> CompositionPainter::steps(const CompositionArtwork&
 
 bool CompositionPainter::animates(const std::vector<CompositionStep>& steps)
 {
-    return std::any_of(steps.cbegin(), steps.cend(), [](const CompositionStep& s) {
-        if (s.group == CompositionStep::Group::Hardware || s.group == CompositionStep::Group::Guide)
-            return false;
-        if (s.options.theme.live()) {
-            const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
-            return live && live->animates(s.options);
-        }
-        return ArtworkTimeline::of(s.options).animating;
-    });
+    return std::any_of(steps.cbegin(), steps.cend(), &CompositionPainter::stepAnimates);
+}
+
+bool CompositionPainter::stepAnimates(const CompositionStep& s)
+{
+    if (s.group == CompositionStep::Group::Hardware || s.group == CompositionStep::Group::Guide)
+        return false;
+    if (s.options.theme.live()) {
+        const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
+        return live && live->animates(s.options);
+    }
+    return ArtworkTimeline::of(s.options).animating;
+}
+
+namespace {
+// The content group is moved and scaled about the top centre by the
+// display's sizing profile; the notch and the guide are not.
+QTransform stepTransform(QSizeF size, const CompositionArtwork& c, const CompositionStep& s)
+{
+    QTransform t;
+    if (s.group != CompositionStep::Group::Content)
+        return t;
+    const double cx = size.width() / 2;
+    const double sx = std::isfinite(c.contentScaleX) ? std::max(c.contentScaleX, 0.01) : 1;
+    const double sy = std::isfinite(c.contentScaleY) ? std::max(c.contentScaleY, 0.01) : 1;
+    const QPointF offset = std::isfinite(c.contentOffset.x()) && std::isfinite(c.contentOffset.y()) ? c.contentOffset
+                                                                                                       : QPointF();
+    t.translate(offset.x(), offset.y());
+    t.translate(cx, 0);
+    t.scale(sx, sy);
+    t.translate(-cx, 0);
+    return t;
+}
+} // namespace
+
+QRectF CompositionPainter::stepExtent(QSizeF size, const CompositionArtwork& c, const CompositionStep& s)
+{
+    const QRectF box(QPointF(), size);
+    if (s.group != CompositionStep::Group::Content || !s.options.theme.live())
+        return box;
+    const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
+    if (!live)
+        return QRectF();
+    ThemeArtworkOptions options = s.options;
+    // As drawn: ThemeArtwork repairs an unsound notch the same way.
+    options.durevWidth = ThemeArtwork::durevExtent(options.durevWidth);
+    options.durevHeight = ThemeArtwork::durevExtent(options.durevHeight);
+    return stepTransform(size, c, s).mapRect(live->extent(size, options)).intersected(box);
 }
 
 void CompositionPainter::draw(QPainter& painter, QSizeF size, double time, const CompositionArtwork& c,
-                              const std::vector<CompositionStep>& steps, std::optional<double> stillTime)
+                              const std::vector<CompositionStep>& steps, std::optional<double> stillTime,
+                              const std::vector<bool>& skip)
 {
     while (m_renderers.size() < steps.size())
         m_renderers.push_back(std::make_unique<ThemeArtwork>());
 
     const double W = size.width();
     const double cx = W / 2;
-    const double sx = std::isfinite(c.contentScaleX) ? std::max(c.contentScaleX, 0.01) : 1;
-    const double sy = std::isfinite(c.contentScaleY) ? std::max(c.contentScaleY, 0.01) : 1;
-    const QPointF offset = std::isfinite(c.contentOffset.x()) && std::isfinite(c.contentOffset.y()) ? c.contentOffset
-                                                                                                       : QPointF();
 
     for (size_t i = 0; i < steps.size(); ++i) {
         const CompositionStep& s = steps[i];
+        if (i < skip.size() && skip[i])
+            continue;
         if (s.group == CompositionStep::Group::Hardware || s.group == CompositionStep::Group::Guide) {
             const double w = std::isfinite(c.durevWidth) ? std::max(c.durevWidth, 0.0) : 0;
             const double h = std::isfinite(c.durevHeight) ? std::max(c.durevHeight, 0.0) : 0;
@@ -191,12 +229,8 @@ void CompositionPainter::draw(QPainter& painter, QSizeF size, double time, const
             continue;
         }
         painter.save();
-        if (s.group == CompositionStep::Group::Content) {
-            painter.translate(offset);
-            painter.translate(cx, 0);
-            painter.scale(sx, sy);
-            painter.translate(-cx, 0);
-        }
+        if (s.group == CompositionStep::Group::Content)
+            painter.setTransform(stepTransform(size, c, s), true);
         if (s.maskedTop) {
             // In the base's own coordinates: the band scales with the group.
             const double band = std::isfinite(c.durevHeight) ? std::max(c.durevHeight, 0.0) : 0;

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QPainter>
 #include <QPointF>
+#include <QRectF>
+#include <QTransform>
 #include <QSizeF>
 #include <QString>
 
@@ -80,13 +82,19 @@ public:
 
     // Whether any step needs frames from the frame clock.
     static bool animates(const std::vector<CompositionStep>& steps);
+    static bool stepAnimates(const CompositionStep& step);
+    // What a step can touch in a box of the given size, whatever the frame:
+    // the whole box unless its design is known to stay inside less.
+    static QRectF stepExtent(QSizeF size, const CompositionArtwork& composition, const CompositionStep& step);
 
     // time: seconds since 2001 for a step whose time flows; a still step
     // receives 0 as a single design would. stillTime: the time of the first
     // frame, kept by a design that does not animate but reads the time, so
     // it does not move with the animating layers around it; time when absent.
+    // skip: steps left out, by index; empty draws them all.
     void draw(QPainter& painter, QSizeF size, double time, const CompositionArtwork& composition,
-              const std::vector<CompositionStep>& steps, std::optional<double> stillTime = std::nullopt);
+              const std::vector<CompositionStep>& steps, std::optional<double> stillTime = std::nullopt,
+              const std::vector<bool>& skip = {});
 
 private:
     std::vector<std::unique_ptr<ThemeArtwork>> m_renderers;

@@ -4,13 +4,52 @@
 #include "CompositionServices.h"
 #include "LiveArtworkRenderer.h"
 
+#include <QRegion>
+
 #include <algorithm>
 
 #include <cmath>
 
+// The moving part of an animating composition in an item of its own, so that
+// a frame repaints, blends and sends to the display only that part and not
+// the whole panel.
+class CompositionArtworkItem::MotionLayer : public QQuickPaintedItem {
+public:
+    explicit MotionLayer(CompositionArtworkItem* owner) : QQuickPaintedItem(owner), m_owner(*owner)
+    {
+        setAntialiasing(true);
+        setOpaquePainting(false);
+        setAcceptedMouseButtons(Qt::NoButton);
+        setAcceptHoverEvents(false);
+        setVisible(false);
+    }
+
+    void paint(QPainter* painter) override
+    {
+        painter->translate(-position());
+        const QSizeF layout = m_owner.prepare(*painter);
+        m_painter.draw(*painter, layout, m_owner.m_frames.tickTime(), m_owner.m_composition, m_owner.m_steps,
+                       m_owner.m_stillTime, m_owner.m_skipOver);
+    }
+
+private:
+    CompositionArtworkItem& m_owner;
+    // Its own, so the moving steps keep their scratch buffers from frame to frame.
+    CompositionPainter m_painter;
+};
+
 CompositionArtworkItem::CompositionArtworkItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent), m_frames(*this, [this] { updateSubscription(); })
+    : QQuickPaintedItem(parent)
+    , m_frames(
+          *this, [this] { updateSubscription(); },
+          [this] {
+              if (m_motion && m_motion->isVisible())
+                  m_motion->update();
+              else
+                  update();
+          })
 {
+    m_motion = new MotionLayer(this);
     setAntialiasing(true);
     setOpaquePainting(false);
     setAcceptedMouseButtons(Qt::NoButton);
@@ -36,9 +75,21 @@ void CompositionArtworkItem::liveDataChanged()
     if (!showsLive())
         return;
     updateSubscription();
-    // An animating composition draws the new data with its next frame anyway.
+    // A moving step draws the new data with its next frame anyway.
     if (!m_frames.subscribed())
         update();
+    else if (!m_motionRect.isEmpty() && drawsStillLive())
+        update();
+}
+
+bool CompositionArtworkItem::drawsStillLive() const
+{
+    for (size_t i = 0; i < m_steps.size(); ++i) {
+        const bool drawnHere = !(i < m_skipUnder.size() && m_skipUnder[i] && m_skipAround[i]);
+        if (drawnHere && m_steps[i].group != CompositionStep::Group::Hardware && m_steps[i].options.theme.live())
+            return true;
+    }
+    return false;
 }
 
 std::vector<ThemeArtworkOptions> CompositionArtworkItem::liveDesigns() const
@@ -127,6 +178,7 @@ void CompositionArtworkItem::setViewScale(double scale)
         return;
     m_viewScale = scale;
     emit viewScaleChanged();
+    updateMotion();
     update();
 }
 
@@ -138,6 +190,7 @@ void CompositionArtworkItem::setCornerRadius(double radius)
         return;
     m_cornerRadius = radius;
     emit cornerRadiusChanged();
+    m_motion->update();
     update();
 }
 
@@ -159,21 +212,102 @@ void CompositionArtworkItem::evaluate()
     update();
 }
 
+QSizeF CompositionArtworkItem::prepare(QPainter& painter) const
+{
+    if (m_cornerRadius > 0)
+        painter.setClipPath(ArtworkPaths::continuousRoundedRect(QRectF(QPointF(), size()), m_cornerRadius),
+                            painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    QSizeF layout = size();
+    if (m_viewScale != 1) {
+        layout /= m_viewScale;
+        painter.translate(width() / 2, 0);
+        painter.scale(m_viewScale, m_viewScale);
+        painter.translate(-layout.width() / 2, 0);
+    }
+    return layout;
+}
+
 void CompositionArtworkItem::paint(QPainter* painter)
 {
     const double time = m_frames.subscribed() ? m_frames.tickTime() : m_frames.clock().now();
     if (!m_stillTime)
         m_stillTime = time;
-    if (m_cornerRadius > 0)
-        painter->setClipPath(ArtworkPaths::continuousRoundedRect(QRectF(QPointF(), size()), m_cornerRadius));
-    QSizeF layout = size();
-    if (m_viewScale != 1) {
-        layout /= m_viewScale;
-        painter->translate(width() / 2, 0);
-        painter->scale(m_viewScale, m_viewScale);
-        painter->translate(-layout.width() / 2, 0);
+    if (m_motionRect.isEmpty()) {
+        const QSizeF layout = prepare(*painter);
+        m_painter.draw(*painter, layout, time, m_composition, m_steps, m_stillTime);
+        return;
     }
-    m_painter.draw(*painter, layout, time, m_composition, m_steps, m_stillTime);
+    painter->save();
+    QSizeF layout = prepare(*painter);
+    m_painter.draw(*painter, layout, time, m_composition, m_steps, m_stillTime, m_skipUnder);
+    painter->restore();
+    painter->setClipRegion(QRegion(QRectF(QPointF(), size()).toAlignedRect()) - QRegion(m_motionRect),
+                           painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    layout = prepare(*painter);
+    m_painter.draw(*painter, layout, time, m_composition, m_steps, m_stillTime, m_skipAround);
+}
+
+QRect CompositionArtworkItem::motionRect() const
+{
+    return m_motionRect;
+}
+
+QQuickPaintedItem* CompositionArtworkItem::motionLayer() const
+{
+    return m_motion;
+}
+
+void CompositionArtworkItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        updateMotion();
+}
+
+void CompositionArtworkItem::updateMotion()
+{
+    QRectF moving;
+    size_t first = m_steps.size();
+    std::vector<bool> animated(m_steps.size(), false);
+    const QSizeF layout = m_viewScale != 1 ? size() / m_viewScale : size();
+    if (m_frames.subscribed()) {
+        for (size_t i = 0; i < m_steps.size(); ++i) {
+            if (!CompositionPainter::stepAnimates(m_steps[i]))
+                continue;
+            animated[i] = true;
+            first = std::min(first, i);
+            moving |= CompositionPainter::stepExtent(layout, m_composition, m_steps[i]);
+        }
+    }
+    QRect rect;
+    if (!moving.isEmpty()) {
+        QTransform view;
+        if (m_viewScale != 1) {
+            view.translate(width() / 2, 0);
+            view.scale(m_viewScale, m_viewScale);
+            view.translate(-layout.width() / 2, 0);
+        }
+        rect = view.mapRect(moving).toAlignedRect().intersected(QRectF(QPointF(), size()).toAlignedRect());
+    }
+    std::vector<bool> under(m_steps.size()), around(m_steps.size()), over(m_steps.size());
+    if (!rect.isEmpty()) {
+        for (size_t i = 0; i < m_steps.size(); ++i) {
+            under[i] = i >= first;
+            around[i] = i < first || animated[i];
+            over[i] = i < first;
+        }
+    }
+    if (rect == m_motionRect && under == m_skipUnder && around == m_skipAround && over == m_skipOver)
+        return;
+    m_motionRect = rect;
+    m_skipUnder = std::move(under);
+    m_skipAround = std::move(around);
+    m_skipOver = std::move(over);
+    m_motion->setPosition(rect.topLeft());
+    m_motion->setSize(rect.size());
+    m_motion->setVisible(!rect.isEmpty());
+    m_motion->update();
+    update();
 }
 
 void CompositionArtworkItem::itemChange(ItemChange change, const ItemChangeData& data)
@@ -185,6 +319,8 @@ void CompositionArtworkItem::itemChange(ItemChange change, const ItemChangeData&
 void CompositionArtworkItem::updateSubscription()
 {
     m_frames.reportShown(showsLive(), [this] { return liveDesigns(); });
-    if (m_frames.setWanted(m_frames.onScreen() && CompositionPainter::animates(m_steps)))
+    const bool changed = m_frames.setWanted(m_frames.onScreen() && CompositionPainter::animates(m_steps));
+    updateMotion();
+    if (changed)
         emit animatingChanged();
 }

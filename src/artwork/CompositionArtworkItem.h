@@ -104,6 +104,11 @@ public:
 
     const std::vector<CompositionStep>& steps() const { return m_steps; }
     bool isAnimating() const { return m_frames.subscribed(); }
+    // While animating, the frames repaint only a child item over the part
+    // the moving layers can touch (and whatever lies over them there); the
+    // item itself keeps the rest. Empty while still.
+    QRect motionRect() const;
+    QQuickPaintedItem* motionLayer() const;
     void setFrameClock(FrameClock* clock);
 
     void paint(QPainter* painter) override;
@@ -116,8 +121,11 @@ signals:
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 private:
+    class MotionLayer;
+
     template <typename T>
     void assign(T CompositionArtwork::*field, const T& value)
     {
@@ -127,7 +135,13 @@ private:
     }
     void evaluate();
     void updateSubscription();
+    // Splits the steps between the item and its motion layer.
+    void updateMotion();
+    // Sets the painter up as paint() does, for a drawing in item coordinates.
+    QSizeF prepare(QPainter& painter) const;
     bool showsLive() const;
+    // Whether the item itself, not its motion layer, draws a live design.
+    bool drawsStillLive() const;
     void liveDataChanged();
     // The live layers this item shows, for the live renderer.
     std::vector<ThemeArtworkOptions> liveDesigns() const;
@@ -136,6 +150,14 @@ private:
     std::vector<CompositionStep> m_steps;
     CompositionPainter m_painter;
     ArtworkFrameLink m_frames;
+    MotionLayer* m_motion = nullptr;
+    QRect m_motionRect;
+    // Steps each pass leaves out, with k the first moving step: the item
+    // draws the steps before k, then the still ones from k on outside the
+    // motion rect; the motion layer draws every step from k on.
+    std::vector<bool> m_skipUnder;
+    std::vector<bool> m_skipAround;
+    std::vector<bool> m_skipOver;
     std::optional<double> m_stillTime;
     double m_viewScale = 1;
     double m_cornerRadius = 0;

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPainter>
+#include <QRectF>
 #include <QSizeF>
 
 #include <vector>
@@ -23,6 +24,14 @@ public:
     // Whether the style needs frames from the frame clock. A style that does
     // not is drawn again on changed().
     virtual bool animates(const ThemeArtworkOptions& options) const { return options.animate; }
+    // The part of the canvas a frame of the style can touch, whatever its
+    // inputs: an animating view repaints only this. The whole canvas unless
+    // the style is known to stay inside less.
+    virtual QRectF extent(QSizeF size, const ThemeArtworkOptions& options) const
+    {
+        Q_UNUSED(options);
+        return QRectF(QPointF(), size);
+    }
     // What a view shows now: the live designs it draws while it is visible in
     // a visible window; empty when it is hidden or going away. Replaces what
     // the same view said before, so the renderer can tell when any view

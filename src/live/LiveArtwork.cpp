@@ -21,6 +21,23 @@ bool isMusic(int id)
     return LiveState::isMusicDesign(id);
 }
 
+// How far below the notch's bottom edge, in style units, the styles that hang
+// from it can reach, with half a line of theirs to spare: the bars 29, the
+// ribbon 25, the flowing lines 30 (swinging up as far), the LED column 46.6,
+// the drops 39.04 and the rain 27.35. 0 for the others.
+double lowestReach(int id)
+{
+    switch (id) {
+    case 57: case 58: return 30;
+    case 59: return 26;
+    case 63: return 31.5;
+    case 64: return 47.5;
+    case 65: return 40;
+    case 72: return 28.5;
+    default: return 0;
+    }
+}
+
 double secondsSince2001(const QDateTime& at)
 {
     return Clock::secondsSinceReferenceDate(at);
@@ -192,6 +209,44 @@ void LiveArtwork::draw(QPainter& painter, QSizeF size, double time, const ThemeA
     // pool, so a hand-over to a pool thread would only add its own cost.
     LiveDrawing::draw(painter, size, options.theme.id, options.appearance, options.durevWidth,
                       options.durevHeight, options.showHardware, frame.inputs);
+}
+
+// Extent
+
+QRectF LiveArtwork::extent(QSizeF size, const ThemeArtworkOptions& options) const
+{
+    const QRectF canvas(QPointF(), size);
+    const LiveFrame f = LiveFrame::make(size, options.appearance, options.durevWidth, options.durevHeight);
+    // Antialiased edges and round caps reach a little past a shape's outline.
+    constexpr double fringe = 2;
+    QRectF drawn;
+    const int id = options.theme.id;
+    const LiveDrawing::Clip clip = LiveDrawing::clipOf(id);
+    if ((clip == LiveDrawing::Clip::NotchBand || clip == LiveDrawing::Clip::SignalBand) && !f.hasStyleFrame()) {
+        drawn = QRectF();
+    } else if (const double deepest = lowestReach(id); deepest > 0) {
+        // Hung from the notch edge, inside the notch band: from the canvas's
+        // top down to the style's lowest reach.
+        const QRectF band = LiveDrawing::clipRect(LiveDrawing::Clip::SignalBand, f);
+        drawn = QRectF(QPointF(f.toCanvas(band.topLeft()).x(), 0), f.toCanvas(QPointF(band.right(), deepest)))
+                    .adjusted(-fringe, -fringe, fringe, fringe);
+    } else if (clip == LiveDrawing::Clip::SignalBand) {
+        const QRectF band = LiveDrawing::clipRect(clip, f);
+        drawn = QRectF(f.toCanvas(band.topLeft()), f.toCanvas(band.bottomRight())).adjusted(-fringe, -fringe, fringe, fringe);
+    } else if (id == 71) {
+        // The comet's dots ride the notch outline, pushed out to its lane.
+        const double reach = std::max(options.ringIndex, 0) * 5.2 * f.unit + 2.9 * f.unit * std::abs(f.scale) + fringe;
+        drawn = f.durevRect().adjusted(-reach, -reach, reach, reach);
+    } else if (id == 60) {
+        const double lineWidth = 5.2 * f.unit * f.scale;
+        const double reach = f.laneOutset(lineWidth, options.ringIndex) + std::abs(lineWidth) / 2 + fringe;
+        drawn = f.durevRect().adjusted(-reach, -reach, reach, reach);
+    } else {
+        return canvas;
+    }
+    if (options.showHardware)
+        drawn |= f.durevRect();
+    return drawn.intersected(canvas);
 }
 
 // Pause rule

@@ -34,6 +34,7 @@ public:
 
     void draw(QPainter& painter, QSizeF size, double time, const ThemeArtworkOptions& options) override;
     bool animates(const ThemeArtworkOptions& options) const override;
+    QRectF extent(QSizeF size, const ThemeArtworkOptions& options) const override;
     void setShown(const QObject* viewer, const std::vector<ThemeArtworkOptions>& designs) override;
 
     // One frame's inputs; the spans of inputs point into the frame's own

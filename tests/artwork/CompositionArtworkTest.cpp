@@ -7,6 +7,7 @@
 #include "RenderProbe.h"
 
 #include <QQuickWindow>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -74,13 +75,25 @@ public:
     };
     std::vector<Call> calls;
     QHash<int, QColor> fills;
+    // Where a design stays: it fills only that, and says so as its extent.
+    QHash<int, QRectF> extents;
+    QSet<int> still;  // designs that never animate
 
     void draw(QPainter& painter, QSizeF size, double time, const ThemeArtworkOptions& options) override
     {
         calls.push_back({options, painter.worldTransform(), time});
         if (fills.contains(options.theme.id))
-            painter.fillRect(QRectF(QPointF(), size), fills.value(options.theme.id));
+            painter.fillRect(extent(size, options), fills.value(options.theme.id));
     }
+    bool animates(const ThemeArtworkOptions& options) const override
+    {
+        return options.animate && !still.contains(options.theme.id);
+    }
+    QRectF extent(QSizeF size, const ThemeArtworkOptions& options) const override
+    {
+        return extents.value(options.theme.id, QRectF(QPointF(), size));
+    }
+    bool drew(int themeID) const { return find(themeID) != nullptr; }
 
     const Call* find(int themeID) const
     {
@@ -171,6 +184,11 @@ private slots:
     void itemSubscriptionFollowsVisibility();
     void itemTicksAdvanceLiveLayers();
     void itemKeepsStillBaseOnItsFirstFrame();
+    void framesRepaintOnlyTheMovingPart();
+    void motionLayerFollowsTheContentTransform_data();
+    void motionLayerFollowsTheContentTransform();
+    void splitDrawingLooksAsOneDrawing_data();
+    void splitDrawingLooksAsOneDrawing();
 };
 
 void CompositionArtworkTest::automaticRim_data()
@@ -681,11 +699,14 @@ void CompositionArtworkTest::itemTicksAdvanceLiveLayers()
     c.animate = true;
     std::unique_ptr<CompositionArtworkItem> item(stage.add(c));
 
+    // While it animates, the moving layer is drawn by the item's motion layer.
     const auto paintOnce = [&] {
         QImage image(400, 120, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
         live.renderer.calls.clear();
         item->paint(&painter);
+        if (item->motionLayer()->isVisible())
+            item->motionLayer()->paint(&painter);
         return live.renderer.calls.size() == 1 ? live.renderer.calls.front().time : -1;
     };
     const double start = Clock::secondsSinceReferenceDate(stage.clock.now());
@@ -738,6 +759,171 @@ void CompositionArtworkTest::itemKeepsStillBaseOnItsFirstFrame()
     QVERIFY(!item->isAnimating());
     stage.clock.advance(1000);
     QVERIFY(paintOnce() == first);
+}
+
+// With an equalizer over a still layer under it, a frame repaints the
+// equalizer's part of the panel and nothing else.
+void CompositionArtworkTest::framesRepaintOnlyTheMovingPart()
+{
+    InstalledRenderer live;
+    live.renderer.still = {72};
+    live.renderer.extents = {{57, QRectF(150, 20, 100, 60)}, {72, QRectF(100, 0, 200, 40)}};
+    live.renderer.fills = {{57, QColor(255, 0, 0, 160)}, {72, QColor(0, 0, 255, 160)}};
+    Stage stage;
+    CompositionArtwork c = composition({72, 57});
+    c.animate = true;
+    c.showHardware = true;
+    std::unique_ptr<CompositionArtworkItem> item(stage.add(c));
+    QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+    QVERIFY(item->isAnimating());
+    QCOMPARE(item->motionRect(), QRect(150, 20, 100, 60));
+    QCOMPARE(item->motionLayer()->position(), QPointF(150, 20));
+    QCOMPARE(item->motionLayer()->size(), QSizeF(100, 60));
+    QVERIFY(item->motionLayer()->isVisible());
+
+    stage.window.grabWindow();
+    for (int frame = 0; frame < 3; ++frame) {
+        live.renderer.calls.clear();
+        stage.clock.advance(FrameClock::intervalMs);
+        stage.window.grabWindow();
+        QVERIFY(live.renderer.drew(57));
+        QVERIFY2(!live.renderer.drew(72), "a frame repainted the still part of the panel");
+    }
+
+    // Still again: one item draws everything.
+    c.animate = false;
+    item->setComposition(c);
+    QVERIFY(!item->isAnimating());
+    QVERIFY(item->motionRect().isEmpty());
+    QVERIFY(!item->motionLayer()->isVisible());
+    live.renderer.calls.clear();
+    stage.window.grabWindow();
+    QVERIFY(live.renderer.drew(57));
+    QVERIFY(live.renderer.drew(72));
+}
+
+void CompositionArtworkTest::motionLayerFollowsTheContentTransform_data()
+{
+    QTest::addColumn<double>("contentScale");
+    QTest::addColumn<QPointF>("offset");
+    QTest::addColumn<double>("viewScale");
+    QTest::addColumn<QRect>("expected");
+
+    QTest::newRow("as drawn") << 1.0 << QPointF() << 1.0 << QRect(150, 20, 100, 60);
+    // Scaled about the top centre (x 200), then moved.
+    QTest::newRow("sizing profile") << 1.5 << QPointF(10, 5) << 1.0 << QRect(135, 35, 150, 90);
+    // Laid out in 800 x 240 and shown at half size about the top centre.
+    QTest::newRow("view at half size") << 1.0 << QPointF() << 0.5 << QRect(75, 10, 50, 30);
+    // A fractional edge takes the whole pixel.
+    QTest::newRow("fractional") << 1.0 << QPointF(0.5, 0.25) << 1.0 << QRect(150, 20, 101, 61);
+}
+
+void CompositionArtworkTest::motionLayerFollowsTheContentTransform()
+{
+    QFETCH(double, contentScale);
+    QFETCH(QPointF, offset);
+    QFETCH(double, viewScale);
+    QFETCH(QRect, expected);
+
+    InstalledRenderer live;
+    live.renderer.extents = {{57, QRectF(150, 20, 100, 60)}};
+    Stage stage;
+    CompositionArtwork c = composition({57});
+    c.animate = true;
+    c.contentScaleX = contentScale;
+    c.contentScaleY = contentScale;
+    c.contentOffset = offset;
+    std::unique_ptr<CompositionArtworkItem> item(stage.add(c));
+    item->setViewScale(viewScale);
+    QCOMPARE(item->motionRect(), expected.intersected(QRect(0, 0, 400, 120)));
+    QCOMPARE(item->motionLayer()->position(), QPointF(item->motionRect().topLeft()));
+    QCOMPARE(item->motionLayer()->size(), QSizeF(item->motionRect().size()));
+}
+
+void CompositionArtworkTest::splitDrawingLooksAsOneDrawing_data()
+{
+    QTest::addColumn<QList<int>>("layers");
+    QTest::addColumn<int>("base");  // 0: none
+    QTest::addColumn<double>("contentScale");
+    QTest::addColumn<double>("viewScale");
+    QTest::addColumn<double>("cornerRadius");
+
+    // The ring (66) is drawn after the other layers: over the moving one
+    // inside the moving part, once and only once. The signal layer (69) is
+    // still and drawn first or between.
+    QTest::newRow("still ring over a moving layer") << QList<int>{57, 66} << 0 << 1.0 << 1.0 << 0.0;
+    QTest::newRow("moving layer over a still one") << QList<int>{69, 57} << 0 << 1.0 << 1.0 << 0.0;
+    QTest::newRow("two moving layers apart") << QList<int>{57, 69, 72, 66} << 0 << 1.0 << 1.0 << 0.0;
+    QTest::newRow("moving base under still layers") << QList<int>{69, 66} << 24 << 1.0 << 1.0 << 0.0;
+    QTest::newRow("sizing profile") << QList<int>{69, 57, 66} << 0 << 1.3 << 1.0 << 0.0;
+    QTest::newRow("small rounded card") << QList<int>{57, 69, 72, 66} << 0 << 1.0 << 0.5 << 14.0;
+}
+
+void CompositionArtworkTest::splitDrawingLooksAsOneDrawing()
+{
+    QFETCH(QList<int>, layers);
+    QFETCH(int, base);
+    QFETCH(double, contentScale);
+    QFETCH(double, viewScale);
+    QFETCH(double, cornerRadius);
+
+    InstalledRenderer live;
+    live.renderer.still = {66, 69};
+    live.renderer.extents = {{57, QRectF(150.5, 20, 100, 60.5)}, {66, QRectF(120, 0, 160, 45)},
+                             {69, QRectF(80, 30, 120, 70)}, {72, QRectF(300, 50, 60, 50)}};
+    live.renderer.fills = {{57, QColor(255, 0, 0, 150)}, {66, QColor(0, 0, 255, 130)},
+                           {69, QColor(250, 250, 0, 120)}, {72, QColor(0, 200, 0, 170)}};
+    Stage stage;
+    stage.window.setColor(Qt::black);
+    CompositionArtwork c = composition(layers);
+    if (base)
+        c.baseTheme = Theme::find(base);
+    c.animate = true;
+    c.showHardware = true;
+    c.contentScaleX = contentScale;
+    c.contentScaleY = contentScale;
+    std::unique_ptr<CompositionArtworkItem> item(stage.add(c));
+    item->setViewScale(viewScale);
+    item->setCornerRadius(cornerRadius);
+    QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+    QVERIFY(item->isAnimating());
+    QVERIFY(!item->motionRect().isEmpty());
+    if (!base)
+        QVERIFY(item->motionRect().width() < 400);
+    const QImage shown = stage.window.grabWindow().convertToFormat(QImage::Format_RGB32);
+
+    // The same composition at the same moment, drawn in one pass.
+    item->setVisible(false);
+    QVERIFY(item->motionRect().isEmpty());
+    QImage single(400, 120, QImage::Format_ARGB32_Premultiplied);
+    single.fill(Qt::transparent);
+    {
+        // Set up as the scene graph sets up the painter of an antialiased item.
+        QPainter painter(&single);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        item->paint(&painter);
+    }
+    QImage expected(400, 120, QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    {
+        QPainter painter(&expected);
+        painter.drawImage(0, 0, single);
+    }
+    QCOMPARE(shown.size(), expected.size());
+    int worst = 0;
+    QPoint at;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            if (d > worst) {
+                worst = d;
+                at = QPoint(x, y);
+            }
+        }
+    }
+    QVERIFY2(worst <= 3, qPrintable(QStringLiteral("differs by %1 at %2,%3").arg(worst).arg(at.x()).arg(at.y())));
 }
 
 QTEST_MAIN(CompositionArtworkTest)

@@ -3,7 +3,10 @@
 #include "LiveState.h"
 #include "SystemAudio.h"
 #include "ThemeArtworkItem.h"
+#include "Tones.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -87,6 +90,9 @@ private slots:
     void stillLiveStyleStaysOffTheFrameClock();
     void audioFollowsVisibleMusicStyles();
     void remindersStartWhenTheRingIsShown();
+    void drawingUsesTheGatheredInputs();
+    void extentHoldsEveryFrame_data();
+    void extentHoldsEveryFrame();
 };
 
 void LiveArtworkTest::pauseRule_data()
@@ -388,6 +394,142 @@ void LiveArtworkTest::remindersStartWhenTheRingIsShown()
     QObject other;
     f.live.setShown(&other, {preview});
     QCOMPARE(f.reminders.starts, 1);
+}
+
+// The drawing runs on the raster thread; what it draws must still be the
+// frame gathered on the caller's: the sound captured and the frame's time.
+void LiveArtworkTest::drawingUsesTheGatheredInputs()
+{
+    Fixture f;
+    const QSize canvas(511, 232);
+    const auto draw = [&](int id, double time) {
+        ThemeArtworkOptions o = Fixture::options(id);
+        o.durevWidth = 185;
+        o.durevHeight = 32;
+        QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        f.live.draw(painter, QSizeF(canvas), time, o);
+        return image;
+    };
+    const auto anythingDrawn = [](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    return true;
+            }
+        }
+        return false;
+    };
+
+    QVERIFY(f.connectAudio());
+    QVERIFY(!anythingDrawn(draw(57, f.now())));  // silence
+    f.script->push(AudioFormat{48000, 1, true}, {Tones::sine(2048, 1000, 0.8)});
+    QVERIFY(QTest::qWaitFor([&] { return f.audio.left() > 0.5; }));
+    QVERIFY2(anythingDrawn(draw(57, f.now())), "the equalizer drew no bars for a loud tone");
+
+    // The rain's streaks move with the time it is drawn at.
+    QVERIFY(draw(72, f.now()) != draw(72, f.now() + 0.4));
+}
+
+void LiveArtworkTest::extentHoldsEveryFrame_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("reach");
+    QTest::addColumn<bool>("hidden");  // the virtual notch hidden
+    QTest::addColumn<int>("ringIndex");
+    QTest::addColumn<bool>("bounded");  // smaller than the canvas
+
+    for (int id : {57, 58, 59, 63, 64, 65}) {
+        const QByteArray name = QByteArray::number(id);
+        QTest::newRow(name + ", defaults") << id << 1.0 << 1.0 << false << 0 << true;
+        QTest::newRow(name + ", large and far") << id << 1.4 << 1.8 << false << 0 << true;
+        QTest::newRow(name + ", small, notch hidden") << id << 0.7 << 0.6 << true << 0 << true;
+    }
+    for (int id : {67, 69, 70, 72}) {
+        const QByteArray name = QByteArray::number(id);
+        QTest::newRow(name + ", defaults") << id << 1.0 << 1.0 << false << 0 << true;
+        QTest::newRow(name + ", large and far") << id << 1.4 << 1.8 << false << 0 << true;
+        QTest::newRow(name + ", notch hidden") << id << 1.0 << 1.0 << true << 0 << true;
+    }
+    QTest::newRow("comet") << 71 << 1.0 << 1.0 << false << 0 << true;
+    QTest::newRow("comet, third lane, large") << 71 << 1.4 << 1.0 << false << 2 << true;
+    QTest::newRow("battery rim") << 60 << 1.0 << 1.0 << false << 0 << true;
+    QTest::newRow("battery rim, third lane, large") << 60 << 1.4 << 1.0 << false << 2 << true;
+    QTest::newRow("battery rim, notch hidden") << 60 << 1.0 << 1.0 << true << 1 << true;
+    QTest::newRow("lamp: the whole canvas") << 62 << 1.0 << 1.0 << false << 0 << false;
+}
+
+// Whatever the inputs and the moment, a style draws nothing outside its
+// extent: a view repainting only that would otherwise leave stale pixels.
+void LiveArtworkTest::extentHoldsEveryFrame()
+{
+    QFETCH(int, id);
+    QFETCH(double, scale);
+    QFETCH(double, reach);
+    QFETCH(bool, hidden);
+    QFETCH(int, ringIndex);
+    QFETCH(bool, bounded);
+
+    Fixture f;
+    const QSize canvas(511, 232);
+    ThemeArtworkOptions o = Fixture::options(id);
+    o.durevWidth = 185;
+    o.durevHeight = 32;
+    o.ringIndex = ringIndex;
+    o.appearance.scale = scale;
+    o.appearance.reach = reach;
+    o.appearance.liveGain = 2.5;
+    o.appearance.virtualDurev = hidden;
+    o.appearance.virtualDurevHidden = hidden;
+    o.forceLampCordVisible = true;
+    const QRectF extent = f.live.extent(QSizeF(canvas), o);
+    QCOMPARE(extent.intersected(QRectF(QPointF(), QSizeF(canvas))), extent);
+    QCOMPARE(extent != QRectF(QPointF(), QSizeF(canvas)), bounded);
+    const QRect allowed = extent.toAlignedRect();
+
+    // Everything at full strength: the largest shapes each style draws.
+    const std::vector<double> loud(24, 1.0);
+    const std::vector<double> history{1e3, 5e6, 2e4, 8e6, 1e5, 6e6, 3e6, 9e6, 4e5, 7e6, 2e6, 1e7};
+    QRect drawn;
+    for (int frame = 0; frame < 90; ++frame) {
+        LiveInputs in;
+        in.time = 1000 + frame * 0.137;
+        in.bands = loud;
+        in.left = 1;
+        in.right = 1;
+        in.battery = 1;
+        in.charging = true;
+        in.cpu = 1;
+        in.memory = 1;
+        in.networkDown = 1e7;
+        in.networkUp = 1e7;
+        in.networkDownHistory = history;
+        in.networkUpHistory = history;
+        in.networkTransition = (frame % 10) / 9.0;
+        in.notificationAge = (frame % 30) * 0.07;
+        in.ringIndex = ringIndex;
+        in.lampReveal = 1;
+        in.lampPull = 20;
+        QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        LiveDrawing::draw(painter, QSizeF(canvas), id, o.appearance, o.durevWidth, o.durevHeight, false, in);
+        painter.end();
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(line[x]) > 0)
+                    drawn |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    QVERIFY2(!drawn.isEmpty(), "the style drew nothing");
+    QVERIFY2(allowed.contains(drawn), qPrintable(QStringLiteral("drawn (%1,%2 %3x%4) outside the extent (%5,%6 %7x%8)")
+                                                     .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())
+                                                     .arg(allowed.x()).arg(allowed.y()).arg(allowed.width())
+                                                     .arg(allowed.height())));
 }
 
 QTEST_MAIN(LiveArtworkTest)
