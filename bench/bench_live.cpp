@@ -3,17 +3,14 @@
 // frame of each live style over a 185 x 32 notch at 1x and 2x (budget:
 // 0.5 ms, aim 0.2 ms), with the showcase inputs and the time running. The
 // style frames also report the drawing thread's operator-new calls a frame.
-// Frames are timed in CPU time of the whole process, so that the raster
-// engine's pool workers count, and are drawn either on the calling thread
-// as the application does (raster:0) or handed to the raster thread
-// (raster:1), for comparison.
+// Frames are timed in CPU time of the whole process, so that any work the
+// raster engine hands to its pool workers counts.
 
 #include "AllocationCounter.h"
 #include "AudioAnalysis.h"
 #include "AudioProcessor.h"
 #include "LiveArtwork.h"
 #include "LiveDrawing.h"
-#include "RasterThread.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -66,7 +63,6 @@ void liveStyleFrame(benchmark::State& state)
 {
     const int id = int(state.range(0));
     const double dpr = double(state.range(1));
-    const bool onRasterThread = state.range(2) != 0;
     const QSizeF canvas(400, 120);
     QImage image((canvas * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
@@ -95,23 +91,17 @@ void liveStyleFrame(benchmark::State& state)
         in.right = 0.5 + 0.3 * std::cos(1.7 * time);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        const auto frame = [&] {
-            const long long before = AllocationCounter::count();
-            LiveDrawing::draw(painter, canvas, id, appearance, 185, 32, false, in);
-            allocations += AllocationCounter::count() - before;
-        };
-        if (onRasterThread)
-            RasterThread::run(frame);
-        else
-            frame();
+        const long long before = AllocationCounter::count();
+        LiveDrawing::draw(painter, canvas, id, appearance, 185, 32, false, in);
+        allocations += AllocationCounter::count() - before;
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["allocs/frame"] = benchmark::Counter(double(allocations) / double(state.iterations()));
 }
 BENCHMARK(liveStyleFrame)
-    ->ArgNames({"style", "scale", "raster"})
-    ->ArgsProduct({benchmark::CreateDenseRange(57, 72, 1), {1, 2}, {0, 1}})
+    ->ArgNames({"style", "scale"})
+    ->ArgsProduct({benchmark::CreateDenseRange(57, 72, 1), {1, 2}})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -206,7 +206,7 @@ void LiveArtwork::draw(QPainter& painter, QSizeF size, double time, const ThemeA
     gather(options, time, frame);
     // Drawn right here: the styles composite their translucent and shaded
     // fills as images, which the raster engine never hands to its thread
-    // pool, so a hand-over to a pool thread would only add its own cost.
+    // pool, so there is nothing to gain from drawing on a pool thread.
     LiveDrawing::draw(painter, size, options.theme.id, options.appearance, options.durevWidth,
                       options.durevHeight, options.showHardware, frame.inputs);
 }

@@ -396,8 +396,8 @@ void LiveArtworkTest::remindersStartWhenTheRingIsShown()
     QCOMPARE(f.reminders.starts, 1);
 }
 
-// The drawing runs on the raster thread; what it draws must still be the
-// frame gathered on the caller's: the sound captured and the frame's time.
+// What a style draws follows the frame gathered for it: the sound captured
+// and the frame's time.
 void LiveArtworkTest::drawingUsesTheGatheredInputs()
 {
     Fixture f;
