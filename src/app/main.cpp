@@ -184,7 +184,17 @@ int main(int argc, char* argv[])
     // Every window is painted with QPainter, and the software scene graph
     // needs about a third of the memory and threads of the OpenGL one.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // An animated design repaints a small part of its panel each frame. Sent
+    // through shared memory, every paint first waits for the X server to have
+    // read the previous one; copying those few kilobytes through the socket
+    // costs less and wakes the process half as often. Only Zorvane's own
+    // connection is meant: the programs it starts get the setting they had.
+    const bool userChose = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (!userChose)
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
+    if (!userChose)
+        qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setApplicationName(QStringLiteral("Zorvane"));
     QApplication::setDesktopFileName(QStringLiteral("zorvane"));
     QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
