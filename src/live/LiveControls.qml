@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Zorvane.Live
 
@@ -188,8 +189,11 @@ ColumnLayout {
     Dialog {
         id: audioNotice
         objectName: "audioNotice"
-        parent: root
+        // Centred over the whole window, as an alert is, wherever the
+        // inspector has been scrolled to.
+        parent: T.Overlay.overlay
         anchors.centerIn: parent
+        width: Math.min(360, parent ? parent.width - 24 : 360)
         modal: true
         visible: root.confirmAudio
         title: "Connect system audio?"
@@ -197,9 +201,9 @@ ColumnLayout {
         onAccepted: root.controls.connectAudio()
 
         Text {
-            // A fixed width: one bound to the notice's own would make its
-            // height depend on itself.
-            width: 300
+            // The notice's width is set, not taken from its content, so the
+            // text can follow it without a loop.
+            width: audioNotice.availableWidth
             wrapMode: Text.WordWrap
             font.pixelSize: LiveStyle.body
             color: LiveStyle.ink
@@ -207,6 +211,7 @@ ColumnLayout {
         }
 
         footer: DialogButtonBox {
+            alignment: Qt.AlignRight
             Button {
                 objectName: "noticeCancel"
                 text: "Not now"

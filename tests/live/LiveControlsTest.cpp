@@ -372,11 +372,25 @@ void LiveControlsTest::audioSectionAsksBeforeCapturing()
     QCOMPARE(inspector.text(QStringLiteral("audioButton")), QStringLiteral("Connect system audio"));
     QVERIFY(inspector.shown(QStringLiteral("soundSettingsButton")));
 
-    // The button only asks; "Not now" leaves everything as it was.
+    // The button only asks; "Not now" leaves everything as it was. The
+    // inspector is scrolled, as in the gallery's column.
+    inspector.host.root->setY(-160);
     inspector.click(QStringLiteral("audioButton"));
     QTRY_VERIFY(inspector.shown(QStringLiteral("noticeCancel")));
     QVERIFY(inspector.host.root->property("confirmAudio").toBool());
     QVERIFY(!f.audio->starting() && !f.audio->active());
+    // An alert over the whole window, whatever part of the inspector shows.
+    const auto* notice = inspector.host.root->findChild<QObject*>(QStringLiteral("audioNotice"));
+    QVERIFY(notice);
+    // The popup's own item holds its content; its place in the window is the notice's.
+    const auto* content = notice->property("contentItem").value<QQuickItem*>();
+    QVERIFY(content && content->parentItem());
+    const QQuickItem* popup = content->parentItem();
+    const QRectF frame = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
+    const QRectF window(QPointF(0, 0), QSizeF(inspector.host.window.size()));
+    QVERIFY2(window.contains(frame), "the notice reaches outside the window");
+    QVERIFY(qAbs(frame.center().x() - window.center().x()) <= 1);
+    QVERIFY(qAbs(frame.center().y() - window.center().y()) <= 1);
     renderItemIfAsked(inspector.host.window.contentItem(), QStringLiteral("live-controls-notice"));
     inspector.click(QStringLiteral("noticeCancel"));
     QTRY_VERIFY(!inspector.host.root->property("confirmAudio").toBool());
