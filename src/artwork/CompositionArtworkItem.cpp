@@ -217,14 +217,25 @@ QSizeF CompositionArtworkItem::prepare(QPainter& painter) const
     if (m_cornerRadius > 0)
         painter.setClipPath(ArtworkPaths::continuousRoundedRect(QRectF(QPointF(), size()), m_cornerRadius),
                             painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-    QSizeF layout = size();
+    painter.setTransform(viewTransform(), true);
+    return layoutSize();
+}
+
+QSizeF CompositionArtworkItem::layoutSize() const
+{
+    return m_viewScale != 1 ? size() / m_viewScale : size();
+}
+
+// The layout drawn at the view scale about the item's top centre.
+QTransform CompositionArtworkItem::viewTransform() const
+{
+    QTransform view;
     if (m_viewScale != 1) {
-        layout /= m_viewScale;
-        painter.translate(width() / 2, 0);
-        painter.scale(m_viewScale, m_viewScale);
-        painter.translate(-layout.width() / 2, 0);
+        view.translate(width() / 2, 0);
+        view.scale(m_viewScale, m_viewScale);
+        view.translate(-layoutSize().width() / 2, 0);
     }
-    return layout;
+    return view;
 }
 
 void CompositionArtworkItem::paint(QPainter* painter)
@@ -269,7 +280,7 @@ void CompositionArtworkItem::updateMotion()
     QRectF moving;
     size_t first = m_steps.size();
     std::vector<bool> animated(m_steps.size(), false);
-    const QSizeF layout = m_viewScale != 1 ? size() / m_viewScale : size();
+    const QSizeF layout = layoutSize();
     if (m_frames.subscribed()) {
         for (size_t i = 0; i < m_steps.size(); ++i) {
             if (!CompositionPainter::stepAnimates(m_steps[i]))
@@ -280,15 +291,8 @@ void CompositionArtworkItem::updateMotion()
         }
     }
     QRect rect;
-    if (!moving.isEmpty()) {
-        QTransform view;
-        if (m_viewScale != 1) {
-            view.translate(width() / 2, 0);
-            view.scale(m_viewScale, m_viewScale);
-            view.translate(-layout.width() / 2, 0);
-        }
-        rect = view.mapRect(moving).toAlignedRect().intersected(QRectF(QPointF(), size()).toAlignedRect());
-    }
+    if (!moving.isEmpty())
+        rect = viewTransform().mapRect(moving).toAlignedRect().intersected(QRectF(QPointF(), size()).toAlignedRect());
     std::vector<bool> under(m_steps.size()), around(m_steps.size()), over(m_steps.size());
     if (!rect.isEmpty()) {
         for (size_t i = 0; i < m_steps.size(); ++i) {

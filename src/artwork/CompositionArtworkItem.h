@@ -139,6 +139,8 @@ private:
     void updateMotion();
     // Sets the painter up as paint() does, for a drawing in item coordinates.
     QSizeF prepare(QPainter& painter) const;
+    QSizeF layoutSize() const;
+    QTransform viewTransform() const;
     bool showsLive() const;
     // Whether the item itself, not its motion layer, draws a live design.
     bool drawsStillLive() const;

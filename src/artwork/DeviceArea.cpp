@@ -19,3 +19,15 @@ QRect visibleDeviceArea(const QPainter& painter, const QRectF& deviceBounds)
     const QRectF visible = deviceBounds & reach;
     return visible.isEmpty() ? QRect() : visible.toAlignedRect();
 }
+
+void drawAtDeviceArea(QPainter& painter, const QRect& area, const QImage& image, double opacity)
+{
+    const QTransform world = painter.worldTransform();
+    const double painterOpacity = painter.opacity();
+    const QTransform deviceScaling = world.inverted() * painter.deviceTransform();
+    painter.setWorldTransform(QTransform::fromTranslate(area.x(), area.y()) * deviceScaling.inverted());
+    painter.setOpacity(opacity);
+    painter.drawImage(QPointF(0, 0), image, QRect(QPoint(0, 0), area.size()));
+    painter.setOpacity(painterOpacity);
+    painter.setWorldTransform(world);
+}

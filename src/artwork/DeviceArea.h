@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPainter>
 #include <QRect>
 #include <QRectF>
@@ -10,3 +11,9 @@
 // one, and every buffer sized from it stays within the device's size. Bounds
 // that are not finite give an empty area.
 QRect visibleDeviceArea(const QPainter& painter, const QRectF& deviceBounds);
+
+// Draws the top-left area.size() of the image pixel for pixel over the device
+// area at the given opacity: the world transform that, with the painter's own
+// device scaling, is a pure translation to the area. The transform and the
+// opacity are put back by hand, as save() allocates a state.
+void drawAtDeviceArea(QPainter& painter, const QRect& area, const QImage& image, double opacity);

@@ -288,14 +288,7 @@ void GlowLayer::drawGlow(QPainter& painter, const QPainterPath& path, const QPen
             upscaleTinted(maskSize, area.size(), tint.data());
         }
 
-        // Place the image pixel for pixel: the world transform that, with the
-        // painter's own device scaling, is a pure translation to the area.
-        // The transform is put back by hand, as save() allocates a state.
-        const QTransform world = painter.worldTransform();
-        const QTransform deviceScaling = world.inverted() * toDevice;
-        painter.setWorldTransform(QTransform::fromTranslate(area.x(), area.y()) * deviceScaling.inverted());
-        painter.drawImage(QPointF(0, 0), m_tinted, QRect(QPoint(0, 0), area.size()));
-        painter.setWorldTransform(world);
+        drawAtDeviceArea(painter, area, m_tinted, painter.opacity());
     }
 }
 

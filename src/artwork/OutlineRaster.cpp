@@ -496,10 +496,5 @@ void OutlineRaster::composite(QPainter& painter, const QRect& bounds, const QRec
         });
     }
 
-    painter.save();
-    const QTransform deviceScaling = painter.worldTransform().inverted() * painter.deviceTransform();
-    painter.setWorldTransform(QTransform::fromTranslate(visible.x(), visible.y()) * deviceScaling.inverted());
-    painter.setOpacity(opacity);
-    painter.drawImage(QPointF(0, 0), m_image, QRect(QPoint(0, 0), visible.size()));
-    painter.restore();
+    drawAtDeviceArea(painter, visible, m_image, opacity);
 }

@@ -96,15 +96,5 @@ void ShapeLayer::draw(QPainter& painter, const QRectF& bounds, double alpha, con
     m_layer.setTransform(toDevice * QTransform::fromTranslate(-area.x(), -area.y()));
     drawOpaque(m_layer);
 
-    // Pixel for pixel: the world transform that, with the painter's own
-    // device scaling, is a pure translation to the area. The two states
-    // changed are put back by hand, as save() allocates a state.
-    const QTransform world = painter.worldTransform();
-    const double painterOpacity = painter.opacity();
-    const QTransform deviceScaling = world.inverted() * toDevice;
-    painter.setWorldTransform(QTransform::fromTranslate(area.x(), area.y()) * deviceScaling.inverted());
-    painter.setOpacity(opacity);
-    painter.drawImage(QPointF(0, 0), m_image, QRect(QPoint(0, 0), area.size()));
-    painter.setOpacity(painterOpacity);
-    painter.setWorldTransform(world);
+    drawAtDeviceArea(painter, area, m_image, opacity);
 }

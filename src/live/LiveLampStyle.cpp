@@ -114,12 +114,7 @@ void glow(const LiveStyleContext& c)
         cache.brightness = c.frame.brightness;
         cache.opaque = c.in.opaque;
     }
-    // Placed pixel for pixel, as the glow layer places its image.
-    const QTransform world = painter.worldTransform();
-    const QTransform deviceScaling = world.inverted() * toDevice;
-    painter.setWorldTransform(QTransform::fromTranslate(visible.x(), visible.y()) * deviceScaling.inverted());
-    painter.drawImage(QPointF(0, 0), cache.image, QRect(QPoint(0, 0), visible.size()));
-    painter.setWorldTransform(world);
+    drawAtDeviceArea(painter, visible, cache.image, painter.opacity());
 }
 
 void cord(const LiveStyleContext& c, bool lit, double reveal)
