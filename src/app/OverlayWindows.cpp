@@ -3,12 +3,15 @@
 #include "CompositionArtworkItem.h"
 #include "DockViewFactory.h"
 #include "LampCordControl.h"
+#include "LiveArtworkRenderer.h"
+#include "OverlayDesktop.h"
 #include "OverlayWindow.h"
 
 #include <QBitmap>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QMetaProperty>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -28,6 +31,30 @@ QRect pixelFrame(const QRectF& frame)
     return QRect(left, top, int(std::ceil(frame.right())) - left, int(std::ceil(frame.bottom())) - top);
 }
 
+// A region from the pixels of an image that pass a test.
+template <typename Keep>
+QRegion pixelsWhere(const QImage& image, Keep keep)
+{
+    QImage ink(image.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(ink.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            to[x] = keep(from[x]) ? 0xff000000u : 0u;
+    }
+    return QRegion(QBitmap::fromImage(ink.createAlphaMask()));
+}
+
+// Watches a property of a QML view by name: the view's contract with its panel.
+void onChange(QObject* item, const char* property, QObject* receiver, const char* slot)
+{
+    const QMetaObject* type = item->metaObject();
+    const QMetaProperty p = type->property(type->indexOfProperty(property));
+    const int method = receiver->metaObject()->indexOfSlot(slot);
+    if (p.hasNotifySignal() && method >= 0)
+        QObject::connect(item, p.notifySignal(), receiver, receiver->metaObject()->method(method));
+}
+
 // A visual parent does not delete its children: the window's root must also
 // own the made item, or every closed panel would leave its views behind.
 void adopt(QQuickItem* item, QQuickItem* root)
@@ -38,7 +65,51 @@ void adopt(QQuickItem* item, QQuickItem* root)
 }
 } // namespace
 
-OverlayWindows::OverlayWindows(QQmlEngine& engine, QObject* parent) : OverlayHost(parent), m_engine(engine) {}
+OverlayWindows::OverlayWindows(QQmlEngine& engine, OverlayDesktop* desktop, QObject* parent)
+    : OverlayHost(parent), m_engine(engine), m_ownDesktop(desktop ? nullptr : std::make_unique<OverlayDesktop>()),
+      m_desktop(desktop ? desktop : m_ownDesktop.get())
+{
+    // A compositor that starts or stops switches every panel at once between
+    // translucent and cut, so none is left black or cut to an old frame.
+    connect(m_desktop, &OverlayDesktop::compositingChanged, this, [this] {
+        for (auto& [id, panels] : m_displays) {
+            if (auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
+                item && panels.composition)
+                item->setComposition(shown(*panels.composition));
+        }
+        updateMasks();
+    });
+    if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed())
+        connect(live, &LiveArtworkRenderer::changed, this, &OverlayWindows::liveDataChanged);
+}
+
+CompositionArtwork OverlayWindows::shown(const CompositionArtwork& planned) const
+{
+    // A cut panel keeps the shape it was cut to: an animated design would
+    // show a frozen frame, or black wherever it moved, and its frames would
+    // cost time nobody sees. Drawn still, a music style draws nothing.
+    CompositionArtwork out = planned;
+    out.animate = planned.animate && m_desktop->composited();
+    return out;
+}
+
+void OverlayWindows::liveDataChanged()
+{
+    if (m_desktop->composited())
+        return;
+    for (auto& [id, panels] : m_displays) {
+        const auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
+        if (!item)
+            continue;
+        const auto& steps = item->steps();
+        if (std::any_of(steps.cbegin(), steps.cend(), [](const CompositionStep& s) {
+                return s.group != CompositionStep::Group::Hardware && s.options.theme.live();
+            })) {
+            updateMasks();
+            return;
+        }
+    }
+}
 
 OverlayWindows::~OverlayWindows()
 {
@@ -112,6 +183,18 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
     connect(root, &QQuickItem::heightChanged, item, fit);
     p.content = item;
     p.window = std::move(window);
+    if (kind == Kind::DockActivation) {
+        onChange(item, "open", this, "syncDockPanels()");
+        onChange(item, "pointerInside", this, "syncDockPanels()");
+    }
+    if (kind == Kind::Dock)
+        onChange(item, "resting", this, "syncDockPanels()");
+    if (kind == Kind::Dock || kind == Kind::DockActivation) {
+        m_dockViews->watchDrawnRegion(item, [this, displayID, kind] {
+            if (const auto it = m_displays.find(displayID); it != m_displays.end() && !m_desktop->composited())
+                updateMask(it->second, kind);
+        });
+    }
     return true;
 }
 
@@ -135,11 +218,10 @@ void OverlayWindows::close(Panel& p)
 
 void OverlayWindows::show(const OverlayPlan& plan)
 {
-    m_composited = OverlayWindow::compositingActive();
-    if (!m_composited && !m_warnedUncomposited) {
+    if (!m_desktop->composited() && !m_warnedUncomposited) {
         m_warnedUncomposited = true;
         qCWarning(lcOverlay) << "No compositing manager runs: overlay panels are cut to the shape of what they draw,"
-                                " and animated designs keep the shape of their first frame.";
+                                " and animated designs are drawn still.";
     }
 
     QSet<QString> planned;
@@ -152,10 +234,11 @@ void OverlayWindows::show(const OverlayPlan& plan)
             auto* item = static_cast<CompositionArtworkItem*>(artwork.content.data());
             place(artwork, *d.artworkFrame);
             item->setSize(artwork.window->contentItem()->size());
-            item->setComposition(*d.composition);
-            updateMask(artwork);
+            panels.composition = *d.composition;
+            item->setComposition(shown(*d.composition));
         } else {
             close(artwork);
+            panels.composition.reset();
         }
 
         Panel& lampClick = panels[Kind::LampClick];
@@ -165,11 +248,6 @@ void OverlayWindows::show(const OverlayPlan& plan)
             place(lampCord, d.lamp->cordFrame);
             // Every render hands the cord back to the desktop until the pointer comes near.
             setLampCordTakesPointer(d.displayID, false);
-            // Above the artwork, the cord above the click panel.
-            lampClick.window->raise();
-            lampCord.window->raise();
-            updateMask(lampClick);
-            updateMask(lampCord);
         } else {
             close(lampClick);
             close(lampCord);
@@ -178,21 +256,21 @@ void OverlayWindows::show(const OverlayPlan& plan)
 
         Panel& dock = panels[Kind::Dock];
         Panel& activation = panels[Kind::DockActivation];
-        if (d.dock && m_dockViews && ensure(d.displayID, panels, Kind::Dock) &&
-            ensure(d.displayID, panels, Kind::DockActivation)) {
-            place(dock, d.dock->dockFrame);
+        if (d.dock && m_dockViews && ensure(d.displayID, panels, Kind::DockActivation)) {
+            panels.dockPlan = d;
             place(activation, d.dock->activationFrame);
-            m_dockViews->updateDockView(static_cast<QQuickItem*>(dock.content.data()), d);
-            // A render closes every dock: the panel passes the pointer on
-            // until the dock opens again.
-            setDockTakesPointer(d.displayID, false);
-            // The dock above the designs and the lamp, the notch's target above the dock.
-            dock.window->raise();
-            activation.window->raise();
-            updateMask(activation);
+            m_dockViews->updateActivationTarget(static_cast<QQuickItem*>(activation.content.data()), d);
+            if (dock.window) {
+                dock.window->setGeometry(pixelFrame(d.dock->dockFrame));
+                m_dockViews->updateDockView(static_cast<QQuickItem*>(dock.content.data()), d);
+                // A render closes every dock: the panel passes the pointer on
+                // until the dock opens again.
+                setDockTakesPointer(d.displayID, false);
+            }
         } else {
             close(dock);
             close(activation);
+            panels.dockPlan.reset();
         }
     }
     for (auto it = m_displays.begin(); it != m_displays.end();) {
@@ -201,6 +279,9 @@ void OverlayWindows::show(const OverlayPlan& plan)
         else
             it = m_displays.erase(it);
     }
+    updateMasks();
+    syncDockPanels();
+    restack();
 }
 
 void OverlayWindows::closeAll()
@@ -240,37 +321,116 @@ void OverlayWindows::setTakesPointer(const QString& displayID, Kind kind, bool t
     p.window->setFlag(Qt::WindowTransparentForInput, !takes);
 }
 
-void OverlayWindows::updateMask(Panel& p)
+void OverlayWindows::syncDockPanels()
 {
-    if (m_composited) {
+    bool shown = false;
+    for (auto& [id, panels] : m_displays) {
+        const Panel& activation = panels[Kind::DockActivation];
+        Panel& dock = panels[Kind::Dock];
+        if (!activation.content || !panels.dockPlan)
+            continue;
+        const bool open = activation.content->property("open").toBool();
+        // Made as the pointer reaches the notch, so the first opening already
+        // finds its view and animates like every later one.
+        if ((open || activation.content->property("pointerInside").toBool()) && !dock.window) {
+            if (!ensure(id, panels, Kind::Dock))
+                continue;
+            dock.window->setGeometry(pixelFrame(panels.dockPlan->dock->dockFrame));
+            m_dockViews->updateDockView(static_cast<QQuickItem*>(dock.content.data()), *panels.dockPlan);
+        }
+        if (!dock.window)
+            continue;
+        if (open && !dock.window->isVisible()) {
+            updateMask(panels, Kind::Dock);
+            place(dock, panels.dockPlan->dock->dockFrame);
+            shown = true;
+        } else if (!open && dock.window->isVisible() && dock.content && dock.content->property("resting").toBool()) {
+            dock.window->hide();
+        }
+    }
+    if (shown)
+        restack();
+}
+
+void OverlayWindows::restack()
+{
+    QList<QWindow*> order;
+    for (int k = 0; k < kindCount; ++k) {
+        for (auto& [id, panels] : m_displays) {
+            if (QQuickWindow* w = panels.panels[size_t(k)].window.get(); w && w->isVisible())
+                order.append(w);
+        }
+    }
+    m_desktop->keepAbove(order);
+}
+
+void OverlayWindows::updateMasks()
+{
+    if (m_desktop->composited()) {
+        for (auto& [id, panels] : m_displays)
+            panels.drawn = QImage();
+    } else {
+        // Drawn once for every panel it lies under.
+        for (auto& [id, panels] : m_displays) {
+            const Panel& artwork = panels[Kind::Artwork];
+            const auto* item = static_cast<CompositionArtworkItem*>(artwork.content.data());
+            if (!item || !artwork.window) {
+                panels.drawn = QImage();
+                continue;
+            }
+            QImage image(artwork.window->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter painter(&image);
+                CompositionPainter composition;
+                composition.draw(painter, image.size(), 0, item->composition(), item->steps());
+            }
+            panels.drawn = image;
+        }
+    }
+    for (auto& [id, panels] : m_displays) {
+        for (int k = 0; k < kindCount; ++k)
+            updateMask(panels, Kind(k));
+    }
+}
+
+void OverlayWindows::updateMask(DisplayPanels& panels, Kind kind)
+{
+    Panel& p = panels[kind];
+    if (!p.window)
+        return;
+    if (m_desktop->composited()) {
         if (!p.window->mask().isEmpty())
             p.window->setMask(QRegion());
         return;
     }
-    // Without a compositor the window shows black wherever it is transparent:
-    // cut it to the pixels the display's artwork draws inside it.
     const QRect geometry = p.window->geometry();
     QRegion drawn;
-    for (const auto& [id, panels] : m_displays) {
-        const Panel& artwork = panels[Kind::Artwork];
-        const auto* item = artwork.content ? static_cast<CompositionArtworkItem*>(artwork.content.data()) : nullptr;
-        if (!item || !artwork.window)
+    // The artwork in its own colours; the panels above it show black wherever
+    // they are not cut away, so they keep only the artwork's black pixels,
+    // which widens where they take the pointer without covering a colour.
+    for (const auto& [id, others] : m_displays) {
+        const Panel& artwork = others[Kind::Artwork];
+        const QImage& image = others.drawn;
+        if (image.isNull() || !artwork.window || kind == Kind::Dock)
             continue;
         const QRect artworkGeometry = artwork.window->geometry();
         if (!artworkGeometry.intersects(geometry))
             continue;
-        QImage image(artworkGeometry.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            CompositionPainter composition;
-            composition.draw(painter, image.size(), 0, item->composition(), item->steps());
-        }
-        drawn += QRegion(QBitmap::fromImage(image.createAlphaMask())).translated(artworkGeometry.topLeft());
+        const QRegion region = &artwork == &p ? pixelsWhere(image, [](QRgb c) { return qAlpha(c) >= 128; })
+                                              : pixelsWhere(image, [](QRgb c) {
+                                                    return qAlpha(c) >= 128 && qRed(c) < 16 && qGreen(c) < 16 &&
+                                                           qBlue(c) < 16;
+                                                });
+        drawn += region.translated(artworkGeometry.topLeft());
     }
     drawn = drawn.intersected(geometry).translated(-geometry.topLeft());
+    if ((kind == Kind::Dock || kind == Kind::DockActivation) && p.content && m_dockViews)
+        drawn += m_dockViews->drawnRegion(static_cast<QQuickItem*>(p.content.data()));
     // An empty mask would mean "no mask": keep one transparent pixel instead.
-    p.window->setMask(drawn.isEmpty() ? QRegion(0, 0, 1, 1) : drawn);
+    const QRegion mask = drawn.isEmpty() ? QRegion(0, 0, 1, 1) : drawn;
+    if (p.window->mask() != mask)
+        p.window->setMask(mask);
 }
 
 QQuickWindow* OverlayWindows::window(const QString& displayID, Kind kind) const

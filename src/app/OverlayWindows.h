@@ -2,27 +2,36 @@
 
 #include "OverlayHost.h"
 
+#include "CompositionArtwork.h"
+
+#include <QImage>
+
 #include <map>
 #include <QPointer>
 #include <QQuickWindow>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class CompositionArtworkItem;
 class DockViewFactory;
 class LampCordControl;
+class OverlayDesktop;
 class QQmlEngine;
 
 // The overlay's windows. Each display keeps one window per panel kind from
 // render to render: a render changes their frames and contents instead of
-// rebuilding them, so nothing flickers.
+// rebuilding them, so nothing flickers. A closed dock is only its notch's
+// activation panel: the dock's own panel and views are made when the dock
+// first opens, and shown only while it is open or closing.
 class OverlayWindows : public OverlayHost {
     Q_OBJECT
 public:
     enum class Kind { Artwork, LampClick, LampCord, Dock, DockActivation };
 
-    explicit OverlayWindows(QQmlEngine& engine, QObject* parent = nullptr);
+    // Without a desktop the panels count as composited and nothing else covers them.
+    explicit OverlayWindows(QQmlEngine& engine, OverlayDesktop* desktop = nullptr, QObject* parent = nullptr);
     ~OverlayWindows() override;
 
     void show(const OverlayPlan& plan) override;
@@ -49,6 +58,12 @@ private:
         // Outlives the lamp panels whose content refers to it.
         std::unique_ptr<LampCordControl> lampControl;
         std::array<Panel, kindCount> panels;
+        // The last render's plan, for a dock panel made or shown later.
+        std::optional<DisplayOverlayPlan> dockPlan;
+        // The planned artwork; without a compositor it is drawn still.
+        std::optional<CompositionArtwork> composition;
+        // What the artwork drew when the panels were last cut.
+        QImage drawn;
 
         Panel& operator[](Kind kind) { return panels[size_t(kind)]; }
         const Panel& operator[](Kind kind) const { return panels[size_t(kind)]; }
@@ -63,11 +78,23 @@ private:
     bool ensure(const QString& displayID, DisplayPanels& panels, Kind kind);
     void place(Panel& panel, const QRectF& frame);
     void close(Panel& panel);
-    void updateMask(Panel& panel);
+    // Without a compositor a panel shows black wherever it is transparent: it
+    // is cut to what it draws (the artwork's black, above the artwork).
+    void updateMask(DisplayPanels& panels, Kind kind);
+    void updateMasks();
+    // Live data changed what a still artwork draws: its panels are cut again.
+    void liveDataChanged();
+    // The composition as this desktop can show it.
+    CompositionArtwork shown(const CompositionArtwork& planned) const;
+    // Shows the dock's panel while its dock is open or closing, making it first.
+    Q_SLOT void syncDockPanels();
+    // Stacks every shown panel in the order of the kinds, above other windows.
+    void restack();
 
     QQmlEngine& m_engine;
+    std::unique_ptr<OverlayDesktop> m_ownDesktop;
+    OverlayDesktop* m_desktop;
     DockViewFactory* m_dockViews = nullptr;
     std::map<QString, DisplayPanels> m_displays;
-    bool m_composited = true;
     bool m_warnedUncomposited = false;
 };

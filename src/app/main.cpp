@@ -23,6 +23,7 @@
 #include "DockActivitySources.h"
 #include "DockPointerTracker.h"
 #include "DockWidgetBodies.h"
+#include "OverlayDesktop.h"
 #include "OverlayWindows.h"
 #include "DurevSizingStore.h"
 #include "LoginItem.h"
@@ -274,7 +275,8 @@ int main(int argc, char* argv[])
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    OverlayWindows overlay(engine);
+    const std::unique_ptr<OverlayDesktop> overlayDesktop = OverlayDesktop::create();
+    OverlayWindows overlay(engine, overlayDesktop.get());
 
     LinuxWallpaper wallpaper = LinuxWallpaper::fromEnvironment();
     WidgetFileChooser fileChooser;

@@ -8,6 +8,13 @@ Item {
     required property string displayID
     required property var dockState
     readonly property bool open: dockState.expandedDisplayIDs.indexOf(displayID) >= 0
+    // The closed notch, drawn here so that a closed dock needs no panel of its own.
+    property real durevWidth: 185
+    property real durevHeight: 32
+    property real durevTopRadius: 6
+    property real durevBottomRadius: 14
+    property bool hidesClosedDurev: false
+    readonly property bool pointerInside: area.containsMouse
 
     function toggle() {
         if (root.open)
@@ -16,6 +23,16 @@ Item {
             root.dockState.expand(root.displayID)
     }
 
+    DockShapeItem {
+        objectName: "dockShape"
+        anchors.fill: parent
+        // The open dock's panel draws the notch as it grows out of it.
+        visible: !root.open && !root.hidesClosedDurev
+        shapeWidth: root.durevWidth
+        shapeHeight: root.durevHeight
+        topRadius: root.durevTopRadius
+        bottomRadius: root.durevBottomRadius
+    }
     Rectangle {
         anchors.fill: parent
         // Not quite invisible, so the whole panel takes hits.

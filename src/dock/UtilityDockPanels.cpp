@@ -4,7 +4,6 @@
 #include "DockShapeItem.h"
 #include "DurevGeometry.h"
 #include "LiveState.h"
-#include "OverlayWindow.h"
 #include "UtilityDockState.h"
 #include "UtilityDockViewModel.h"
 
@@ -13,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QPainterPath>
 #include <QRegion>
 
 Q_LOGGING_CATEGORY(lcDockPanels, "zorvane.dock")
@@ -50,22 +50,6 @@ QQuickItem* UtilityDockPanels::createDockView(QQmlEngine& engine, const QString&
         return nullptr;
     if (auto* model = view->property("model").value<UtilityDockViewModel*>())
         model->setLive(m_live);
-    // Without a compositor the panel shows black wherever it is transparent:
-    // it is then cut to the dock's outline, which follows the shape as it grows.
-    if (auto* shape = view->findChild<DockShapeItem*>(QStringLiteral("dockShape"))) {
-        const auto cut = [shape] {
-            QWindow* window = shape->window();
-            if (!window || OverlayWindow::compositingActive())
-                return;
-            const QPainterPath outline = ExpandingDurevShape{shape->topRadius(), shape->bottomRadius()}.path(
-                shape->mapRectToScene(shape->shapeRect()));
-            const QRegion region(outline.toFillPolygon().toPolygon(), Qt::WindingFill);
-            // An empty mask would mean "no mask": keep one pixel instead.
-            window->setMask(region.isEmpty() ? QRegion(0, 0, 1, 1) : region);
-        };
-        QObject::connect(shape, &DockShapeItem::shapeChanged, shape, cut);
-        QObject::connect(shape, &QQuickItem::windowChanged, shape, cut);
-    }
     return view;
 }
 
@@ -87,4 +71,40 @@ void UtilityDockPanels::updateDockView(QQuickItem* view, const DisplayOverlayPla
     model->setHidesClosedDurev(plan.dock->hidesClosedDurev);
     // Each render is a fresh panel for the dock: it comes on screen again.
     model->appeared();
+}
+
+void UtilityDockPanels::updateActivationTarget(QQuickItem* target, const DisplayOverlayPlan& plan)
+{
+    if (!target || !plan.dock)
+        return;
+    // The closed notch is drawn here while the dock's own panel is away.
+    const DurevGeometry::Radii radii = DurevGeometry::closedRadii(plan.durev.width, plan.durev.height);
+    target->setProperty("durevWidth", plan.durev.width);
+    target->setProperty("durevHeight", plan.durev.height);
+    target->setProperty("durevTopRadius", radii.top);
+    target->setProperty("durevBottomRadius", radii.bottom);
+    target->setProperty("hidesClosedDurev", plan.dock->hidesClosedDurev);
+}
+
+QRegion UtilityDockPanels::drawnRegion(QQuickItem* view) const
+{
+    const auto* shape = view ? view->findChild<DockShapeItem*>(QStringLiteral("dockShape")) : nullptr;
+    if (!shape || !shape->isVisible() || shape->fillColor().alpha() == 0 || shape->width() <= 0)
+        return {};
+    // The outline without its shadow, which would show black.
+    const QPainterPath outline = ExpandingDurevShape{shape->topRadius(), shape->bottomRadius()}.path(
+        shape->mapRectToItem(view, shape->shapeRect()));
+    return QRegion(outline.toFillPolygon().toPolygon(), Qt::WindingFill);
+}
+
+void UtilityDockPanels::watchDrawnRegion(QQuickItem* view, std::function<void()> changed)
+{
+    auto* shape = view ? view->findChild<DockShapeItem*>(QStringLiteral("dockShape")) : nullptr;
+    if (!shape)
+        return;
+    // The shape's rectangle depends on the item's width, which arrives after
+    // the item is made: a cut taken before it stood at the panel's left.
+    for (const auto signal : {&QQuickItem::widthChanged, &QQuickItem::visibleChanged})
+        QObject::connect(shape, signal, view, changed);
+    QObject::connect(shape, &DockShapeItem::shapeChanged, view, changed);
 }

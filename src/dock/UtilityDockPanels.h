@@ -17,6 +17,9 @@ public:
     QQuickItem* createDockView(QQmlEngine& engine, const QString& displayID) override;
     QQuickItem* createActivationTarget(QQmlEngine& engine, const QString& displayID) override;
     void updateDockView(QQuickItem* view, const DisplayOverlayPlan& plan) override;
+    void updateActivationTarget(QQuickItem* target, const DisplayOverlayPlan& plan) override;
+    QRegion drawnRegion(QQuickItem* view) const override;
+    void watchDrawnRegion(QQuickItem* view, std::function<void()> changed) override;
 
 private:
     QQuickItem* create(QQmlEngine& engine, const QString& file, const QString& displayID);

@@ -23,6 +23,10 @@ Item {
 
     readonly property color lime: Qt.rgba(0.70, 0.98, 0.28, 1)
     readonly property color fill: dock.hidesClosedDurev && !dock.open ? "transparent" : "black"
+    // Closed and done moving: the notch's activation target draws the closed
+    // notch, so the panel holding this view can go.
+    readonly property bool resting: !dock.open && shapeWidth === dock.durevWidth && shapeHeight === dock.durevHeight
+                                    && topRadius === dock.closedTopRadius && bottomRadius === dock.closedBottomRadius
 
     UtilityDockViewModel { id: dock }
     Component.onCompleted: dock.appeared()

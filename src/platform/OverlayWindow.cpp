@@ -15,8 +15,8 @@ namespace {
 
 // Qt's xcb plugin reads this dynamic property on every change of window
 // flags and writes the matching _NET_WM_WINDOW_TYPE; 0x4 is its "dock" type.
-// A dock is kept above normal windows, has no frame, is not placed or
-// constrained by the window manager, and takes no part in window cycling.
+// Window managers leave unmanaged windows alone, but compositors still read
+// the type (no shadow, no fading) and so do XWayland's window managers.
 constexpr char windowTypeProperty[] = "_q_xcb_wm_window_type";
 constexpr int dockWindowType = 0x4;
 
@@ -40,8 +40,12 @@ namespace OverlayWindow {
 
 Qt::WindowFlags flags(bool passThrough)
 {
+    // Not managed (override-redirect on X11): a window manager's frame around
+    // the panel would take the clicks its empty input shape lets through, and
+    // managers place, frame and focus the windows they manage. OverlayDesktop
+    // keeps the panels above instead.
     Qt::WindowFlags f = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                        Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint;
+                        Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint | Qt::BypassWindowManagerHint;
     if (passThrough)
         f |= Qt::WindowTransparentForInput;
     return f;
@@ -74,23 +78,6 @@ void prepare(QWindow* window, bool passThrough)
     }
     xcb_change_property(c, XCB_PROP_MODE_APPEND, id, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, uint32_t(n), states);
     xcb_flush(c);
-}
-
-bool compositingActive()
-{
-    xcb_connection_t* c = x11Connection();
-    if (!c)
-        return true;
-    // The default screen's number is part of the selection's name.
-    const QByteArray display = qgetenv("DISPLAY");
-    int screen = 0;
-    if (const int dot = display.lastIndexOf('.'); dot > display.lastIndexOf(':'))
-        screen = display.mid(dot + 1).toInt();
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-    const xcb_get_selection_owner_cookie_t cookie = xcb_get_selection_owner(c, atom(c, name.constData()));
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
-        xcb_get_selection_owner_reply(c, cookie, nullptr), &std::free);
-    return reply && reply->owner != XCB_NONE;
 }
 
 } // namespace OverlayWindow

@@ -3,9 +3,9 @@
 #include <QWindow>
 
 // Windows drawn over the top edge of every display: frameless, transparent,
-// above other windows, on every virtual desktop, absent from the task bar,
-// pager and window switcher, never focused, and passing the pointer through
-// unless they are asked to take it.
+// not managed by the window manager, above other windows, on every virtual
+// desktop, absent from the task bar, pager and window switcher, never
+// focused, and passing the pointer through unless they are asked to take it.
 namespace OverlayWindow {
 
 // Window flags of an overlay panel. Pass-through is an empty input shape,
@@ -13,13 +13,7 @@ namespace OverlayWindow {
 Qt::WindowFlags flags(bool passThrough);
 
 // Call once on a new window before it is first shown: sets its flags, an
-// alpha channel, and the desktop hints the window manager reads when it maps
-// the window.
+// alpha channel, and the desktop hints compositors and pagers read.
 void prepare(QWindow* window, bool passThrough);
-
-// Whether a compositing manager draws translucent windows (on X11, whether
-// someone owns _NET_WM_CM_S<screen>). Without one a transparent window shows
-// black where it draws nothing. Platforms other than X11 count as composited.
-bool compositingActive();
 
 } // namespace OverlayWindow

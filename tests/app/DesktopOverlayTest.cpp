@@ -1,16 +1,15 @@
 // The real application on a virtual X display with a real window manager,
-// looked at from outside the process as other programs on the desktop see it.
+// with and without a compositing manager, looked at from outside the process
+// as other programs and the user see it.
 
 #include "Appearance.h"
 #include "Defaults.h"
+#include "VirtualDesktop.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,151 +17,304 @@
 #include <memory>
 
 namespace {
-constexpr int screenWidth = 1512;
-constexpr int screenHeight = 982;
+constexpr int centreX = VirtualDesktop::width / 2;
+// The window of the test's own under the top centre, as a browser would lie.
+const QRect ownWindowFrame(250, 60, 1000, 600);
 
-QString run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+bool isBlack(QRgb c)
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, arguments);
-    if (!p.waitForFinished(10000))
-        return {};
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
+    return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40;
 }
 
-void stop(QProcess& p)
+bool isCyan(QRgb c)
 {
-    if (p.state() == QProcess::NotRunning)
-        return;
-    p.terminate();
-    if (!p.waitForFinished(5000)) {
-        p.kill();
-        p.waitForFinished(5000);
+    return qRed(c) < 140 && qGreen(c) > 150 && qBlue(c) > 150;
+}
+
+int countPixels(const QImage& image, const QRect& area, bool (*test)(QRgb), bool inside)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (area.contains(x, y) == inside && test(image.pixel(x, y)))
+                ++n;
+        }
     }
+    return n;
 }
+
+// A plain window of the test's own that counts the clicks it receives.
+class OwnWindow {
+public:
+    explicit OwnWindow(const VirtualDesktop& desktop) : m_desktop(desktop), m_c(desktop.connection())
+    {
+        m_id = xcb_generate_id(m_c);
+        const uint32_t values[] = {0xffffffu, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_id, desktop.root(), int16_t(ownWindowFrame.x()),
+                          int16_t(ownWindowFrame.y()), uint16_t(ownWindowFrame.width()),
+                          uint16_t(ownWindowFrame.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        // Placed where the test asks, not where the window manager would choose.
+        uint32_t hints[18] = {1 | 2, uint32_t(ownWindowFrame.x()), uint32_t(ownWindowFrame.y()),
+                              uint32_t(ownWindowFrame.width()), uint32_t(ownWindowFrame.height())};
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                            18, hints);
+        xcb_map_window(m_c, m_id);
+        xcb_flush(m_c);
+    }
+    ~OwnWindow()
+    {
+        xcb_destroy_window(m_c, m_id);
+        xcb_flush(m_c);
+    }
+
+    xcb_window_t id() const { return m_id; }
+    xcb_window_t topLevel() const { return m_desktop.topLevelOf(m_id); }
+
+    // Where the window lies on the screen.
+    QRect area() const
+    {
+        VirtualDesktop::Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+            m_c, xcb_translate_coordinates(m_c, m_id, m_desktop.root(), 0, 0), nullptr));
+        return at ? QRect(at->dst_x, at->dst_y, ownWindowFrame.width(), ownWindowFrame.height()) : QRect();
+    }
+
+    int presses()
+    {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
+            if ((e->response_type & 0x7f) == XCB_BUTTON_PRESS &&
+                reinterpret_cast<xcb_button_press_event_t*>(e)->event == m_id)
+                ++m_presses;
+            std::free(e);
+        }
+        return m_presses;
+    }
+
+private:
+    const VirtualDesktop& m_desktop;
+    xcb_connection_t* m_c;
+    xcb_window_t m_id = 0;
+    int m_presses = 0;
+};
 } // namespace
 
 class DesktopOverlayTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void overlayHangsFromTheTopCentreAsADockOnEveryDesktop();
-    void cleanupTestCase();
+    void overlayStaysOutOfTheWay_data();
+    void overlayStaysOutOfTheWay();
+    void compositorComingAndGoingSwitchesThePanels();
+    void cleanup();
 
 private:
+    void startApplication();
+    // The overlay's shown panels, lowest first.
+    QList<VirtualDesktop::TopWindow> panels() const;
+    QRect artworkPanel() const;
+    // Clicks each point and names those the window did not receive.
+    QStringList missedClicks(OwnWindow& window, const QList<QPoint>& points);
+
     QTemporaryDir m_home;
-    QProcessEnvironment m_env;
-    QProcess m_xvfb;
-    QProcess m_windowManager;
+    std::unique_ptr<VirtualDesktop> m_desktop;
+    std::unique_ptr<QProcess> m_app;
 };
 
 void DesktopOverlayTest::initTestCase()
 {
-    for (const char* tool : {"Xvfb", "openbox", "xwininfo", "xprop"})
-        QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
+    if (const QStringList missing = VirtualDesktop::missingPrograms(); !missing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("not installed: ") + missing.join(QStringLiteral(", "))));
     QVERIFY(m_home.isValid());
+    m_desktop = std::make_unique<VirtualDesktop>();
+    const QString problem = m_desktop->start(m_home.path());
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
-    // Xvfb picks a free display and says which on standard output.
-    m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                         QStringLiteral("0"),
-                                         QStringLiteral("%1x%2x24").arg(screenWidth).arg(screenHeight),
-                                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    QVERIFY(m_xvfb.waitForStarted(5000));
-    QElapsedTimer waited;
-    waited.start();
-    while (!m_xvfb.canReadLine() && waited.elapsed() < 20000)
-        m_xvfb.waitForReadyRead(500);
-    const QString display = QString::fromLatin1(m_xvfb.readLine()).trimmed();
-    QVERIFY2(!display.isEmpty(), "Xvfb named no display");
-
-    const QString h = m_home.path();
-    m_env = QProcessEnvironment::systemEnvironment();
-    m_env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + display);
-    m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    m_env.insert(QStringLiteral("HOME"), h);
-    m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/config"));
-    m_env.insert(QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/data"));
-    m_env.insert(QStringLiteral("XDG_STATE_HOME"), h + QStringLiteral("/state"));
-    m_env.insert(QStringLiteral("XDG_CACHE_HOME"), h + QStringLiteral("/cache"));
-    // No session bus of the user's: the tray and logind simply stay away.
-    m_env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-
-    m_windowManager.setProcessEnvironment(m_env);
-    m_windowManager.start(QStringLiteral("openbox"), {});
-    QVERIFY(m_windowManager.waitForStarted(5000));
-    // The window manager owns its selection once it manages the screen.
-    QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
-                                 m_env)
-                                 .contains(QStringLiteral("window id")),
-                             20000);
-
-    // A design under a virtual notch on the one screen, whose display id is "screen".
+    // A silhouette with the memory ring around the notch on the one screen,
+    // whose display id is "screen"; the dock stays enabled as by default.
     Appearance a = Appearance::preferred(5);
     a.enabled = true;
     a.virtualDurev = true;
+    a.compositionLayerThemeIDs = QList<int>{5, 66};
     QHash<QString, Defaults::Value> values;
     values.insert(QStringLiteral("profiles.v1"),
                   QJsonDocument(QJsonObject{{QStringLiteral("screen"), a.toJson()}}).toJson(QJsonDocument::Compact));
     values.insert(QStringLiteral("onboarding.v1.completed"), true);
-    values.insert(QStringLiteral("utility.dockEnabled"), false);
-    QVERIFY(QDir().mkpath(h + QStringLiteral("/config/Zorvane")));
-    QFile file(h + QStringLiteral("/config/Zorvane/defaults.json"));
+    const QString folder = m_home.path() + QStringLiteral("/config/Zorvane");
+    QVERIFY(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/defaults.json"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(FileDefaults::encode(values));
 }
 
-void DesktopOverlayTest::overlayHangsFromTheTopCentreAsADockOnEveryDesktop()
+void DesktopOverlayTest::cleanup()
 {
-    QProcess app;
-    app.setProcessEnvironment(m_env);
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(QStringLiteral(ZORVANE_EXECUTABLE), {});
-    QVERIFY(app.waitForStarted(5000));
-
-    // "0x1a00006 "Zorvane overlay": ("zorvane" "Zorvane")  512x232+0+0  +500+0"
-    static const QRegularExpression overlayLine(
-        QStringLiteral(R"((0x[0-9a-f]+) "Zorvane overlay".*\s(\d+)x(\d+)[+-]\d+[+-]\d+\s+\+(-?\d+)\+(-?\d+))"));
-    QRegularExpressionMatch match;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 30000) {
-        match = overlayLine.match(run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, m_env));
-        if (match.hasMatch())
-            break;
-        QTest::qWait(200);
+    if (m_app) {
+        ::kill(pid_t(m_app->processId()), SIGTERM);
+        const bool quit = m_app->waitForFinished(30000);
+        if (!quit)
+            m_app->kill();
+        m_app.reset();
+        QVERIFY(quit);
     }
-    QVERIFY2(match.hasMatch(), "no overlay window appeared");
-    const int width = match.captured(2).toInt();
-    const int height = match.captured(3).toInt();
-    const int x = match.captured(4).toInt();
-    const int y = match.captured(5).toInt();
-    QCOMPARE(QSize(width, height), QSize(512, 232));
-    QCOMPARE(y, 0);
-    QVERIFY2(qAbs(x + width / 2 - screenWidth / 2) <= 1, qPrintable(QString::number(x)));
-
-    const QString props = run(QStringLiteral("xprop"),
-                              {QStringLiteral("-id"), match.captured(1), QStringLiteral("_NET_WM_WINDOW_TYPE"),
-                               QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_DESKTOP"),
-                               QStringLiteral("WM_HINTS")},
-                              m_env);
-    QVERIFY2(props.contains(QStringLiteral("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DOCK")), qPrintable(props));
-    QVERIFY2(props.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(props));
-    QVERIFY2(props.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")), qPrintable(props));
-    QVERIFY2(props.contains(QStringLiteral("_NET_WM_STATE_ABOVE")), qPrintable(props));
-    QVERIFY2(props.contains(QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295")), qPrintable(props));
-    QVERIFY2(props.contains(QStringLiteral("Client accepts input or input focus: False")), qPrintable(props));
-
-    ::kill(pid_t(app.processId()), SIGTERM);
-    QVERIFY(app.waitForFinished(10000));
-    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app.exitCode(), 0);
+    if (m_desktop)
+        QVERIFY(m_desktop->stopCompositor());
 }
 
-void DesktopOverlayTest::cleanupTestCase()
+void DesktopOverlayTest::startApplication()
 {
-    stop(m_windowManager);
-    stop(m_xvfb);
+    m_app = std::make_unique<QProcess>();
+    QProcessEnvironment env = m_desktop->environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_app->setProcessEnvironment(env);
+    m_app->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_app->start(QStringLiteral(ZORVANE_EXECUTABLE), {});
+    QVERIFY(m_app->waitForStarted(30000));
+    // The artwork and the notch's activation panel.
+    QVERIFY2(VirtualDesktop::waitFor([this] { return panels().size() >= 2; }), "no overlay panels appeared");
+}
+
+QList<VirtualDesktop::TopWindow> DesktopOverlayTest::panels() const
+{
+    QList<VirtualDesktop::TopWindow> out;
+    for (const VirtualDesktop::TopWindow& w : m_desktop->topWindows()) {
+        if (w.mapped && w.name == QStringLiteral("Zorvane overlay"))
+            out << w;
+    }
+    return out;
+}
+
+QRect DesktopOverlayTest::artworkPanel() const
+{
+    for (const VirtualDesktop::TopWindow& w : panels()) {
+        if (w.geometry.size() == QSize(512, 232))
+            return w.geometry;
+    }
+    return {};
+}
+
+QStringList DesktopOverlayTest::missedClicks(OwnWindow& window, const QList<QPoint>& points)
+{
+    QStringList missed;
+    for (const QPoint& p : points) {
+        const int before = window.presses();
+        if (!m_desktop->click(p) || !VirtualDesktop::waitFor([&] { return window.presses() > before; }, 10000))
+            missed << QStringLiteral("(%1, %2)").arg(p.x()).arg(p.y());
+    }
+    return missed;
+}
+
+void DesktopOverlayTest::overlayStaysOutOfTheWay_data()
+{
+    QTest::addColumn<bool>("compositor");
+    QTest::newRow("openbox") << false;
+    QTest::newRow("openbox and picom") << true;
+}
+
+void DesktopOverlayTest::overlayStaysOutOfTheWay()
+{
+    QFETCH(bool, compositor);
+    if (compositor)
+        QVERIFY(m_desktop->startCompositor());
+    startApplication();
+
+    // Unmanaged panels at the top centre, none larger than the artwork: a
+    // closed dock has no panel of its own.
+    for (const VirtualDesktop::TopWindow& w : panels()) {
+        QVERIFY2(w.overrideRedirect, "a panel is managed by the window manager");
+        QCOMPARE(w.geometry.top(), 0);
+        QVERIFY(qAbs(w.geometry.center().x() + 1 - centreX) <= 1);
+        QVERIFY2(w.geometry.width() <= 512 && w.geometry.height() <= 232, qPrintable(QStringLiteral("%1x%2").arg(
+                                                                              w.geometry.width()).arg(w.geometry.height())));
+    }
+    const QRect artwork = artworkPanel();
+    QVERIFY(!artwork.isEmpty());
+
+    // The ring keeps its colour and nothing is black beside the drawing.
+    QImage shot;
+    QVERIFY2(VirtualDesktop::waitFor([&] {
+                 shot = m_desktop->grab();
+                 return countPixels(shot, artwork, isCyan, true) > 100;
+             }, 30000),
+             "the memory ring is not drawn cyan");
+    QCOMPARE(countPixels(shot, artwork, isBlack, false), 0);
+
+    // A window mapped later still lies beneath the overlay.
+    OwnWindow window(*m_desktop);
+    QVERIFY(VirtualDesktop::waitFor([&] {
+        int own = -1;
+        int lowestPanel = INT_MAX;
+        for (const VirtualDesktop::TopWindow& w : m_desktop->topWindows()) {
+            if (w.id == window.topLevel() && w.mapped)
+                own = w.stackIndex;
+            if (w.mapped && w.name == QStringLiteral("Zorvane overlay"))
+                lowestPanel = std::min(lowestPanel, w.stackIndex);
+        }
+        return own >= 0 && own < lowestPanel;
+    }));
+
+    // Clicks beside the drawing reach it: under the artwork's panel where it
+    // draws nothing, and where the closed dock's panel used to be.
+    const QRect area = window.area();
+    QList<QPoint> points{{700, 250}, {400, 200}, {1100, 400}, {756, 500}, {300, 600}};
+    for (int y = artwork.top() + 8; y < artwork.bottom() && points.size() < 12; y += 24) {
+        for (int x = artwork.left() + 8; x < artwork.right() && points.size() < 12; x += 40) {
+            const QRect around(x - 3, y - 3, 7, 7);
+            if (!area.contains(around))
+                continue;
+            bool empty = true;
+            for (int v = around.top(); v <= around.bottom() && empty; ++v) {
+                for (int u = around.left(); u <= around.right() && empty; ++u)
+                    empty = shot.pixel(u, v) == VirtualDesktop::rootColour;
+            }
+            if (empty)
+                points << QPoint(x, y);
+        }
+    }
+    QVERIFY(points.size() > 8);
+    QCOMPARE(missedClicks(window, points), QStringList());
+
+    // Resting on the notch drops the dock; leaving closes it and gives the
+    // clicks back.
+    const auto dockShown = [this] {
+        for (const VirtualDesktop::TopWindow& w : panels()) {
+            if (w.geometry.width() > 512)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(m_desktop->movePointer(QPoint(centreX, 10)));
+    QVERIFY2(VirtualDesktop::waitFor(dockShown), "the dock did not drop");
+    QVERIFY(m_desktop->movePointer(QPoint(centreX, 900)));
+    QVERIFY2(VirtualDesktop::waitFor([&] { return !dockShown(); }), "the dock did not close");
+    QCOMPARE(missedClicks(window, {{700, 250}, {756, 500}}), QStringList());
+}
+
+void DesktopOverlayTest::compositorComingAndGoingSwitchesThePanels()
+{
+    startApplication();
+    const auto allShaped = [this](bool shaped) {
+        const QList<VirtualDesktop::TopWindow> shown = panels();
+        return !shown.isEmpty() && std::all_of(shown.cbegin(), shown.cend(), [&](const VirtualDesktop::TopWindow& w) {
+            return m_desktop->shaped(w.id) == shaped;
+        });
+    };
+    QVERIFY2(VirtualDesktop::waitFor([&] { return allShaped(true); }), "without a compositor the panels are not cut");
+
+    QVERIFY(m_desktop->startCompositor());
+    QVERIFY2(VirtualDesktop::waitFor([&] { return allShaped(false); }), "the panels stayed cut under a compositor");
+
+    QVERIFY(m_desktop->stopCompositor());
+    QVERIFY2(VirtualDesktop::waitFor([&] { return allShaped(true); }), "the panels stayed whole without a compositor");
+    const QRect artwork = artworkPanel();
+    QImage shot;
+    QVERIFY2(VirtualDesktop::waitFor([&] {
+                 shot = m_desktop->grab();
+                 return countPixels(shot, artwork, isCyan, true) > 100 &&
+                        countPixels(shot, artwork, isBlack, false) == 0;
+             }, 30000),
+             qPrintable(QStringLiteral("black beside the drawing: %1 pixels, cyan: %2")
+                            .arg(countPixels(shot, artwork, isBlack, false))
+                            .arg(countPixels(shot, artwork, isCyan, true))));
 }
 
 QTEST_GUILESS_MAIN(DesktopOverlayTest)

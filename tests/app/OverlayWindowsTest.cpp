@@ -3,6 +3,8 @@
 
 #include "AppModelFixture.h"
 #include "CompositionArtworkItem.h"
+#include "LiveArtworkRenderer.h"
+#include "OverlayDesktop.h"
 #include "OverlayWindows.h"
 
 #include <QGuiApplication>
@@ -43,7 +45,8 @@ struct Desktop {
     MemoryPointerSource pointer;
     RecordingLive live;
     QQmlEngine engine;
-    OverlayWindows overlay{engine};
+    MemoryOverlayDesktop overlayDesktop;
+    OverlayWindows overlay{engine, &overlayDesktop};
     AppLog log{paths, clock, QStringLiteral("app.zorvane.test"), [](const QByteArray&) {}};
     std::unique_ptr<DurevSizingStore> sizing;
     std::unique_ptr<AppModel> model;
@@ -80,6 +83,25 @@ QImage drawnAlone(const CompositionArtworkItem& item, QSize size)
     return image;
 }
 
+// A live style that draws a cyan band under the notch with a black edge below,
+// as wide as the live data says.
+class BandRenderer : public LiveArtworkRenderer {
+public:
+    BandRenderer() { install(this); }
+    ~BandRenderer() override { install(nullptr); }
+    void draw(QPainter& painter, QSizeF size, double, const ThemeArtworkOptions&) override
+    {
+        painter.fillRect(QRectF(size.width() / 2 - width / 2, 33, width, 5), QColor(0, 220, 230));
+        painter.fillRect(QRectF(size.width() / 2 - width / 2, 38, width, 4), Qt::black);
+    }
+    void grow(double to)
+    {
+        width = to;
+        emit changed();
+    }
+    double width = 120;
+};
+
 } // namespace
 
 class OverlayWindowsTest : public QObject {
@@ -90,6 +112,8 @@ private slots:
     void rendersReuseTheWindows();
     void lampPanelsTakeThePointerOnlyNearTheLamp();
     void panelsFollowScreensAndSleep();
+    void withoutACompositorPanelsAreCutToWhatTheyDraw();
+    void panelsRiseOnceAboveWindowsThatComeUp();
 };
 
 void OverlayWindowsTest::initTestCase()
@@ -227,6 +251,72 @@ void OverlayWindowsTest::panelsFollowScreensAndSleep()
     desktop.events.wake();
     QTRY_VERIFY(window->isVisible());
     QCOMPARE(desktop.overlay.windowCount(), 2);
+}
+
+void OverlayWindowsTest::withoutACompositorPanelsAreCutToWhatTheyDraw()
+{
+    BandRenderer live;
+    Desktop desktop;
+    const QStringList ids = desktop.ids();
+    // The lamp's click panel lies over the notch and the top of the band.
+    desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5, {5, 66, 62})}, {ids[1], virtualNotchDesign(5)}});
+    QQuickWindow* artwork = desktop.overlay.window(ids[0], OverlayWindows::Kind::Artwork);
+    QQuickWindow* click = desktop.overlay.window(ids[0], OverlayWindows::Kind::LampClick);
+    QVERIFY(artwork && click);
+    QVERIFY(artwork->mask().isEmpty());
+
+    desktop.overlayDesktop.setCompositing(false);
+    const QImage drawn = drawnAlone(*desktop.overlay.artwork(ids[0]), artwork->size());
+    const QRegion artworkMask = artwork->mask();
+    const QRect offset = click->geometry().translated(-artwork->geometry().topLeft());
+    int coloured = 0;
+    int black = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb c = drawn.pixel(x, y);
+            if (qAlpha(c) < 200)
+                continue;
+            // The artwork shows every pixel it draws in its own colour.
+            QVERIFY2(artworkMask.contains(QPoint(x, y)), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+            if (!offset.contains(x, y))
+                continue;
+            // The panel above it would show black: it keeps only the black.
+            const bool isBlack = qRed(c) < 16 && qGreen(c) < 16 && qBlue(c) < 16;
+            coloured += int(!isBlack);
+            black += int(isBlack);
+            QCOMPARE(click->mask().contains(QPoint(x, y) - offset.topLeft()), isBlack);
+        }
+    }
+    QVERIFY2(coloured > 200 && black > 200, qPrintable(QStringLiteral("%1 coloured, %2 black").arg(coloured).arg(black)));
+    QVERIFY(!artworkMask.contains(QPoint(2, 2)));
+
+    // Live data that changes the still picture cuts the panels again.
+    const QPoint farOut(256 - 140, 35);
+    QVERIFY(!artwork->mask().contains(farOut));
+    live.grow(300);
+    QVERIFY(artwork->mask().contains(farOut));
+
+    // A compositor that starts makes every panel whole again at once.
+    desktop.overlayDesktop.setCompositing(true);
+    QVERIFY(artwork->mask().isEmpty());
+    QVERIFY(click->mask().isEmpty());
+    QVERIFY(desktop.overlay.window(ids[1], OverlayWindows::Kind::Artwork)->mask().isEmpty());
+}
+
+void OverlayWindowsTest::panelsRiseOnceAboveWindowsThatComeUp()
+{
+    Desktop desktop;
+    const QStringList ids = desktop.ids();
+    desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5)}, {ids[1], virtualNotchDesign(5)}});
+    QCoreApplication::processEvents();
+    const int raises = desktop.overlayDesktop.raises();
+    // Three windows mapped in one turn of the event loop.
+    for (int i = 0; i < 3; ++i)
+        desktop.overlayDesktop.mapOtherWindow();
+    QCOMPARE(desktop.overlayDesktop.raises(), raises);
+    QTRY_COMPARE(desktop.overlayDesktop.raises(), raises + 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(desktop.overlayDesktop.raises(), raises + 1);
 }
 
 int main(int argc, char** argv)

@@ -7,6 +7,7 @@
 #include "DockFixtures.h"
 #include "DockShapeItem.h"
 #include "DockWidgetBodies.h"
+#include "OverlayDesktop.h"
 #include "OverlayWindows.h"
 #include "QmlViewHost.h"
 #include "UtilityDockEditCallbacks.h"
@@ -442,7 +443,8 @@ void UtilityDockViewTest::openingNeverRebuildsTheOverlay()
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     UtilityDockPanels panels(*dock.state, nullptr);
-    OverlayWindows overlay(engine);
+    MemoryOverlayDesktop desktop;
+    OverlayWindows overlay(engine, &desktop);
     overlay.setDockViews(&panels);
 
     DisplayOverlayPlan display;
@@ -454,29 +456,51 @@ void UtilityDockViewTest::openingNeverRebuildsTheOverlay()
     overlay.show(OverlayPlan{{display}});
     dock->setResizeHandler("A", [&overlay](bool takes) { overlay.setDockTakesPointer("A", takes); });
 
-    QQuickWindow* panel = overlay.window("A", OverlayWindows::Kind::Dock);
+    // A closed dock is only the notch's panel, which draws the closed notch.
     QQuickWindow* activation = overlay.window("A", OverlayWindows::Kind::DockActivation);
-    QQuickItem* view = overlay.content("A", OverlayWindows::Kind::Dock);
-    QVERIFY(panel && activation && view);
-    QVERIFY(panel->flags().testFlag(Qt::WindowTransparentForInput));
+    QVERIFY(activation);
+    QVERIFY(!overlay.window("A", OverlayWindows::Kind::Dock));
+    QCOMPARE(overlay.windowCount(), 1);
     QVERIFY(!activation->flags().testFlag(Qt::WindowTransparentForInput));
-    const QRect geometry = panel->geometry();
-    const int windows = overlay.windowCount();
+    QCOMPARE(activation->size(), QSize(222, 48));
+    desktop.setCompositing(false);
+    QTRY_VERIFY(activation->mask().contains(QPoint(111, 16)));
+    QVERIFY(!activation->mask().contains(QPoint(111, 40)));
+    QVERIFY(!activation->mask().contains(QPoint(2, 2)));
 
+    // Its panel and view are made when the dock first opens.
     dock->expand("A");
-    QCOMPARE(overlay.window("A", OverlayWindows::Kind::Dock), panel);
-    QCOMPARE(overlay.content("A", OverlayWindows::Kind::Dock), view);
-    QCOMPARE(panel->geometry(), geometry);
-    QCOMPARE(overlay.windowCount(), windows);
+    QQuickWindow* panel = overlay.window("A", OverlayWindows::Kind::Dock);
+    QQuickItem* view = overlay.content("A", OverlayWindows::Kind::Dock);
+    QVERIFY(panel && view);
+    QVERIFY(panel->isVisible());
+    const QRect geometry = panel->geometry();
+    QCOMPARE(geometry.size(), QSize(746, 766));
     QVERIFY(!panel->flags().testFlag(Qt::WindowTransparentForInput));
     QVERIFY(view->property("model").value<UtilityDockViewModel*>()->open());
     // The panel's content size is the view's limit.
     QCOMPARE(view->property("model").value<UtilityDockViewModel*>()->widthLimitValue().toDouble(),
              display.dock->maxWidth);
+    // Cut to the dock's outline as it grows, never from a width not yet laid out.
+    QTRY_VERIFY(panel->mask().contains(QPoint(373, 60)));
+    QVERIFY(!panel->mask().contains(QPoint(20, 10)));
 
+    // Closed, it goes from the screen once it has settled.
     dock->collapse("A");
-    QCOMPARE(overlay.window("A", OverlayWindows::Kind::Dock), panel);
     QVERIFY(panel->flags().testFlag(Qt::WindowTransparentForInput));
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 10000);
+
+    dock->expand("A");
+    QCOMPARE(overlay.window("A", OverlayWindows::Kind::Dock), panel);
+    QCOMPARE(overlay.content("A", OverlayWindows::Kind::Dock), view);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->geometry(), geometry);
+    QCOMPARE(overlay.windowCount(), 2);
+
+    // A compositor that starts leaves both panels whole.
+    desktop.setCompositing(true);
+    QVERIFY(panel->mask().isEmpty());
+    QVERIFY(activation->mask().isEmpty());
 }
 
 void UtilityDockViewTest::titleAreaTurnsEventsIntoGestures()

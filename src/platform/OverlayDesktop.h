@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+
+#include <memory>
+
+// The desktop the overlay's panels sit on. The panels are not managed by the
+// window manager (a manager's frame would take the clicks their empty input
+// shape lets through), so nothing else keeps them above other windows: this
+// raises them again whenever a managed window maps or moves in the stack. It
+// also says whether a compositing manager draws translucent windows, and
+// when that changes.
+class OverlayDesktop : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~OverlayDesktop() override = default;
+
+    // The X11 desktop when Qt draws on one; otherwise one that never changes
+    // (composited, nothing to keep above).
+    static std::unique_ptr<OverlayDesktop> create(QObject* parent = nullptr);
+
+    // Without a compositing manager a transparent pixel shows black, so
+    // panels are cut to the shape of what they draw.
+    bool composited() const { return m_composited; }
+
+    // The panels to keep above every managed window, lowest first. Raises
+    // them in that order at once and after every later restack.
+    void keepAbove(const QList<QWindow*>& bottomToTop);
+    int raises() const { return m_raises; }
+
+signals:
+    void compositingChanged(bool composited);
+
+protected:
+    void setComposited(bool composited);
+    // Raises the panels once, on the next turn of the event loop, however
+    // many restacks arrive before it.
+    void scheduleRaise();
+    bool isPanel(WId id) const;
+    // Puts one panel above every other window; here only counted.
+    virtual void raiseWindow(QWindow*) {}
+
+private:
+    void raise();
+
+    QList<QPointer<QWindow>> m_panels;
+    bool m_composited = true;
+    bool m_raisePending = false;
+    int m_raises = 0;
+};
+
+// A desktop that changes only when a test says so.
+class MemoryOverlayDesktop : public OverlayDesktop {
+    Q_OBJECT
+public:
+    using OverlayDesktop::OverlayDesktop;
+    void setCompositing(bool composited) { setComposited(composited); }
+    // Another program's window came up.
+    void mapOtherWindow() { scheduleRaise(); }
+};
