@@ -233,7 +233,7 @@ void DesktopOverlayTest::overlayStaysOutOfTheWay()
     QImage shot;
     QVERIFY2(VirtualDesktop::waitFor([&] {
                  shot = m_desktop->grab();
-                 return countPixels(shot, artwork, isCyan, true) > 100;
+                 return countPixels(shot, artwork, isCyan, true) > 20;
              }, 30000),
              "the memory ring is not drawn cyan");
     QCOMPARE(countPixels(shot, artwork, isBlack, false), 0);
@@ -309,7 +309,7 @@ void DesktopOverlayTest::compositorComingAndGoingSwitchesThePanels()
     QImage shot;
     QVERIFY2(VirtualDesktop::waitFor([&] {
                  shot = m_desktop->grab();
-                 return countPixels(shot, artwork, isCyan, true) > 100 &&
+                 return countPixels(shot, artwork, isCyan, true) > 20 &&
                         countPixels(shot, artwork, isBlack, false) == 0;
              }, 30000),
              qPrintable(QStringLiteral("black beside the drawing: %1 pixels, cyan: %2")

@@ -194,6 +194,9 @@ public:
             if (name)
                 w.name = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
                                            xcb_get_property_value_length(name.get()));
+            // A window manager's frame goes by the name of the window it holds.
+            if (w.name.isEmpty())
+                w.name = clientName(w.id);
             out << w;
         }
         return out;
@@ -246,6 +249,25 @@ public:
     }
 
 private:
+    QString clientName(xcb_window_t frame) const
+    {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, frame),
+                                                                nullptr));
+        if (!tree)
+            return {};
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            Reply<xcb_get_property_reply_t> name(xcb_get_property_reply(
+                m_connection,
+                xcb_get_property(m_connection, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+                nullptr));
+            if (name && xcb_get_property_value_length(name.get()) > 0)
+                return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                         xcb_get_property_value_length(name.get()));
+        }
+        return {};
+    }
+
     xcb_window_t selectionOwner(const char* name) const
     {
         Reply<xcb_intern_atom_reply_t> atom(
