@@ -33,18 +33,27 @@ Item {
         spacing: 7
 
         Row {
+            id: header
             objectName: "cardHeader"
+            width: standard.width
             height: 12
             spacing: 6
+            // In edit mode the remove and settings buttons sit in the top corners.
             leftPadding: card.dock.editMode ? 24 : 0
+            rightPadding: card.dock.editMode ? 24 : 0
             SymbolIcon {
+                id: headerIcon
                 anchors.verticalCenter: parent.verticalCenter
                 name: card.icon
                 size: 9
                 color: card.lime
             }
             Text {
+                objectName: "cardTitle"
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, Math.max(0, header.width - header.leftPadding - header.rightPadding
+                                                             - headerIcon.width - header.spacing))
+                elide: Text.ElideRight
                 text: card.title.toUpperCase()
                 font.pixelSize: 9
                 font.bold: true

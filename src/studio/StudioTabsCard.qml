@@ -86,6 +86,7 @@ StudioSectionCard {
 
     // 2: the chips.
     Flickable {
+        id: strip
         objectName: "tabStrip"
         width: card.contentWidth
         height: 45
@@ -95,10 +96,32 @@ StudioSectionCard {
         boundsBehavior: Flickable.StopAtBounds
         interactive: contentWidth > width
         clip: true
+        // The selected chip is always shown whole: a new tab lands past the
+        // right edge, and a chip selected elsewhere may be out of view.
+        function reveal() {
+            for (let i = 0; i < chipRepeater.count; ++i) {
+                const chip = chipRepeater.itemAt(i)
+                if (!chip || !chip.selected)
+                    continue
+                const farthest = Math.max(0, contentWidth - width)
+                if (chip.x < contentX)
+                    contentX = chip.x
+                else if (chip.x + chip.width > contentX + width)
+                    contentX = Math.min(chip.x + chip.width - width, farthest)
+                return
+            }
+        }
+        onWidthChanged: Qt.callLater(reveal)
+        Connections {
+            target: card.studio
+            function onPagesChanged() { Qt.callLater(strip.reveal) }
+        }
         Row {
             id: chips
             spacing: 7
+            onWidthChanged: Qt.callLater(strip.reveal)
             Repeater {
+                id: chipRepeater
                 model: card.studio.pages
                 delegate: StudioTabChip {
                     studio: card.studio

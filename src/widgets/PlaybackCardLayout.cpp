@@ -18,6 +18,16 @@ double PlaybackCardLayout::smallCoverSide(double w, double h)
     return std::max(std::min(0.4 * h, 0.46 * w), 28.0);
 }
 
+double PlaybackCardLayout::smallCoverSideWithin(double w, double h, double rest)
+{
+    constexpr double insets = 24;
+    constexpr double smallest = 28;
+    const double room = h - insets - rest;
+    if (room < smallest)
+        return 0;
+    return std::min(smallCoverSide(w, h), room);
+}
+
 QVariantMap PlaybackCardLayout::smallTransport(double w)
 {
     if (w < 130)

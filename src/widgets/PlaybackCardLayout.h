@@ -18,6 +18,10 @@ public:
     // "small" for one-column footprints, "medium" for one-row ones, else "large".
     Q_INVOKABLE static QString presentation(int columns, int rows);
     Q_INVOKABLE static double smallCoverSide(double w, double h);
+    // The small cover where the lines and transport row (rest, spacing
+    // included) must also fit in h: shrunk to the room left, and 0 (no cover)
+    // where not even the smallest cover fits, so the buttons are never cut.
+    Q_INVOKABLE static double smallCoverSideWithin(double w, double h, double rest);
     // {glyph, hitInset} of the small card's transport row.
     Q_INVOKABLE static QVariantMap smallTransport(double w);
     // {side, textWidth} of the medium card.

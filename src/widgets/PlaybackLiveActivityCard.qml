@@ -220,20 +220,31 @@ Item {
 
     Component {
         id: smallContent
-        ColumnLayout {
-            anchors.fill: parent
-            anchors.margins: 12
-            spacing: 0
-            readonly property var transportSize: PlaybackCardLayout.smallTransport(root.width)
-            Cover { side: PlaybackCardLayout.smallCoverSide(root.width, root.height); cornerRadius: 8 }
-            Item { Layout.fillHeight: true; Layout.minimumHeight: 6 }
-            Lines { Layout.fillWidth: true; titleSize: 13; artistSize: 11; albumSize: 0 }
-            Item { Layout.fillHeight: true; Layout.minimumHeight: 6 }
-            Transport {
-                Layout.fillWidth: true
-                glyph: parent.transportSize.glyph
-                hitInset: parent.transportSize.hitInset
+        // The loader sizes its item: the margins go on a child, or the two fight.
+        Item {
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 12
                 spacing: 0
+                readonly property var transportSize: PlaybackCardLayout.smallTransport(root.width)
+                Cover {
+                    id: smallCover
+                    objectName: "smallCover"
+                    side: PlaybackCardLayout.smallCoverSideWithin(root.width, root.height,
+                                                                  smallLines.implicitHeight + smallTransport.implicitHeight + 12)
+                    visible: side > 0
+                    cornerRadius: 8
+                }
+                Item { Layout.fillHeight: true; Layout.minimumHeight: 6; visible: smallCover.visible }
+                Lines { id: smallLines; Layout.fillWidth: true; titleSize: 13; artistSize: 11; albumSize: 0 }
+                Item { Layout.fillHeight: true; Layout.minimumHeight: 6 }
+                Transport {
+                    id: smallTransport
+                    Layout.fillWidth: true
+                    glyph: parent.transportSize.glyph
+                    hitInset: parent.transportSize.hitInset
+                    spacing: 0
+                }
             }
         }
     }

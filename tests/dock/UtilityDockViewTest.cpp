@@ -126,6 +126,7 @@ private slots:
     void dropsReachTheCallbacksOnlyWhenTheyParse();
     void handlesAndMenuAskThroughTheCallback();
     void cardsGetTheirBodies();
+    void longTitleEndsBeforeTheCornerButtons();
     void statusLineAndActivitiesFollowTheModels();
     void activationTarget_data();
     void activationTarget();
@@ -313,6 +314,28 @@ void UtilityDockViewTest::handlesAndMenuAskThroughTheCallback()
     asked.clear();
     model.resizeWidget(playback, "full");
     QCOMPARE(asked, QStringList{"full"});
+}
+
+void UtilityDockViewTest::longTitleEndsBeforeTheCornerButtons()
+{
+    View v;
+    v.root->setProperty("editMode", true);
+    QQmlComponent component(&v.engine, QUrl(QStringLiteral("qrc:/Zorvane/Dock/DockWidgetCard.qml")));
+    std::unique_ptr<QQuickItem> card(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+        {{"dock", QVariant::fromValue(v.model)}, {"kind", "codexUsage"}, {"size", "half"},
+         {"title", "Codex Usage"}, {"icon", "gauge"}})));
+    QVERIFY2(card, qPrintable(component.errorString()));
+    card->setParentItem(v.window->contentItem());
+    card->setSize(QSizeF(150, 120));
+    auto* title = findItem(card.get(), "cardTitle");
+    QVERIFY(title);
+    // The settings button is 20 wide, 5 in from the corner.
+    QTRY_VERIFY(title->mapToItem(card.get(), QPointF(title->width(), 0)).x() <= 150 - 25);
+    QCOMPARE(title->property("truncated").toBool(), true);
+    // Out of edit mode the title takes the card's width.
+    v.root->setProperty("editMode", false);
+    QTRY_COMPARE(title->property("truncated").toBool(), false);
+    card->setParentItem(nullptr);
 }
 
 void UtilityDockViewTest::cardsGetTheirBodies()

@@ -43,6 +43,7 @@ private slots:
     void settingsSheet();
     void typingRenamesOnlyTheTabEdited();
     void clicksOnChipsAndTiles();
+    void selectedChipIsShownWhole();
     void livePartsRunOnlyWhileSeen();
 
 private:
@@ -245,6 +246,37 @@ void DockStudioViewTest::typingRenamesOnlyTheTabEdited()
     // Typing now renames the tab shown.
     QTest::keyClick(&m_host->window, 's');
     QCOMPARE(m_dock->state->pages().at(2).title, "Toolss");
+}
+
+void DockStudioViewTest::selectedChipIsShownWhole()
+{
+    QVERIFY(load(QSize(1180, 780)));
+    QQuickItem* strip = item("tabStrip");
+    QVERIFY(strip);
+    const auto shownWhole = [&] {
+        for (QQuickItem* chip : m_host->visible("tabChip")) {
+            if (!chip->property("selected").toBool())
+                continue;
+            const QRectF frame = chip->mapRectToItem(strip, QRectF(0, 0, chip->width(), chip->height()));
+            return frame.left() >= -0.5 && frame.right() <= strip->width() + 0.5;
+        }
+        return false;
+    };
+    // New tabs until the strip overflows.
+    for (int i = 0; i < 6; ++i) {
+        const qsizetype before = m_dock->state->pages().size();
+        studio()->addPage();
+        QTRY_COMPARE(m_host->visible("tabChip").size(), before + 1);
+    }
+    QTRY_VERIFY(strip->property("contentWidth").toDouble() >= strip->width() + 100);
+    // The last one, past the right edge, is selected: the strip scrolls to it.
+    studio()->selectPage(UtilityDock::uuidText(m_dock->state->pages().last().id));
+    QTRY_VERIFY(strip->property("contentX").toDouble() > 0);
+    QVERIFY(shownWhole());
+    // Back to the first: the strip scrolls back.
+    studio()->selectPage(UtilityDock::uuidText(m_dock->state->pages().at(0).id));
+    QTRY_COMPARE(strip->property("contentX").toDouble(), 0.0);
+    QVERIFY(shownWhole());
 }
 
 void DockStudioViewTest::clicksOnChipsAndTiles()

@@ -33,6 +33,8 @@ private slots:
     void mediumSizes();
     void progressFraction_data();
     void progressFraction();
+    void smallCardKeepsItsButtons_data();
+    void smallCardKeepsItsButtons();
     void presentationFromFootprint_data();
     void presentationFromFootprint();
     void notPlayingCard();
@@ -133,6 +135,49 @@ void PlaybackCardTest::presentationFromFootprint()
     QFETCH(int, rows);
     QFETCH(QString, presentation);
     QCOMPARE(PlaybackCardLayout::presentation(columns, rows), presentation);
+}
+
+// A one-cell card in a short grid row (the studio's preview shrinks rows):
+// the cover gives way, never the transport row.
+void PlaybackCardTest::smallCardKeepsItsButtons_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("cover");  // -1: the usual side, 0: no cover
+    QTest::newRow("full cell: the usual cover") << QSize(149, 166) << -1.0;
+    QTest::newRow("short cell: a smaller cover") << QSize(149, 130) << 1.0;
+    QTest::newRow("too short for a cover") << QSize(120, 100) << 0.0;
+}
+
+void PlaybackCardTest::smallCardKeepsItsButtons()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, cover);
+    PlaybackModelFixture f;
+    f.players.setPlayer(kSpotify, PlaybackModelFixture::player("Playing", "Song", "Artist"));
+    f.make();
+    QVERIFY(f.refresh());
+    CardHost host;
+    QVERIFY(host.load(f.model.get(), "small", size).isEmpty());
+    // Layouts settle when the window is drawn.
+    host.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+    QQuickItem* row = host.find("transportRow");
+    QVERIFY(row && row->isVisible());
+    const auto rowBottom = [&] { return row->mapRectToItem(host.root.get(), QRectF(0, 0, row->width(), row->height())).bottom(); };
+    QTRY_VERIFY2(rowBottom() <= size.height() - 12 + 0.5,
+                 qPrintable(QStringLiteral("row ends at %1 of %2").arg(rowBottom()).arg(size.height())));
+    QVERIFY(row->height() > 0);
+    const double usual = PlaybackCardLayout::smallCoverSide(size.width(), size.height());
+    QQuickItem* coverItem = host.find("smallCover");
+    QVERIFY(coverItem);
+    if (cover < 0) {
+        QVERIFY(qAbs(coverItem->width() - usual) <= 1);  // layouts round to whole pixels
+    } else if (cover == 0) {
+        QVERIFY(!coverItem->isVisible());
+    } else {
+        QVERIFY(coverItem->isVisible());
+        QVERIFY(coverItem->width() >= 28 && coverItem->width() < usual);
+    }
 }
 
 void PlaybackCardTest::notPlayingCard()
