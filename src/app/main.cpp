@@ -52,6 +52,7 @@
 #include "UtilityDockServices.h"
 #include "UtilityDockState.h"
 #include "LidSleepControl.h"
+#include "LocalNetworkAccessFactory.h"
 #include "PowerAssertions.h"
 #include "Wallpaper.h"
 #include "CalendarDockModel.h"
@@ -118,6 +119,7 @@ public:
         if (!m_window) {
             if (!m_engine) {
                 m_engine = std::make_unique<QQmlEngine>();
+                LocalNetworkAccessFactory::install(*m_engine);
                 m_engine->addImportPath(QStringLiteral("qrc:/"));
             }
             auto* view =
@@ -273,6 +275,7 @@ int main(int argc, char* argv[])
     MirrorCameraModel::setShared(&mirror);
 
     QQmlApplicationEngine engine;
+    LocalNetworkAccessFactory::install(engine);
     engine.addImportPath(QStringLiteral("qrc:/"));
     OverlayWindows overlay(engine);
 
