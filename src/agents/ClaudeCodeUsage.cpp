@@ -1,6 +1,7 @@
 #include "ClaudeCodeUsage.h"
 
 #include "Clock.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -8,11 +9,8 @@
 #include <QJsonParseError>
 #include <QThreadPool>
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ClaudeCodeUsageProbe {
 
@@ -49,6 +47,11 @@ TokenResult accessToken(const QByteArray& credential, const QDateTime& now)
     const QJsonValue token = fields.value(QStringLiteral("accessToken"));
     if (!token.isString() || token.toString().isEmpty())
         return refused(Failure::CredentialEmpty);
+    // The token goes into a request header as it stands: a line break would
+    // end the header and start another of the file's choosing.
+    const QString text = token.toString();
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }))
+        return refused(Failure::CredentialUnreadable);
 
     const QJsonValue scopes = fields.value(QStringLiteral("scopes"));
     if (scopes.isArray()) {
@@ -73,35 +76,12 @@ TokenResult accessToken(const QByteArray& credential, const QDateTime& now)
 
 TokenResult readAccessToken(const QString& homeFolder, const QDateTime& now)
 {
-    const QByteArray path = QFile::encodeName(credentialPath(homeFolder));
-    // Non-blocking, so a FIFO in its place cannot hang the worker on open.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return refused(errno == ENOENT ? Failure::CredentialMissing : Failure::CredentialUnreadable);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxCredentialBytes) {
-        ::close(fd);
+    const RegularFile::Contents file = RegularFile::read(credentialPath(homeFolder), maxCredentialBytes);
+    if (file.missing())
+        return refused(Failure::CredentialMissing);
+    if (!file.ok())
         return refused(Failure::CredentialUnreadable);
-    }
-    QByteArray bytes(maxCredentialBytes + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    bool failed = false;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            failed = true;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    ::close(fd);
-    // A file that grew past the cap while being read is refused too.
-    if (failed || got > maxCredentialBytes)
-        return refused(Failure::CredentialUnreadable);
-    bytes.truncate(got);
-    return accessToken(bytes, now);
+    return accessToken(file.bytes, now);
 }
 
 HttpRequest request(const QUrl& endpoint, const QByteArray& token, int timeoutMs)

@@ -1,4 +1,5 @@
 #include "AppLog.h"
+#include "RegularFile.h"
 
 #include "StrictJson.h"
 
@@ -205,15 +206,22 @@ void AppLog::write(const QString& category, LogLevel level, const QString& messa
     const QByteArray path = QFile::encodeName(dayFilePath(entry.date.date()));
     // One append-mode write per line keeps lines whole even when two copies
     // (a second start on its way out) write at once.
-    const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Non-blocking: a FIFO put in the file's place would stall the logging
+    // thread once its buffer filled. It is refused below.
+    const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0) {
         m_writeError = QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(path), QString::fromLocal8Bit(strerror(errno)));
         return;
     }
-    // A line torn off by a crash mid-write would swallow this entry too.
     struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        m_writeError = QStringLiteral("%1: not a regular file").arg(QString::fromLocal8Bit(path));
+        return;
+    }
+    // A line torn off by a crash mid-write would swallow this entry too.
     char last = '\n';
-    if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+    if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
         line.prepend('\n');
     const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
     const int writeErrno = errno;
@@ -258,17 +266,16 @@ QList<LogEntry> AppLog::recentEntries(qint64 seconds, QString* error) const
 
     QMutexLocker lock(&m_mutex);
     for (QDate day = since.date(); day <= now.date(); day = day.addDays(1)) {
-        QFile file(dayFilePath(day));
-        if (file.size() > maxDayFileBytes || !file.exists())
+        const RegularFile::Contents file = RegularFile::read(dayFilePath(day), maxDayFileBytes);
+        if (file.missing() || file.refusal == RegularFile::Refusal::TooLarge)
             continue;
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.ok()) {
             // A day without entries has no file; one that is there must be readable.
             if (error)
-                *error = file.errorString();
+                *error = file.reason();
             continue;
         }
-        while (!file.atEnd()) {
-            const QByteArray line = file.readLine();
+        for (const QByteArray& line : file.bytes.split('\n')) {
             const QJsonDocument doc = QJsonDocument::fromJson(line);
             if (!doc.isObject())
                 continue;  // a torn or foreign line

@@ -4,6 +4,7 @@
 #include "Defaults.h"
 #include "FileChooser.h"
 #include "FilePresenter.h"
+#include "RegularFile.h"
 
 #include <QLoggingCategory>
 
@@ -60,10 +61,13 @@ void AppModel::importSettings()
         const SettingsBackup::DockReaders readers = m_dock ? m_dock->backupReaders() : SettingsBackup::DockReaders();
         inBackground(
             [source = *path, readers]() -> std::optional<SettingsBackup> {
-                QString error;
+                // A FIFO or device chosen here would hold the model's one
+                // worker, and every later export and the quit behind it.
+                const RegularFile::Contents file = RegularFile::read(source, SettingsBackup::sizeLimit);
+                QString error = file.reason();
                 std::optional<SettingsBackup> decoded;
-                if (const auto data = AtomicFile::read(source, SettingsBackup::sizeLimit, &error))
-                    decoded = SettingsBackup::decode(*data, readers, &error);
+                if (file.ok())
+                    decoded = SettingsBackup::decode(file.bytes, readers, &error);
                 if (!decoded)
                     qCInfo(lcBackup) << "settings backup refused:" << error;
                 return decoded;

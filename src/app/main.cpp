@@ -53,6 +53,7 @@
 #include "UtilityDockServices.h"
 #include "UtilityDockState.h"
 #include "LidSleepControl.h"
+#include "LocalNetworkAccessFactory.h"
 #include "PowerAssertions.h"
 #include "Wallpaper.h"
 #include "CalendarDockModel.h"
@@ -119,6 +120,7 @@ public:
         if (!m_window) {
             if (!m_engine) {
                 m_engine = std::make_unique<QQmlEngine>();
+                LocalNetworkAccessFactory::install(*m_engine);
                 m_engine->addImportPath(QStringLiteral("qrc:/"));
             }
             auto* view =
@@ -274,6 +276,7 @@ int main(int argc, char* argv[])
     MirrorCameraModel::setShared(&mirror);
 
     QQmlApplicationEngine engine;
+    LocalNetworkAccessFactory::install(engine);
     engine.addImportPath(QStringLiteral("qrc:/"));
     const std::unique_ptr<OverlayDesktop> overlayDesktop = OverlayDesktop::create();
     OverlayWindows overlay(engine, overlayDesktop.get());

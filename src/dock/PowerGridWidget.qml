@@ -57,7 +57,7 @@ Item {
             font.pixelSize: 9
             elide: Text.ElideRight
         }
-        Text {
+        PlainText {
             objectName: "compactMessage"
             visible: power.showsMessage
             Layout.fillWidth: true
@@ -70,8 +70,11 @@ Item {
             maximumLineCount: power.messageLines
             elide: Text.ElideRight
             HoverHandler { id: messageHover }
-            ToolTip.visible: messageHover.hovered && truncated
-            ToolTip.text: text
+            DockToolTip {
+                text: parent.text
+                shown: messageHover.hovered && parent.truncated
+                delay: 0
+            }
         }
     }
 
@@ -223,7 +226,7 @@ Item {
             }
         }
 
-        Text {
+        PlainText {
             objectName: "panelMessage"
             visible: power.showsMessage
             Layout.fillWidth: true

@@ -121,7 +121,7 @@ Item {
                             font.letterSpacing: 1.7
                             color: root.lime
                         }
-                        Text {
+                        PlainText {
                             objectName: "statusLine"
                             width: parent.width
                             text: dock.statusLine

@@ -2,6 +2,7 @@ import QtQuick
 import Zorvane.Gallery
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Zorvane.Resources
 
 // The latest status sentence, or the size of the collection, with Undo and Disable all.
 Rectangle {
@@ -18,7 +19,7 @@ Rectangle {
         anchors.topMargin: 13
         anchors.bottomMargin: 13
 
-        Text {
+        PlainText {
             objectName: "footerText"
             Layout.fillWidth: true
             text: footer.gallery.footerText

@@ -233,7 +233,7 @@ Column {
     RowLayout {
         width: hero.width
         SymbolIcon { name: "photo"; size: 10; color: GalleryStyle.secondary }
-        Text {
+        PlainText {
             objectName: "wallpaperStatus"
             text: hero.gallery.wallpaperStatus
             font.pixelSize: 10

@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Zorvane.App
 import Zorvane.Gallery
+import Zorvane.Resources
 
 // The application-wide settings, shown by the gallery window as a 600 × 680
 // sheet while its "settings" flag is true. It keeps no state: every control
@@ -225,7 +226,7 @@ Rectangle {
             }
 
             // How the last export or import went, where the user just acted.
-            Text {
+            PlainText {
                 objectName: "backupMessage"
                 Layout.fillWidth: true
                 visible: text !== ""

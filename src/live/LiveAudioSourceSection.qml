@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Zorvane.Live
+import Zorvane.Resources
 
 // Where a music style's sound comes from: the preview, the capture's state
 // and the switch that connects or disconnects it. Connecting only asks for
@@ -34,7 +35,7 @@ ColumnLayout {
             color: section.active ? LiveStyle.green : LiveStyle.secondary
             anchors.verticalCenter: parent.verticalCenter
         }
-        Text {
+        PlainText {
             objectName: "listeningStatus"
             text: controls.listeningStatus
             font.pixelSize: LiveStyle.caption

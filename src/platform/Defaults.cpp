@@ -1,16 +1,19 @@
 #include "Defaults.h"
 
 #include "AppPaths.h"
+#include "AtomicFile.h"
 #include "Clock.h"
+#include "RegularFile.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -365,14 +368,29 @@ private:
     std::thread m_thread;
 };
 
+namespace {
+// rename(2) itself: QFile::rename copies when renaming fails, and a copy of
+// a FIFO or a huge file is what moving it aside is meant to avoid.
+QString moveAside(const QString& from, const QString& to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return {};
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+} // namespace
+
 FileDefaults::Outcome FileDefaults::perform(const QString& path, const Job& job)
 {
     Outcome outcome{job.sequence, job.generation, {}, false};
-    if (job.moveAsideAt.isValid() && QFile::exists(path)) {
-        QFile unreadable(path);
-        if (!unreadable.rename(asidePath(path, job.moveAsideAt))) {
-            outcome.error = QStringLiteral("the unreadable settings file %1 could not be moved aside (%2)")
-                                .arg(path, unreadable.errorString());
+    // A file the next start would refuse to read is not written at all.
+    if (job.bytes.size() > maxFileBytes) {
+        outcome.error = QStringLiteral("%1 was not written: the settings would be larger than %2 bytes")
+                            .arg(path).arg(maxFileBytes);
+        return outcome;
+    }
+    if (job.moveAsideAt.isValid() && QFileInfo(path).exists()) {
+        if (const QString error = moveAside(path, asidePath(path, job.moveAsideAt)); !error.isEmpty()) {
+            outcome.error = QStringLiteral("the unreadable settings file %1 could not be moved aside (%2)").arg(path, error);
             return outcome;
         }
         outcome.movedAside = true;
@@ -383,14 +401,8 @@ FileDefaults::Outcome FileDefaults::perform(const QString& path, const Job& job)
                             .arg(folder, QString::fromLocal8Bit(std::strerror(error)));
         return outcome;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        outcome.error = QStringLiteral("%1 cannot be written (%2)").arg(path, file.errorString());
-        return outcome;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(job.bytes) != job.bytes.size() || !file.commit())
-        outcome.error = QStringLiteral("%1 cannot be written (%2)").arg(path, file.errorString());
+    if (const QString error = AtomicFile::writePrivate(path, job.bytes); !error.isEmpty())
+        outcome.error = QStringLiteral("%1 cannot be written (%2)").arg(path, error);
     return outcome;
 }
 
@@ -434,16 +446,16 @@ QString FileDefaults::asidePath(const QString& path, const QDateTime& now)
 
 void FileDefaults::load()
 {
-    QFile file(m_path);
-    if (!file.exists())
+    if (const int swept = AtomicFile::sweepStaleTemporaries(m_path, staleTemporarySeconds))
+        qCInfo(lcDefaults) << "Removed" << swept << "temporaries of settings writes that were cut short";
+    const RegularFile::Contents file = RegularFile::read(m_path, maxFileBytes);
+    if (file.missing())
         return;
     Decoded decoded;
-    if (!file.open(QIODevice::ReadOnly)) {
-        decoded.problem = file.errorString();
-    } else {
-        decoded = decode(file.readAll());
-        file.close();
-    }
+    if (!file.ok())
+        decoded.problem = file.reason();
+    else
+        decoded = decode(file.bytes);
     if (decoded.problem.isEmpty()) {
         m_values = std::move(decoded.values);
         m_unreadable = std::move(decoded.unreadable);
@@ -454,12 +466,12 @@ void FileDefaults::load()
     }
     // Keep the unreadable file for the user: nothing of it is lost.
     const QString aside = asidePath(m_path, m_clock.now());
-    if (file.rename(aside)) {
+    if (const QString error = moveAside(m_path, aside); error.isEmpty()) {
         m_loadProblem = QStringLiteral("The settings file could not be read (%1); it was moved to %2.").arg(decoded.problem, aside);
     } else {
         m_unreadableFileInTheWay = true;
         m_loadProblem = QStringLiteral("The settings file could not be read (%1) nor moved aside (%2); it is left untouched.")
-                            .arg(decoded.problem, file.errorString());
+                            .arg(decoded.problem, error);
     }
 }
 

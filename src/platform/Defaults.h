@@ -89,7 +89,8 @@ private:
     QHash<QString, Value> m_values;
 };
 
-// Settings kept in one JSON file, written atomically (QSaveFile) on a worker
+// Settings kept in one JSON file, written atomically (a private temporary
+// moved into place, see AtomicFile::writePrivate) on a worker
 // thread: the GUI thread only serializes a snapshot and hands the bytes over.
 // Changes are written at once after a quiet spell and then at most once per
 // writeIntervalMs while they keep coming; sync() (quit, SIGTERM, destruction)
@@ -99,12 +100,19 @@ private:
 // Entries that cannot be read (an unknown type, a value of the wrong kind) are
 // logged and written back exactly as they were, so one bad or newer entry
 // never costs the others. A file that is not a settings file at all, or one
-// of a newer format, is moved aside, never overwritten.
+// of a newer format, or one that is no regular file or is larger than
+// maxFileBytes, is moved aside, never overwritten.
 class FileDefaults : public Defaults {
     Q_OBJECT
 public:
     static constexpr int formatVersion = 1;
     static constexpr int writeIntervalMs = 1000;
+    // Larger files are refused before they are read, and settings that
+    // would make one are not written.
+    static constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+    // A temporary of a cut-short write older than this, and locked by no
+    // writer, is swept at load.
+    static constexpr int staleTemporarySeconds = 10;
 
     FileDefaults(const QString& filePath, Clock& clock, QObject* parent = nullptr);
     ~FileDefaults() override;

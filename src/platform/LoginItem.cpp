@@ -1,5 +1,7 @@
 #include "LoginItem.h"
 
+#include "RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -105,10 +107,12 @@ bool XdgLoginItem::entryActive(const QByteArray& text)
 
 LoginItem::Status XdgLoginItem::status() const
 {
-    QFile file(entryPath());
-    if (!file.open(QIODevice::ReadOnly))
+    // Read on the model's one worker: a FIFO in the entry's place would hold
+    // it, and everything queued behind it, for ever.
+    const RegularFile::Contents entry = RegularFile::read(entryPath(), 1024 * 1024);
+    if (!entry.ok())
         return Status::NotRegistered;
-    return entryActive(file.readAll()) ? Status::Enabled : Status::NotRegistered;
+    return entryActive(entry.bytes) ? Status::Enabled : Status::NotRegistered;
 }
 
 bool XdgLoginItem::setRegistered(bool registered, QString* error)

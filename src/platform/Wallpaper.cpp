@@ -1,5 +1,7 @@
 #include "Wallpaper.h"
 
+#include "RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +19,8 @@ constexpr int commandTimeoutMs = 3000;
 // Larger pictures than this (about 130 megapixels) are refused rather than
 // decoded, whatever they are scaled to.
 constexpr int decodeLimitMegabytes = 512;
+constexpr qint64 maxPictureBytes = qint64(1) << 30;
+constexpr qint64 maxConfigBytes = 16 * 1024 * 1024;
 
 std::optional<QString> runCommand(const QString& program, const QStringList& arguments)
 {
@@ -89,10 +93,11 @@ std::optional<QString> LinuxWallpaper::gnomePicture() const
 
 std::optional<QString> LinuxWallpaper::plasmaPicture() const
 {
-    QFile file(QDir(m_configHome).filePath(QStringLiteral("plasma-org.kde.plasma.desktop-appletsrc")));
-    if (!file.open(QIODevice::ReadOnly))
+    const RegularFile::Contents file = RegularFile::read(
+        QDir(m_configHome).filePath(QStringLiteral("plasma-org.kde.plasma.desktop-appletsrc")), maxConfigBytes);
+    if (!file.ok())
         return std::nullopt;
-    const auto image = WallpaperRules::plasmaImage(QString::fromUtf8(file.readAll()));
+    const auto image = WallpaperRules::plasmaImage(QString::fromUtf8(file.bytes));
     if (!image)
         return std::nullopt;
     const auto path = WallpaperRules::localPath(*image);
@@ -211,7 +216,16 @@ std::optional<QString> WallpaperRules::packagePicture(const QString& folder)
 
 QImage PreviewImage::decode(const QString& path, const QSize& maxPixels)
 {
-    QImageReader reader(path);
+    // The desktop's settings name the file: only a regular one is read, so a
+    // FIFO put there cannot hold the decode for ever.
+    const RegularFile::Opened opened = RegularFile::open(path, maxPictureBytes);
+    if (!opened.ok())
+        return {};
+    QFile file;
+    if (!file.open(opened.handle.fd(), QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&file, QFileInfo(path).suffix().toLatin1());
+    reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(decodeLimitMegabytes);
     QSize size = reader.size();

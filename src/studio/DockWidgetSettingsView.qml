@@ -26,13 +26,14 @@ ColumnLayout {
         dock: page.dock
     }
 
-    component Note: Text {
+    // Status lines carry other programs' words (errors, calendar names).
+    component Note: PlainText {
         Layout.fillWidth: true
         wrapMode: Text.WordWrap
         font.pixelSize: 12
         color: page.secondary
     }
-    component Warning: Text {
+    component Warning: PlainText {
         Layout.fillWidth: true
         wrapMode: Text.WordWrap
         font.pixelSize: 12
@@ -45,13 +46,13 @@ ColumnLayout {
         property string text
         spacing: 6
         SymbolIcon { name: "checkmark.circle.fill"; size: 12; color: page.connected }
-        Text { text: parent.text; font.pixelSize: 12; color: page.connected }
+        PlainText { text: parent.text; font.pixelSize: 12; color: page.connected }
     }
     component Checking: RowLayout {
         property string text
         spacing: 8
         BusyIndicator { implicitWidth: 18; implicitHeight: 18; running: visible }
-        Text { text: parent.text; font.pixelSize: 12; color: page.ink }
+        PlainText { text: parent.text; font.pixelSize: 12; color: page.ink }
     }
     component PageSwitch: Switch {
         font.pixelSize: 12

@@ -28,7 +28,7 @@ Rectangle {
             size: 14
             color: chip.foreground
         }
-        Text {
+        PlainText {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, chip.width - 6)
             text: chip.modelData.title

@@ -169,7 +169,7 @@ StudioSectionCard {
                                 size: 13
                                 color: card.ink
                             }
-                            Text {
+                            PlainText {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: entry.modelData.title
                                 font.pixelSize: 12

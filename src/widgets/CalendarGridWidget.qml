@@ -99,14 +99,14 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            PlainText {
                 objectName: "eventLabel"
                 text: row.event.label || ""
                 color: root.accent
                 font.pixelSize: 8
                 font.bold: true
             }
-            Text {
+            PlainText {
                 objectName: "eventTitle"
                 Layout.fillWidth: true
                 text: row.event.title || ""

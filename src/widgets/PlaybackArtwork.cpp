@@ -1,10 +1,9 @@
 #include "PlaybackArtwork.h"
 
 #include "HttpClient.h"
+#include "RegularFile.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
@@ -87,17 +86,12 @@ std::optional<QByteArray> localData(const QUrl& url)
         return dataURL(url);
     if (!url.isLocalFile())
         return std::nullopt;
-    const QString path = url.toLocalFile();
-    // A fifo or a device would block the read or never end.
-    if (!QFileInfo(path).isFile())
+    // The player names the file: a FIFO or a device there would block the
+    // read or never end, also when swapped in after a look at the name.
+    RegularFile::Contents file = RegularFile::read(url.toLocalFile(), maxBytes);
+    if (!file.ok() || file.bytes.isEmpty())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.read(maxBytes + 1);
-    if (bytes.isEmpty() || bytes.size() > maxBytes)
-        return std::nullopt;
-    return bytes;
+    return std::move(file.bytes);
 }
 
 std::optional<Decoded> decode(const QByteArray& bytes)

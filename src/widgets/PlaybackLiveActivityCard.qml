@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Zorvane.Widgets
+import Zorvane.Resources
 
 // The now-playing card body: cover, title, artist and transport buttons in
 // three presentations. All it shows comes from the model; being on screen is
@@ -102,7 +103,7 @@ Item {
         property real albumSize: 11
         property int alignment: Text.AlignLeft
         spacing: 0
-        Text {
+        PlainText {
             objectName: "titleLine"
             Layout.fillWidth: true
             text: root.model.titleLine
@@ -113,7 +114,7 @@ Item {
             font.bold: true
             color: "white"
         }
-        Text {
+        PlainText {
             objectName: "artistLine"
             Layout.fillWidth: true
             text: root.model.artistLine
@@ -124,7 +125,7 @@ Item {
             font.weight: Font.Medium
             color: Qt.rgba(1, 1, 1, 0.72)
         }
-        Text {
+        PlainText {
             Layout.fillWidth: true
             visible: lines.albumSize > 0 && root.model.albumLine !== ""
             text: root.model.albumLine
@@ -308,7 +309,7 @@ Item {
                             font.pixelSize: 10
                             color: Qt.rgba(1, 1, 1, 0.5)
                         }
-                        Text {
+                        PlainText {
                             text: root.model.sourceName
                             font.pixelSize: 10
                             font.weight: Font.Medium

@@ -279,7 +279,7 @@ Item {
                         onClicked: root.store.complete(modelData.id)
                     }
                 }
-                Text {
+                PlainText {
                     objectName: "reminderTitle"
                     Layout.fillWidth: true
                     text: modelData.title

@@ -91,7 +91,7 @@ Item {
                         size: 12
                         color: root.accent
                     }
-                    Text {
+                    PlainText {
                         objectName: "rowName"
                         Layout.fillWidth: true
                         text: row.modelData.name
@@ -135,7 +135,7 @@ Item {
             }
         }
 
-        Text {
+        PlainText {
             objectName: "moreCaption"
             visible: grid.hiddenCount > 0
             text: grid.caption
@@ -144,7 +144,7 @@ Item {
         }
 
         // Why the last action did not happen; the store keeps the sentence.
-        Text {
+        PlainText {
             objectName: "failureMessage"
             visible: !!grid.store && grid.store.messageIsFailure
             Layout.fillWidth: true

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Zorvane.Widgets
+import Zorvane.Resources
 
 // The month or year as dots: days gone dimmed, today in coral, the days to
 // come in lime, with the days left after today. It updates once a minute,
@@ -52,7 +53,7 @@ Item {
                 Accessible.ignored: true
             }
             Item { Layout.fillWidth: true; Layout.minimumWidth: 2 }
-            Text {
+            PlainText {
                 objectName: "headerTitle"
                 visible: !root.narrow && !root.compactPreview
                 text: timeline.title
@@ -65,7 +66,7 @@ Item {
                 Accessible.ignored: true
             }
         }
-        Text {
+        PlainText {
             objectName: "lineTitle"
             visible: root.narrow && !root.compactPreview
             text: timeline.title

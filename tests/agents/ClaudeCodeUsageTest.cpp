@@ -123,6 +123,11 @@ void ClaudeCodeUsageTest::accessToken_data()
     QTest::newRow("token missing") << credential(R"("scopes": ["user:profile"])") << std::optional(Failure::CredentialEmpty);
     QTest::newRow("token empty") << credential(R"("accessToken": "")") << std::optional(Failure::CredentialEmpty);
     QTest::newRow("token a number") << credential(R"("accessToken": 5)") << std::optional(Failure::CredentialEmpty);
+    // Each would end the Authorization header early and let the file add its own.
+    QTest::newRow("token holding CR LF") << credential(R"("accessToken": "tok\r\nX-Injected: 1")") << std::optional(Failure::CredentialUnreadable);
+    QTest::newRow("token holding LF") << credential(R"("accessToken": "tok\nX-Injected: 1")") << std::optional(Failure::CredentialUnreadable);
+    QTest::newRow("token holding CR") << credential(R"("accessToken": "tok\r")") << std::optional(Failure::CredentialUnreadable);
+    QTest::newRow("token holding NUL") << credential(R"("accessToken": "tok\u0000more")") << std::optional(Failure::CredentialUnreadable);
     QTest::newRow("scopes with user:profile") << credential(R"("accessToken": "tok", "scopes": ["user:inference", "user:profile"])") << ok;
     QTest::newRow("scopes empty") << credential(R"("accessToken": "tok", "scopes": [])") << std::optional(Failure::ScopeMissing);
     QTest::newRow("scopes without user:profile") << credential(R"("accessToken": "tok", "scopes": ["user:inference"])") << std::optional(Failure::ScopeMissing);

@@ -44,6 +44,7 @@ private slots:
     void readsBackOwnEntriesOfTheLastDay();
     void linesStayWholeAcrossThreads();
     void unwritableFolderIsReportedNotFatal();
+    void fifoInPlaceOfTheDayFileNeitherBlocksNorTakesLines();
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
@@ -264,6 +265,22 @@ void AppLogTest::unwritableFolderIsReportedNotFatal()
     QVERIFY(!log.lastWriteError().isEmpty());
     QCOMPARE(m_echoed.size(), 1);  // standard error still hears it
     QVERIFY(log.recentEntries().isEmpty());
+}
+
+void AppLogTest::fifoInPlaceOfTheDayFileNeitherBlocksNorTakesLines()
+{
+    ManualClock clock(QDateTime(QDate(2026, 4, 1), QTime(9, 0), Qt::UTC));
+    AppLog log(*m_paths, clock, AppLog::fallbackSubsystem, capture());
+    QVERIFY(QDir().mkpath(m_paths->logDir()));
+    const QString day = log.dayFilePath(QDate(2026, 4, 1));
+    QCOMPARE(::mkfifo(QFile::encodeName(day).constData(), 0600), 0);
+    log.lifecycle.notice(AppLogMessage::applicationLaunched);
+    QVERIFY2(log.lastWriteError().endsWith(QStringLiteral("not a regular file")), qPrintable(log.lastWriteError()));
+    QCOMPARE(m_echoed.size(), 1);  // standard error still hears it
+    // Reading back does not wait for a writer that never comes.
+    QString error;
+    QVERIFY(log.recentEntries(3600, &error).isEmpty());
+    QCOMPARE(error, QStringLiteral("not a regular file"));
 }
 
 QTEST_GUILESS_MAIN(AppLogTest)

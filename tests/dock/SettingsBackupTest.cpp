@@ -3,8 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +101,8 @@ private slots:
     void exportOutcomes();
     void refusedFilesChangeNothing_data();
     void refusedFilesChangeNothing();
+    void backupThatIsNoRegularFileIsRefusedAndExportStillRuns_data();
+    void backupThatIsNoRegularFileIsRefusedAndExportStillRuns();
     void importNormalisesValues();
     void importWithoutPages_data();
     void importWithoutPages();
@@ -273,6 +280,49 @@ void SettingsBackupTest::refusedFilesChangeNothing()
     QCOMPARE(f.storedState(), stored);
     QCOMPARE(f.model->draft(), draft);
     QCOMPARE(f.model->renderCount(), renders);
+}
+
+void SettingsBackupTest::backupThatIsNoRegularFileIsRefusedAndExportStillRuns_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO with no writer") << "fifo";
+    QTest::newRow("endless device") << "/dev/zero";
+    QTest::newRow("sparse file past the size limit") << "sparse";
+}
+
+void SettingsBackupTest::backupThatIsNoRegularFileIsRefusedAndExportStillRuns()
+{
+    QFETCH(QString, kind);
+    BackupFixture f;
+    setUp(f);
+    QString source = kind;
+    if (kind == "fifo") {
+        source = f.path("Zorvane-Settings.json");
+        QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+    } else if (kind == "sparse") {
+        source = f.path("Zorvane-Settings.json");
+        QVERIFY(QFile(source).open(QIODevice::WriteOnly));
+        QCOMPARE(::truncate(QFile::encodeName(source).constData(), qint64(4) << 30), 0);
+    }
+    // Should a read still be waiting on the FIFO, a writer that closes at
+    // once ends it, so a failure here is a failure and not a hung test.
+    auto release = qScopeGuard([&] {
+        const int writer = ::open(QFile::encodeName(source).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+    });
+    const SettingsBackup before = f.model->backup();
+    const QStringList stored = f.storedState();
+    f.import(source);
+    QCOMPARE(f.model->message(), AppModel::importRefusedMessage);
+    QCOMPARE(f.model->backup(), before);
+    QCOMPARE(f.storedState(), stored);
+
+    // The one worker is free again: an export after the refusal runs.
+    const QString exported = f.path("after.json");
+    f.exportTo(exported);
+    QTRY_COMPARE(f.model->message(), AppModel::exportedMessage);
+    QVERIFY(QFileInfo(exported).size() > 0);
 }
 
 void SettingsBackupTest::importNormalisesValues()

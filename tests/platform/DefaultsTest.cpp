@@ -1,3 +1,4 @@
+#include "AtomicFile.h"
 #include "Clock.h"
 #include "Defaults.h"
 
@@ -9,12 +10,16 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -65,7 +70,13 @@ private slots:
     void unreadableEntriesAreWrittenBackUnchanged();
     void unusableFileIsMovedAsideAndEveryLaterWriteSaves_data();
     void unusableFileIsMovedAsideAndEveryLaterWriteSaves();
+    void fileThatCannotBeReadSafelyIsMovedAsideAtOnce_data();
+    void fileThatCannotBeReadSafelyIsMovedAsideAtOnce();
+    void settingsPastTheCapAreNotWritten();
     void writesWaitForTheEventLoopAndArePrivate();
+    void temporaryIsPrivateAndLockedFromItsCreation_data();
+    void temporaryIsPrivateAndLockedFromItsCreation();
+    void staleTemporariesOfOurOwnAreSweptAtLoad();
     void burstOfChangesCausesBoundedWrites();
     void syncWritesAtOnceWhileABackgroundWriteRuns();
     void failedWriteIsReportedAndRetriedWithTheNextChange_data();
@@ -303,6 +314,75 @@ void DefaultsTest::unusableFileIsMovedAsideAndEveryLaterWriteSaves()
     QCOMPARE(readFile(dir.filePath(aside.first())), contents);
 }
 
+void DefaultsTest::fileThatCannotBeReadSafelyIsMovedAsideAtOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO with no writer") << "fifo" << "not a regular file";
+    QTest::newRow("folder") << "folder" << "not a regular file";
+    QTest::newRow("1 GiB sparse file") << "sparse" << "larger than 67108864 bytes";
+}
+
+void DefaultsTest::fileThatCannotBeReadSafelyIsMovedAsideAtOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    ManualClock clock;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        writeFile(path, R"({"formatVersion":1,"values":{}})");
+        QCOMPARE(::truncate(native.constData(), qint64(1) << 30), 0);
+    }
+    struct stat before {};
+    QCOMPARE(::stat(native.constData(), &before), 0);
+
+    // A FIFO would block start-up here for ever; a gigabyte would be read whole.
+    FileDefaults d(path, clock);
+    QVERIFY2(d.loadProblem().contains("(" + reason + ")"), qPrintable(d.loadProblem()));
+    const QStringList aside = QDir(dir.path()).entryList({"defaults.json.unreadable-*"}, QDir::AllEntries | QDir::System);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(d.loadProblem().contains(aside.first()));
+    // The very thing that was there, untouched.
+    struct stat moved {};
+    QCOMPARE(::stat(QFile::encodeName(dir.filePath(aside.first())).constData(), &moved), 0);
+    QCOMPARE(moved.st_ino, before.st_ino);
+    QCOMPARE(moved.st_size, before.st_size);
+
+    d.setBool("a", true);
+    QVERIFY(d.sync());
+    QCOMPARE(FileDefaults(path, clock).boolValue("a"), std::optional<bool>(true));
+}
+
+void DefaultsTest::settingsPastTheCapAreNotWritten()
+{
+    ManualClock clock;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    FileDefaults d(path, clock);
+    d.setInt("kept", 1);
+    QVERIFY(d.sync());
+    const QByteArray stored = readFile(path);
+
+    // Its base64 form alone passes the cap: the next start would refuse the file.
+    d.setData("blob", QByteArray(FileDefaults::maxFileBytes * 3 / 4 + 1, 'x'));
+    QSignalSpy failed(&d, &Defaults::writeFailed);
+    QVERIFY(!d.sync());
+    QCOMPARE(failed.count(), 1);
+    QVERIFY2(d.lastWriteError().contains("larger than 67108864 bytes"), qPrintable(d.lastWriteError()));
+    QCOMPARE(readFile(path), stored);
+
+    d.remove("blob");
+    QVERIFY(d.sync());
+    QVERIFY(d.lastWriteError().isEmpty());
+    QCOMPARE(FileDefaults(path, clock).intValue("kept"), std::optional<qint64>(1));
+}
+
 void DefaultsTest::writesWaitForTheEventLoopAndArePrivate()
 {
     ManualClock clock;
@@ -319,6 +399,90 @@ void DefaultsTest::writesWaitForTheEventLoopAndArePrivate()
     QCOMPARE(finished.first().first().toBool(), true);
     QCOMPARE(FileDefaults(path, clock).intValue("slider"), std::optional<qint64>(99));
     QCOMPARE(QFile(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+}
+
+void DefaultsTest::temporaryIsPrivateAndLockedFromItsCreation_data()
+{
+    QTest::addColumn<bool>("namedTemporary");
+    QTest::newRow("unnamed until complete") << false;
+    QTest::newRow("named, as on file systems without unnamed files") << true;
+}
+
+void DefaultsTest::temporaryIsPrivateAndLockedFromItsCreation()
+{
+    QFETCH(bool, namedTemporary);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    // With no umask to narrow it, only the mode asked for at creation counts.
+    const mode_t umaskBefore = ::umask(0);
+    AtomicFile::PrivateWriteOptions options;
+    options.namedTemporary = namedTemporary;
+    QString seen;
+    mode_t mode = 0;
+    bool lockedAgainstOthers = false;
+    int sweptMeanwhile = -1;
+    options.onTemporaryNamed = [&](int fd, const QString& temporary) {
+        seen = temporary;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0)
+            mode = st.st_mode & 07777;
+        const int other = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_CLOEXEC);
+        lockedAgainstOthers = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (other >= 0)
+            ::close(other);
+        // However old, a temporary being written is never swept.
+        sweptMeanwhile = AtomicFile::sweepStaleTemporaries(path, -1);
+    };
+    const QString error = AtomicFile::writePrivate(path, "settings", options);
+    ::umask(umaskBefore);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(path) + R"(\.saving-[A-Za-z0-9]{6}$)").match(seen).hasMatch(),
+             qPrintable(seen));
+    QCOMPARE(mode, mode_t(0600));
+    QVERIFY(lockedAgainstOthers);
+    QCOMPARE(sweptMeanwhile, 0);
+    QCOMPARE(readFile(path), QByteArray("settings"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList{"defaults.json"});
+}
+
+void DefaultsTest::staleTemporariesOfOurOwnAreSweptAtLoad()
+{
+    ManualClock clock;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    writeFile(path, R"({"formatVersion":1,"values":{"a":{"type":"bool","value":true}}})");
+    auto make = [&](const QString& name, int ageSeconds) {
+        const QByteArray file = QFile::encodeName(dir.filePath(name));
+        if (name.endsWith("FIFO00"))
+            QCOMPARE(::mkfifo(file.constData(), 0600), 0);
+        else
+            writeFile(dir.filePath(name), "{\"formatVersion\":1,\"valu");
+        const timespec then[2] = {{::time(nullptr) - ageSeconds, 0}, {::time(nullptr) - ageSeconds, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, file.constData(), then, 0), 0);
+    };
+    const int old = FileDefaults::staleTemporarySeconds + 10;
+    make("defaults.json.saving-Ab12Cd", old);       // a write killed long ago: ours, swept
+    make("defaults.json.saving-Zz99zZ", old);       // the same
+    make("defaults.json.saving-Fresh0", 0);         // perhaps another copy writing just now
+    make("defaults.json.saving-Locked", old);       // held by a writer
+    make("defaults.json.saving-FIFO00", old);       // not a file a write leaves
+    make("defaults.json.Ab12Cd", old);              // cannot be told from a file of the user's
+    make("defaults.json.saving-longer-name", old);
+    make("other.json.saving-Ab12Cd", old);
+    const int holder = ::open(QFile::encodeName(dir.filePath("defaults.json.saving-Locked")).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    QCOMPARE(::flock(holder, LOCK_EX), 0);
+
+    FileDefaults d(path, clock);
+    ::close(holder);
+    QVERIFY(d.loadProblem().isEmpty());
+    QCOMPARE(d.boolValue("a"), std::optional<bool>(true));
+    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    left.sort();
+    QCOMPARE(left, (QStringList{"defaults.json", "defaults.json.Ab12Cd", "defaults.json.saving-FIFO00",
+                                "defaults.json.saving-Fresh0", "defaults.json.saving-Locked",
+                                "defaults.json.saving-longer-name", "other.json.saving-Ab12Cd"}));
 }
 
 void DefaultsTest::burstOfChangesCausesBoundedWrites()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LocalNetworkAccessFactory.h"
+
 #include <QColor>
 #include <QDir>
 #include <QImage>
@@ -74,6 +76,14 @@ struct QmlViewHost {
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
+
+    // As the application's engines: nothing is loaded from the network,
+    // unless a test needs to see what a view would load without that.
+    explicit QmlViewHost(bool localOnly = true)
+    {
+        if (localOnly)
+            LocalNetworkAccessFactory::install(engine);
+    }
 
     // Returns the component's errors, or nothing once the item sits in the
     // window. An invalid background leaves the window's own colour.

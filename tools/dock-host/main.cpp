@@ -5,6 +5,7 @@
 // PREFIX-open-page2.png and PREFIX-edit.png (use QT_QPA_PLATFORM=offscreen).
 // --frames opens and closes it and prints the frame times of each.
 #include "Clock.h"
+#include "LocalNetworkAccessFactory.h"
 #include "Defaults.h"
 #include "UtilityDockEditCallbacks.h"
 #include "UtilityDockPanels.h"
@@ -102,6 +103,7 @@ int main(int argc, char** argv)
     UtilityDockState state(defaults, clock);
 
     QQmlEngine engine;
+    LocalNetworkAccessFactory::install(engine);
     engine.addImportPath(QStringLiteral("qrc:/"));
     UtilityDockPanels panels(state, nullptr);
     QQuickWindow window;

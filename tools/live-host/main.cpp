@@ -6,6 +6,7 @@
 // audio capture notice, --running starts a focus session. With --grab it
 // renders once to a PNG and quits (use QT_QPA_PLATFORM=offscreen).
 #include "LiveControlsFixture.h"
+#include "LocalNetworkAccessFactory.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
         fixture.live->startFocus(fixture.model->draft().focusMinutes.value_or(25));
 
     QQmlEngine engine;
+    LocalNetworkAccessFactory::install(engine);
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zorvane/Live/LiveControls.qml")));
     std::unique_ptr<QQuickItem> controls(qobject_cast<QQuickItem*>(component.createWithInitialProperties(

@@ -5,6 +5,7 @@
 // QT_QPA_PLATFORM=offscreen). --cutout gives the built-in display a hardware
 // notch of that size.
 #include "ViewHostFixture.h"
+#include "LocalNetworkAccessFactory.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     ViewHostFixture fixture(ViewHostFixture::twoDisplays(cutout), parser.isSet(QStringLiteral("wallpaper")));
 
     QQuickView view;
+    LocalNetworkAccessFactory::install(*view.engine());
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setInitialProperties({{QStringLiteral("fixture"), QVariant::fromValue(&fixture)}});

@@ -6,6 +6,7 @@
 //   widget-host dots month|year SIZE WIDTH HEIGHT OUT.png [compact]
 
 #include "CameraSource.h"
+#include "LocalNetworkAccessFactory.h"
 #include "ChargingLiveActivityModel.h"
 #include "Clock.h"
 #include "MirrorCameraModel.h"
@@ -121,6 +122,7 @@ int main(int argc, char* argv[])
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QQmlEngine engine;
+    LocalNetworkAccessFactory::install(engine);
     engine.addImportPath(QStringLiteral("qrc:/"));
     MemoryDefaults defaults;
     ManualClock clock;
