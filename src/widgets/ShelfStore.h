@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -144,5 +145,7 @@ private:
     // Set while a stored value that could not be read is still to be kept
     // aside; the first write does it.
     bool m_keepAsideBeforeWrite = false;
+    // Set as the store goes, so a copy under way stops rather than hold up quitting.
+    std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<SerialQueue> m_worker;  // last: stops before the rest goes
 };
