@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +42,53 @@ public:
 private:
     QString m_path;
     int m_fd = -1;
+};
+
+// Wakes the run whenever the tool writes to its report, so the cap holds
+// while the report arrives: a tool printing without end would otherwise fill
+// the temporary folder before its deadline.
+class ReportWatch {
+public:
+    explicit ReportWatch(const QString& path) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_MODIFY) < 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~ReportWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ReportWatch(const ReportWatch&) = delete;
+    ReportWatch& operator=(const ReportWatch&) = delete;
+
+    // Waits up to ms for the child's exit or a write to the report. Without
+    // a descriptor for either, it waits for the exit alone; the slices keep
+    // the size checks coming.
+    void wait(ChildProcess& child, int ms)
+    {
+        const int exitFd = child.exitDescriptor();
+        if (exitFd < 0 && m_fd < 0) {
+            child.waitForExit(ms);
+            return;
+        }
+        pollfd fds[2];
+        nfds_t count = 0;
+        if (exitFd >= 0)
+            fds[count++] = {exitFd, POLLIN, 0};
+        if (m_fd >= 0)
+            fds[count++] = {m_fd, POLLIN, 0};
+        if (::poll(fds, count, ms) > 0 && m_fd >= 0) {
+            char events[4096];
+            while (::read(m_fd, events, sizeof events) > 0) {
+            }
+        }
+    }
+
+private:
+    int m_fd;
 };
 
 CodexBarRunResult failure(CodexBarRunnerError error)
@@ -118,6 +167,8 @@ CodexBarRunResult CodexBarRunner::runNow(const Config& config, ProcessRunner& pr
     if (report.fd() < 0)
         return failure(CodexBarRunnerError::Failed);
 
+    // Watched before the tool starts, so no write goes unseen.
+    ReportWatch watch(report.path());
     ProcessSpec spec;
     spec.program = *tool;
     spec.arguments = arguments;
@@ -128,13 +179,25 @@ CodexBarRunResult CodexBarRunner::runNow(const Config& config, ProcessRunner& pr
         return failure(CodexBarRunnerError::Failed);
 
     const auto isCancelled = [cancelled] { return cancelled && cancelled->load(); };
+    const auto reportSize = [&report]() -> qint64 {
+        struct stat st {};
+        return ::fstat(report.fd(), &st) == 0 ? qint64(st.st_size) : 0;
+    };
     // Short slices, so a cancellation is noticed soon.
     constexpr int slice = 100;
     QDeadlineTimer deadline(config.deadlineMs);
     bool exited = false;
-    while (!(exited = child->waitForExit(int(std::min<qint64>(slice, std::max<qint64>(0, deadline.remainingTime())))))) {
-        if (deadline.hasExpired() || isCancelled())
+    for (;;) {
+        if (reportSize() > config.maxReportBytes) {
+            // Nothing it writes from here on is wanted: no grace.
+            child->signalGroup(SIGKILL);
+            while (!child->waitForExit(1000)) {
+            }
+            return failure(CodexBarRunnerError::Oversized);
+        }
+        if ((exited = child->waitForExit(0)) || deadline.hasExpired() || isCancelled())
             break;
+        watch.wait(*child, int(std::min<qint64>(slice, std::max<qint64>(0, deadline.remainingTime()))));
     }
 
     if (!exited) {

@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCall>
 #include <QDBusReply>
 
 namespace {
@@ -52,6 +53,14 @@ QVariant demarshalled(const QVariant& value)
 }
 } // namespace
 
+QList<MediaPlayerReply> MediaPlayerBridge::propertiesOfAll(const QList<PropertiesRequest>& requests)
+{
+    QList<MediaPlayerReply> replies;
+    for (const PropertiesRequest& request : requests)
+        replies << properties(request.busName, request.interface);
+    return replies;
+}
+
 DBusMediaPlayerBridge::DBusMediaPlayerBridge(QDBusConnection bus, int timeoutMs)
     : m_bus(std::move(bus)), m_timeoutMs(timeoutMs)
 {
@@ -87,17 +96,36 @@ bool DBusMediaPlayerBridge::hasOwner(const QString& busName)
 
 MediaPlayerReply DBusMediaPlayerBridge::properties(const QString& busName, const QString& interface)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(busName, kObjectPath,
-                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                       QStringLiteral("GetAll"));
-    call << interface;
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, m_timeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return errorOf(reply);
-    MediaPlayerReply result;
-    if (!reply.arguments().isEmpty())
-        result.properties = demarshalled(reply.arguments().constFirst()).toMap();
-    return result;
+    return propertiesOfAll({{busName, interface}}).constFirst();
+}
+
+QList<MediaPlayerReply> DBusMediaPlayerBridge::propertiesOfAll(const QList<PropertiesRequest>& requests)
+{
+    QList<QDBusPendingCall> calls;
+    calls.reserve(requests.size());
+    for (const PropertiesRequest& request : requests) {
+        QDBusMessage call = QDBusMessage::createMethodCall(request.busName, kObjectPath,
+                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                           QStringLiteral("GetAll"));
+        call << request.interface;
+        calls << m_bus.asyncCall(call, m_timeoutMs);
+    }
+    QList<MediaPlayerReply> replies;
+    replies.reserve(calls.size());
+    for (QDBusPendingCall& call : calls) {
+        // All were sent together, so their timeouts run out together too.
+        call.waitForFinished();
+        const QDBusMessage reply = call.reply();
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            replies << errorOf(reply);
+            continue;
+        }
+        MediaPlayerReply result;
+        if (!reply.arguments().isEmpty())
+            result.properties = demarshalled(reply.arguments().constFirst()).toMap();
+        replies << result;
+    }
+    return replies;
 }
 
 MediaPlayerReply DBusMediaPlayerBridge::invoke(const QString& busName, const QString& method)

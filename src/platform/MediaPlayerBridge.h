@@ -31,6 +31,14 @@ public:
     virtual bool hasOwner(const QString& busName) = 0;
     // All properties of one interface of the player's object.
     virtual MediaPlayerReply properties(const QString& busName, const QString& interface) = 0;
+    struct PropertiesRequest {
+        QString busName;
+        QString interface;
+    };
+    // The properties of several players, in request order. Every player is
+    // asked before any answer is awaited, so players that never answer cost
+    // one timeout together rather than one each. This one asks in turn.
+    virtual QList<MediaPlayerReply> propertiesOfAll(const QList<PropertiesRequest>& requests);
     // A method without arguments on the player interface ("Next", "PlayPause", ...).
     virtual MediaPlayerReply invoke(const QString& busName, const QString& method) = 0;
 };
@@ -43,6 +51,7 @@ public:
     QStringList playerNames() override;
     bool hasOwner(const QString& busName) override;
     MediaPlayerReply properties(const QString& busName, const QString& interface) override;
+    QList<MediaPlayerReply> propertiesOfAll(const QList<PropertiesRequest>& requests) override;
     MediaPlayerReply invoke(const QString& busName, const QString& method) override;
 
 private:

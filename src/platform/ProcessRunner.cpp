@@ -61,6 +61,7 @@ public:
     }
 
     std::optional<int> exitStatus() const override { return m_status; }
+    int exitDescriptor() const override { return m_pidfd; }
 
     void signalGroup(int signal) override
     {

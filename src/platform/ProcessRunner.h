@@ -36,6 +36,9 @@ public:
     // Signals every process of the child's group still alive, including
     // those the child started and left behind.
     virtual void signalGroup(int signal) = 0;
+    // A descriptor that becomes readable when the child exits, for waiting on
+    // it beside other descriptors; -1 when there is none.
+    virtual int exitDescriptor() const { return -1; }
 };
 
 class ProcessRunner {

@@ -42,11 +42,22 @@ double seconds(const QVariantList& reply, int item)
     return std::isfinite(s) && s > 0 ? s : 0;
 }
 
-Result failure(const MediaPlayerReply& reply)
+Result failure(MediaPlayerBridge& bridge, const QString& busName, const MediaPlayerReply& reply)
 {
+    // Quit between the listing and the call: nothing plays there any more.
+    if (!bridge.hasOwner(busName))
+        return {};
     Result r;
-    r.automationDenied = reply.errorName == kAccessDenied;
-    r.message = reply.errorMessage;
+    if (reply.errorName == kAccessDenied) {
+        r.automationDenied = true;
+        return r;
+    }
+    // A player that never answered has nothing to show.
+    static const QStringList silent = {QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+                                       QStringLiteral("org.freedesktop.DBus.Error.Timeout"),
+                                       QStringLiteral("org.freedesktop.DBus.Error.TimedOut")};
+    if (!silent.contains(reply.errorName))
+        r.message = kUnexpected;
     return r;
 }
 
@@ -54,6 +65,58 @@ QString playerStatus(const QVariantMap& properties)
 {
     const QVariant v = properties.value(QStringLiteral("PlaybackStatus"));
     return isText(v) ? v.toString() : QString();
+}
+
+bool isPlaying(const MediaPlayerReply& reply)
+{
+    return reply.ok() && playerStatus(reply.properties) == QLatin1String("Playing");
+}
+
+// The result of one player from its answers; root is asked for music only.
+Result resultOf(MediaPlayerBridge& bridge, const QString& busName, const MediaPlayerReply& player,
+                const MediaPlayerReply* root, PlaybackSource source, const QDateTime& sampledAt)
+{
+    if (!player.ok())
+        return failure(bridge, busName, player);
+    if (player.properties.isEmpty())
+        return Result{std::nullopt, false, kUnexpected};
+    Result result = parseReply(replyFromProperties(player.properties), source, sampledAt);
+    if (!result.snapshot)
+        return result;
+    result.snapshot->busName = busName;
+    const QVariant identity = root ? root->properties.value(QStringLiteral("Identity")) : QVariant();
+    result.snapshot->playerName = isText(identity) && !identity.toString().trimmed().isEmpty()
+                                      ? identity.toString().trimmed()
+                                      : playbackSourceDisplayName(source);
+    return result;
+}
+
+// The players that may stand for music: the one the setting names (its full
+// bus name or the part after the MPRIS prefix; a second copy of a player adds
+// ".instance<pid>"), else every one but Spotify.
+QStringList musicCandidates(const QStringList& names, const QString& setting)
+{
+    const QString prefix = QLatin1String(MediaPlayerBridge::namePrefix);
+    if (!setting.isEmpty()) {
+        const QString wanted = setting.startsWith(prefix) ? setting : prefix + setting;
+        for (const QString& name : names) {
+            if (name == wanted || name.startsWith(wanted + QLatin1Char('.')))
+                return {name};
+        }
+    }
+    QStringList candidates = names;
+    candidates.removeAll(spotifyBusName);
+    return candidates;
+}
+
+// A playing one first, else the first.
+qsizetype chosen(const QList<MediaPlayerReply>& replies, qsizetype count, qsizetype stride)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        if (isPlaying(replies.at(i * stride)))
+            return i;
+    }
+    return 0;
 }
 } // namespace
 
@@ -116,57 +179,66 @@ std::optional<Player> runningPlayer(MediaPlayerBridge& bridge, PlaybackSource so
 {
     if (source == PlaybackSource::Spotify) {
         if (bridge.hasOwner(spotifyBusName))
-            return Player{spotifyBusName, {}};
+            return Player{spotifyBusName, {}, {}};
         return std::nullopt;
     }
-    const QStringList names = bridge.playerNames();
-    const QString prefix = QLatin1String(MediaPlayerBridge::namePrefix);
-    if (!setting.isEmpty()) {
-        const QString wanted = setting.startsWith(prefix) ? setting : prefix + setting;
-        for (const QString& name : names) {
-            // A second copy of a player adds ".instance<pid>" to its name.
-            if (name == wanted || name.startsWith(wanted + QLatin1Char('.')))
-                return Player{name, {}};
-        }
-    }
-    std::optional<Player> first;
-    for (const QString& name : names) {
-        if (name == spotifyBusName)
-            continue;
-        const MediaPlayerReply reply = bridge.properties(name, QLatin1String(MediaPlayerBridge::playerInterface));
-        Player player{name, reply.ok() ? reply.properties : QVariantMap()};
-        if (reply.ok() && playerStatus(reply.properties) == QLatin1String("Playing"))
-            return player;
-        if (!first)
-            first = player;
-    }
-    return first;
+    const QStringList names = musicCandidates(bridge.playerNames(), setting);
+    if (names.isEmpty())
+        return std::nullopt;
+    if (names.size() == 1 && !setting.isEmpty())
+        return Player{names.constFirst(), {}, {}};
+    QList<MediaPlayerBridge::PropertiesRequest> requests;
+    for (const QString& name : names)
+        requests.append({name, QLatin1String(MediaPlayerBridge::playerInterface)});
+    const QList<MediaPlayerReply> replies = bridge.propertiesOfAll(requests);
+    const qsizetype index = chosen(replies, names.size(), 1);
+    const MediaPlayerReply& reply = replies.at(index);
+    return Player{names.at(index), reply.ok() ? reply.properties : QVariantMap(),
+                  reply.ok() ? std::nullopt : std::optional(reply)};
 }
 
 Result read(MediaPlayerBridge& bridge, const Player& player, PlaybackSource source, const QDateTime& sampledAt)
 {
-    QVariantMap properties = player.properties;
-    if (properties.isEmpty()) {
-        const MediaPlayerReply reply = bridge.properties(player.busName, QLatin1String(MediaPlayerBridge::playerInterface));
-        if (!reply.ok())
-            return failure(reply);
-        properties = reply.properties;
+    const bool askPlayer = player.properties.isEmpty() && !player.failure;
+    const bool askRoot = source == PlaybackSource::Music;
+    QList<MediaPlayerBridge::PropertiesRequest> requests;
+    if (askPlayer)
+        requests.append({player.busName, QLatin1String(MediaPlayerBridge::playerInterface)});
+    if (askRoot)
+        requests.append({player.busName, QLatin1String(MediaPlayerBridge::rootInterface)});
+    const QList<MediaPlayerReply> replies = requests.isEmpty() ? QList<MediaPlayerReply>()
+                                                               : bridge.propertiesOfAll(requests);
+    const MediaPlayerReply answer = askPlayer ? replies.constFirst()
+                                    : player.failure ? *player.failure
+                                                     : MediaPlayerReply{player.properties, {}, {}};
+    return resultOf(bridge, player.busName, answer, askRoot ? &replies.constLast() : nullptr, source, sampledAt);
+}
+
+Poll poll(MediaPlayerBridge& bridge, const QString& setting, const QDateTime& sampledAt)
+{
+    const QStringList names = bridge.playerNames();
+    const QStringList music = musicCandidates(names, setting);
+    const bool spotify = names.contains(spotifyBusName);
+    // Each music candidate's two interfaces, then Spotify's player.
+    QList<MediaPlayerBridge::PropertiesRequest> requests;
+    for (const QString& name : music) {
+        requests.append({name, QLatin1String(MediaPlayerBridge::playerInterface)});
+        requests.append({name, QLatin1String(MediaPlayerBridge::rootInterface)});
     }
-    if (properties.isEmpty())
-        return Result{std::nullopt, false, kUnexpected};
-    Result result = parseReply(replyFromProperties(properties), source, sampledAt);
-    if (!result.snapshot)
-        return result;
-    result.snapshot->busName = player.busName;
-    if (source == PlaybackSource::Music) {
-        const MediaPlayerReply root = bridge.properties(player.busName, QLatin1String(MediaPlayerBridge::rootInterface));
-        const QVariant identity = root.properties.value(QStringLiteral("Identity"));
-        result.snapshot->playerName = isText(identity) && !identity.toString().trimmed().isEmpty()
-                                          ? identity.toString().trimmed()
-                                          : playbackSourceDisplayName(source);
-    } else {
-        result.snapshot->playerName = playbackSourceDisplayName(source);
+    if (spotify)
+        requests.append({spotifyBusName, QLatin1String(MediaPlayerBridge::playerInterface)});
+    const QList<MediaPlayerReply> replies = requests.isEmpty() ? QList<MediaPlayerReply>()
+                                                               : bridge.propertiesOfAll(requests);
+    Poll result;
+    result.anyRunning = !music.isEmpty() || spotify;
+    if (!music.isEmpty()) {
+        const qsizetype index = chosen(replies, music.size(), 2);
+        result.results << resultOf(bridge, music.at(index), replies.at(2 * index), &replies.at(2 * index + 1),
+                                   PlaybackSource::Music, sampledAt);
     }
+    if (spotify)
+        result.results << resultOf(bridge, spotifyBusName, replies.constLast(), nullptr, PlaybackSource::Spotify,
+                                   sampledAt);
     return result;
 }
 
@@ -178,7 +250,7 @@ Result control(MediaPlayerBridge& bridge, PlaybackTransportAction action, const 
                            : action == PlaybackTransportAction::PlayPause ? QStringLiteral("PlayPause")
                                                                           : QStringLiteral("Next");
     const MediaPlayerReply reply = bridge.invoke(busName, method);
-    return reply.ok() ? Result{} : failure(reply);
+    return reply.ok() ? Result{} : failure(bridge, busName, reply);
 }
 
 } // namespace PlaybackBridge

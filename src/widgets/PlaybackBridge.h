@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MediaPlayerBridge.h"
 #include "PlaybackReading.h"
 
 #include <QVariantList>
@@ -7,14 +8,15 @@
 
 #include <optional>
 
-class MediaPlayerBridge;
-
 enum class PlaybackTransportAction { Previous, PlayPause, Next };
 
 // Reads players and sends them commands over MPRIS. A player's properties
 // are first turned into the seven-item reply (state, title, artist, album,
 // duration and position in seconds, cover address), which one parser reads.
 // Everything here blocks on the player and runs only on the playback queue.
+// A failed read never passes the bus's own error text on: a refusal is a
+// denied read, a player that quit or never answered plays nothing, and any
+// other failure is an unexpected response.
 namespace PlaybackBridge {
 
 inline const QString spotifyBusName = QStringLiteral("org.mpris.MediaPlayer2.spotify");
@@ -30,6 +32,12 @@ struct Result {
 struct Player {
     QString busName;
     QVariantMap properties;  // of the player interface, when already read
+    std::optional<MediaPlayerReply> failure;  // its failed answer, when already asked
+};
+
+struct Poll {
+    bool anyRunning = false;
+    QList<Result> results;  // music's first, then Spotify's
 };
 
 // The item (counted from 1) as trimmed text; "" when missing or not text.
@@ -44,7 +52,12 @@ Result parseReply(const QVariantList& reply, PlaybackSource source, const QDateT
 // for music the player named by the setting (its full bus name or the part
 // after the MPRIS prefix), else another player, a playing one first.
 std::optional<Player> runningPlayer(MediaPlayerBridge& bridge, PlaybackSource source, const QString& setting);
+// A player that no longer runs gives the empty result.
 Result read(MediaPlayerBridge& bridge, const Player& player, PlaybackSource source, const QDateTime& sampledAt);
+// Both sources: the running player standing for each, read. Every player
+// asked is asked at once, so a poll waits one timeout at most however many
+// players stay silent.
+Poll poll(MediaPlayerBridge& bridge, const QString& setting, const QDateTime& sampledAt);
 Result control(MediaPlayerBridge& bridge, PlaybackTransportAction action, const QString& busName);
 
 } // namespace PlaybackBridge

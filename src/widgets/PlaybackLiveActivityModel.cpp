@@ -146,17 +146,7 @@ void PlaybackLiveActivityModel::refresh()
     Clock* clock = &m_clock;
     // Both players in one job: a poll costs one trip to the queue.
     m_queue.run<Poll>(
-        [players, clock, setting] {
-            Poll poll;
-            for (PlaybackSource source : {PlaybackSource::Music, PlaybackSource::Spotify}) {
-                const auto player = PlaybackBridge::runningPlayer(*players, source, setting);
-                if (!player)
-                    continue;
-                poll.anyRunning = true;
-                poll.results << PlaybackBridge::read(*players, *player, source, clock->now());
-            }
-            return poll;
-        },
+        [players, clock, setting] { return PlaybackBridge::poll(*players, setting, clock->now()); },
         this, [this, generation](const Poll& poll) { applyReply(poll, generation); });
 }
 

@@ -118,10 +118,7 @@ signals:
     void replyHandled();
 
 private:
-    struct Poll {
-        bool anyRunning = false;
-        QList<PlaybackBridge::Result> results;
-    };
+    using Poll = PlaybackBridge::Poll;
 
     void applyReply(const Poll& poll, quint64 generation);
     void apply(const PlaybackSnapshot& snapshot);

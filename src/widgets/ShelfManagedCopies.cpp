@@ -11,7 +11,12 @@
 #include <QTextBoundaryFinder>
 #include <QUuid>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 bool removeItem(const QString& path)
@@ -23,8 +28,117 @@ bool removeItem(const QString& path)
     return QFile::remove(path);
 }
 
+// What a copy would write, found without following links, as the copy goes.
+struct Survey {
+    qint64 bytes = 0;
+    QString notAFile;  // the first pipe, device or socket met
+    QString error;
+};
+
+// Stops early once the answer is known: a special file, or past the limit.
+bool survey(const QString& path, qint64 limit, Survey& found)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        found.error = QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (S_ISLNK(st.st_mode))
+        return true;
+    if (S_ISREG(st.st_mode)) {
+        found.bytes += st.st_size;
+        return found.bytes <= limit;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        found.notAFile = path;
+        return false;
+    }
+    const QDir dir(path);
+    const auto entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        if (!survey(dir.filePath(entry), limit, found))
+            return false;
+    }
+    return true;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+struct CopyJob {
+    qint64 budget;  // bytes the copy may still write
+    const std::atomic<bool>* stop;
+    QString error;
+};
+
+bool copyFile(const QString& source, const QString& destination, CopyJob& job)
+{
+    const auto failed = [&job](const QString& what) {
+        job.error = QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    };
+    // Opened without blocking: the survey saw a file, but a pipe put in its
+    // place since then would hold the open until a writer came.
+    const Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (in.get() < 0)
+        return failed(source);
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0)
+        return failed(source);
+    if (!S_ISREG(st.st_mode)) {
+        job.error = QStringLiteral("%1 is not a regular file").arg(source);
+        return false;
+    }
+    const Descriptor out(::open(QFile::encodeName(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.get() < 0)
+        return failed(destination);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        if (job.stop && job.stop->load()) {
+            job.error = QStringLiteral("stopped");
+            return false;
+        }
+        const ssize_t got = ::read(in.get(), buffer.data(), size_t(buffer.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return failed(source);
+        if (got == 0)
+            break;
+        // The file grew past what was allowed while it was copied.
+        if ((job.budget -= got) < 0) {
+            job.error = QStringLiteral("%1 grew past the limit").arg(source);
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out.get(), buffer.constData() + done, size_t(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0)
+                return failed(destination);
+            done += put;
+        }
+    }
+    if (::fchmod(out.get(), st.st_mode & 0777) != 0)
+        return failed(destination);
+    return true;
+}
+
 // Copies a file, a link (as a link) or a folder with its contents.
-bool copyItem(const QString& source, const QString& destination, QString* error)
+bool copyItem(const QString& source, const QString& destination, CopyJob& job)
 {
     const QFileInfo info(source);
     if (info.isSymLink()) {
@@ -32,28 +146,20 @@ bool copyItem(const QString& source, const QString& destination, QString* error)
             return true;
     } else if (info.isDir()) {
         if (!QDir().mkdir(destination)) {
-            *error = QStringLiteral("cannot create %1").arg(destination);
+            job.error = QStringLiteral("cannot create %1").arg(destination);
             return false;
         }
         const QDir dir(source);
         const auto entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString& entry : entries) {
-            if (!copyItem(dir.filePath(entry), destination + u'/' + entry, error))
+            if (!copyItem(dir.filePath(entry), destination + u'/' + entry, job))
                 return false;
         }
         return true;
-    } else if (!info.isFile()) {
-        // A pipe or a device would never finish copying.
-        *error = QStringLiteral("%1 is not a regular file").arg(source);
-        return false;
     } else {
-        QFile file(source);
-        if (file.copy(destination))
-            return true;
-        *error = file.errorString();
-        return false;
+        return copyFile(source, destination, job);
     }
-    *error = QStringLiteral("cannot copy %1").arg(source);
+    job.error = QStringLiteral("cannot copy %1").arg(source);
     return false;
 }
 
@@ -107,24 +213,45 @@ QString ShelfManagedCopies::copyName(const QString& identifier, const QString& n
 }
 
 std::optional<QString> ShelfManagedCopies::stage(const QString& source, const QString& suggestedName,
-                                                 QString* error) const
+                                                 QString* error, const StageOptions& options,
+                                                 StageFailure* failure) const
 {
+    const auto fail = [error, failure](StageFailure kind, const QString& reason) -> std::optional<QString> {
+        if (error)
+            *error = reason;
+        if (failure)
+            *failure = kind;
+        return std::nullopt;
+    };
+    Survey found;
+    if (!survey(source, options.maximumBytes, found)) {
+        if (!found.notAFile.isEmpty())
+            return fail(StageFailure::NotAFile, QStringLiteral("%1 is not a regular file").arg(found.notAFile));
+        if (found.error.isEmpty())
+            return fail(StageFailure::TooLarge, QStringLiteral("%1 holds more than %2 bytes")
+                                                    .arg(source).arg(options.maximumBytes));
+        return fail(StageFailure::Failed, found.error);
+    }
     QString reason;
     const auto folder = directory(&reason);
-    if (folder) {
-        QString name = suggestedName.isEmpty() ? QFileInfo(source).fileName() : suggestedName;
-        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-            name = QStringLiteral("Item");
-        const QString destination =
-            *folder + u'/' + copyName(StrictJson::uuidText(QUuid::createUuid()), name);
-        if (copyItem(source, destination, &reason))
-            return destination;
-        // A half-made copy would hold disk space that no entry owns.
-        removeIfOwned(destination);
-    }
-    if (error)
-        *error = reason;
-    return std::nullopt;
+    if (!folder)
+        return fail(StageFailure::Failed, reason);
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(*folder).constData(), &disk) == 0
+        && qint64(disk.f_bavail) * qint64(disk.f_frsize) < found.bytes)
+        return fail(StageFailure::NoSpace, QStringLiteral("%1 bytes do not fit the %2 bytes free")
+                                               .arg(found.bytes).arg(qint64(disk.f_bavail) * qint64(disk.f_frsize)));
+
+    QString name = suggestedName.isEmpty() ? QFileInfo(source).fileName() : suggestedName;
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("Item");
+    const QString destination = *folder + u'/' + copyName(StrictJson::uuidText(QUuid::createUuid()), name);
+    CopyJob job{options.maximumBytes, options.stop, {}};
+    if (copyItem(source, destination, job))
+        return destination;
+    // A half-made copy would hold disk space that no entry owns.
+    removeIfOwned(destination);
+    return fail(StageFailure::Failed, job.error);
 }
 
 std::optional<QString> ShelfManagedCopies::ownedPath(const QString& path) const

@@ -5,7 +5,22 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <limits>
 #include <optional>
+
+// Why a copy was not made.
+enum class ShelfStageFailure {
+    NotAFile,   // a pipe, device or socket, at the top or inside a folder
+    TooLarge,   // more than the allowed bytes
+    NoSpace,    // more than the disk holding the folder has free
+    Failed,     // the copy failed or was stopped
+};
+struct ShelfStageOptions {
+    qint64 maximumBytes = std::numeric_limits<qint64>::max();
+    // Checked between blocks, so a long copy ends soon at quit.
+    const std::atomic<bool>* stop = nullptr;
+};
 
 // The shelf's own folder of copies ("Shelf Imports" in the data folder): the
 // copies of files that were dropped as temporary files, each named by a new
@@ -26,10 +41,15 @@ public:
     // Creates the folder and its parents when missing; its canonical path, or
     // nothing with the reason.
     std::optional<QString> directory(QString* error = nullptr) const;
+    using StageFailure = ShelfStageFailure;
+    using StageOptions = ShelfStageOptions;
     // Copies source (a folder with its contents) into the folder under a new
-    // name; the copy's path, or nothing with the reason. A failed copy leaves
-    // nothing behind.
-    std::optional<QString> stage(const QString& source, const QString& suggestedName, QString* error = nullptr) const;
+    // name; the copy's path, or nothing with the reason. What it would copy
+    // is surveyed first: nothing is written for an item that is too large,
+    // does not fit the disk or holds something that is not a file. A failed
+    // or stopped copy leaves nothing behind.
+    std::optional<QString> stage(const QString& source, const QString& suggestedName, QString* error = nullptr,
+                                 const StageOptions& options = {}, StageFailure* failure = nullptr) const;
     // Deletes the item at path when it lies inside the folder; never the
     // folder itself, nothing outside it. Errors are ignored.
     void removeIfOwned(const QString& path) const;

@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QMimeDatabase>
 
+#include <sys/stat.h>
+
 Q_LOGGING_CATEGORY(lcShelf, "zorvane.shelf")
 
 namespace {
@@ -50,6 +52,11 @@ auto checkItem(const QUrl& url, bool managed, const FileBookmarks& bookmarks)
     if (!info.exists())
         return Result{{}, Failure::Missing};
     if (!info.isReadable())
+        return Result{{}, Failure::Unreadable};
+    // A pipe, device or socket is no file to keep: opening one could wait for
+    // ever, and reading a device has no end.
+    struct stat st {};
+    if (::stat(QFile::encodeName(resolved).constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
         return Result{{}, Failure::Unreadable};
     const auto record = bookmarks.create(resolved);
     if (!record)
@@ -145,6 +152,7 @@ ShelfStore::ShelfStore(Services services, QObject* parent)
 
 ShelfStore::~ShelfStore()
 {
+    m_stopping->store(true);
     if (g_shared == this)
         g_shared = nullptr;
 }
@@ -242,16 +250,33 @@ void ShelfStore::addDropped(const QUrl& url, const QString& temporaryFolder)
     const FileBookmarks* bookmarks = &m_bookmarks;
     const ShelfManagedCopies copies = m_copies;
     beginImport();
-    post<QList<Check>>([url, temporaryFolder, bookmarks, copies] {
+    const ShelfLimitPolicy limits = policy();
+    const std::shared_ptr<const std::atomic<bool>> stopping = m_stopping;
+    post<QList<Check>>([url, temporaryFolder, bookmarks, copies, limits, stopping] {
         if (isLocalFileUrl(url) && !temporaryFolder.isEmpty()) {
             const QString resolved = shelfResolvedPath(ShelfStore::localPath(url));
             if (resolved.startsWith(shelfResolvedPath(temporaryFolder) + u'/')) {
                 // The dragging application may delete its temporary file as
                 // soon as the drop ends: copy it before anything else.
+                ShelfManagedCopies::StageOptions options;
+                options.maximumBytes = std::min(limits.maximumItemBytes, limits.maximumTotalBytes);
+                options.stop = stopping.get();
                 QString error;
-                const auto staged = copies.stage(resolved, {}, &error);
+                ShelfManagedCopies::StageFailure failure = ShelfManagedCopies::StageFailure::Failed;
+                const auto staged = copies.stage(resolved, {}, &error, options, &failure);
                 if (!staged) {
                     qCInfo(lcShelf).noquote() << "A dropped file could not be copied to the shelf:" << error;
+                    switch (failure) {
+                    case ShelfManagedCopies::StageFailure::NotAFile:
+                        return QList<Check>{{{}, AddFailure::Unreadable, {}, false, false}};
+                    case ShelfManagedCopies::StageFailure::TooLarge:
+                        return QList<Check>{{{}, options.maximumBytes == limits.maximumItemBytes
+                                                     ? AddFailure::TooLarge : AddFailure::TotalTooLarge,
+                                             {}, false, false}};
+                    case ShelfManagedCopies::StageFailure::NoSpace:
+                    case ShelfManagedCopies::StageFailure::Failed:
+                        break;
+                    }
                     return QList<Check>{{{}, {}, {}, true, true}};
                 }
                 auto result = checkItem(QUrl::fromLocalFile(*staged), true, *bookmarks);

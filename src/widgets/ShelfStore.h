@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -87,7 +88,10 @@ public:
     void addManagedCopy(const QString& path);
     // Adds one dropped file: a file inside temporaryFolder is a temporary
     // copy, staged into the shelf's folder before anything else happens to
-    // it; any other file is added in place. Staging failures are silent.
+    // it; any other file is added in place. A dropped item over the size
+    // limit or holding a pipe, device or socket is refused with its message
+    // before anything is copied; other staging failures (no room on the
+    // disk, a failed copy) are silent.
     void addDropped(const QUrl& url, const QString& temporaryFolder);
     void remove(const QUuid& id);
     // The path to act on from the last resolution, or nothing after setting
@@ -144,5 +148,7 @@ private:
     // Set while a stored value that could not be read is still to be kept
     // aside; the first write does it.
     bool m_keepAsideBeforeWrite = false;
+    // Set as the store goes, so a copy under way stops rather than hold up quitting.
+    std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<SerialQueue> m_worker;  // last: stops before the rest goes
 };

@@ -39,6 +39,8 @@ private slots:
     void missingToolCreatesNothing();
     void runs_data();
     void runs();
+    void reportPastTheCapStopsTheTool_data();
+    void reportPastTheCapStopsTheTool();
     void argumentsReachTheToolUnchanged();
     void reportFileIsPrivate();
     void launchFailureIsFailed();
@@ -171,6 +173,31 @@ void CodexBarRunnerTest::runs()
     if (result.error)
         QCOMPARE(int(*result.error), error);
     QCOMPARE(result.output.size(), outputSize);
+    QVERIFY2(reportFiles().isEmpty(), qPrintable(reportFiles().join(' ')));
+}
+
+void CodexBarRunnerTest::reportPastTheCapStopsTheTool_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::newRow("printing without end") << QByteArray("yes");
+    // Past the cap, then quiet: only a check made while the report arrives
+    // sees it before the deadline.
+    QTest::newRow("2 MB, then waiting") << QByteArray("head -c 2000000 /dev/zero; exec sleep 300");
+}
+
+void CodexBarRunnerTest::reportPastTheCapStopsTheTool()
+{
+    QFETCH(QByteArray, script);
+    const QString pidFile = m_dir->filePath(QStringLiteral("pid"));
+    CodexBarRunner::Config c = config(writeTool("echo $$ > '" + QFile::encodeName(pidFile) + "'; " + script));
+    c.deadlineMs = 35000;
+    LinuxProcessRunner processes;
+    const CodexBarRunResult result = CodexBarRunner::runNow(c, processes, {});
+    QCOMPARE(result.error, CodexBarRunnerError::Oversized);
+    QVERIFY(result.output.isEmpty());
+    QFile pid(pidFile);
+    QVERIFY(pid.open(QIODevice::ReadOnly));
+    QVERIFY(processGone(pid.readAll().trimmed().toLongLong()));
     QVERIFY2(reportFiles().isEmpty(), qPrintable(reportFiles().join(' ')));
 }
 

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QMutex>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -74,4 +75,37 @@ public:
 private:
     QDBusConnection m_bus;
     bool m_refuse;
+};
+
+// Players that take every call and answer none until told to: while they
+// hold, the calls that reached them show what was asked at once.
+class HoldingMediaPlayers : public QDBusVirtualObject {
+    Q_OBJECT
+public:
+    explicit HoldingMediaPlayers(QDBusConnection bus) : m_bus(std::move(bus)) {}
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_held << message;
+        return true;
+    }
+    qsizetype held() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_held.size();
+    }
+    // Answers every call held so far with the error.
+    void release(const QString& errorName, const QString& errorMessage)
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const QDBusMessage& message : std::as_const(m_held))
+            m_bus.send(message.createErrorReply(errorName, errorMessage));
+        m_held.clear();
+    }
+
+private:
+    QDBusConnection m_bus;
+    mutable QMutex m_mutex;
+    QList<QDBusMessage> m_held;
 };

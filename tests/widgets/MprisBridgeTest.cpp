@@ -23,6 +23,8 @@ private slots:
     void refusalStandsForDeniedAutomation();
     void hungPlayerTimesOutWithoutStallingTheGuiThread();
     void transportReachesThePlayer();
+    void playerThatQuitGivesTheEmptyResult();
+    void silentPlayersAreAskedTogether();
 
 private:
     void addPlayer(const QString& name, QObject* object, QDBusVirtualObject* virtualObject = nullptr);
@@ -34,6 +36,7 @@ private:
     SilentMediaPlayer* m_hung = nullptr;
     SilentMediaPlayer* m_refusing = nullptr;
     int m_connections = 0;
+    QMap<QString, QString> m_ownerConnections;  // bus name → the connection that owns it
 };
 
 void MprisBridgeTest::addPlayer(const QString& name, QObject* object, QDBusVirtualObject* virtualObject)
@@ -45,6 +48,7 @@ void MprisBridgeTest::addPlayer(const QString& name, QObject* object, QDBusVirtu
     else
         QVERIFY(connection.registerObject(kPath, object, QDBusConnection::ExportAdaptors));
     QVERIFY(connection.registerService(name));
+    m_ownerConnections.insert(name, QStringLiteral("player%1").arg(m_connections));
 }
 
 void MprisBridgeTest::initTestCase()
@@ -119,11 +123,12 @@ void MprisBridgeTest::refusalStandsForDeniedAutomation()
     m_refusing = new SilentMediaPlayer(m_bus.connect("refusing"), true);
     m_refusing->moveToThread(&m_players);
     addPlayer("org.mpris.MediaPlayer2.locked", nullptr, m_refusing);
-    const auto result = PlaybackBridge::read(bridge, {"org.mpris.MediaPlayer2.locked", {}}, PlaybackSource::Music,
+    const auto result = PlaybackBridge::read(bridge, {"org.mpris.MediaPlayer2.locked", {}, {}}, PlaybackSource::Music,
                                              QDateTime::currentDateTimeUtc());
     QVERIFY(!result.snapshot);
     QVERIFY(result.automationDenied);
-    QCOMPARE(result.message, std::optional<QString>("Rejected by policy"));
+    // The bus's own words are never passed on.
+    QCOMPARE(result.message, std::nullopt);
     const auto command = PlaybackBridge::control(bridge, PlaybackTransportAction::Next, "org.mpris.MediaPlayer2.locked");
     QVERIFY(command.automationDenied);
     // A player that quit takes no command and reports nothing.
@@ -140,12 +145,12 @@ void MprisBridgeTest::hungPlayerTimesOutWithoutStallingTheGuiThread()
     DBusMediaPlayerBridge bridge(m_bus.connect("reader3"), 1000);
     QElapsedTimer elapsed;
     elapsed.start();
-    const auto result = PlaybackBridge::read(bridge, {"org.mpris.MediaPlayer2.hung", {}}, PlaybackSource::Music,
+    const auto result = PlaybackBridge::read(bridge, {"org.mpris.MediaPlayer2.hung", {}, {}}, PlaybackSource::Music,
                                              QDateTime::currentDateTimeUtc());
     QVERIFY(elapsed.elapsed() >= 900);  // it was given its second
     QVERIFY(!result.snapshot);
     QVERIFY(!result.automationDenied);
-    QVERIFY(result.message);
+    QCOMPARE(result.message, std::nullopt);
 
     // The model reads on its queue: the GUI thread keeps turning while the
     // hung player (the one chosen) holds the read, and the other player is
@@ -177,6 +182,59 @@ void MprisBridgeTest::transportReachesThePlayer()
     QStringList invoked;
     QMetaObject::invokeMethod(m_fake, [this] { return m_fake->invoked; }, Qt::BlockingQueuedConnection, &invoked);
     QCOMPARE(invoked, (QStringList{"Previous", "PlayPause", "Next"}));
+}
+
+void MprisBridgeTest::playerThatQuitGivesTheEmptyResult()
+{
+    DBusMediaPlayerBridge bridge(m_bus.connect("reader6"));
+    auto* player = new FakeMediaPlayer;
+    new FakeRootAdaptor(player);
+    new FakePlayerAdaptor(player);
+    {
+        QDBusConnection quitting = m_bus.connect("quitting");
+        QVERIFY(quitting.registerObject(kPath, player, QDBusConnection::ExportAdaptors));
+        QVERIFY(quitting.registerService("org.mpris.MediaPlayer2.quitting"));
+    }
+    const auto found = PlaybackBridge::runningPlayer(bridge, PlaybackSource::Music, "quitting");
+    QVERIFY(found);
+    QDBusConnection::disconnectFromBus("quitting");
+    QTRY_VERIFY_WITH_TIMEOUT(!bridge.hasOwner("org.mpris.MediaPlayer2.quitting"), 10000);
+    delete player;
+    const auto result = PlaybackBridge::read(bridge, *found, PlaybackSource::Music, QDateTime::currentDateTimeUtc());
+    QCOMPARE(result, PlaybackBridge::Result{});
+}
+
+void MprisBridgeTest::silentPlayersAreAskedTogether()
+{
+    // The hung player of an earlier case would hold this poll for the whole
+    // timeout below.
+    const QString hung = QStringLiteral("org.mpris.MediaPlayer2.hung");
+    QVERIFY(QDBusConnection(m_ownerConnections.value(hung)).unregisterService(hung));
+    QDBusConnection connection = m_bus.connect("silent");
+    HoldingMediaPlayers silent(connection);
+    QVERIFY(connection.registerVirtualObject(kPath, &silent));
+    for (int i = 1; i <= 50; ++i)
+        QVERIFY(connection.registerService(QStringLiteral("org.mpris.MediaPlayer2.silent%1").arg(i, 2, 10, QChar(u'0'))));
+
+    // A timeout far longer than the test may take: only players asked at
+    // once can all have been reached while the first still holds its call.
+    MemoryDefaults defaults;
+    ManualClock clock;
+    MemoryHttpClient http;
+    DBusMediaPlayerBridge bridge(m_bus.connect("reader7"), 600000);
+    PlaybackLiveActivityModel model({defaults, clock, bridge, http, {}});
+    QSignalSpy handled(&model, &PlaybackLiveActivityModel::replyHandled);
+    model.refresh();
+    // Each silent player's root and player interfaces.
+    QTRY_COMPARE_WITH_TIMEOUT(silent.held(), 100, 30000);
+    QCOMPARE(handled.count(), 0);
+    silent.release("org.freedesktop.DBus.Error.Failed", "secret bus words");
+    QVERIFY(handled.wait(30000));
+    // The answering player that plays is shown; the silent ones add nothing.
+    QVERIFY(model.snapshot());
+    QCOMPARE(model.snapshot()->title, QStringLiteral("Song"));
+    QVERIFY(!model.statusMessage().contains("secret"));
+    connection.unregisterObject(kPath);
 }
 
 QTEST_MAIN(MprisBridgeTest)

@@ -76,9 +76,13 @@ void PlaybackLiveActivityModelTest::statusSentences_data()
     QTest::newRow("music refused, spotify playing")
         << Players{{kVlc, refused(kDenied, "no")}, {kSpotify, F("Playing", "B", {}, {}, {})}}
         << "Playing from Spotify" << false << "B";
-    QTest::newRow("another failure's message")
+    // The bus's own words never reach the card.
+    QTest::newRow("no answer")
         << Players{{kSpotify, refused("org.freedesktop.DBus.Error.NoReply", "Did not receive a reply")}}
-        << "Did not receive a reply" << false << "";
+        << "Nothing is playing" << false << "";
+    QTest::newRow("another failure")
+        << Players{{kVlc, refused("org.freedesktop.DBus.Error.UnknownMethod", "No such method 'GetAll'")}}
+        << "Unexpected playback response." << false << "";
     QTest::newRow("properties not a map") << Players{{kSpotify, P{}}} << "Unexpected playback response."
                                           << false << "";
 }

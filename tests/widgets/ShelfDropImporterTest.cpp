@@ -3,6 +3,10 @@
 
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(ShelfStore::AddFailure)
+
 class ShelfDropImporterTest : public QObject {
     Q_OBJECT
 private slots:
@@ -10,6 +14,8 @@ private slots:
     void parsesUriLists();
     void twentyFilesBringTwelve();
     void temporaryFileIsCopiedAtOnce();
+    void refusedBeforeCopying_data();
+    void refusedBeforeCopying();
     void onlyLocalFilesCount();
     void dropsWithoutFilesAreRefused_data();
     void dropsWithoutFilesAreRefused();
@@ -76,6 +82,54 @@ void ShelfDropImporterTest::temporaryFileIsCopiedAtOnce()
     const ShelfStoredItem kept = store.items().first().stored;
     QVERIFY(!kept.ownsManagedCopy);
     QCOMPARE(kept.originalPath, QFileInfo(inPlace).canonicalFilePath());
+}
+
+// Kinds: "sparse" (6 GiB taking no space), "pipe", "folder with a pipe", or
+// an absolute path dropped as it is.
+void ShelfDropImporterTest::refusedBeforeCopying_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("temporary");  // dropped from the temporary folder
+    QTest::addColumn<ShelfStore::AddFailure>("failure");
+    using Failure = ShelfStore::AddFailure;
+    QTest::newRow("6 GiB from the temporary folder") << "sparse" << true << Failure::TooLarge;
+    QTest::newRow("pipe from the temporary folder") << "pipe" << true << Failure::Unreadable;
+    QTest::newRow("folder holding a pipe, from the temporary folder") << "folder with a pipe" << true << Failure::Unreadable;
+    QTest::newRow("pipe elsewhere") << "pipe" << false << Failure::Unreadable;
+    QTest::newRow("device") << "/dev/zero" << false << Failure::Unreadable;
+}
+
+void ShelfDropImporterTest::refusedBeforeCopying()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, temporary);
+    QFETCH(ShelfStore::AddFailure, failure);
+    ShelfStoreFixture f;
+    ShelfStore& store = f.start();
+    const QString folder = f.dir.filePath(temporary ? "tmp/session-1" : "files");
+    QVERIFY(QDir().mkpath(folder));
+    QString dropped = kind;
+    const auto makePipe = [](const QString& path) {
+        return QDir().mkpath(path.section(u'/', 0, -2)) && ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    };
+    if (kind == "sparse") {
+        dropped = folder + "/disk.img";
+        QVERIFY(ShelfFixtures::makeFile(dropped, 6 * ShelfFixtures::GiB));
+    } else if (kind == "pipe") {
+        dropped = folder + "/pipe";
+        QVERIFY(makePipe(dropped));
+    } else if (kind == "folder with a pipe") {
+        dropped = folder + "/album";
+        QVERIFY(ShelfFixtures::makeFile(dropped + "/a.jpg", 4096));
+        QVERIFY(makePipe(dropped + "/inner/pipe"));
+    }
+    QVERIFY(ShelfDropImporter::importUrls({QUrl::fromLocalFile(dropped)}, store, f.dir.filePath("tmp")));
+    f.settle();
+    QCOMPARE(store.count(), 0);
+    QCOMPARE(store.message().value_or("<none>"), ShelfStore::describe(failure));
+    QVERIFY(store.messageIsFailure());
+    QCOMPARE(QDir(f.copiesFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList{});
 }
 
 void ShelfDropImporterTest::onlyLocalFilesCount()

@@ -11,6 +11,8 @@
 
 using namespace ShelfFixtures;
 
+Q_DECLARE_METATYPE(ShelfManagedCopies::StageFailure)
+
 // The data folder may be reached through a link (a home folder on another
 // disk); every case runs both ways.
 class ShelfManagedCopiesTest : public QObject {
@@ -23,6 +25,8 @@ private slots:
     void longNamesAreCutToFit();
     void stagesFoldersWhole();
     void failedCopyLeavesNothing();
+    void refusedBeforeCopying_data();
+    void refusedBeforeCopying();
     void removesOnlyInsideTheFolder_data();
     void removesOnlyInsideTheFolder();
     void orphanSweep_data();
@@ -123,6 +127,34 @@ void ShelfManagedCopiesTest::failedCopyLeavesNothing()
     QVERIFY(!copies.stage(m_dir->filePath("tmp/album"), {}, &error));
     QVERIFY(error.contains("z-pipe"));
     QVERIFY(!copies.stage(m_dir->filePath("tmp/nothing"), {}));
+    QCOMPARE(QDir(folder(false)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+}
+
+void ShelfManagedCopiesTest::refusedBeforeCopying_data()
+{
+    QTest::addColumn<qint64>("maximumBytes");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<ShelfManagedCopies::StageFailure>("failure");
+    using Failure = ShelfManagedCopies::StageFailure;
+    // The album holds 3 × 4096 bytes.
+    QTest::newRow("over the limit") << qint64(3 * 4096 - 1) << false << Failure::TooLarge;
+    QTest::newRow("stopped") << qint64(3 * 4096) << true << Failure::Failed;
+}
+
+void ShelfManagedCopiesTest::refusedBeforeCopying()
+{
+    QFETCH(qint64, maximumBytes);
+    QFETCH(bool, stopped);
+    QFETCH(ShelfManagedCopies::StageFailure, failure);
+    for (const QString name : {"a", "b", "inner/c"})
+        QVERIFY(makeFile(m_dir->filePath("tmp/album/" + name), 4096));
+    const std::atomic<bool> stop{stopped};
+    ShelfManagedCopies::StageOptions options;
+    options.maximumBytes = maximumBytes;
+    options.stop = &stop;
+    ShelfManagedCopies::StageFailure found = ShelfManagedCopies::StageFailure::NoSpace;
+    QVERIFY(!ShelfManagedCopies(folder(false)).stage(m_dir->filePath("tmp/album"), {}, nullptr, options, &found));
+    QCOMPARE(found, failure);
     QCOMPARE(QDir(folder(false)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
 }
 
