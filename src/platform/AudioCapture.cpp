@@ -190,6 +190,12 @@ void PulseAudioCapture::countPlaying()
 
 bool PulseAudioCapture::waitForPlayback(QString* error)
 {
+    // The rest of a fragment read in part is silence too: dropped, so the
+    // next block starts with what plays after the pause.
+    if (m_fragmentOffset != 0) {
+        pa_stream_drop(m_stream);
+        m_fragmentOffset = 0;
+    }
     release(pa_stream_cork(m_stream, 1, nullptr, nullptr));
     m_paused = true;
     bool ok = true;
@@ -209,8 +215,7 @@ bool PulseAudioCapture::read(AudioBlock* block, QString* error)
             *error = describeError(PA_ERR_BADSTATE);
         return false;
     }
-    // Paused at a block's end only, so no fragment is left half read.
-    if (m_lastSilent && !m_playing && m_output != uint32_t(-1) && m_fragmentOffset == 0) {
+    if (m_lastSilent && !m_playing && m_output != uint32_t(-1)) {
         if (!waitForPlayback(error))
             return false;
     }

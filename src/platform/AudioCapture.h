@@ -61,8 +61,8 @@ public:
     bool open(QString* error) override;
     bool read(AudioBlock* block, QString* error) override;
     void wake() override;
-    // Whether the stream is paused for silence now (capture thread only).
-    bool paused() const { return m_paused; }
+    // Whether the stream is paused for silence now; from any thread.
+    bool paused() const { return m_paused.load(); }
 
     // Own wording for the failures a user can act on; the server's otherwise.
     static QString describeError(int code);
@@ -93,7 +93,7 @@ private:
     struct pa_operation* m_counting = nullptr;
     bool m_countAgain = false;
     bool m_lastSilent = false;
-    bool m_paused = false;
+    std::atomic<bool> m_paused{false};
 };
 
 // Blocks handed in by a test. open() waits until the test lets it answer;
