@@ -57,8 +57,9 @@ public:
     static void install(LiveArtworkRenderer* renderer);
 
 signals:
-    // The live data changed: views of still live designs draw again, and
-    // every view of a live design asks animates() anew. At most once per
+    // The live data changed: views of still live designs draw again where
+    // stillState() differs, and every view of a live design asks animates()
+    // anew. At most once per
     // event-loop turn, about once a second while the live clock runs.
     void changed();
 };
