@@ -2,6 +2,7 @@
 
 #include "ThemeArtworkOptions.h"
 
+#include <QByteArray>
 #include <QMetaObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -44,6 +45,11 @@ public:
     // asked only while it shows some on screen.
     void reportShown(bool showsLive, const std::function<std::vector<ThemeArtworkOptions>()>& designs);
 
+    // Whether a change of the live data alters what the still live designs
+    // drawn by the item show, since the last time this said so; remembers
+    // what they show now.
+    bool stillLiveChanged(const std::vector<ThemeArtworkOptions>& designs);
+
 private:
     void watchWindow(QQuickWindow* window);
     void unsubscribe();
@@ -57,4 +63,5 @@ private:
     QMetaObject::Connection m_windowConnection;
     double m_tickTime = 0;
     bool m_reportedShown = false;
+    std::vector<QByteArray> m_stillStates;
 };

@@ -75,21 +75,28 @@ void CompositionArtworkItem::liveDataChanged()
     if (!showsLive())
         return;
     updateSubscription();
-    // A moving step draws the new data with its next frame anyway.
-    if (!m_frames.subscribed())
+    // A moving step draws the new data with its next frame anyway; the still
+    // ones are drawn again only when what they show changed.
+    if (m_frames.subscribed() && (m_motionRect.isEmpty() || !drawsStillLive()))
+        return;
+    if (m_frames.stillLiveChanged(stillLiveDesigns()))
         update();
-    else if (!m_motionRect.isEmpty() && drawsStillLive())
-        update();
+}
+
+std::vector<ThemeArtworkOptions> CompositionArtworkItem::stillLiveDesigns() const
+{
+    std::vector<ThemeArtworkOptions> designs;
+    for (size_t i = 0; i < m_steps.size(); ++i) {
+        const bool drawnHere = !(i < m_skipUnder.size() && m_skipUnder[i] && m_skipAround[i]);
+        if (drawnHere && m_steps[i].group != CompositionStep::Group::Hardware && m_steps[i].options.theme.live())
+            designs.push_back(m_steps[i].options);
+    }
+    return designs;
 }
 
 bool CompositionArtworkItem::drawsStillLive() const
 {
-    for (size_t i = 0; i < m_steps.size(); ++i) {
-        const bool drawnHere = !(i < m_skipUnder.size() && m_skipUnder[i] && m_skipAround[i]);
-        if (drawnHere && m_steps[i].group != CompositionStep::Group::Hardware && m_steps[i].options.theme.live())
-            return true;
-    }
-    return false;
+    return !stillLiveDesigns().empty();
 }
 
 std::vector<ThemeArtworkOptions> CompositionArtworkItem::liveDesigns() const
@@ -209,6 +216,8 @@ void CompositionArtworkItem::evaluate()
         m_composition.renderedLayers(CompositionServices::installed(), QDateTime::currentDateTimeUtc());
     m_steps = CompositionPainter::steps(m_composition, rendered);
     updateSubscription();
+    // Drawn now with the live data as it is: a change of it is measured from here.
+    m_frames.stillLiveChanged(stillLiveDesigns());
     update();
 }
 

@@ -144,6 +144,7 @@ private:
     bool showsLive() const;
     // Whether the item itself, not its motion layer, draws a live design.
     bool drawsStillLive() const;
+    std::vector<ThemeArtworkOptions> stillLiveDesigns() const;
     void liveDataChanged();
     // The live layers this item shows, for the live renderer.
     std::vector<ThemeArtworkOptions> liveDesigns() const;

@@ -2,6 +2,7 @@
 
 #include "ThemeArtworkOptions.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QPainter>
 #include <QRectF>
@@ -24,6 +25,14 @@ public:
     // Whether the style needs frames from the frame clock. A style that does
     // not is drawn again on changed().
     virtual bool animates(const ThemeArtworkOptions& options) const { return options.animate; }
+    // What a still frame of the style shows now, as a value that differs
+    // whenever the picture would: a view of a still design draws again on
+    // changed() only when it differs. Empty when not known: always draw.
+    virtual QByteArray stillState(const ThemeArtworkOptions& options) const
+    {
+        Q_UNUSED(options);
+        return {};
+    }
     // The part of the canvas a frame of the style can touch, whatever its
     // inputs: an animating view repaints only this. The whole canvas unless
     // the style is known to stay inside less.
@@ -48,8 +57,9 @@ public:
     static void install(LiveArtworkRenderer* renderer);
 
 signals:
-    // The live data changed: views of still live designs draw again, and
-    // every view of a live design asks animates() anew. At most once per
+    // The live data changed: views of still live designs draw again where
+    // stillState() differs, and every view of a live design asks animates()
+    // anew. At most once per
     // event-loop turn, about once a second while the live clock runs.
     void changed();
 };

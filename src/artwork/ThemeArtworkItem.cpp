@@ -181,6 +181,9 @@ bool ThemeArtworkItem::wantsFrames() const
 void ThemeArtworkItem::refresh()
 {
     updateSubscription();
+    // Drawn now with the live data as it is: a change of it is measured from here.
+    if (m_options.theme.live())
+        m_frames.stillLiveChanged({m_options});
     update();
 }
 
@@ -189,8 +192,9 @@ void ThemeArtworkItem::liveDataChanged()
     if (!m_options.theme.live())
         return;
     updateSubscription();
-    // An animating item draws the new data with its next frame anyway.
-    if (!m_frames.subscribed())
+    // An animating item draws the new data with its next frame anyway; a
+    // still one only when what it shows changed.
+    if (!m_frames.subscribed() && m_frames.stillLiveChanged({m_options}))
         update();
 }
 

@@ -4,64 +4,133 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
-// Layers of the shadow's soft edge; enough that no band shows at its opacity.
-constexpr int shadowSteps = 6;
+// Three box passes come close to a Gaussian and reach exactly three radii.
+constexpr int blurPasses = 3;
 
-// The shadow of a square with rounded bottom corners, one pixel between the
-// corners, with its soft edge around it: stretched to any size without
-// being drawn again, so a frame of the opening costs only its edges.
-QImage shadowTile(int radius, double opacity)
+// One box blur of a line of `count` values `stride` apart, in place. Outside
+// the line counts as 0, or as its first value where `clampStart` is set.
+void boxBlur(float* line, int count, int stride, int radius, bool clampStart, std::vector<float>& scratch)
 {
-    const int margin = int(DockShapeItem::shadowRadius);
-    const int side = 2 * (margin + radius) + 1;
-    QImage tile(side, side, QImage::Format_ARGB32_Premultiplied);
-    tile.fill(Qt::transparent);
-    QPainter p(&tile);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF inner(margin, margin, 2 * radius + 1, 2 * radius + 1);
-    // The top reaches past the tile: the shadow hangs from the screen edge.
-    const QPainterPath shape = ExpandingDurevShape{0, double(radius)}.path(inner.adjusted(0, -margin - 1, 0, 0));
-    QColor c(0, 0, 0);
-    c.setAlphaF(float(1 - std::pow(1 - opacity, 1.0 / shadowSteps)));
-    p.setBrush(c);
-    for (int i = shadowSteps; i >= 1; --i) {
-        p.setPen(QPen(c, 2 * DockShapeItem::shadowRadius * i / shadowSteps, Qt::SolidLine, Qt::RoundCap,
-                      Qt::RoundJoin));
-        p.drawPath(shape);
+    scratch.assign(size_t(count), 0.0f);
+    const auto at = [&](int i) {
+        if (i < 0)
+            return clampStart ? line[0] : 0.0f;
+        return i < count ? line[size_t(i) * size_t(stride)] : 0.0f;
+    };
+    const float window = float(2 * radius + 1);
+    float sum = 0;
+    for (int i = -radius; i <= radius; ++i)
+        sum += at(i);
+    for (int i = 0; i < count; ++i) {
+        scratch[size_t(i)] = sum / window;
+        sum += at(i + radius + 1) - at(i - radius);
     }
-    return tile;
+    for (int i = 0; i < count; ++i)
+        line[size_t(i) * size_t(stride)] = scratch[size_t(i)];
 }
 } // namespace
 
+QImage DockShapeItem::shadowTile(int blur, int radius, double opacity)
+{
+    const int reach = blurPasses * blur;
+    // Slices: `side` columns at each end, the middle column between them far
+    // enough from the corners that stretching it repeats a straight edge.
+    const int side = 2 * reach + radius;
+    const int width = 2 * side + 1;
+    const int height = 1 + side;
+    // The body hangs from above the tile and ends `reach` rows above its
+    // bottom, so its blurred edge fits inside.
+    QImage mask(width, height, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        const QRectF body(reach, -double(radius) - 1, width - 2 * reach, height - reach + radius + 1);
+        p.drawPath(ExpandingDurevShape{0, double(radius)}.path(body));
+    }
+    std::vector<float> alpha(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const uchar* row = mask.constScanLine(y);
+        for (int x = 0; x < width; ++x)
+            alpha[size_t(y) * size_t(width) + size_t(x)] = row[x] / 255.0f;
+    }
+    std::vector<float> scratch;
+    for (int pass = 0; pass < blurPasses; ++pass) {
+        for (int y = 0; y < height; ++y)
+            boxBlur(&alpha[size_t(y) * size_t(width)], width, 1, blur, false, scratch);
+        for (int x = 0; x < width; ++x)
+            boxBlur(&alpha[size_t(x)], height, width, blur, true, scratch);
+    }
+    QImage tile(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(tile.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const float a = std::clamp(alpha[size_t(y) * size_t(width) + size_t(x)], 0.0f, 1.0f);
+            row[x] = qRgba(0, 0, 0, int(std::lround(a * opacity * 255)));
+        }
+    }
+    return tile;
+}
+
 void DockShapeItem::drawShadow(QPainter* painter, const QRectF& body)
 {
-    const int radius = int(std::lround(std::clamp(m_bottomRadius, 0.0, std::min(body.width(), body.height()) / 2)));
-    if (m_shadowTile.isNull() || radius != m_shadowTileRadius || m_shadowOpacity != m_shadowTileOpacity) {
-        m_shadowTile = shadowTile(radius, m_shadowOpacity);
+    const QTransform device = painter->transform();
+    // Whole device pixels: a slice edge on a fractional pixel blends twice
+    // and shows as a hairline.
+    const double scale = device.type() <= QTransform::TxScale ? std::abs(device.m22()) : 1.0;
+    const int blur = std::max(1, int(std::lround(shadowRadius * scale / blurPasses)));
+    const double cut = std::clamp(m_bottomRadius, 0.0, std::min(body.width(), body.height()) / 2);
+    const int radius = int(std::lround(cut * scale));
+    if (m_shadowTile.isNull() || blur != m_shadowTileBlur || radius != m_shadowTileRadius ||
+        m_shadowOpacity != m_shadowTileOpacity) {
+        m_shadowTile = shadowTile(blur, radius, m_shadowOpacity);
+        m_shadowTileBlur = blur;
         m_shadowTileRadius = radius;
         m_shadowTileOpacity = m_shadowOpacity;
     }
-    const double corner = shadowRadius + radius;
-    const QRectF out = body.adjusted(-shadowRadius, -shadowRadius, shadowRadius, shadowRadius);
-    const double side = m_shadowTile.width();
-    // Nine slices of the tile: corners as they are, edges stretched. The
-    // middle lies under the shape and is left out.
-    const double xs[] = {out.left(), out.left() + corner, out.right() - corner, out.right()};
-    const double ys[] = {out.top(), out.top() + corner, out.bottom() - corner, out.bottom()};
-    const double sx[] = {0, corner, side - corner, side};
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            if (row == 1 && column == 1)
+    const QRectF mapped = device.type() <= QTransform::TxScale ? device.mapRect(body) : body;
+    const int reach = blurPasses * blur;
+    const int side = 2 * reach + radius;
+    const int left = int(std::lround(mapped.left())) - reach;
+    const int right = int(std::lround(mapped.right())) + reach;
+    const int bottom = int(std::lround(mapped.bottom())) + reach;
+    // The shadow hangs from the item's top edge, like the body.
+    const int top = int(std::lround(device.type() <= QTransform::TxScale ? device.map(QPointF(0, 0)).y() : 0));
+    if (right <= left || bottom <= top)
+        return;
+    // A body too narrow or short for the slices meets in the middle.
+    const int splitX = std::max(left + side, (left + right) / 2);
+    const int leftEnd = std::min(left + side, splitX);
+    const int rightStart = std::max(right - side, splitX);
+    const int bottomStart = std::max(bottom - side, top);
+    const int columns[][3] = {// target from, target to, tile column of target from
+                              {left, leftEnd, 0},
+                              {leftEnd, rightStart, side},
+                              {rightStart, right, 2 * side + 1 - (right - rightStart)}};
+    const int rows[][3] = {{top, bottomStart, 0}, {bottomStart, bottom, 1 + side - (bottom - bottomStart)}};
+    painter->save();
+    painter->resetTransform();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (const auto& row : rows) {
+        for (const auto& column : columns) {
+            const QRect target(QPoint(column[0], row[0]), QPoint(column[1] - 1, row[1] - 1));
+            if (target.isEmpty())
                 continue;
-            const QRectF target(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
-            const QRectF source(QPointF(sx[column], sx[row]), QPointF(sx[column + 1], sx[row + 1]));
-            if (target.width() > 0 && target.height() > 0)
-                painter->drawImage(target, m_shadowTile, source);
+            // The middle column and the top row are one pixel, repeated.
+            const bool stretchX = column[2] == side && column[1] - column[0] != 1;
+            const bool stretchY = row[2] == 0;
+            const QRect source(column[2], row[2], stretchX ? 1 : target.width(), stretchY ? 1 : target.height());
+            painter->drawImage(target, m_shadowTile, source);
         }
     }
+    painter->restore();
 }
 
 DockShapeItem::DockShapeItem(QQuickItem* parent) : QQuickPaintedItem(parent)

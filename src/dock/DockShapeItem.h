@@ -42,6 +42,10 @@ public:
     bool contains(const QPointF& point) const override;
     void paint(QPainter* painter) override;
 
+    // The shadow's nine-slice tile in device pixels: box blurs of `blur`
+    // pixels over a body whose bottom corners have `radius`.
+    static QImage shadowTile(int blur, int radius, double opacity);
+
 signals:
     void shapeChanged();
 
@@ -56,6 +60,7 @@ private:
     QColor m_fill = Qt::black;
     double m_shadowOpacity = 0;
     QImage m_shadowTile;
+    int m_shadowTileBlur = -1;
     int m_shadowTileRadius = -1;
     double m_shadowTileOpacity = -1;
 };

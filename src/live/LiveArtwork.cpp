@@ -38,6 +38,15 @@ double lowestReach(int id)
     }
 }
 
+// Levels older than this are not drawn.
+constexpr qint64 freshAudioMs = 500;
+
+bool audioFresh(const SystemAudio& audio, const QDateTime& now)
+{
+    const QDateTime lastSample = audio.lastSample();
+    return lastSample.isValid() && lastSample.msecsTo(now) < freshAudioMs;
+}
+
 double secondsSince2001(const QDateTime& at)
 {
     return Clock::secondsSinceReferenceDate(at);
@@ -62,6 +71,10 @@ LiveArtwork::LiveArtwork(LiveState& state, SystemAudio& audio, Clock& clock, Cha
         connect(&m_state, signal, this, &LiveArtwork::scheduleChanged);
     connect(&m_state, &LiveState::lampChanged, this, &LiveArtwork::lampChanged);
     connect(&m_audio, &SystemAudio::stateChanged, this, &LiveArtwork::audioStateChanged);
+    connect(&m_audio, &SystemAudio::levelsChanged, this, &LiveArtwork::levelsChanged);
+    m_freshness = m_clock.createTimer();
+    m_freshness->setSingleShot(true);
+    m_freshness->setCallback([this] { levelsChanged(); });
     connect(&m_charging, &ChargingSnapshotSource::changed, this, &LiveArtwork::scheduleChanged);
     connect(&m_reminders, &ReminderProgressSource::changed, this, &LiveArtwork::scheduleChanged);
     m_lastPull = m_state.lampPull();
@@ -135,9 +148,7 @@ void LiveArtwork::gather(const ThemeArtworkOptions& options, double time, Frame&
     frame.previewing = m_state.isPreviewingMusic(options.displayID, id, now);
 
     // Audio
-    const QDateTime lastSample = m_audio.lastSample();
-    const bool fresh = lastSample.isValid() && lastSample.msecsTo(now) < 500;
-    if (m_audio.active() && !frame.showcase && !frame.previewing && fresh) {
+    if (m_audio.active() && !frame.showcase && !frame.previewing && audioFresh(m_audio, now)) {
         frame.bands = m_audio.bands();
         in.bands = std::span<const double>(frame.bands.constData(), size_t(frame.bands.size()));
         in.left = m_audio.left();
@@ -211,6 +222,73 @@ void LiveArtwork::draw(QPainter& painter, QSizeF size, double time, const ThemeA
                       options.durevHeight, options.showHardware, frame.inputs);
 }
 
+// Still state
+
+namespace {
+// The inputs a still frame reads, packed for comparison.
+class StatePacker {
+public:
+    StatePacker& operator<<(double value)
+    {
+        m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+        return *this;
+    }
+    StatePacker& operator<<(const std::optional<double>& value)
+    {
+        return *this << (value ? 1.0 : 0.0) << value.value_or(0);
+    }
+    StatePacker& operator<<(std::span<const double> values)
+    {
+        *this << double(values.size());
+        for (double v : values)
+            *this << v;
+        return *this;
+    }
+    QByteArray bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+} // namespace
+
+QByteArray LiveArtwork::stillState(const ThemeArtworkOptions& options) const
+{
+    Frame frame;
+    gather(options, m_clock.nowSinceReferenceDate(), frame);
+    const LiveInputs& in = frame.inputs;
+    const int id = options.theme.id;
+    StatePacker state;
+    state << double(id) << double(in.opaque) << double(in.ringIndex);
+    // Each style's own inputs; the frame time only where a still frame reads it.
+    switch (id) {
+    case 60:
+        state << in.battery << double(in.charging) << (in.charging ? in.time : 0);
+        break;
+    case 61:
+        state << in.progress << double(in.focusFinished);
+        break;
+    case 66:
+        state << in.memory;
+        break;
+    case 68:
+        state << in.taskProgress << double(in.taskFinished);
+        break;
+    case 62:
+        state << in.lampReveal << in.lampPull << double(int(in.lampRenderPart)) << (in.lampReveal > 0 ? in.time : 0);
+        break;
+    default:
+        // Silent music draws nothing, whatever else changes.
+        if (isMusic(id) && !LiveDrawing::isListening(in.bands, in.left, in.right))
+            break;
+        state << in.time << in.bands << in.left << in.right << in.battery << double(in.charging) << in.progress
+              << double(in.focusFinished) << in.memory << in.cpu << in.networkDown << in.networkUp << in.taskProgress
+              << double(in.taskFinished) << in.notificationAge << in.networkDownHistory << in.networkUpHistory
+              << in.networkTransition << in.lampReveal << in.lampPull;
+        break;
+    }
+    return state.bytes();
+}
+
 // Extent
 
 QRectF LiveArtwork::extent(QSizeF size, const ThemeArtworkOptions& options) const
@@ -258,7 +336,7 @@ bool LiveArtwork::animates(const ThemeArtworkOptions& options) const
     const int id = options.theme.id;
     const QDateTime now = m_clock.now();
     if (isMusic(id))
-        return showcase(options) || m_state.isPreviewingMusic(options.displayID, id, now) || m_audio.active();
+        return showcase(options) || m_state.isPreviewingMusic(options.displayID, id, now) || hearsAudio(now);
     switch (id) {
     case 61: case 66: case 68:
         return false;
@@ -421,6 +499,34 @@ void LiveArtwork::updateAudioDemand()
     m_audioHeld = true;
     if (!m_audio.active() && !m_audio.starting())
         m_audio.start();
+}
+
+bool LiveArtwork::hearsAudio(const QDateTime& now) const
+{
+    if (!m_audio.active() || !audioFresh(m_audio, now))
+        return false;
+    const QList<double> bands = m_audio.bands();
+    return LiveDrawing::isListening(std::span<const double>(bands.constData(), size_t(bands.size())), m_audio.left(),
+                                    m_audio.right());
+}
+
+void LiveArtwork::levelsChanged()
+{
+    const QDateTime now = m_clock.now();
+    const bool hearing = hearsAudio(now);
+    if (hearing) {
+        // Checked again just after these levels go stale, unless newer arrive.
+        const qint64 age = std::max<qint64>(m_audio.lastSample().msecsTo(now), 0);
+        m_freshness->start(int(std::max<qint64>(freshAudioMs - age, 0)) + 1);
+    } else {
+        m_freshness->stop();
+    }
+    // Views ask animates() again only when the answer changes, not for
+    // every block.
+    if (hearing == m_hearing)
+        return;
+    m_hearing = hearing;
+    scheduleChanged();
 }
 
 void LiveArtwork::audioStateChanged()

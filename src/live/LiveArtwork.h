@@ -15,6 +15,7 @@
 #include <vector>
 
 class Clock;
+class ClockTimer;
 class LiveState;
 class SystemAudio;
 
@@ -35,6 +36,7 @@ public:
     void draw(QPainter& painter, QSizeF size, double time, const ThemeArtworkOptions& options) override;
     bool animates(const ThemeArtworkOptions& options) const override;
     QRectF extent(QSizeF size, const ThemeArtworkOptions& options) const override;
+    QByteArray stillState(const ThemeArtworkOptions& options) const override;
     void setShown(const QObject* viewer, const std::vector<ThemeArtworkOptions>& designs) override;
 
     // One frame's inputs; the spans of inputs point into the frame's own
@@ -67,6 +69,9 @@ public:
 
     // The cord pull a view draws: the model's, or its spring back to 0.
     double displayedLampPull(const ThemeArtworkOptions& options, const QDateTime& now) const;
+    // Whether the capture delivers sound now: fresh levels that pass the
+    // music styles' listening rule. Only then do they move.
+    bool hearsAudio(const QDateTime& now) const;
     // Whether a visible music style now holds the audio capture.
     bool holdsAudio() const { return m_audioHeld; }
 
@@ -79,6 +84,7 @@ private:
     void updateAudioDemand();
     void audioStateChanged();
     void lampChanged();
+    void levelsChanged();
     bool lampMoving(const ThemeArtworkOptions& options, const QDateTime& now) const;
 
     struct Spring {
@@ -105,4 +111,7 @@ private:
     // The user connected system audio in this run.
     bool m_audioConsented = false;
     bool m_stoppingAudio = false;
+    bool m_hearing = false;
+    // Ends m_hearing when no fresh levels arrive (the capture pauses in silence).
+    std::unique_ptr<ClockTimer> m_freshness;
 };

@@ -25,7 +25,15 @@ class SystemAudio::Session {
 public:
     Session(SystemAudio* receiver, quint64 token) : m_receiver(receiver), m_token(token) {}
 
-    void requestStop() { m_stop.store(true); }
+    // Wakes a read waiting for sound that may never come (the capture pauses
+    // while nothing plays).
+    void requestStop()
+    {
+        m_stop.store(true);
+        std::lock_guard lock(m_mutex);
+        if (m_capture)
+            m_capture->wake();
+    }
     bool stopRequested() const { return m_stop.load(); }
     void detach()
     {
@@ -48,8 +56,23 @@ public:
     {
         // Named, so the thread's share of the processor can be told apart.
         pthread_setname_np(pthread_self(), "audio-capture");
+        {
+            std::lock_guard lock(m_mutex);
+            m_capture = capture.get();
+            if (m_stop.load())
+                capture->wake();
+        }
+        runCapture(*capture);
+        // Forgotten before it is destroyed, so a late stop does not wake it.
+        std::lock_guard lock(m_mutex);
+        m_capture = nullptr;
+    }
+
+private:
+    void runCapture(AudioCapture& capture)
+    {
         QString error;
-        if (!capture->open(&error)) {
+        if (!capture.open(&error)) {
             post([error](SystemAudio& a, quint64 t) { a.failed(t, error); });
             return;
         }
@@ -60,7 +83,7 @@ public:
         AudioProcessor processor;
         AudioBlock block;
         while (!stopRequested()) {
-            if (!capture->read(&block, &error)) {
+            if (!capture.read(&block, &error)) {
                 if (!stopRequested())
                     post([error](SystemAudio& a, quint64 t) { a.ended(t, error); });
                 return;
@@ -73,10 +96,10 @@ public:
         }
     }
 
-private:
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
     SystemAudio* m_receiver;
+    AudioCapture* m_capture = nullptr;  // while the thread runs it
     const quint64 m_token;
 };
 

@@ -2,16 +2,74 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
+#include <pulse/subscribe.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
-PulseAudioCapture::PulseAudioCapture(QString server) : m_server(std::move(server)) {}
+namespace {
+// Quieter than any sound worth drawing: the monitor of an output that plays
+// nothing delivers zeros.
+constexpr float silenceLevel = 1e-4f;
+
+void release(pa_operation* operation)
+{
+    if (operation)
+        pa_operation_unref(operation);
+}
+} // namespace
+
+struct PulseCallbacks {
+    static void subscription(pa_context*, pa_subscription_event_type_t type, uint32_t, void* data)
+    {
+        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK_INPUT)
+            static_cast<PulseAudioCapture*>(data)->countPlaying();
+    }
+
+    static void streamInto(pa_context*, const pa_sink_input_info* info, int eol, void* data)
+    {
+        auto* capture = static_cast<PulseAudioCapture*>(data);
+        if (eol == 0) {
+            if (info && info->sink == capture->m_output && !info->corked)
+                ++capture->m_playingCounted;
+            return;
+        }
+        // A list that failed counts as playing: never pause on a guess.
+        capture->m_playing = eol < 0 || capture->m_playingCounted > 0;
+        release(capture->m_counting);
+        capture->m_counting = nullptr;
+        if (capture->m_countAgain) {
+            capture->m_countAgain = false;
+            capture->countPlaying();
+        }
+    }
+
+    static void monitoredSource(pa_context*, const pa_source_info* info, int eol, void* data)
+    {
+        auto* capture = static_cast<PulseAudioCapture*>(data);
+        if (eol == 0 && info) {
+            capture->m_output = info->monitor_of_sink;
+            capture->countPlaying();
+        }
+    }
+
+    static void moved(pa_stream*, void* data) { static_cast<PulseAudioCapture*>(data)->findMonitoredOutput(); }
+};
+
+// Made here, not in open(): wake() may reach the loop from another thread
+// at any time.
+PulseAudioCapture::PulseAudioCapture(QString server) : m_server(std::move(server)), m_loop(pa_mainloop_new()) {}
 
 PulseAudioCapture::~PulseAudioCapture()
 {
+    if (m_counting) {
+        pa_operation_cancel(m_counting);
+        pa_operation_unref(m_counting);
+    }
     if (m_stream) {
         pa_stream_disconnect(m_stream);
         pa_stream_unref(m_stream);
@@ -45,12 +103,23 @@ bool PulseAudioCapture::iterate(QString* error)
             *error = failure();
         return false;
     }
+    if (m_woken.load()) {
+        if (error)
+            *error = QStringLiteral("Stopped.");
+        return false;
+    }
     return true;
+}
+
+void PulseAudioCapture::wake()
+{
+    m_woken.store(true);
+    if (m_loop)
+        pa_mainloop_wakeup(m_loop);
 }
 
 bool PulseAudioCapture::open(QString* error)
 {
-    m_loop = pa_mainloop_new();
     if (!m_loop) {
         if (error)
             *error = describeError(PA_ERR_INTERNAL);
@@ -69,6 +138,8 @@ bool PulseAudioCapture::open(QString* error)
         if (!iterate(error))
             return false;
     }
+    pa_context_set_subscribe_callback(m_context, &PulseCallbacks::subscription, this);
+    release(pa_context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr, nullptr));
 
     pa_sample_spec spec{};
     spec.format = PA_SAMPLE_FLOAT32NE;
@@ -88,12 +159,53 @@ bool PulseAudioCapture::open(QString* error)
             *error = failure();
         return false;
     }
+    pa_stream_set_moved_callback(m_stream, &PulseCallbacks::moved, this);
     while (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
         if (!iterate(error))
             return false;
     }
+    findMonitoredOutput();
     m_buffer.assign(size_t(blockFrames) * 2, 0.0f);
     return true;
+}
+
+void PulseAudioCapture::findMonitoredOutput()
+{
+    m_output = uint32_t(-1);
+    release(pa_context_get_source_info_by_index(m_context, pa_stream_get_device_index(m_stream),
+                                                &PulseCallbacks::monitoredSource, this));
+}
+
+void PulseAudioCapture::countPlaying()
+{
+    if (m_counting) {
+        m_countAgain = true;
+        return;
+    }
+    m_playingCounted = 0;
+    m_counting = pa_context_get_sink_input_info_list(m_context, &PulseCallbacks::streamInto, this);
+    if (!m_counting)
+        m_playing = true;
+}
+
+bool PulseAudioCapture::waitForPlayback(QString* error)
+{
+    // The rest of a fragment read in part is silence too: dropped, so the
+    // next block starts with what plays after the pause.
+    if (m_fragmentOffset != 0) {
+        pa_stream_drop(m_stream);
+        m_fragmentOffset = 0;
+    }
+    release(pa_stream_cork(m_stream, 1, nullptr, nullptr));
+    m_paused = true;
+    bool ok = true;
+    while (ok && !m_playing && m_output != uint32_t(-1))
+        ok = iterate(error);
+    m_paused = false;
+    if (ok)
+        release(pa_stream_cork(m_stream, 0, nullptr, nullptr));
+    m_lastSilent = false;
+    return ok;
 }
 
 bool PulseAudioCapture::read(AudioBlock* block, QString* error)
@@ -102,6 +214,10 @@ bool PulseAudioCapture::read(AudioBlock* block, QString* error)
         if (error)
             *error = describeError(PA_ERR_BADSTATE);
         return false;
+    }
+    if (m_lastSilent && !m_playing && m_output != uint32_t(-1)) {
+        if (!waitForPlayback(error))
+            return false;
     }
     auto* out = reinterpret_cast<char*>(m_buffer.data());
     const size_t wanted = m_buffer.size() * sizeof(float);
@@ -132,6 +248,7 @@ bool PulseAudioCapture::read(AudioBlock* block, QString* error)
             m_fragmentOffset = 0;
         }
     }
+    m_lastSilent = std::all_of(m_buffer.cbegin(), m_buffer.cend(), [](float v) { return std::abs(v) < silenceLevel; });
     block->format = AudioFormat{48000, 2, true};
     block->first = m_buffer;
     block->second = {};
@@ -180,7 +297,12 @@ bool ScriptedAudioCapture::open(QString* error)
     std::unique_lock lock(m_script->mutex);
     ++m_script->opens;
     m_script->changed.notify_all();
-    m_script->changed.wait(lock, [this] { return m_script->openAnswered; });
+    m_script->changed.wait(lock, [this] { return m_script->openAnswered || m_woken; });
+    if (m_woken) {
+        if (error)
+            *error = QStringLiteral("Stopped.");
+        return false;
+    }
     if (!m_script->openError.isEmpty()) {
         if (error)
             *error = m_script->openError;
@@ -192,10 +314,12 @@ bool ScriptedAudioCapture::open(QString* error)
 bool ScriptedAudioCapture::read(AudioBlock* block, QString* error)
 {
     std::unique_lock lock(m_script->mutex);
-    m_script->changed.wait(lock, [this] { return !m_script->blocks.empty() || !m_script->endError.isEmpty(); });
-    if (m_script->blocks.empty()) {
+    m_script->changed.wait(lock, [this] {
+        return !m_script->blocks.empty() || !m_script->endError.isEmpty() || m_woken;
+    });
+    if (m_woken || m_script->blocks.empty()) {
         if (error)
-            *error = m_script->endError;
+            *error = m_woken ? QStringLiteral("Stopped.") : m_script->endError;
         return false;
     }
     auto [format, buffers] = std::move(m_script->blocks.front());
@@ -205,4 +329,11 @@ bool ScriptedAudioCapture::read(AudioBlock* block, QString* error)
     block->first = m_current.empty() ? std::span<const float>() : std::span<const float>(m_current[0]);
     block->second = m_current.size() < 2 ? std::span<const float>() : std::span<const float>(m_current[1]);
     return true;
+}
+
+void ScriptedAudioCapture::wake()
+{
+    std::lock_guard lock(m_script->mutex);
+    m_woken = true;
+    m_script->changed.notify_all();
 }

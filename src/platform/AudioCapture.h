@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -31,14 +33,20 @@ public:
     // Connects; false with a description of what failed.
     virtual bool open(QString* error) = 0;
     // Waits for the next block, valid until the next call; false with a
-    // description when the stream ended.
+    // description when the stream ended, or when woken.
     virtual bool read(AudioBlock* block, QString* error) = 0;
+    // From any thread: a read waiting now or later returns false soon, so a
+    // stop never waits for sound that may not come.
+    virtual void wake() = 0;
 };
 
 // The default output's monitor through libpulse (PipeWire's pulse server
 // answers it too): float32 stereo at 48 kHz in blocks of 2048 frames. The
 // stream runs on a main loop of its own, iterated by the capture thread
-// inside read(), so no second thread wakes for each block.
+// inside read(), so no second thread wakes for each block. While the output
+// plays nothing (no uncorked stream into it) and the last block was silent,
+// the stream is paused and read() waits for something to play, rather than
+// delivering silence about 23 times a second.
 class PulseAudioCapture : public AudioCapture {
 public:
     static constexpr int blockFrames = 2048;
@@ -52,6 +60,9 @@ public:
 
     bool open(QString* error) override;
     bool read(AudioBlock* block, QString* error) override;
+    void wake() override;
+    // Whether the stream is paused for silence now; from any thread.
+    bool paused() const { return m_paused.load(); }
 
     // Own wording for the failures a user can act on; the server's otherwise.
     static QString describeError(int code);
@@ -61,6 +72,12 @@ private:
     // the stream failed.
     bool iterate(QString* error);
     QString failure() const;
+    // Waits, with the stream paused, until the output plays something.
+    bool waitForPlayback(QString* error);
+    void findMonitoredOutput();
+    void countPlaying();
+
+    friend struct PulseCallbacks;
 
     QString m_server;
     struct pa_mainloop* m_loop = nullptr;
@@ -68,6 +85,15 @@ private:
     struct pa_stream* m_stream = nullptr;
     std::vector<float> m_buffer;
     size_t m_fragmentOffset = 0;  // bytes of the peeked fragment already copied
+    std::atomic<bool> m_woken{false};
+    // The output whose monitor is captured, and whether any stream plays into it.
+    uint32_t m_output = uint32_t(-1);
+    bool m_playing = true;
+    int m_playingCounted = 0;
+    struct pa_operation* m_counting = nullptr;
+    bool m_countAgain = false;
+    bool m_lastSilent = false;
+    std::atomic<bool> m_paused{false};
 };
 
 // Blocks handed in by a test. open() waits until the test lets it answer;
@@ -94,8 +120,10 @@ public:
 
     bool open(QString* error) override;
     bool read(AudioBlock* block, QString* error) override;
+    void wake() override;
 
 private:
     std::shared_ptr<Script> m_script;
+    bool m_woken = false;  // under the script's mutex
     std::vector<std::vector<float>> m_current;
 };

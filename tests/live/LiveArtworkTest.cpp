@@ -1,3 +1,4 @@
+#include "CompositionArtworkItem.h"
 #include "FrameClock.h"
 #include "LiveArtwork.h"
 #include "LiveState.h"
@@ -58,6 +59,23 @@ struct Fixture {
         return QTest::qWaitFor([this] { return audio.active(); });
     }
 
+    // Plays one block of a 1 kHz tone (0: silence); true once its levels arrived.
+    bool hear(double amplitude)
+    {
+        // A block arriving sooner after the last than the analysis takes
+        // them is skipped: offered again until one is taken.
+        const quint64 before = levelsSeen;
+        for (int attempt = 0; attempt < 50 && levelsSeen == before; ++attempt) {
+            script->push(AudioFormat{48000, 1, true}, {Tones::sine(2048, 1000, amplitude)});
+            if (QTest::qWaitFor([&] { return levelsSeen > before; }, 200))
+                break;
+        }
+        return levelsSeen > before;
+    }
+    quint64 levelsSeen = 0;
+    QMetaObject::Connection countLevels =
+        QObject::connect(&audio, &SystemAudio::levelsChanged, [this] { ++levelsSeen; });
+
     static ThemeArtworkOptions options(int id)
     {
         ThemeArtworkOptions o;
@@ -93,6 +111,10 @@ private slots:
     void drawingUsesTheGatheredInputs();
     void extentHoldsEveryFrame_data();
     void extentHoldsEveryFrame();
+    void stillStateFollowsWhatIsShown_data();
+    void stillStateFollowsWhatIsShown();
+    void stillViewRedrawsOnlyForWhatItShows();
+    void musicMovesOnlyWhileItHearsSound();
 };
 
 void LiveArtworkTest::pauseRule_data()
@@ -105,7 +127,9 @@ void LiveArtworkTest::pauseRule_data()
     QTest::newRow("motion off") << 72 << "no motion" << false;
     QTest::newRow("reduce motion") << 72 << "reduce motion" << false;
     QTest::newRow("music without audio") << 57 << "" << false;
-    QTest::newRow("music with audio") << 57 << "audio" << true;
+    QTest::newRow("music, audio connected and silent") << 57 << "audio" << false;
+    QTest::newRow("music hearing sound") << 57 << "sound" << true;
+    QTest::newRow("music, sound gone stale") << 64 << "stale sound" << false;
     QTest::newRow("music in the showcase") << 63 << "showcase" << true;
     QTest::newRow("music during its intro") << 58 << "intro" << true;
     QTest::newRow("music during another's intro") << 59 << "intro" << false;
@@ -136,8 +160,12 @@ void LiveArtworkTest::pauseRule()
         o.appearance.motion = false;
     if (condition == "reduce motion")
         o.reduceMotion = true;
-    if (condition == "audio")
+    if (condition == "audio" || condition.endsWith("sound"))
         QVERIFY(f.connectAudio());
+    if (condition.endsWith("sound"))
+        QVERIFY(f.hear(0.5));
+    if (condition == "stale sound")
+        f.clock.advance(600);
     if (condition == "showcase")
         o.liveShowcase = true;
     if (condition == "intro")
@@ -530,6 +558,166 @@ void LiveArtworkTest::extentHoldsEveryFrame()
                                                      .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())
                                                      .arg(allowed.x()).arg(allowed.y()).arg(allowed.width())
                                                      .arg(allowed.height())));
+}
+
+void LiveArtworkTest::stillStateFollowsWhatIsShown_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("differs");
+    QTest::newRow("reminders ring, a tick") << 68 << "tick" << false;
+    QTest::newRow("reminders ring, one more done") << 68 << "reminder done" << true;
+    QTest::newRow("focus ring without a session, a tick") << 61 << "tick" << false;
+    QTest::newRow("focus ring, a session starts") << 61 << "focus" << true;
+    QTest::newRow("battery rim, a tick") << 60 << "tick" << false;
+    QTest::newRow("battery rim, the level drops") << 60 << "battery" << true;
+    QTest::newRow("memory ring, a tick") << 66 << "tick" << false;
+    QTest::newRow("memory ring, memory fills") << 66 << "memory" << true;
+    QTest::newRow("lamp without its cord, a tick") << 62 << "tick" << false;
+    QTest::newRow("equalizer without audio, a tick") << 57 << "tick" << false;
+    QTest::newRow("equalizer, silence captured") << 57 << "silence" << false;
+    QTest::newRow("equalizer, sound captured") << 57 << "sound" << true;
+    QTest::newRow("rain without motion, a tick") << 72 << "still tick" << false;
+    QTest::newRow("rain in motion, a tick") << 72 << "tick" << true;
+}
+
+// What a still frame reads: a change the picture does not show leaves the
+// state alone, so its views are not drawn again.
+void LiveArtworkTest::stillStateFollowsWhatIsShown()
+{
+    QFETCH(int, id);
+    QFETCH(QString, change);
+    QFETCH(bool, differs);
+    Fixture f;
+    f.charging.value = ChargingSnapshot{60, ChargingSnapshot::State::Discharging};
+    f.metrics.memory = 0.5;
+    f.state.refreshMetrics(f.clock.now());
+    ThemeArtworkOptions o = Fixture::options(id);
+    if (change == "still tick")
+        o.appearance.motion = false;
+    if (change == "silence" || change == "sound")
+        QVERIFY(f.connectAudio());
+    const QByteArray before = f.live.stillState(o);
+    QVERIFY(!before.isEmpty());
+    if (change.endsWith("tick")) {
+        // The live clock's second: the time moves on, the metrics are read again.
+        f.clock.advance(1000);
+        f.state.tick(f.clock.now());
+        f.state.refreshMetrics(f.clock.now());
+    }
+    if (change == "reminder done")
+        f.reminders.value = {1, 2};
+    if (change == "focus")
+        f.state.startFocus(25);
+    if (change == "battery")
+        f.charging.value = ChargingSnapshot{59, ChargingSnapshot::State::Discharging};
+    if (change == "memory") {
+        f.metrics.memory = 0.52;
+        f.state.refreshMetrics(f.clock.now());
+    }
+    if (change == "silence")
+        QVERIFY(f.hear(0));
+    if (change == "sound")
+        QVERIFY(f.hear(0.5));
+    QCOMPARE(f.live.stillState(o) != before, differs);
+}
+
+namespace {
+class CountingCompositionItem : public CompositionArtworkItem {
+public:
+    using CompositionArtworkItem::CompositionArtworkItem;
+    int paints = 0;
+    void paint(QPainter* painter) override
+    {
+        ++paints;
+        CompositionArtworkItem::paint(painter);
+    }
+};
+
+// Renders the window once more; true when a frame went out.
+bool renderAgain(QQuickWindow& window)
+{
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    return swapped.wait(10'000);
+}
+} // namespace
+
+// The silhouette of a closed dock carries the dock's rings: the live clock's
+// second must not draw it again while the rings stay as they are.
+void LiveArtworkTest::stillViewRedrawsOnlyForWhatItShows()
+{
+    qputenv("QT_QUICK_BACKEND", "software");
+    Fixture f;
+    LiveArtworkRenderer::install(&f.live);
+    FrameClock frames(f.clock);
+    QQuickWindow window;
+    window.resize(400, 120);
+    window.show();
+    CompositionArtwork c;
+    c.baseTheme = Theme::find(1);
+    c.layerThemes = {*Theme::find(68), *Theme::find(61)};
+    c.displayID = display;
+    c.animate = true;
+    auto* item = new CountingCompositionItem(window.contentItem());
+    item->setFrameClock(&frames);
+    item->setSize(QSizeF(400, 120));
+    item->setComposition(c);
+    QTRY_VERIFY_WITH_TIMEOUT(item->paints > 0, 10'000);
+    QVERIFY(!item->isAnimating());
+    QVERIFY(renderAgain(window));
+    const int painted = item->paints;
+
+    QSignalSpy changed(&f.live, &LiveArtworkRenderer::changed);
+    f.clock.advance(1000);
+    f.state.tick(f.clock.now());
+    QVERIFY(changed.wait(10'000));
+    QVERIFY(renderAgain(window));
+    QCOMPARE(item->paints, painted);
+
+    f.reminders.value = {1, 1};
+    emit f.reminders.changed();
+    QTRY_COMPARE_WITH_TIMEOUT(item->paints, painted + 1, 10'000);
+    delete item;
+    LiveArtworkRenderer::install(nullptr);
+}
+
+// A connected capture in silence runs no frames: the equalizer moves while
+// it hears sound and stops with silence or when the sound stops arriving.
+void LiveArtworkTest::musicMovesOnlyWhileItHearsSound()
+{
+    Fixture f;
+    LiveArtworkRenderer::install(&f.live);
+    FrameClock frames(f.clock);
+    QQuickWindow window;
+    window.resize(400, 120);
+    window.show();
+    auto* item = new ThemeArtworkItem(window.contentItem());
+    item->setFrameClock(&frames);
+    item->setSize(QSizeF(400, 120));
+    item->setThemeID(57);
+    item->setAppearance(Appearance::preferred(57));
+    item->setDisplayID(display);
+    item->setAnimate(true);
+    QVERIFY(f.connectAudio());
+    QVERIFY(f.hear(0));
+    QCoreApplication::processEvents();
+    QVERIFY(!item->isAnimating());
+    QVERIFY(!frames.isRunning());
+
+    QVERIFY(f.hear(0.5));
+    QTRY_VERIFY(item->isAnimating());
+    QVERIFY(f.hear(0));
+    QTRY_VERIFY(!item->isAnimating());
+
+    QVERIFY(f.hear(0.5));
+    QTRY_VERIFY(item->isAnimating());
+    // The capture pauses: no more levels arrive.
+    f.clock.advance(600);
+    QTRY_VERIFY(!item->isAnimating());
+    QVERIFY(!frames.isRunning());
+    delete item;
+    LiveArtworkRenderer::install(nullptr);
 }
 
 QTEST_MAIN(LiveArtworkTest)

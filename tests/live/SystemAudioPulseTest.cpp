@@ -6,12 +6,16 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace {
 constexpr int serverTimeoutMs = 30'000;
@@ -55,6 +59,12 @@ public:
             && QTest::qWaitFor([this] { return QFile::exists(socketPath()); }, serverTimeoutMs);
     }
 
+    void stopPlaying()
+    {
+        m_player.terminate();
+        m_player.waitForFinished(serverTimeoutMs);
+    }
+
     QString socketPath() const { return m_dir.filePath(QStringLiteral("native")); }
     QString address() const { return QStringLiteral("unix:") + socketPath(); }
     bool running() const { return m_server.state() == QProcess::Running; }
@@ -96,6 +106,7 @@ class SystemAudioPulseTest : public QObject {
 private slots:
     void initTestCase();
     void capturesWhatIsPlayed();
+    void captureWaitsWhileNothingPlays();
     void noSoundServerIsAClearStatus();
     void noOutputDeviceIsAClearStatus();
 };
@@ -125,6 +136,45 @@ void SystemAudioPulseTest::capturesWhatIsPlayed()
     QVERIFY(server.running());
     audio.stop();
     QCOMPARE(audio.bands(), QList<double>(24, 0.0));
+}
+
+// Silence is not delivered block after block: the stream pauses until
+// something plays into the output, and a stop ends the wait.
+void SystemAudioPulseTest::captureWaitsWhileNothingPlays()
+{
+    PrivateSoundServer server;
+    QVERIFY(server.start());
+    PulseAudioCapture capture(server.address());
+    QString error;
+    QVERIFY2(capture.open(&error), qPrintable(error));
+    std::atomic<int> loudBlocks{0};
+    std::atomic<bool> finished{false};
+    std::thread reader;
+    // Ends the reading thread, also when a check fails.
+    const auto stop = qScopeGuard([&] {
+        capture.wake();
+        if (reader.joinable())
+            reader.join();
+    });
+    reader = std::thread([&] {
+        AudioBlock block;
+        QString readError;
+        while (capture.read(&block, &readError)) {
+            const bool loud = std::any_of(block.first.begin(), block.first.end(), [](float v) { return std::abs(v) > 0.1f; });
+            if (loud)
+                ++loudBlocks;
+        }
+        finished = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(capture.paused(), serverTimeoutMs);
+
+    QVERIFY(server.play(1000, 0.5, 20));
+    QTRY_VERIFY_WITH_TIMEOUT(loudBlocks > 0 && !capture.paused(), serverTimeoutMs);
+    server.stopPlaying();
+    QTRY_VERIFY_WITH_TIMEOUT(capture.paused(), serverTimeoutMs);
+
+    capture.wake();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.load(), serverTimeoutMs);
 }
 
 void SystemAudioPulseTest::noSoundServerIsAClearStatus()

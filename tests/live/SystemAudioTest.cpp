@@ -60,6 +60,8 @@ private slots:
     void failedStartSaysWhy();
     void streamEndingResetsWithItsReason();
     void stopClearsAtOnceAndDropsLateResults();
+    void stopWakesAWaitingCapture_data();
+    void stopWakesAWaitingCapture();
     void smoothing_data();
     void smoothing();
 };
@@ -179,6 +181,32 @@ void SystemAudioTest::smoothing()
     QFETCH(double, target);
     QFETCH(double, value);
     QVERIFY(qAbs(SystemAudio::smoothed(old, target) - value) < 1e-12);
+}
+
+void SystemAudioTest::stopWakesAWaitingCapture_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("waiting for sound") << true;
+    QTest::newRow("waiting for the server") << false;
+}
+
+// A capture paused for silence may wait for sound for hours: a stop must not
+// leave its thread and connection behind until then.
+void SystemAudioTest::stopWakesAWaitingCapture()
+{
+    QFETCH(bool, connected);
+    Fixture f;
+    if (connected) {
+        QVERIFY(f.connect());
+    } else {
+        f.audio.start();
+        QTRY_COMPARE(f.opens(), 1);
+    }
+    QCOMPARE(f.captures(), 1);
+    f.audio.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(f.captures(), 0, 10'000);
+    QVERIFY(!f.audio.active());
+    QCOMPARE(f.audio.status(), SystemAudio::stoppedText);
 }
 
 QTEST_MAIN(SystemAudioTest)
