@@ -58,6 +58,7 @@
 #include "DockWidgetSettingsModel.h"
 #include "DateEvents.h"
 #include "ReminderDockStore.h"
+#include "ReminderProgressFeed.h"
 #include "VdirEventStore.h"
 #include "FileBookmarks.h"
 #include "SharingService.h"
@@ -250,9 +251,19 @@ int main(int argc, char* argv[])
     SystemAudio audio(clock, [] { return std::make_unique<PulseAudioCapture>(); });
     SystemAudio::setShared(&audio);
     LiveServicesAdapter liveServices(live, audio);
+    // Reminders and calendars from vdir folders. The reminders store is one
+    // for the process; each calendar card makes its model over these services.
+    WidgetFileChooser fileChooser;
+    VdirEventStore eventStore(defaults, clock, fileChooser);
+    LinuxDateEvents dateEvents(clock);
+    ReminderDockStore reminders(eventStore, defaults, clock, events, dateEvents);
+    ReminderDockStore::setShared(&reminders);
+    CalendarDockModel::setServices({&eventStore, &clock, &events, &dateEvents});
+
     // Before the engine, so that every artwork view finds it and it outlives them.
     ChargingSnapshotFeed chargingFeed(charging);
-    LiveArtwork liveArtwork(live, audio, clock, &chargingFeed);
+    ReminderProgressFeed reminderFeed(reminders);
+    LiveArtwork liveArtwork(live, audio, clock, &chargingFeed, &reminderFeed);
     LiveArtworkRenderer::install(&liveArtwork);
 
     // Agent usage stays idle until a card or the setup view asks for it.
@@ -277,7 +288,6 @@ int main(int argc, char* argv[])
     OverlayWindows overlay(engine);
 
     LinuxWallpaper wallpaper = LinuxWallpaper::fromEnvironment();
-    WidgetFileChooser fileChooser;
     // The same executable the installed desktop entry starts.
     XdgLoginItem loginItem(XdgLoginItem::defaultAutostartFolder(), QCoreApplication::applicationFilePath());
 
@@ -295,13 +305,6 @@ int main(int argc, char* argv[])
     QObject::connect(&dock, &UtilityDockState::expandedDisplaysChanged, &compositionServices,
                      &ChargingCompositionServices::dockChanged);
 
-    // Reminders and calendars from vdir folders. The reminders store is one
-    // for the process; each calendar card makes its model over these services.
-    VdirEventStore eventStore(defaults, clock, fileChooser);
-    LinuxDateEvents dateEvents(clock);
-    ReminderDockStore reminders(eventStore, defaults, clock, events, dateEvents);
-    ReminderDockStore::setShared(&reminders);
-    CalendarDockModel::setServices({&eventStore, &clock, &events, &dateEvents});
     // The dock's panels and the bodies of widgets drawn by other subsystems.
     UtilityDockPanels dockPanels(dock, &live, &pointer);
     overlay.setDockViews(&dockPanels);
