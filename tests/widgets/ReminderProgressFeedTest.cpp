@@ -33,11 +33,12 @@ struct Fixture : EventsFixture {
         o.displayID = QStringLiteral("DP-1");
         return o;
     }
-    LiveArtwork::Frame frame() const
+    // What the ring draws now: its share done and whether all are done.
+    std::pair<double, bool> drawn() const
     {
-        LiveArtwork::Frame out;
-        live.gather(ring(), clock.nowSinceReferenceDate(), out);
-        return out;
+        LiveArtwork::Frame frame;
+        live.gather(ring(), clock.nowSinceReferenceDate(), frame);
+        return {frame.inputs.taskProgress, frame.inputs.taskFinished};
     }
 };
 
@@ -56,13 +57,11 @@ void ReminderProgressFeedTest::shownRingLoadsTheStoreAndDrawsTodaysShare()
     Fixture f;
     f.store.reminders = {doneReminder("d1", at(2026, 3, 10, 7)), doneReminder("d2", at(2026, 3, 10, 8)),
                          reminder("a", "Call back", at(2026, 3, 10, 18))};
-    QCOMPARE(f.frame().inputs.taskProgress, 0.0);
+    QCOMPARE(f.drawn(), std::make_pair(0.0, false));
     QObject view;
     f.live.setShown(&view, {Fixture::ring()});
     QTRY_COMPARE_WITH_TIMEOUT(f.feed.progress(), (ReminderProgress{2, 1}), 10000);
-    const LiveArtwork::Frame frame = f.frame();
-    QCOMPARE(frame.inputs.taskProgress, 2.0 / 3.0);
-    QVERIFY(!frame.inputs.taskFinished);
+    QCOMPARE(f.drawn(), std::make_pair(2.0 / 3.0, false));
     QCOMPARE(f.store.reminderFetches, 1);
 }
 
@@ -76,8 +75,7 @@ void ReminderProgressFeedTest::completingTheLastReminderFillsTheRing()
     f.reminders.complete(QStringLiteral("a"));
     QTRY_COMPARE_WITH_TIMEOUT(f.feed.progress(), (ReminderProgress{2, 0}), 10000);
     QVERIFY(changed.count() >= 1);
-    QCOMPARE(f.frame().inputs.taskProgress, 1.0);
-    QVERIFY(f.frame().inputs.taskFinished);
+    QCOMPARE(f.drawn(), std::make_pair(1.0, true));
 }
 
 void ReminderProgressFeedTest::aReadingWithTheSameCountsWakesNothing()
