@@ -5,6 +5,7 @@
 #include "AppDiagnostics.h"
 #include "AppVersion.h"
 #include "FilePresenter.h"
+#include "GalleryRules.h"
 #include "GalleryView.h"
 #include "AppLog.h"
 #include "AppModel.h"
@@ -67,6 +68,7 @@
 
 #include <QPointer>
 #include <QApplication>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDir>
 #include <QMessageBox>
@@ -74,6 +76,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -140,6 +143,15 @@ public:
                 return;
             }
             view->setParent(m_window);
+            // Every opening makes a new window: it is placed afresh on the
+            // pointer's screen rather than where the window system puts it.
+            QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+            if (!screen)
+                screen = QGuiApplication::primaryScreen();
+            if (screen) {
+                m_window->setScreen(screen);
+                m_window->setGeometry(GalleryRules::windowGeometry(screen->availableGeometry(), m_window->minimumSize()));
+            }
             QObject::connect(m_window, &QWindow::visibleChanged, m_window, [this](bool visible) {
                 if (visible || !m_window)
                     return;

@@ -1,4 +1,5 @@
 import QtQuick
+import Zorvane.Resources
 import Zorvane.Gallery
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -41,7 +42,7 @@ Rectangle {
         }
     }
 
-    component PlainButton: Button {
+    component PlainButton: PushButton {
         id: button
         flat: true
         font.pixelSize: GalleryStyle.caption
