@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace AgentUsageLabels {
 
@@ -45,11 +46,16 @@ QString resetLabel(const std::optional<QDateTime>& instant, const QDateTime& now
 
 QString tokensLabel(qint64 tokens)
 {
+    // The C library's printf rounds an exact half to even (2.5 -> "2"); QString::asprintf
+    // rounds it away from zero, so the figures go through snprintf.
+    char text[64];
     if (tokens >= 1000000)
-        return QString::asprintf("%.1fM", double(tokens) / 1000000.0);
-    if (tokens >= 1000)
-        return QString::asprintf("%.0fK", double(tokens) / 1000.0);
-    return QString::number(tokens);
+        std::snprintf(text, sizeof text, "%.1fM", double(tokens) / 1000000.0);
+    else if (tokens >= 1000)
+        std::snprintf(text, sizeof text, "%.0fK", double(tokens) / 1000.0);
+    else
+        return QString::number(tokens);
+    return QString::fromLatin1(text);
 }
 
 double usedFraction(const AgentQuotaWindow& window)

@@ -1,4 +1,5 @@
 import QtQuick
+import Zorvane.Resources
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
@@ -26,7 +27,7 @@ Rectangle {
                 font.weight: Font.DemiBold
             }
             Item { Layout.fillWidth: true }
-            Button {
+            PushButton {
                 objectName: "doneButton"
                 text: "Done"
                 onClicked: sheet.dismissed()

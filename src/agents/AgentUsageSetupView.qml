@@ -1,4 +1,5 @@
 import QtQuick
+import Zorvane.Resources
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Zorvane.Agents
@@ -63,10 +64,10 @@ ColumnLayout {
                 font.weight: Font.DemiBold
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                MouseArea {
+                PressArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: setup.copyCommand(chip.command)
+                    onActivated: setup.copyCommand(chip.command)
                 }
             }
         }
@@ -135,7 +136,7 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         spacing: 12
-        Button {
+        PushButton {
             id: primary
             objectName: "primaryButton"
             enabled: !setup.isRefreshing
@@ -184,10 +185,10 @@ ColumnLayout {
             font.pixelSize: 11
             Accessible.role: Accessible.Button
             Accessible.name: text
-            MouseArea {
+            PressArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: setup.stopChecking()
+                onActivated: setup.stopChecking()
             }
         }
         Item { Layout.fillWidth: true }
@@ -279,7 +280,7 @@ ColumnLayout {
                 HoverHandler { id: guideHover; cursorShape: Qt.PointingHandCursor }
                 Accessible.role: Accessible.Link
                 Accessible.name: text
-                MouseArea { anchors.fill: parent; onClicked: setup.openGuide() }
+                PressArea { anchors.fill: parent; onActivated: setup.openGuide() }
             }
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Zorvane.Resources
 
 // A plain text button in the card's accent.
 Text {
@@ -10,9 +11,9 @@ Text {
     font.weight: Font.DemiBold
     Accessible.role: Accessible.Button
     Accessible.name: label
-    MouseArea {
+    PressArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: button.clicked()
+        onActivated: button.clicked()
     }
 }

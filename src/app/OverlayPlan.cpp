@@ -89,7 +89,16 @@ DurevFrame transformedDurevFrame(const DisplayInfo& display, const Appearance& a
     DurevFrame f = durevFrame(display, appearance, sizing);
     if (!sizing.profiles().contains(display.id))
         return f;
-    if (const std::optional<ResolvedDurevSizing> r = sizing.resolved(display.id)) {
+    std::optional<ResolvedDurevSizing> r = sizing.resolved(display.id);
+    if (r && !display.notched && !appearance.virtualDurev.value_or(false)) {
+        // The designs hang in a fixed box here, not in the profile's virtual
+        // notch: fitted to the notch, its scales would stretch them out of the box.
+        DurevDisplayDescriptor box;
+        box.id = display.id;
+        box.detectedCutoutSize = QSizeF(f.width, f.height);
+        r = DurevSizingEngine::resolve(sizing.profiles().value(display.id), box);
+    }
+    if (r) {
         const QRectF& art = r->artworkRect;
         f.scaleX = art.width() / std::max(f.width - 2 * r->shoulderRadius, 1.0);
         f.scaleY = art.height() / std::max(f.height, 1.0);

@@ -5,6 +5,7 @@
 #include "AppDiagnostics.h"
 #include "AppVersion.h"
 #include "FilePresenter.h"
+#include "GalleryRules.h"
 #include "GalleryView.h"
 #include "AppLog.h"
 #include "AppModel.h"
@@ -60,6 +61,7 @@
 #include "DockWidgetSettingsModel.h"
 #include "DateEvents.h"
 #include "ReminderDockStore.h"
+#include "ReminderProgressFeed.h"
 #include "VdirEventStore.h"
 #include "FileBookmarks.h"
 #include "SharingService.h"
@@ -68,6 +70,7 @@
 
 #include <QPointer>
 #include <QApplication>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDir>
 #include <QMessageBox>
@@ -75,6 +78,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -142,6 +146,15 @@ public:
                 return;
             }
             view->setParent(m_window);
+            // Every opening makes a new window: it is placed afresh on the
+            // pointer's screen rather than where the window system puts it.
+            QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+            if (!screen)
+                screen = QGuiApplication::primaryScreen();
+            if (screen) {
+                m_window->setScreen(screen);
+                m_window->setGeometry(GalleryRules::windowGeometry(screen->availableGeometry(), m_window->minimumSize()));
+            }
             QObject::connect(m_window, &QWindow::visibleChanged, m_window, [this](bool visible) {
                 if (visible || !m_window)
                     return;
@@ -253,9 +266,19 @@ int main(int argc, char* argv[])
     SystemAudio audio(clock, [] { return std::make_unique<PulseAudioCapture>(); });
     SystemAudio::setShared(&audio);
     LiveServicesAdapter liveServices(live, audio);
+    // Reminders and calendars from vdir folders. The reminders store is one
+    // for the process; each calendar card makes its model over these services.
+    WidgetFileChooser fileChooser;
+    VdirEventStore eventStore(defaults, clock, fileChooser);
+    LinuxDateEvents dateEvents(clock);
+    ReminderDockStore reminders(eventStore, defaults, clock, events, dateEvents);
+    ReminderDockStore::setShared(&reminders);
+    CalendarDockModel::setServices({&eventStore, &clock, &events, &dateEvents});
+
     // Before the engine, so that every artwork view finds it and it outlives them.
     ChargingSnapshotFeed chargingFeed(charging);
-    LiveArtwork liveArtwork(live, audio, clock, &chargingFeed);
+    ReminderProgressFeed reminderFeed(reminders);
+    LiveArtwork liveArtwork(live, audio, clock, &chargingFeed, &reminderFeed);
     LiveArtworkRenderer::install(&liveArtwork);
 
     // Agent usage stays idle until a card or the setup view asks for it.
@@ -282,7 +305,6 @@ int main(int argc, char* argv[])
     OverlayWindows overlay(engine, overlayDesktop.get());
 
     LinuxWallpaper wallpaper = LinuxWallpaper::fromEnvironment();
-    WidgetFileChooser fileChooser;
     // The same executable the installed desktop entry starts.
     XdgLoginItem loginItem(XdgLoginItem::defaultAutostartFolder(), QCoreApplication::applicationFilePath());
 
@@ -300,13 +322,6 @@ int main(int argc, char* argv[])
     QObject::connect(&dock, &UtilityDockState::expandedDisplaysChanged, &compositionServices,
                      &ChargingCompositionServices::dockChanged);
 
-    // Reminders and calendars from vdir folders. The reminders store is one
-    // for the process; each calendar card makes its model over these services.
-    VdirEventStore eventStore(defaults, clock, fileChooser);
-    LinuxDateEvents dateEvents(clock);
-    ReminderDockStore reminders(eventStore, defaults, clock, events, dateEvents);
-    ReminderDockStore::setShared(&reminders);
-    CalendarDockModel::setServices({&eventStore, &clock, &events, &dateEvents});
     // The dock's panels and the bodies of widgets drawn by other subsystems.
     UtilityDockPanels dockPanels(dock, &live, &pointer);
     overlay.setDockViews(&dockPanels);

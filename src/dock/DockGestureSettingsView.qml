@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Zorvane.Resources
 import Zorvane.Dock
 
 // The gesture switch and the action of each gesture. Every choice is stored
@@ -18,20 +19,14 @@ Control {
     contentItem: ColumnLayout {
         spacing: 20
 
-        CheckBox {
+        CheckToggle {
             id: enabledToggle
             objectName: "gesturesEnabled"
             text: "Enable dock gestures"
             font.pixelSize: 14
             font.weight: Font.DemiBold
+            ink: view.ink
             checked: settings.enabled
-            contentItem: Text {
-                leftPadding: enabledToggle.indicator.width + enabledToggle.spacing
-                text: enabledToggle.text
-                font: enabledToggle.font
-                color: view.ink
-                verticalAlignment: Text.AlignVCenter
-            }
             onToggled: {
                 settings.enabled = checked
                 // The store leads: a toggle replaces the binding, so bring it back.

@@ -80,10 +80,12 @@ Item {
             DragHandler {
                 id: dragger
                 target: null
+                // Started here rather than bound: the drag runs an event loop of its own,
+                // inside which the handler lets go, and a binding would be re-entered.
+                onActiveChanged: if (active) payload.Drag.active = true
             }
             Item {
                 id: payload
-                Drag.active: dragger.active
                 Drag.dragType: Drag.Automatic
                 Drag.supportedActions: Qt.MoveAction
                 Drag.mimeData: ({ "text/plain": tile.dock.dragPayload(tile.widgetID) })

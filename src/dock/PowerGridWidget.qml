@@ -177,14 +177,14 @@ Item {
                         elide: Text.ElideRight
                     }
                     DockHoverButton {
-                        objectName: "removePermission"
+                        objectName: "releaseLidHold"
                         cornerRadius: 14
                         implicitHeight: Math.max(24, removeLabel.implicitHeight)
                         leftPadding: 7
                         rightPadding: 7
                         contentItem: Text {
                             id: removeLabel
-                            text: "Remove permission"
+                            text: "Release lid hold"
                             color: Qt.rgba(1, 1, 1, 0.55)
                             font.pixelSize: 9
                             font.weight: Font.DemiBold

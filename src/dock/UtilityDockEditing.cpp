@@ -63,7 +63,8 @@ void UtilityDockState::dismissLayoutNotice()
 bool UtilityDockState::addWidget(Tab kind, const QUuid& pageID, std::optional<int> index, std::optional<int> column,
                                  std::optional<int> row)
 {
-    if (kind == Tab::Sizing || kind == Tab::AgentUsage)
+    // The retired kind would be dropped again by the next save, so it is refused with the others.
+    if (kind == Tab::Sizing || kind == Tab::AgentUsage || kind == Tab::SystemHUD)
         return false;
     const qsizetype p = pageIndex(pageID);
     if (p < 0 || m_pages[p].widgets.size() >= widgetLimit)

@@ -53,7 +53,7 @@ Rectangle {
             }
         }
 
-        Button {
+        PushButton {
             id: compositionButton
             objectName: "compositionButton"
             Layout.fillWidth: true
@@ -87,7 +87,7 @@ Rectangle {
             gallery: inspector.gallery
         }
 
-        Button {
+        PushButton {
             objectName: "debugGeometryButton"
             visible: inspector.gallery.debugMode
             text: inspector.gallery.debugGeometryText
@@ -138,9 +138,9 @@ Rectangle {
                             border.width: 2
                             border.color: Qt.rgba(0.15, 0.17, 0.17, inspector.gallery.accent === index ? 0.7 : 0)
                         }
-                        MouseArea {
+                        PressArea {
                             anchors.fill: parent
-                            onClicked: inspector.gallery.accent = index
+                            onActivated: inspector.gallery.accent = index
                         }
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData
@@ -176,11 +176,11 @@ Rectangle {
                         font.pixelSize: GalleryStyle.caption
                         color: parent.on ? GalleryStyle.orange : GalleryStyle.secondary
                     }
-                    MouseArea {
+                    PressArea {
                         id: clipArea
                         anchors.fill: parent
                         hoverEnabled: true
-                        onClicked: inspector.gallery.toggleClipToEdges()
+                        onActivated: inspector.gallery.toggleClipToEdges()
                     }
                     ToolTip.visible: clipArea.containsMouse
                     ToolTip.delay: 800
@@ -242,11 +242,14 @@ Rectangle {
                     text: "Reset"
                     font.pixelSize: GalleryStyle.caption
                     color: GalleryStyle.ink
-                    MouseArea { anchors.fill: parent; onClicked: inspector.gallery.resetTopSpacing() }
+                    PressArea { anchors.fill: parent; onActivated: inspector.gallery.resetTopSpacing() }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Reset top spacing"
                 }
             }
-            Slider {
+            LiveSlider {
                 objectName: "topSpacingSlider"
+                accent: GalleryStyle.orange
                 Layout.fillWidth: true
                 from: -40
                 to: 60
@@ -276,7 +279,7 @@ Rectangle {
             onMoved: v => inspector.gallery.intensity = v
         }
 
-        Switch {
+        ToggleSwitch {
             id: motionSwitch
             objectName: "animationSwitch"
             Layout.fillWidth: true
@@ -316,7 +319,7 @@ Rectangle {
             text: "Reset this design’s settings"
             font.pixelSize: GalleryStyle.caption
             color: GalleryStyle.ink
-            MouseArea { anchors.fill: parent; onClicked: inspector.gallery.resetDesign() }
+            PressArea { anchors.fill: parent; onActivated: inspector.gallery.resetDesign() }
             Accessible.role: Accessible.Button
             Accessible.name: text
         }

@@ -103,10 +103,10 @@ Rectangle {
                 name: "xmark.circle.fill"
                 size: 12
                 color: GalleryStyle.secondary
-                MouseArea {
+                PressArea {
                     anchors.fill: parent
                     anchors.margins: -3
-                    onClicked: row.remove()
+                    onActivated: row.remove()
                 }
                 Accessible.ignored: false
                 Accessible.role: Accessible.Button

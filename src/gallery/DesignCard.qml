@@ -84,9 +84,9 @@ Column {
             }
         }
 
-        MouseArea {
+        PressArea {
             anchors.fill: parent
-            onClicked: card.gallery.selectTheme(card.themeID)
+            onActivated: card.gallery.selectTheme(card.themeID)
         }
         Accessible.role: Accessible.Button
         Accessible.name: "Preview " + card.info.name
@@ -118,10 +118,10 @@ Column {
             name: card.info.favorite ? "heart.fill" : "heart"
             size: 14
             color: card.info.favorite ? GalleryStyle.orange : GalleryStyle.secondary
-            MouseArea {
+            PressArea {
                 anchors.fill: parent
                 anchors.margins: -4
-                onClicked: card.gallery.toggleFavorite(card.themeID)
+                onActivated: card.gallery.toggleFavorite(card.themeID)
             }
             Accessible.ignored: false
             Accessible.role: Accessible.Button

@@ -1,4 +1,5 @@
 import QtQuick
+import Zorvane.Resources
 import Zorvane.Gallery
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -29,7 +30,7 @@ Rectangle {
                 color: GalleryStyle.ink
             }
             Item { Layout.fillWidth: true }
-            Button {
+            PushButton {
                 objectName: "displayFitDone"
                 text: "Done"
                 onClicked: sheet.done()

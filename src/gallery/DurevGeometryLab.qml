@@ -1,4 +1,5 @@
 import QtQuick
+import Zorvane.Resources
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Zorvane.Gallery
@@ -159,9 +160,11 @@ Rectangle {
             }
         }
 
-        CheckBox {
+        CheckToggle {
             id: outline
             objectName: "outlineToggle"
+            ink: lab.ink
+            accent: lab.orange
             text: "Show hardware outline in gallery preview"
             font.pixelSize: 13
             checked: lab.gallery ? lab.gallery.durevGuide : false
@@ -180,18 +183,20 @@ Rectangle {
             color: lab.orange
             font.pixelSize: 13
             font.underline: sourceArea.containsMouse
-            MouseArea {
+            PressArea {
                 id: sourceArea
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: labModel.openMeasurementSource()
+                onActivated: labModel.openMeasurementSource()
             }
+            Accessible.role: Accessible.Link
+            Accessible.name: text
         }
         RowLayout {
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
-            Button {
+            PushButton {
                 objectName: "done"
                 text: "Done"
                 highlighted: true

@@ -1,4 +1,5 @@
 import QtQuick
+import Zorvane.Resources
 import Zorvane.Gallery
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -42,7 +43,7 @@ Rectangle {
         }
     }
 
-    component PlainButton: Button {
+    component PlainButton: PushButton {
         id: button
         flat: true
         font.pixelSize: GalleryStyle.caption

@@ -24,6 +24,17 @@ double clampedForText(double value)
 }
 } // namespace
 
+QRect windowGeometry(const QRect& available, const QSize& minimum)
+{
+    const QSize size(std::max(std::min(windowSize.width(), available.width()), minimum.width()),
+                     std::max(std::min(windowSize.height(), available.height()), minimum.height()));
+    QRect frame(QPoint(0, 0), size);
+    frame.moveCenter(available.center());
+    // A screen smaller than the minimum keeps the top-left corner reachable.
+    frame.moveTopLeft(QPoint(std::max(frame.left(), available.left()), std::max(frame.top(), available.top())));
+    return frame;
+}
+
 QStringList categoryNames()
 {
     QStringList names{allThemes, favorites};

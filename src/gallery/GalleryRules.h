@@ -6,6 +6,8 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRect>
+#include <QSize>
 #include <QSet>
 #include <QSizeF>
 #include <QString>
@@ -21,6 +23,12 @@ inline const QString allThemes = QStringLiteral("All themes");
 inline const QString favorites = QStringLiteral("Favorites");
 inline constexpr int lampThemeID = 62;
 inline constexpr int floatingCapsuleID = 2;
+
+// The window's frame at each opening: 1180 x 900 where the screen's free
+// area has room (tall enough for every category), never under the minimum,
+// centred in that area.
+inline constexpr QSize windowSize{1180, 900};
+QRect windowGeometry(const QRect& available, const QSize& minimum);
 
 // The sidebar's rows: "All themes", "Favorites", then the design families.
 QStringList categoryNames();

@@ -21,11 +21,22 @@ ColumnLayout {
     }
 
     Flickable {
+        id: list
+        objectName: "categoryList"
         Layout.fillWidth: true
         Layout.fillHeight: true
         contentHeight: rows.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+
+        // A row reached with the keyboard scrolls into sight.
+        function reveal(item) {
+            const top = item.mapToItem(rows, 0, 0).y
+            if (top < contentY)
+                contentY = top
+            else if (top + item.height > contentY + height)
+                contentY = Math.min(top + item.height - height, contentHeight - height)
+        }
 
         Column {
             id: rows
@@ -82,14 +93,31 @@ ColumnLayout {
                                 color: entry.selected ? GalleryStyle.orange : GalleryStyle.ink
                             }
                         }
-                        MouseArea {
+                        PressArea {
                             anchors.fill: parent
-                            onClicked: sidebar.gallery.category = entry.modelData
+                            onActivated: sidebar.gallery.category = entry.modelData
+                            onActiveFocusChanged: if (activeFocus) list.reveal(parent)
                         }
                         Accessible.role: Accessible.Button
                         Accessible.name: sidebar.gallery.categoryRowText(entry.modelData)
                     }
                 }
+            }
+        }
+
+        // Rows below the visible part fade out at its lower edge, as the list
+        // shows no scroll bar.
+        Rectangle {
+            objectName: "categoryFade"
+            parent: list
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 28
+            visible: list.contentY + list.height < list.contentHeight - 1
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(GalleryStyle.cream.r, GalleryStyle.cream.g, GalleryStyle.cream.b, 0) }
+                GradientStop { position: 1; color: GalleryStyle.cream }
             }
         }
     }
@@ -139,10 +167,12 @@ ColumnLayout {
             SymbolIcon { name: "gearshape"; size: GalleryStyle.caption; color: GalleryStyle.ink }
             Text { text: "Settings…"; font.pixelSize: GalleryStyle.caption; color: GalleryStyle.ink }
         }
-        MouseArea {
+        PressArea {
             anchors.fill: parent
-            onClicked: sidebar.gallery.settings = true
+            onActivated: sidebar.gallery.settings = true
         }
+        Accessible.role: Accessible.Button
+        Accessible.name: "Settings…"
     }
 
     Text {
@@ -153,9 +183,11 @@ ColumnLayout {
         font.weight: Font.Medium
         font.letterSpacing: 1.3
         color: GalleryStyle.tertiary
-        MouseArea {
+        PressArea {
             anchors.fill: parent
-            onClicked: sidebar.gallery.whatsNew = true
+            onActivated: sidebar.gallery.whatsNew = true
         }
+        Accessible.role: Accessible.Button
+        Accessible.name: text
     }
 }

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
+#include <QMetaMethod>
 
 #include <algorithm>
 #include <cmath>
@@ -560,6 +561,15 @@ QUrl GalleryView::hostedView(const QString& resourceUrl)
     if (url.scheme() != QLatin1String("qrc") || !QFile::exists(QLatin1Char(':') + url.path()))
         return {};
     return url;
+}
+
+bool GalleryView::declaresSignal(const QObject* object, const QString& name)
+{
+    if (!object)
+        return false;
+    const QMetaObject* meta = object->metaObject();
+    const int index = meta->indexOfSignal(QMetaObject::normalizedSignature(qPrintable(name + QStringLiteral("()"))));
+    return index >= 0 && meta->method(index).methodType() == QMetaMethod::Signal;
 }
 
 void GalleryView::appear()

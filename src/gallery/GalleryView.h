@@ -259,6 +259,9 @@ public:
     // A hosted view's URL when this build carries it, else an empty URL, so
     // a view built elsewhere appears once it is part of the application.
     Q_INVOKABLE static QUrl hostedView(const QString& resourceUrl);
+    // Whether object declares a signal of that name taking no arguments; a
+    // method of the same name is no signal to connect to.
+    Q_INVOKABLE static bool declaresSignal(const QObject* object, const QString& name);
 
     // Actions
     Q_INVOKABLE void appear();

@@ -36,8 +36,10 @@ ApplicationWindow {
     readonly property bool contentShown: visibility !== Window.Minimized && !(tourHost.available && tourHost.opacity === 1)
 
     title: "Zorvane"
+    // The application places and sizes it at every opening (as tall as 900
+    // where the screen allows, so that every category shows).
     width: 1180
-    height: 780
+    height: 900
     minimumWidth: 1040
     minimumHeight: 690
     visible: false
@@ -308,12 +310,14 @@ ApplicationWindow {
             wrapMode: Text.WordWrap
         }
         footer: DialogButtonBox {
-            Button {
+            PushButton {
+                objectName: "enableLogin"
                 text: "Enable"
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                 onClicked: window.gallery.enableLogin()
             }
-            Button {
+            PushButton {
+                objectName: "declineLogin"
                 text: "Not now"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }

@@ -49,9 +49,9 @@ Column {
             Rectangle {
                 anchors.fill: parent
                 color: Qt.rgba(1, 1, 1, 0.001)
-                MouseArea {
+                PressArea {
                     anchors.fill: parent
-                    onClicked: hero.gallery.toggleLamp()
+                    onActivated: hero.gallery.toggleLamp()
                 }
                 Accessible.role: Accessible.Button
                 Accessible.name: "Toggle notch lamp"
@@ -214,11 +214,11 @@ Column {
                             color: "white"
                         }
                     }
-                    MouseArea {
+                    PressArea {
                         id: fitArea
                         anchors.fill: parent
                         hoverEnabled: true
-                        onClicked: hero.gallery.displayFitSheet = true
+                        onActivated: hero.gallery.displayFitSheet = true
                     }
                     ToolTip.visible: fitArea.containsMouse
                     ToolTip.delay: 800
@@ -257,7 +257,7 @@ Column {
         }
     }
 
-    component LinkButton: Button {
+    component LinkButton: PushButton {
         flat: true
         font.pixelSize: 10
         padding: 2
@@ -272,7 +272,7 @@ Column {
         }
     }
 
-    component DarkSwitch: Switch {
+    component DarkSwitch: ToggleSwitch {
         id: control
         property string help
         Layout.fillWidth: true

@@ -19,10 +19,10 @@ Loader {
             if (key in item)
                 item[key] = inputs[key]
         }
+        // Every function answers to connect(); only a declared signal can be connected.
         for (const name of ["done", "closed", "closeRequested"]) {
-            const candidate = item[name]
-            if (candidate && typeof candidate.connect === "function")
-                candidate.connect(host.closeRequested)
+            if (gallery.declaresSignal(item, name))
+                item[name].connect(host.closeRequested)
         }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Zorvane.Resources
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Zorvane.App
@@ -58,16 +59,9 @@ Rectangle {
         font.pixelSize: 10
         wrapMode: Text.WordWrap
     }
-    component Toggle: CheckBox {
-        id: toggle
-        font.pixelSize: 13
-        contentItem: Text {
-            leftPadding: toggle.indicator.width + toggle.spacing
-            text: toggle.text
-            font: toggle.font
-            color: toggle.enabled ? sheet.ink : sheet.secondary
-            verticalAlignment: Text.AlignVCenter
-        }
+    component Toggle: CheckToggle {
+        ink: sheet.ink
+        accent: sheet.orange
     }
     component LinkText: Text {
         id: link
@@ -75,13 +69,15 @@ Rectangle {
         color: sheet.orange
         font.pixelSize: 13
         font.underline: linkArea.containsMouse
-        MouseArea {
+        PressArea {
             id: linkArea
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: link.activated()
+            onActivated: link.activated()
         }
+        Accessible.role: Accessible.Link
+        Accessible.name: text
     }
     component Separator: Rectangle {
         Layout.fillWidth: true
@@ -93,9 +89,12 @@ Rectangle {
         id: scroll
         anchors.fill: parent
         contentWidth: availableWidth
+        // The column sits 30 points in from every edge, the bottom included.
+        contentHeight: content.implicitHeight + 60
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
         ColumnLayout {
+            id: content
             x: 30
             y: 30
             width: scroll.availableWidth - 60
@@ -131,23 +130,23 @@ Rectangle {
             }
 
             RowLayout {
-                Button {
+                PushButton {
                     objectName: "checkForUpdates"
                     text: "Check for Updates…"
                     enabled: sheet.updates.available && sheet.updates.canCheckForUpdates
                     onClicked: sheet.updates.checkForUpdates()
                 }
-                Button {
+                PushButton {
                     objectName: "whatsNew"
                     text: "What’s New"
                     onClicked: sheetModel.openAfterClosing("whatsNew")
                 }
-                Button {
+                PushButton {
                     objectName: "replayTour"
                     text: "Replay welcome tour"
                     onClicked: sheetModel.openAfterClosing("tour")
                 }
-                Button {
+                PushButton {
                     objectName: "sendFeedback"
                     text: "Send Feedback…"
                     onClicked: sheetModel.openAfterClosing("feedback")
@@ -204,7 +203,7 @@ Rectangle {
                     text: "Email support"
                     onActivated: sheetModel.openLink(SettingsSheetModel.Email)
                 }
-                Button {
+                PushButton {
                     objectName: "exportDiagnostics"
                     text: "Export diagnostics…"
                     enabled: sheet.diagnostics !== null
@@ -213,12 +212,12 @@ Rectangle {
             }
 
             RowLayout {
-                Button {
+                PushButton {
                     objectName: "exportSettings"
                     text: "Export settings…"
                     onClicked: sheetModel.exportSettings()
                 }
-                Button {
+                PushButton {
                     objectName: "importSettings"
                     text: "Import settings…"
                     onClicked: sheetModel.importSettings()
@@ -240,7 +239,7 @@ Rectangle {
                 text: "Settings backups include profiles, favorites, dock configuration, and archived task titles from the retired checklist. Calendars and reminders stay in their calendar and reminder folders and are not copied into these backups. Active power assertions are never included."
             }
 
-            Button {
+            PushButton {
                 objectName: "openLogFolder"
                 text: "Open log folder…"
                 font.pixelSize: 10
@@ -290,16 +289,16 @@ Rectangle {
             }
 
             RowLayout {
+                objectName: "bottomRow"
                 Layout.fillWidth: true
-                Layout.bottomMargin: 30
-                Button {
+                PushButton {
                     objectName: "disableAll"
                     text: "Disable all effects"
                     enabled: sheet.appModel !== null
                     onClicked: sheet.appModel.disableAll()
                 }
                 Item { Layout.fillWidth: true }
-                Button {
+                PushButton {
                     objectName: "done"
                     text: "Done"
                     highlighted: true

@@ -75,9 +75,9 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                         }
-                        MouseArea {
+                        PressArea {
                             anchors.fill: parent
-                            onClicked: bar.gallery.workspace = segment.modelData.key
+                            onActivated: bar.gallery.workspace = segment.modelData.key
                         }
                         Accessible.role: Accessible.Button
                         Accessible.name: segment.modelData.title
@@ -115,15 +115,17 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }
-            MouseArea {
+            PressArea {
                 id: feedbackArea
                 anchors.fill: parent
                 hoverEnabled: true
-                onClicked: bar.gallery.feedback = true
+                onActivated: bar.gallery.feedback = true
             }
             ToolTip.visible: feedbackArea.containsMouse
             ToolTip.delay: 800
             ToolTip.text: "Suggest a feature for Zorvane"
+            Accessible.role: Accessible.Button
+            Accessible.name: "Request a feature"
         }
 
         Rectangle {
@@ -133,11 +135,11 @@ Rectangle {
             radius: 10
             color: Qt.rgba(0, 0, 0, 0.045)
             SymbolIcon { anchors.centerIn: parent; name: "gearshape"; size: 14; color: GalleryStyle.ink }
-            MouseArea {
+            PressArea {
                 id: settingsArea
                 anchors.fill: parent
                 hoverEnabled: true
-                onClicked: bar.gallery.settings = true
+                onActivated: bar.gallery.settings = true
             }
             ToolTip.visible: settingsArea.containsMouse
             ToolTip.delay: 800

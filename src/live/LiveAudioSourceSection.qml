@@ -1,4 +1,5 @@
 import QtQuick
+import Zorvane.Resources
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Zorvane.Live
@@ -62,13 +63,12 @@ ColumnLayout {
         text: "Sound settings\u2026"
         font.pixelSize: LiveStyle.caption
         color: LiveStyle.accent
-        MouseArea {
+        PressArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: controls.openSoundSettings()
+            onActivated: controls.openSoundSettings()
         }
         Accessible.role: Accessible.Button
         Accessible.name: text
-        Accessible.onPressAction: controls.openSoundSettings()
     }
 }

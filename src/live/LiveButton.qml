@@ -5,7 +5,7 @@ import Zorvane.Resources
 
 // A bordered button with an optional symbol; a prominent one is filled with
 // the accent colour.
-Button {
+PushButton {
     id: button
     property string symbol
     property bool prominent: false

@@ -1,4 +1,5 @@
 import QtQuick
+import Zorvane.Resources
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import QtQuick.Layouts
@@ -212,12 +213,12 @@ ColumnLayout {
 
         footer: DialogButtonBox {
             alignment: Qt.AlignRight
-            Button {
+            PushButton {
                 objectName: "noticeCancel"
                 text: "Not now"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            PushButton {
                 objectName: "noticeConnect"
                 text: "Connect"
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
@@ -281,13 +282,12 @@ ColumnLayout {
             font.weight: segment.selected ? Font.DemiBold : Font.Normal
             color: LiveStyle.ink
         }
-        MouseArea {
+        PressArea {
             anchors.fill: parent
-            onClicked: segment.clicked()
+            onActivated: segment.clicked()
         }
         Accessible.role: Accessible.RadioButton
         Accessible.name: label.text
         Accessible.checked: selected
-        Accessible.onPressAction: segment.clicked()
     }
 }

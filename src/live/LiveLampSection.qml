@@ -1,4 +1,5 @@
 import QtQuick
+import Zorvane.Resources
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Zorvane.Live
@@ -8,7 +9,7 @@ ColumnLayout {
     required property LiveControlsModel controls
     spacing: 10
     LiveSectionHeader { title: "DUREV LIGHT"; symbol: "lightbulb.max" }
-    Switch {
+    ToggleSwitch {
         id: lamp
         objectName: "lampSwitch"
         Layout.fillWidth: true

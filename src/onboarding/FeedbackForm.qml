@@ -82,7 +82,7 @@ Rectangle {
                     Accessible.ignored: false
                     Accessible.role: Accessible.Button
                     Accessible.name: "Close feedback"
-                    MouseArea { anchors.fill: parent; onClicked: sheet.dismiss() }
+                    PressArea { anchors.fill: parent; onActivated: sheet.dismiss() }
                 }
             }
         }
@@ -132,7 +132,7 @@ Rectangle {
                                     font.pixelSize: 11; font.weight: Font.DemiBold
                                 }
                             }
-                            MouseArea { anchors.fill: parent; onClicked: sheet.form.category = modelData.raw }
+                            PressArea { anchors.fill: parent; onActivated: sheet.form.category = modelData.raw }
                         }
                     }
                 }
@@ -210,8 +210,10 @@ Rectangle {
                 }
             }
 
-            CheckBox {
+            CheckToggle {
                 objectName: "diagnosticsToggle"
+                ink: sheet.ink
+                accent: sheet.orange
                 text: "Include Linux version for troubleshooting"
                 font.pixelSize: 12
                 font.weight: Font.Medium
@@ -263,13 +265,13 @@ Rectangle {
                 spacing: 8
                 Text { text: "You choose what leaves this computer."; color: sheet.secondary; font.pixelSize: 11 }
                 Item { Layout.fillWidth: true }
-                Button {
+                PushButton {
                     objectName: "cancelButton"
                     text: "Cancel"
                     enabled: !sheet.form.submitting
                     onClicked: sheet.dismiss()
                 }
-                Button {
+                PushButton {
                     id: sendButton
                     objectName: "sendButton"
                     enabled: sheet.form.canSend
@@ -330,7 +332,7 @@ Rectangle {
                 font.family: "monospace"
                 font.pixelSize: 10
             }
-            Button {
+            PushButton {
                 objectName: "doneButton"
                 Layout.alignment: Qt.AlignHCenter
                 text: "Done"

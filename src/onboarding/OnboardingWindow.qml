@@ -90,7 +90,7 @@ Item {
                 font.weight: Font.Medium
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                MouseArea { anchors.fill: parent; onClicked: root.skipTour() }
+                PressArea { anchors.fill: parent; onActivated: root.skipTour() }
             }
         }
 
@@ -234,7 +234,7 @@ Item {
                     font.weight: Font.Medium
                     Accessible.role: Accessible.Button
                     Accessible.name: text
-                    MouseArea { anchors.fill: parent; onClicked: root.tour.back() }
+                    PressArea { anchors.fill: parent; onActivated: root.tour.back() }
                 }
                 Rectangle {
                     objectName: "primaryButton"
@@ -252,7 +252,7 @@ Item {
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
                     }
-                    MouseArea { anchors.fill: parent; onClicked: root.primaryAction() }
+                    PressArea { anchors.fill: parent; onActivated: root.primaryAction() }
                 }
             }
         }
@@ -305,9 +305,9 @@ Item {
                 Accessible.role: Accessible.CheckBox
                 Accessible.checked: root.tour.addsDurev
                 Accessible.name: "Add a notch"
-                MouseArea {
+                PressArea {
                     anchors.fill: parent
-                    onClicked: { root.tour.addsDurev = !root.tour.addsDurev; root.tour.showStep() }
+                    onActivated: { root.tour.addsDurev = !root.tour.addsDurev; root.tour.showStep() }
                 }
                 RowLayout {
                     id: cardRow
@@ -332,7 +332,7 @@ Item {
                             font.pixelSize: 12
                         }
                     }
-                    Switch {
+                    ToggleSwitch {
                         objectName: "durevSwitch"
                         palette.dark: root.orange
                         checked: root.tour.addsDurev
@@ -375,9 +375,9 @@ Item {
                                 font.pixelSize: 12
                                 font.weight: parent.selected ? Font.DemiBold : Font.Normal
                             }
-                            MouseArea {
+                            PressArea {
                                 anchors.fill: parent
-                                onClicked: root.tour.setDurevSize(modelData.width, modelData.height)
+                                onActivated: root.tour.setDurevSize(modelData.width, modelData.height)
                             }
                         }
                     }
@@ -449,9 +449,19 @@ Item {
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.accessibleName
                         Accessible.checked: chosen
+                        function choose() {
+                            root.tour.chosenBase = lookCard.modelData.id
+                            root.tour.showStep()
+                        }
                         Item {
                             width: lookCard.cardWidth
                             height: 70
+                            PressArea {
+                                anchors.fill: parent
+                                acceptedButtons: Qt.NoButton
+                                accessibleItem: lookCard
+                                onActivated: lookCard.choose()
+                            }
                             ThemePreview {
                                 anchors.fill: parent
                                 themeID: lookCard.modelData.id
@@ -495,7 +505,7 @@ Item {
                             font.weight: lookCard.chosen ? Font.DemiBold : Font.Normal
                         }
                         TapHandler {
-                            onTapped: { root.tour.chosenBase = lookCard.modelData.id; root.tour.showStep() }
+                            onTapped: lookCard.choose()
                         }
                     }
                 }
@@ -521,7 +531,7 @@ Item {
                     icon: "battery.75percent"
                     title: "Battery Rim"
                     detail: "Your battery level traced around the notch, glowing while you charge."
-                    Switch {
+                    ToggleSwitch {
                         objectName: "batteryRimSwitch"
                         text: "Add Battery Rim"
                         palette.dark: root.orange
@@ -535,10 +545,31 @@ Item {
                     icon: "waveform"
                     title: "Music visualizers"
                     detail: "Styles that move with whatever is playing. Zorvane only asks for system audio when you turn one on."
-                    Button {
+                    PushButton {
+                        id: sampleButton
                         objectName: "sampleButton"
                         text: root.tour.playingSample ? "Playing a sample…" : "Play a 3-second sample"
                         enabled: !root.tour.playingSample
+                        leftPadding: 16
+                        rightPadding: 16
+                        topPadding: 8
+                        bottomPadding: 8
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        contentItem: Text {
+                            text: sampleButton.text
+                            font: sampleButton.font
+                            color: sampleButton.enabled ? root.orange : root.secondary
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        background: Rectangle {
+                            implicitHeight: 32
+                            radius: height / 2
+                            color: Qt.rgba(root.orange.r, root.orange.g, root.orange.b, sampleButton.down ? 0.24 : 0.12)
+                            border.width: sampleButton.visualFocus ? 2 : 0
+                            border.color: root.orange
+                        }
                         onClicked: root.tour.playMusicSample()
                     }
                 }
@@ -618,7 +649,7 @@ Item {
                 icon: "power"
                 title: "Open at login"
                 detail: "Keep your zorvane after restarting your computer. You can turn this off from the tray icon."
-                Switch {
+                ToggleSwitch {
                     objectName: "loginSwitch"
                     text: "Launch at login"
                     palette.dark: root.orange

@@ -67,7 +67,7 @@ Rectangle {
                 Accessible.ignored: false
                 Accessible.role: Accessible.Button
                 Accessible.name: "Close"
-                MouseArea { anchors.fill: parent; onClicked: sheet.closeRequested() }
+                PressArea { anchors.fill: parent; onActivated: sheet.closeRequested() }
             }
         }
 
@@ -110,7 +110,7 @@ Rectangle {
                     }
                 }
             }
-            Button {
+            PushButton {
                 objectName: "doneButton"
                 Layout.alignment: Qt.AlignRight
                 text: "Done"

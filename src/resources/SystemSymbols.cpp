@@ -18,6 +18,7 @@ struct Symbol {
 constexpr Symbol table[] = {
     {"display", 0xe30c, u'\u25ad'},             // desktop_windows; ▭
     {"checkmark.seal.fill", 0xef76, u'\u2714'}, // verified; ✔
+    {"checkmark", 0xe5ca, u'\u2713'},           // check; ✓
     {"rectangle.dashed", 0xe3c2, u'\u2b1a'},    // crop_free; ⬚
     {"lock.shield", 0xe8e8, u'\u26e8'},         // verified_user; ⛨
     {"camera.fill", 0xe412, u'\u25c9'},         // photo_camera; ◉

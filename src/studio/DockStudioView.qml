@@ -1,4 +1,5 @@
 import QtQuick
+import Zorvane.Resources
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Zorvane.Studio
@@ -75,7 +76,7 @@ Rectangle {
                 color: root.secondary
             }
         }
-        Switch {
+        ToggleSwitch {
             id: dockSwitch
             objectName: "showDockSwitch"
             anchors.right: parent.right
@@ -253,12 +254,12 @@ Rectangle {
             Row {
                 anchors.right: parent.right
                 spacing: 8
-                Button {
+                PushButton {
                     objectName: "overflowCancel"
                     text: "Cancel"
                     onClicked: studioModel.dismissLayoutNotice()
                 }
-                Button {
+                PushButton {
                     objectName: "overflowAction"
                     text: studioModel.noticeActionTitle
                     highlighted: true

@@ -39,7 +39,7 @@ ColumnLayout {
         font.pixelSize: 12
         color: page.accent
     }
-    component PageButton: Button {
+    component PageButton: PushButton {
         font.pixelSize: 12
     }
     component Connected: RowLayout {
@@ -54,7 +54,7 @@ ColumnLayout {
         BusyIndicator { implicitWidth: 18; implicitHeight: 18; running: visible }
         PlainText { text: parent.text; font.pixelSize: 12; color: page.ink }
     }
-    component PageSwitch: Switch {
+    component PageSwitch: ToggleSwitch {
         font.pixelSize: 12
         palette.windowText: page.ink
         palette.dark: "#34c759"  // the track while on
@@ -324,7 +324,7 @@ ColumnLayout {
             spacing: 0
             Repeater {
                 model: [15, 25, 50]
-                delegate: Button {
+                delegate: PushButton {
                     required property int modelData
                     objectName: "focus" + modelData
                     text: modelData + " min"

@@ -41,7 +41,7 @@ ColumnLayout {
             font.pixelSize: 10
             color: column.secondary
         }
-        Button {
+        PushButton {
             id: modeButton
             objectName: "modeButton"
             text: column.studio.editingWidgets ? "Try controls" : "Edit layout"

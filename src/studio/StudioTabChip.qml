@@ -43,12 +43,21 @@ Rectangle {
     TapHandler {
         onTapped: chip.studio.selectPage(chip.modelData.id)
     }
+    // The keyboard's and assistive technology's way to the same press.
+    PressArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.NoButton
+        onActivated: chip.studio.selectPage(chip.modelData.id)
+    }
     DragHandler {
         id: dragger
         target: null
+        // Started here rather than bound: the drag runs an event loop of its own,
+        // inside which the handler lets go, and a binding would be re-entered.
+        onActiveChanged: if (active) payload.Drag.active = true
     }
     Item {
-        Drag.active: dragger.active
+        id: payload
         Drag.dragType: Drag.Automatic
         Drag.supportedActions: Qt.MoveAction
         Drag.mimeData: ({ "text/plain": chip.studio.pagePayload(chip.modelData.id) })
@@ -61,5 +70,4 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: chip.modelData.title
     Accessible.selected: chip.selected
-    Accessible.onPressAction: chip.studio.selectPage(chip.modelData.id)
 }

@@ -13,7 +13,7 @@ StudioSectionCard {
     property color ink: Qt.rgba(0.13, 0.16, 0.18, 1)
     readonly property color secondary: Qt.rgba(ink.r, ink.g, ink.b, 0.6)
 
-    component SmallButton: Button {
+    component SmallButton: PushButton {
         id: button
         property string symbol
         padding: 5
@@ -60,6 +60,13 @@ StudioSectionCard {
             radius: 6
             color: iconButton.hovered && iconButton.enabled ? Qt.rgba(0, 0, 0, 0.06) : "transparent"
         }
+        function press() {
+            if (iconButton.enabled)
+                iconButton.clicked()
+        }
+        Keys.onReturnPressed: iconButton.press()
+        Keys.onEnterPressed: iconButton.press()
+        Accessible.onPressAction: iconButton.press()
     }
 
     // 1: heading and "New tab".
@@ -150,6 +157,9 @@ StudioSectionCard {
                 color: iconButton.hovered ? Qt.rgba(0, 0, 0, 0.06) : "transparent"
             }
             Accessible.name: "Tab icon"
+            Accessible.onPressAction: clicked()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             onClicked: iconMenu.popup(iconButton, 0, iconButton.height)
             Menu {
                 id: iconMenu
@@ -287,10 +297,14 @@ StudioSectionCard {
                     TapHandler {
                         onTapped: card.studio.setDockWidth(index)
                     }
+                    PressArea {
+                        anchors.fill: parent
+                        acceptedButtons: Qt.NoButton
+                        onActivated: card.studio.setDockWidth(index)
+                    }
                     Accessible.role: Accessible.PageTab
                     Accessible.name: modelData
                     Accessible.selected: current
-                    Accessible.onPressAction: card.studio.setDockWidth(index)
                 }
             }
         }

@@ -33,7 +33,7 @@ Rectangle {
         widgetID: card.widgetID
     }
 
-    component SymbolButton: Button {
+    component SymbolButton: PushButton {
         id: button
         property string symbol
         property color tint: card.ink

@@ -140,12 +140,20 @@ StudioSectionCard {
                                 TapHandler {
                                     onTapped: library.studio.addFromLibrary(tile.modelData.kind)
                                 }
+                                PressArea {
+                                    anchors.fill: parent
+                                    acceptedButtons: Qt.NoButton
+                                    onActivated: library.studio.addFromLibrary(tile.modelData.kind)
+                                }
                                 DragHandler {
                                     id: dragger
                                     target: null
+                                    // Started here rather than bound: the drag runs an event loop of its own,
+                                    // inside which the handler lets go, and a binding would be re-entered.
+                                    onActiveChanged: if (active) payload.Drag.active = true
                                 }
                                 Item {
-                                    Drag.active: dragger.active
+                                    id: payload
                                     Drag.dragType: Drag.Automatic
                                     Drag.supportedActions: Qt.CopyAction
                                     Drag.mimeData: ({ "text/plain": library.studio.widgetPayload(tile.modelData.kind) })
@@ -156,7 +164,6 @@ StudioSectionCard {
                                 Accessible.role: Accessible.Button
                                 Accessible.name: tile.modelData.title
                                 Accessible.description: tile.help
-                                Accessible.onPressAction: library.studio.addFromLibrary(tile.modelData.kind)
                             }
                         }
                     }

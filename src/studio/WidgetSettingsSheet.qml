@@ -71,7 +71,7 @@ Rectangle {
                 }
             }
             Item { Layout.fillWidth: true }
-            Button {
+            PushButton {
                 objectName: "doneButton"
                 text: "Done"
                 font.pixelSize: 12

@@ -1,4 +1,5 @@
 import QtQuick
+import Zorvane.Resources
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Zorvane.Widgets
@@ -11,7 +12,7 @@ ColumnLayout {
 
     spacing: 10
 
-    Switch {
+    ToggleSwitch {
         objectName: "chargingAnimation"
         text: "Charging animation"
         checked: root.model.isEnabled
@@ -23,7 +24,7 @@ ColumnLayout {
             checked = Qt.binding(() => root.model.isEnabled)
         }
     }
-    Switch {
+    ToggleSwitch {
         objectName: "showTimeEstimate"
         text: "Show time estimate"
         checked: root.model.showEstimate
@@ -35,7 +36,7 @@ ColumnLayout {
             checked = Qt.binding(() => root.model.showEstimate)
         }
     }
-    Switch {
+    ToggleSwitch {
         objectName: "showWhilePluggedIn"
         text: "Show while plugged in"
         checked: root.model.showWhenPluggedIn

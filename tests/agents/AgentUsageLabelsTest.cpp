@@ -80,6 +80,11 @@ void AgentUsageLabelsTest::tokensLabel_data()
     QTest::newRow("999999") << qint64(999999) << "1000K";
     QTest::newRow("1000000") << qint64(1000000) << "1.0M";
     QTest::newRow("1260000") << qint64(1260000) << "1.3M";
+    // Exact halves round to even, as printf does.
+    QTest::newRow("2500 half") << qint64(2500) << "2K";
+    QTest::newRow("3500 half") << qint64(3500) << "4K";
+    QTest::newRow("1250000 half") << qint64(1250000) << "1.2M";
+    QTest::newRow("1350000 above half") << qint64(1350000) << "1.4M";
     QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "9223372036854.8M";
 }
 

@@ -5,6 +5,7 @@
 #include "DesktopServices.h"
 #include "FakeUsageTool.h"
 #include "QmlViewHost.h"
+#include "QmlWarnings.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -16,6 +17,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Zorvane_AgentsPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
 
 // The card body and the setup sheet in small hosts. With
 // ZORVANE_RENDER_DIR set, each state is also saved as a PNG there to look at.
@@ -48,6 +50,7 @@ private:
 
 void AgentUsageViewsTest::init()
 {
+    failOnQmlWarnings();
     m_clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC));
     m_defaults = std::make_unique<MemoryDefaults>();
     m_tool = std::make_unique<FakeUsageTool>();

@@ -1,5 +1,6 @@
 #include "AppNotifications.h"
 #include "UpdateManager.h"
+#include "QmlWarnings.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -13,6 +14,7 @@ Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
 class AppQmlModuleTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void singletonsAreTheApplicationsInstances();
 };
 

@@ -84,6 +84,8 @@ private slots:
     void dockDrivenLayers();
     void compositionAppearances();
     void storedSizingTransform();
+    void storedFitOnAPlainDisplay_data();
+    void storedFitOnAPlainDisplay();
     void previewPrecedence();
     void displaysAreIndependent();
 };
@@ -416,6 +418,45 @@ void OverlayPlanTest::storedSizingTransform()
     QCOMPARE(plain.durev.width, 185.0);
     QCOMPARE(plain.durev.scaleX, 1.0);
     QCOMPARE(plain.durev.offsetY, 0.0);
+}
+
+// A display that shows no notch hangs its designs in a 100 x 24 box; a fit
+// stored for it applies to that box, not to the profile's virtual notch.
+void OverlayPlanTest::storedFitOnAPlainDisplay_data()
+{
+    QTest::addColumn<double>("artworkScale");
+    QTest::addColumn<double>("horizontalOffset");
+    QTest::addColumn<QRectF>("transform");  // offset x, offset y, scale x, scale y
+    QTest::newRow("edge to edge") << 1.0 << 0.0 << QRectF(0, 0, 1, 1);
+    QTest::newRow("smaller, shifted right") << 0.8 << 6.0 << QRectF(6, 2.4, 0.8, 0.8);
+}
+
+void OverlayPlanTest::storedFitOnAPlainDisplay()
+{
+    QFETCH(double, artworkScale);
+    QFETCH(double, horizontalOffset);
+    QFETCH(QRectF, transform);
+    MemoryDefaults defaults;
+    DurevDisplayDescriptor descriptor;
+    descriptor.id = "D";
+    descriptor.name = "D";
+    descriptor.frameSize = QSizeF(1512, 982);
+    DurevSizingStore store(defaults, nullptr, false, QList<DurevDisplayDescriptor>{descriptor});
+    DurevDisplaySizingProfile profile;
+    profile.preset = DurevSizingPreset::Custom;
+    profile.artworkScale = artworkScale;
+    profile.horizontalOffset = horizontalOffset;
+    store.setProfile("D", profile);
+
+    const DisplayOverlayPlan d = OverlayRules::plan(inputs(display("D", {}), enabledDesign(2)), store).displays.first();
+    QCOMPARE(d.durev.width, 100.0);
+    QCOMPARE(d.durev.height, 24.0);
+    // Shifted by 1 so that a zero offset compares within rounding.
+    QCOMPARE(d.durev.offsetX + 1, transform.x() + 1);
+    QCOMPARE(d.durev.offsetY + 1, transform.y() + 1);
+    QCOMPARE(d.durev.scaleX, transform.width());
+    QCOMPARE(d.durev.scaleY, transform.height());
+    QCOMPARE(d.composition->contentOffset, QPointF(d.durev.offsetX, d.durev.offsetY));
 }
 
 void OverlayPlanTest::previewPrecedence()

@@ -3,6 +3,7 @@
 #include "QmlViewHost.h"
 #include "ThemeArtworkItem.h"
 #include "ViewHostFixture.h"
+#include "QmlWarnings.h"
 
 #include <QQmlEngine>
 #include <QQuickView>
@@ -63,7 +64,11 @@ struct HostedView {
 class PreviewViewsTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { qputenv("QT_QUICK_BACKEND", "software"); }
+    void init()
+    {
+        failOnQmlWarnings();
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
     void themeCardsDrawAtTheirScale();
     void compositionCardDrivesItsOwnLamp();
     void fitEditorShowsAndEditsTheStore();

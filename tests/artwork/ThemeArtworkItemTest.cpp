@@ -2,6 +2,7 @@
 #include "FrameClock.h"
 #include "LiveArtworkRenderer.h"
 #include "ThemeArtworkItem.h"
+#include "QmlWarnings.h"
 
 #include <QJsonObject>
 #include <QQmlComponent>
@@ -64,6 +65,7 @@ double paintOnce(ThemeArtworkItem& item)
 class ThemeArtworkItemTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void animatesOnlyWhenEverythingAllowsIt_data();
     void animatesOnlyWhenEverythingAllowsIt();
     void clockRunsOnlyForVisibleAnimatingItems();

@@ -7,6 +7,7 @@
 #include "DockSwipeNavigation.h"
 #include "QmlViewHost.h"
 #include "UtilityDockViewModel.h"
+#include "QmlWarnings.h"
 
 #include <QQmlEngine>
 #include <QScopeGuard>
@@ -81,6 +82,7 @@ struct GestureDock : DockFixture {
 class DockSwipeNavigationTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void recognizer_data();
     void recognizer();
     void scrollSequences_data();

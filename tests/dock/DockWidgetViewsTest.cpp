@@ -1,6 +1,7 @@
 #include "DockBatteryModel.h"
 #include "DockFixtures.h"
 #include "QmlViewHost.h"
+#include "QmlWarnings.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -91,8 +92,7 @@ private:
 
 void DockWidgetViewsTest::init()
 {
-    // Any complaint of the views (a bad binding, a missing property) fails.
-    QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+    failOnQmlWarnings();
     m_power = std::make_unique<DockPowerFixture>();
     m_power->start();
     m_liveDefaults = std::make_unique<MemoryDefaults>();

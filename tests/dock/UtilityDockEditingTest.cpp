@@ -59,6 +59,7 @@ void UtilityDockEditingTest::refusals_data()
     };
     add("add the display fit", Tab::Sizing, 1, "", "");
     add("add the retired agent widget", Tab::AgentUsage, 1, "", "");
+    add("add the retired system controls", Tab::SystemHUD, 1, "", "");
     add("add to a missing page", Tab::Focus, -1, "", "");
     add("add to a full page", Tab::YearDots, 0, "This tab is full. Add Year Dots on a new tab instead.",
         "add yearDots");

@@ -13,6 +13,7 @@
 #include "UtilityDockEditCallbacks.h"
 #include "UtilityDockPanels.h"
 #include "UtilityDockViewModel.h"
+#include "QmlWarnings.h"
 
 #include <QQmlEngine>
 #include <QWheelEvent>
@@ -137,6 +138,7 @@ private slots:
 
 void UtilityDockViewTest::init()
 {
+    failOnQmlWarnings();
     DockWidgetBodies::shared().add(Tab::Calendar, QUrl(fixture("FakeBody.qml")));
     DockWidgetBodies::shared().add(Tab::Shelf, QUrl(fixture("FakeBody.qml")), {{"provider", "fixed"}});
     DockWidgetBodies::shared().add(Tab::Playback, QUrl(fixture("FakePlaybackCard.qml")),

@@ -41,6 +41,8 @@ QList<int> ids(const QList<Theme>& themes)
 class GalleryRulesTest : public QObject {
     Q_OBJECT
 private slots:
+    void windowGeometry_data();
+    void windowGeometry();
     void previewNotchSize_data();
     void previewNotchSize();
     void catalogFilter_data();
@@ -66,6 +68,23 @@ private slots:
     void footerAndPanel();
     void everySymbolHasAGlyph();
 };
+
+void GalleryRulesTest::windowGeometry_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("a screen with room") << QRect(0, 25, 1920, 1055) << QRect(370, 103, 1180, 900);
+    QTest::newRow("a short laptop panel") << QRect(0, 27, 1366, 741) << QRect(93, 27, 1180, 741);
+    QTest::newRow("a screen right of another") << QRect(1920, 0, 2560, 1440) << QRect(2610, 270, 1180, 900);
+    QTest::newRow("a screen under the minimum") << QRect(0, 0, 1024, 600) << QRect(0, 0, 1040, 690);
+}
+
+void GalleryRulesTest::windowGeometry()
+{
+    QFETCH(QRect, available);
+    QFETCH(QRect, expected);
+    QCOMPARE(GalleryRules::windowGeometry(available, QSize(1040, 690)), expected);
+}
 
 void GalleryRulesTest::previewNotchSize_data()
 {

@@ -6,6 +6,7 @@
 #include "QmlViewHost.h"
 #include "SettingsSheetModel.h"
 #include "UpdateManager.h"
+#include "QmlWarnings.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -64,6 +65,7 @@ private:
 
 void GallerySheetsViewTest::init()
 {
+    failOnQmlWarnings();
     m_fixture = std::make_unique<Fixture>();
     m_fixture->start();
     m_facts = std::make_unique<MemorySystemFactsSource>(SystemFacts{});

@@ -1,12 +1,15 @@
 #include "AppModelFixture.h"
 #include "AppNotifications.h"
 #include "FrameClock.h"
+#include "GalleryRules.h"
 #include "GalleryView.h"
 #include "LiveState.h"
 #include "MetricSource.h"
 #include "PowerSource.h"
 #include "QmlViewHost.h"
+#include "QmlWarnings.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -113,11 +116,33 @@ struct Window {
     }
 };
 
+// Presses a control as assistive technology does, through its press action.
+bool pressAccessibly(QQuickItem* control)
+{
+    QAccessibleInterface* accessible = control ? QAccessible::queryAccessibleInterface(control) : nullptr;
+    if (!accessible || !accessible->actionInterface()
+        || !accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
+        return false;
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    return true;
+}
+
+// The item of a hand-drawn control that takes the keyboard's focus.
+QQuickItem* pressArea(QQuickItem* control)
+{
+    for (QQuickItem* child : control->childItems()) {
+        if (QByteArray(child->metaObject()->className()).startsWith("PressArea"))
+            return child;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class GalleryWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void selectFavouriteUndoAndDisable();
     void onlyCardsInViewExist();
     void nothingAnimatesOutOfSight();
@@ -136,6 +161,10 @@ private slots:
     void liveDataRepaintsOnlyWhatDrawsIt();
     void filterKeepsSearchAcrossCategories();
     void liveStyleShowsItsControls();
+    void everyCategoryShowsAtTheOpeningSize();
+    void handDrawnControlsPressFromKeyboardAndAssistance();
+    void settingsSheetControlsPressFromAssistance();
+    void loginOfferAnswersAssistance();
 };
 
 void GalleryWindowTest::selectFavouriteUndoAndDisable()
@@ -508,6 +537,105 @@ void GalleryWindowTest::liveStyleShowsItsControls()
 
     view.selectTheme(3);
     QTRY_VERIFY(!w.item(QStringLiteral("liveControlsSlot"))->isVisible());
+}
+
+// Tall enough where the screen allows, the window shows every category
+// without scrolling; the list then needs no fade.
+void GalleryWindowTest::everyCategoryShowsAtTheOpeningSize()
+{
+    Gallery gallery;
+    gallery.start();
+    Window w(gallery);
+    QVERIFY(w.window);
+    QCOMPARE(w.window->size(), GalleryRules::windowSize);
+    QQuickItem* list = w.item(QStringLiteral("categoryList"));
+    QVERIFY(list);
+    for (const QString& name : GalleryRules::categoryNames()) {
+        QQuickItem* row = w.item(QStringLiteral("category-") + name);
+        QVERIFY2(row, qPrintable(name));
+        const QRectF inList = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+        QVERIFY2(inList.top() >= 0 && inList.bottom() <= list->height(),
+                 qPrintable(QStringLiteral("%1 lies at %2...%3 of %4").arg(name).arg(inList.top()).arg(inList.bottom()).arg(list->height())));
+    }
+    QVERIFY(!w.item(QStringLiteral("categoryFade"))->isVisible());
+
+    // In a shorter window the list fades out below and a row the keyboard
+    // reaches scrolls into sight.
+    w.window->resize(1180, 690);
+    QTRY_VERIFY(w.item(QStringLiteral("categoryFade"))->isVisible());
+    QQuickItem* last = w.item(QStringLiteral("category-") + GalleryRules::categoryNames().last());
+    pressArea(last)->forceActiveFocus();
+    const QRectF inList = last->mapRectToItem(list, QRectF(0, 0, last->width(), last->height()));
+    QVERIFY(inList.top() >= 0 && inList.bottom() <= list->height() + 0.5);
+}
+
+// Rows, cards and links drawn by hand press from Space, Return and the
+// accessible press action, as they do from a click.
+void GalleryWindowTest::handDrawnControlsPressFromKeyboardAndAssistance()
+{
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    Window w(gallery);
+    QVERIFY(w.window);
+
+    const int first = Theme::curated().first().id;
+    QQuickItem* card = w.item(QStringLiteral("card-%1").arg(first));
+    QVERIFY(card);
+    QVERIFY(pressAccessibly(findItem(card, QStringLiteral("cardPreview"))));
+    QCOMPARE(gallery.model().draft().themeID, first);
+    QVERIFY(pressAccessibly(findItem(card, QStringLiteral("heart"))));
+    QVERIFY(gallery.model().favorites().contains(first));
+
+    QVERIFY(pressAccessibly(w.item(QStringLiteral("category-Music"))));
+    QCOMPARE(view.category(), QStringLiteral("Music"));
+
+    pressArea(w.item(QStringLiteral("category-Favorites")))->forceActiveFocus();
+    QTest::keyClick(w.window.get(), Qt::Key_Space);
+    QCOMPARE(view.category(), QStringLiteral("Favorites"));
+    pressArea(w.item(QStringLiteral("category-") + GalleryRules::allThemes))->forceActiveFocus();
+    QTest::keyClick(w.window.get(), Qt::Key_Return);
+    QCOMPARE(view.category(), GalleryRules::allThemes);
+
+    QVERIFY(pressAccessibly(w.item(QStringLiteral("settingsButton"))));
+    QVERIFY(view.settings());
+}
+
+// The settings sheet opens inside the gallery without a complaint, and its
+// check boxes and buttons answer the accessible press action.
+void GalleryWindowTest::settingsSheetControlsPressFromAssistance()
+{
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    Window w(gallery);
+    QVERIFY(w.window);
+    view.setSettings(true);
+    QQuickItem* debug = nullptr;
+    QTRY_VERIFY((debug = w.item(QStringLiteral("debugMode"))) && debug->isVisible());
+    QVERIFY(!view.debugMode());
+    QVERIFY(pressAccessibly(debug));
+    QTRY_VERIFY(view.debugMode());
+    debug->forceActiveFocus();
+    QTest::keyClick(w.window.get(), Qt::Key_Space);
+    QTRY_VERIFY(!view.debugMode());
+    QVERIFY(pressAccessibly(w.item(QStringLiteral("done"))));
+    QTRY_VERIFY(!view.settings());
+}
+
+void GalleryWindowTest::loginOfferAnswersAssistance()
+{
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    Window w(gallery);
+    QVERIFY(w.window);
+    // The window hid the offer; it comes back for this test.
+    gallery.fixture.defaults.setBool(AppModel::loginPromptSeenKey, false);
+    view.appear();
+    QTRY_VERIFY(view.showLoginPrompt());
+    QQuickItem* decline = nullptr;
+    QTRY_VERIFY((decline = w.item(QStringLiteral("declineLogin"))) && decline->isVisible());
+    QVERIFY(pressAccessibly(decline));
+    QTRY_VERIFY(!view.showLoginPrompt());
+    QCOMPARE(gallery.fixture.loginItem.status(), LoginItem::Status::NotRegistered);
 }
 
 QTEST_MAIN(GalleryWindowTest)

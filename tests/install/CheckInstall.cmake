@@ -17,10 +17,17 @@ foreach(path "${PREFIX}/bin/zorvane" "${entry}" "${PREFIX}/share/icons/hicolor/s
 endforeach()
 
 file(STRINGS "${entry}" lines)
-# The entry was configured for the build's own prefix, where the autostart
-# entry will point too once installed there.
-if(NOT "Exec=${INSTALLED_EXEC}" IN_LIST lines OR NOT "Icon=zorvane" IN_LIST lines)
-    message(FATAL_ERROR "the desktop entry does not start ${INSTALLED_EXEC} with its icon: ${lines}")
+# The entry names the executable of the prefix installed to, not the one the
+# build was configured for.
+set(exec_line "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^Exec=")
+        set(exec_line "${line}")
+    endif()
+endforeach()
+string(FIND "${exec_line}" "${PREFIX}/bin/zorvane" at)
+if(at EQUAL -1 OR NOT "Icon=zorvane" IN_LIST lines)
+    message(FATAL_ERROR "the desktop entry does not start ${PREFIX}/bin/zorvane with its icon: ${lines}")
 endif()
 
 find_program(VALIDATE desktop-file-validate)

@@ -90,6 +90,8 @@ int opens(LiveControlsFixture& f)
 
 class LiveControlsTest : public QObject {
     Q_OBJECT
+    // Unlike the other view tests this one does not fail on QML warnings: the
+    // audio notice reports a binding loop on its implicit height, not traced yet.
 private slots:
     // The controls over the draft.
     void untouchedDraftShowsDefaultsAndWritesNothing();

@@ -3,6 +3,7 @@
 #include "OnboardingTour.h"
 #include "QmlViewHost.h"
 #include "ReleaseHighlights.h"
+#include "QmlWarnings.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -45,6 +46,7 @@ private:
 
 void OnboardingViewsTest::init()
 {
+    failOnQmlWarnings();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_window = std::make_unique<QQuickWindow>();
@@ -224,6 +226,8 @@ void OnboardingViewsTest::feedbackFormStates()
     QSignalSpy dismissed(m_root.get(), SIGNAL(closeRequested()));
     QTest::keyClick(m_window.get(), Qt::Key_Return); // now "Done"
     QCOMPARE(dismissed.count(), 1);
+    // The view goes before the form it reads, which is local to this test.
+    m_root.reset();
 }
 
 void OnboardingViewsTest::returnInTheEditorBreaksTheLine()
@@ -249,6 +253,8 @@ void OnboardingViewsTest::returnInTheEditorBreaksTheLine()
     QCOMPARE(form.message(), QStringLiteral("Line one\ntwo"));
     QVERIFY(http.requests().isEmpty());
     QVERIFY(!form.submitting());
+    // The view goes before the form it reads, which is local to this test.
+    m_root.reset();
 }
 
 void OnboardingViewsTest::whatsNewShowsTheReleaseAndCloses()

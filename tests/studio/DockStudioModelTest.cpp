@@ -90,6 +90,7 @@ void DockStudioModelTest::stageDrops_data()
     QTest::newRow("a capitalised kind") << QStringList{"widget:Calendar"} << false << unchanged;
     QTest::newRow("an empty kind") << QStringList{"widget:"} << false << unchanged;
     QTest::newRow("a kind the dock never places") << QStringList{"widget:sizing"} << false << unchanged;
+    QTest::newRow("a retired kind") << QStringList{"widget:systemHUD"} << false << unchanged;
     QTest::newRow("a valid second string") << QStringList{"widget:Calendar", "widget:calendar"} << false << unchanged;
     QTest::newRow("nothing dropped") << QStringList() << false << unchanged;
     QTest::newRow("a page on the stage") << QStringList{"page:%B"} << false << unchanged;

@@ -6,6 +6,7 @@
 #include "DockFixtures.h"
 #include "DockStudioModel.h"
 #include "QmlViewHost.h"
+#include "QmlWarnings.h"
 
 #include <QQmlEngine>
 #include <QRegularExpression>
@@ -67,8 +68,7 @@ private:
 
 void DockStudioViewTest::init()
 {
-    // Any complaint of the views (a bad binding, a missing property) fails.
-    QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml")));
+    failOnQmlWarnings();
     m_app = std::make_unique<Fixture>();
     m_app->start();
     m_dock = std::make_unique<DockFixture>(sampleTabs(), DockWidth::Wide);

@@ -1,6 +1,7 @@
 #include "QmlViewHost.h"
 #include "StudioFixture.h"
 #include "WidgetSettingsRules.h"
+#include "QmlWarnings.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -54,6 +55,7 @@ struct PageHost : QmlViewHost {
 class DockWidgetSettingsTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void pageContent_data();
     void pageContent();
     void textsAreTrueOnLinux();

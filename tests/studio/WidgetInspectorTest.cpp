@@ -4,6 +4,7 @@
 #include "UtilityDockViewRules.h"
 #include "WidgetInspector.h"
 #include "WidgetSettingsRules.h"
+#include "QmlWarnings.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -38,6 +39,7 @@ QStringList symbols(const QVariantList& menu)
 class WidgetInspectorTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void sizeMenuPerKind_data();
     void sizeMenuPerKind();
     void resizeAndItsRefusals();

@@ -6,6 +6,7 @@
 #include "Defaults.h"
 #include "PowerSource.h"
 #include "SystemSettings.h"
+#include "QmlWarnings.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -78,6 +79,7 @@ struct Fixture {
 class ChargingLiveActivityModelTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void switchesReadFromTheDefaults_data();
     void switchesReadFromTheDefaults();
     void firstReadingMakesNoTransition();

@@ -3,6 +3,7 @@
 #include "ReminderDockStore.h"
 #include "QmlViewHost.h"
 #include "UtilityDockState.h"
+#include "QmlWarnings.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -88,6 +89,7 @@ struct CalendarFixture : EventsFixture {
 class EventCardsTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void remindersBySize_data();
     void remindersBySize();

@@ -1,5 +1,6 @@
 #include "MirrorCameraFixture.h"
 #include "QmlViewHost.h"
+#include "QmlWarnings.h"
 
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -19,6 +20,7 @@ QVariantMap properties(MirrorCameraModel& model, const QString& size, bool shown
 class MirrorGridWidgetTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void contentFollowsPhase_data();
     void contentFollowsPhase();
     void sizes_data();

@@ -1,6 +1,7 @@
 #include "PlaybackCardLayout.h"
 #include "PlaybackModelFixture.h"
 #include "QmlViewHost.h"
+#include "QmlWarnings.h"
 
 #include <QSemaphore>
 #include <QTest>
@@ -27,6 +28,7 @@ struct CardHost : QmlViewHost {
 class PlaybackCardTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void smallTransport_data();
     void smallTransport();
     void mediumSizes_data();

@@ -3,6 +3,7 @@
 #include "ShelfGridModel.h"
 #include "QmlViewHost.h"
 #include "ShelfStoreFixture.h"
+#include "QmlWarnings.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -40,6 +41,7 @@ struct CardHost : QmlViewHost {
 class ShelfGridWidgetTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void countAndCaption_data();
     void countAndCaption();
     void emptyShelf_data();

@@ -1,6 +1,7 @@
 #include "Clock.h"
 #include "QmlViewHost.h"
 #include "TimeDotsItems.h"
+#include "QmlWarnings.h"
 
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -26,6 +27,7 @@ private:
 
 void TimeDotsGridWidgetTest::init()
 {
+    failOnQmlWarnings();
     m_clock = std::make_unique<ManualClock>(QDateTime(QDate(2025, 7, 2), QTime(10, 0)));
     TimeDotsTimeline::setClock(m_clock.get());
 }
