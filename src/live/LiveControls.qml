@@ -197,18 +197,34 @@ ColumnLayout {
         width: Math.min(360, parent ? parent.width - 24 : 360)
         modal: true
         visible: root.confirmAudio
-        title: "Connect system audio?"
+        // The title sits in the content: the style's title bar loops on the
+        // dialog's implicit height while the text below rewraps.
         onClosed: root.confirmAudio = false
         onAccepted: root.controls.connectAudio()
 
-        Text {
-            // The notice's width is set, not taken from its content, so the
-            // text can follow it without a loop.
+        Column {
             width: audioNotice.availableWidth
-            wrapMode: Text.WordWrap
-            font.pixelSize: LiveStyle.body
-            color: LiveStyle.ink
-            text: "Zorvane reads the sound of your default output through PulseAudio or PipeWire. Linux asks no permission for this; your desktop may show that an application is recording. Zorvane reads audio samples only to animate these lights. It does not use your microphone, save recordings, or receive video frames. You can disconnect at any time."
+            spacing: 12
+            Text {
+                id: noticeTitle
+                objectName: "noticeTitle"
+                Accessible.role: Accessible.Heading
+                width: parent.width
+                elide: Text.ElideRight
+                text: "Connect system audio?"
+                font.bold: true
+                font.pixelSize: LiveStyle.body
+                color: LiveStyle.ink
+            }
+            Text {
+                // The notice's width is set, not taken from its content, so the
+                // text can follow it without a loop.
+                width: parent.width
+                wrapMode: Text.WordWrap
+                font.pixelSize: LiveStyle.body
+                color: LiveStyle.ink
+                text: "Zorvane reads the sound of your default output through PulseAudio or PipeWire. Linux asks no permission for this; your desktop may show that an application is recording. Zorvane reads audio samples only to animate these lights. It does not use your microphone, save recordings, or receive video frames. You can disconnect at any time."
+            }
         }
 
         footer: DialogButtonBox {

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include "QmlWarnings.h"
 
 #include <limits>
 
@@ -90,9 +91,8 @@ int opens(LiveControlsFixture& f)
 
 class LiveControlsTest : public QObject {
     Q_OBJECT
-    // Unlike the other view tests this one does not fail on QML warnings: the
-    // audio notice reports a binding loop on its implicit height, not traced yet.
 private slots:
+    void init() { failOnQmlWarnings(); }
     // The controls over the draft.
     void untouchedDraftShowsDefaultsAndWritesNothing();
     void writesAreNormalisedAndSaved_data();
