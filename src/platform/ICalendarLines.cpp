@@ -47,7 +47,8 @@ QList<Line> split(const QByteArray& text)
         qsizetype nameEnd = 0;
         while (nameEnd < u.size() && u[nameEnd] != ';' && u[nameEnd] != ':')
             ++nameEnd;
-        line.name = u.left(nameEnd).toUpper();
+        // libical takes a line without ':' or ';' for no property at all.
+        line.name = nameEnd < u.size() ? u.left(nameEnd).toUpper() : QByteArray();
         // Parameter values may hold a colon inside quotes.
         bool quoted = false;
         for (qsizetype i = nameEnd; i < u.size(); ++i) {
@@ -78,11 +79,29 @@ QByteArray withoutStrayEnds(const QByteArray& text)
             const qsizetype newline = text.indexOf('\n', end);
             end = newline < 0 ? text.size() : newline + 1;
         } while (end < text.size() && (text[end] == ' ' || text[end] == '\t'));
-        qsizetype nameEnd = at;
-        while (nameEnd < end && text[nameEnd] != ';' && text[nameEnd] != ':' && text[nameEnd] != '\r'
-               && text[nameEnd] != '\n')
-            ++nameEnd;
-        const QByteArrayView name = QByteArrayView(text).sliced(at, nameEnd - at);
+        // The name as libical sees it, with any folds inside it taken out;
+        // only a name of up to five letters ended by ':' or ';' can be BEGIN
+        // or END.
+        char letters[6];
+        qsizetype length = 0;
+        bool named = false;
+        for (qsizetype i = at; i < end && length < qsizetype(sizeof letters);) {
+            const char c = text[i];
+            if (c == '\r' && i + 2 < end && text[i + 1] == '\n' && (text[i + 2] == ' ' || text[i + 2] == '\t')) {
+                i += 3;
+            } else if (c == '\n' && i + 1 < end && (text[i + 1] == ' ' || text[i + 1] == '\t')) {
+                i += 2;
+            } else if (c == ';' || c == ':') {
+                named = true;
+                break;
+            } else if (c == '\r' || c == '\n') {
+                break;
+            } else {
+                letters[length++] = c;
+                ++i;
+            }
+        }
+        const QByteArrayView name(letters, named ? length : 0);
         if (nameIs(name, "BEGIN")) {
             ++depth;
         } else if (nameIs(name, "END")) {

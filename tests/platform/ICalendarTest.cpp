@@ -371,6 +371,8 @@ void ICalendarTest::strayEndLinesAreDroppedQuietly_data()
     QTest::newRow("before the calendar") << "END:VTODO\r\nBEGIN:VCALENDAR\r\n" + todo + "END:VCALENDAR\r\n";
     QTest::newRow("after it") << "BEGIN:VCALENDAR\r\n" + todo + "END:VCALENDAR\r\nEND:VCALENDAR\r\nend:vevent\n";
     QTest::newRow("one too many inside") << "BEGIN:VCALENDAR\r\n" + todo + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    QTest::newRow("folded, with parameters")
+        << "E\r\n ND;X=1:VTODO\r\nBEGIN:VCALENDAR\r\n" + todo + "END:VCALENDAR\r\n";
 }
 
 void ICalendarTest::strayEndLinesAreDroppedQuietly()
