@@ -5,6 +5,7 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -217,6 +218,14 @@ qint64 wallSeconds(const Moment& m)
     return QDateTime(m.date, m.time, Qt::UTC).toSecsSinceEpoch();
 }
 
+qint64 secondsBetween(const icaltimetype& a, const icaltimetype& b)
+{
+    auto wall = [](const icaltimetype& t) {
+        return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, std::min(t.second, 59)), Qt::UTC);
+    };
+    return wall(a).secsTo(wall(b));
+}
+
 // The wall time `seconds` later on a clock without changes; t itself when
 // that lies outside the calendar.
 icaltimetype shifted(icaltimetype t, qint64 seconds)
@@ -233,6 +242,37 @@ icaltimetype shifted(icaltimetype t, qint64 seconds)
     t.minute = wall.time().minute();
     t.second = wall.time().second();
     return t;
+}
+
+// The start of the first day from `from` on that a faster-than-daily rule's
+// day filters allow, before `until`; `from` itself when it has none, nothing
+// when no day is allowed. libical steps through every second or minute of the
+// days its filters exclude, so those days are passed over a day at a time.
+std::optional<icaltimetype> firstAllowedDay(const icalrecurrencetype& rule, icaltimetype from,
+                                            const icaltimetype& until)
+{
+    icalrecurrencetype daily;
+    icalrecurrencetype_clear(&daily);
+    daily.freq = ICAL_DAILY_RECURRENCE;
+    std::copy(std::begin(rule.by_month), std::end(rule.by_month), std::begin(daily.by_month));
+    std::copy(std::begin(rule.by_month_day), std::end(rule.by_month_day), std::begin(daily.by_month_day));
+    std::copy(std::begin(rule.by_year_day), std::end(rule.by_year_day), std::begin(daily.by_year_day));
+    std::copy(std::begin(rule.by_day), std::end(rule.by_day), std::begin(daily.by_day));
+    if (!hasByParts(daily))
+        return from;
+    daily.until = until;
+    icaltimetype day = from;
+    day.hour = day.minute = day.second = 0;
+    icalrecur_iterator* it = icalrecur_iterator_new(daily, day);
+    if (!it) {
+        icalerror_clear_errno();
+        return from;
+    }
+    const icaltimetype allowed = icalrecur_iterator_next(it);
+    icalrecur_iterator_free(it);
+    if (icaltime_is_null_time(allowed))
+        return std::nullopt;
+    return icaltime_compare(allowed, from) > 0 ? allowed : from;
 }
 
 icalrecur_iterator* boundedIterator(icalrecurrencetype rule, const icaltimetype& dtstart, const icaltimetype& end)
@@ -467,7 +507,16 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
                 first = shifted(first, skip * step);
             }
         }
-        icalrecur_iterator* it = ended ? nullptr : boundedIterator(rule, first, wallTime(wallMoment(to, s.start)));
+        const icaltimetype last = wallTime(wallMoment(to, s.start));
+        if (const qint64 step = stepSeconds(rule); step > 0 && !ended && !s.start.isDay()) {
+            // Days the rule never allows are passed over before libical
+            // steps through them; a counted rule can only be dropped whole.
+            if (const auto day = firstAllowedDay(rule, first, last); !day)
+                ended = true;
+            else if (rule.count == 0 && icaltime_compare(*day, first) > 0)
+                first = shifted(first, (secondsBetween(first, *day) + step - 1) / step * step);
+        }
+        icalrecur_iterator* it = ended ? nullptr : boundedIterator(rule, first, last);
         if (!it) {
             consider(s.start);
         } else {

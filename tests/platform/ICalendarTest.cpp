@@ -344,6 +344,11 @@ void ICalendarTest::fastRulesReachTheWindow_data()
     QTest::newRow("wall time in a zone")
         << QByteArray("DTSTART;TZID=Europe/Berlin:20200101T001500\nRRULE:FREQ=MINUTELY;INTERVAL=90\n") << 15 * 16 + 1
         << utc(2026, 3, 16, 0, 45);
+    QTest::newRow("every second of the 20th, days before it passed over")
+        << QByteArray("DTSTART:20260301T000000Z\nRRULE:FREQ=SECONDLY;BYMONTHDAY=20\n") << ICalendar::maximumOccurrences
+        << utc(2026, 3, 20);
+    QTest::newRow("a day that never comes")
+        << QByteArray("DTSTART:20260301T000000Z\nRRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\n") << 0 << QDateTime();
     QTest::newRow("a count used up before the window")
         << QByteArray("DTSTART:19000101T000000Z\nRRULE:FREQ=MINUTELY;COUNT=10\n") << 0 << QDateTime();
     QTest::newRow("a count with filters is counted from the start")
