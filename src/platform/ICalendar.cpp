@@ -1,8 +1,12 @@
 #include "ICalendar.h"
 
+#include "ICalendarLines.h"
+
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <memory>
 
 namespace ICalendar {
@@ -24,12 +28,35 @@ void quietErrors()
     (void)once;
 }
 
+// Held by every entry point. libical keeps the strings it hands out in a
+// ring of up to 2,500 buffers per thread; on the way out of the outermost
+// call the ring is freed, so nothing of a file stays behind between reads.
+class LibicalCall {
+public:
+    LibicalCall()
+    {
+        quietErrors();
+        ++depth;
+    }
+    ~LibicalCall()
+    {
+        icalerror_clear_errno();
+        if (--depth == 0)
+            icalmemory_free_ring();
+    }
+    LibicalCall(const LibicalCall&) = delete;
+    LibicalCall& operator=(const LibicalCall&) = delete;
+
+private:
+    static thread_local int depth;
+};
+thread_local int LibicalCall::depth = 0;
+
 ComponentPtr parse(const QByteArray& text)
 {
-    quietErrors();
     if (text.size() > maximumFileSize || text.contains('\0'))
         return {};
-    ComponentPtr root(icalparser_parse_string(text.constData()));
+    ComponentPtr root(icalparser_parse_string(ICalendarLines::withoutStrayEnds(text).constData()));
     icalerror_clear_errno();
     if (!root)
         return {};
@@ -140,15 +167,6 @@ icaltimetype utcNow(const QDateTime& now)
     return icaltime_from_timet_with_zone(now.toSecsSinceEpoch(), 0, icaltimezone_get_utc_timezone());
 }
 
-void replaceProperty(icalcomponent* c, icalproperty_kind kind, icalproperty* replacement)
-{
-    while (icalproperty* old = icalcomponent_get_first_property(c, kind)) {
-        icalcomponent_remove_property(c, old);
-        icalproperty_free(old);
-    }
-    icalcomponent_add_property(c, replacement);
-}
-
 QByteArray serialize(icalcomponent* root)
 {
     char* out = icalcomponent_as_ical_string_r(root);
@@ -161,14 +179,12 @@ QByteArray serialize(icalcomponent* root)
 // for as many steps as that takes: an impossible rule (every second of the
 // 30th of February) would search for centuries inside one call. So every
 // search ends at an UNTIL no later than `end`, and a rule repeating more often
-// than daily may not have to cross more than this many of its steps.
+// than daily stops after this many of its steps: what it found by then stands.
 constexpr qint64 maximumSearchSteps = 50'000;
 
-icalrecur_iterator* boundedIterator(icalrecurrencetype rule, const icaltimetype& dtstart, qint64 spanSeconds,
-                                    const icaltimetype& end)
+// The length of one step of a rule faster than daily; 0 for the others.
+qint64 stepSeconds(const icalrecurrencetype& rule)
 {
-    if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, end) > 0)
-        rule.until = end;
     qint64 unit = 0;
     switch (rule.freq) {
     case ICAL_SECONDLY_RECURRENCE:
@@ -183,9 +199,94 @@ icalrecur_iterator* boundedIterator(icalrecurrencetype rule, const icaltimetype&
     default:
         break;
     }
-    // A day has no seconds to step through: libical would never move on.
-    if (unit > 0 && (dtstart.is_date || spanSeconds / (unit * std::max<qint64>(1, rule.interval)) > maximumSearchSteps))
-        return nullptr;
+    return unit * std::max<qint64>(1, rule.interval);
+}
+
+bool hasByParts(const icalrecurrencetype& rule)
+{
+    for (const short* part : {rule.by_second, rule.by_minute, rule.by_hour, rule.by_day, rule.by_month_day,
+                              rule.by_year_day, rule.by_week_no, rule.by_month, rule.by_set_pos}) {
+        if (part[0] != ICAL_RECURRENCE_ARRAY_MAX)
+            return true;
+    }
+    return false;
+}
+
+// Wall-clock seconds, counted as if the wall clock had no zone.
+qint64 wallSeconds(const Moment& m)
+{
+    return QDateTime(m.date, m.time, Qt::UTC).toSecsSinceEpoch();
+}
+
+qint64 secondsBetween(const icaltimetype& a, const icaltimetype& b)
+{
+    auto wall = [](const icaltimetype& t) {
+        return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, std::min(t.second, 59)), Qt::UTC);
+    };
+    return wall(a).secsTo(wall(b));
+}
+
+// The wall time `seconds` later on a clock without changes; t itself when
+// that lies outside the calendar.
+icaltimetype shifted(icaltimetype t, qint64 seconds)
+{
+    const QDateTime wall =
+        QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, std::min(t.second, 59)), Qt::UTC)
+            .addSecs(seconds);
+    if (!wall.isValid() || wall.date().year() < 1 || wall.date().year() > 9999)
+        return t;
+    t.year = wall.date().year();
+    t.month = wall.date().month();
+    t.day = wall.date().day();
+    t.hour = wall.time().hour();
+    t.minute = wall.time().minute();
+    t.second = wall.time().second();
+    return t;
+}
+
+// The start of the first day from `from` on that a faster-than-daily rule's
+// day filters allow, before `until`; `from` itself when it has none, nothing
+// when no day is allowed. libical steps through every second or minute of the
+// days its filters exclude, so those days are passed over a day at a time.
+std::optional<icaltimetype> firstAllowedDay(const icalrecurrencetype& rule, icaltimetype from,
+                                            const icaltimetype& until)
+{
+    icalrecurrencetype daily;
+    icalrecurrencetype_clear(&daily);
+    daily.freq = ICAL_DAILY_RECURRENCE;
+    std::copy(std::begin(rule.by_month), std::end(rule.by_month), std::begin(daily.by_month));
+    std::copy(std::begin(rule.by_month_day), std::end(rule.by_month_day), std::begin(daily.by_month_day));
+    std::copy(std::begin(rule.by_year_day), std::end(rule.by_year_day), std::begin(daily.by_year_day));
+    std::copy(std::begin(rule.by_day), std::end(rule.by_day), std::begin(daily.by_day));
+    if (!hasByParts(daily))
+        return from;
+    daily.until = until;
+    icaltimetype day = from;
+    day.hour = day.minute = day.second = 0;
+    icalrecur_iterator* it = icalrecur_iterator_new(daily, day);
+    if (!it) {
+        icalerror_clear_errno();
+        return from;
+    }
+    const icaltimetype allowed = icalrecur_iterator_next(it);
+    icalrecur_iterator_free(it);
+    if (icaltime_is_null_time(allowed))
+        return std::nullopt;
+    return icaltime_compare(allowed, from) > 0 ? allowed : from;
+}
+
+icalrecur_iterator* boundedIterator(icalrecurrencetype rule, const icaltimetype& dtstart, const icaltimetype& end)
+{
+    if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, end) > 0)
+        rule.until = end;
+    if (const qint64 step = stepSeconds(rule); step > 0) {
+        // A day has no seconds to step through: libical would never move on.
+        if (dtstart.is_date)
+            return nullptr;
+        const icaltimetype last = shifted(dtstart, step * maximumSearchSteps);
+        if (icaltime_compare(last, dtstart) > 0 && icaltime_compare(rule.until, last) > 0)
+            rule.until = last;
+    }
     return icalrecur_iterator_new(rule, dtstart);
 }
 
@@ -199,8 +300,6 @@ Occurrence occurrenceAt(const EventSeries& s, const Moment& start, const QString
     return o;
 }
 
-// The text about to replace a file must read back with its to-do in it.
-std::optional<QByteArray> checked(const QByteArray& text, QString* error);
 
 bool overlaps(const Occurrence& o, const QDateTime& from, const QDateTime& to)
 {
@@ -284,6 +383,7 @@ QDateTime Moment::instant() const
 
 std::optional<Contents> read(const QByteArray& bytes)
 {
+    const LibicalCall call;
     ComponentPtr root = parse(bytes);
     if (!root)
         return std::nullopt;
@@ -357,6 +457,7 @@ std::optional<Contents> read(const QByteArray& bytes)
 
 QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const QDateTime& to)
 {
+    const LibicalCall call;
     QList<Occurrence> out;
     if (s.cancelled || s.durationSeconds < 0 || s.durationDays < 0)
         return out;
@@ -375,7 +476,6 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
     icalrecurrencetype rule;
     bool repeats = false;
     if (!s.rule.isEmpty()) {
-        quietErrors();
         rule = icalrecurrencetype_from_string(s.rule.constData());
         icalerror_clear_errno();
         repeats = rule.freq != ICAL_NO_RECURRENCE;
@@ -389,9 +489,34 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
         // began long ago does not spend its steps before the window.
         const QDateTime earliest = s.start.isDay() ? from.addDays(-qint64(s.durationDays) - 1)
                                                    : from.addSecs(-s.durationSeconds - 1);
-        const bool jump = rule.count == 0 && earliest > seriesStart;
-        const qint64 span = (jump ? earliest : seriesStart).secsTo(to);
-        icalrecur_iterator* it = boundedIterator(rule, wallTime(s.start), span, wallTime(wallMoment(to, s.start)));
+        icaltimetype first = wallTime(s.start);
+        bool jump = rule.count == 0 && earliest > seriesStart;
+        bool ended = false;
+        if (const qint64 step = stepSeconds(rule); step > 0 && !s.start.isDay() && earliest > seriesStart) {
+            // Faster than daily: the series starts again at its first step
+            // that can reach the window. A counted rule loses the steps
+            // skipped, which are only known when every step is an occurrence.
+            jump = false;
+            const qint64 elapsed = wallSeconds(wallMoment(earliest, s.start)) - wallSeconds(s.start);
+            const qint64 skip = elapsed < 0 ? 0 : elapsed / step + 1;
+            if (rule.count == 0 || !hasByParts(rule)) {
+                if (rule.count > 0 && skip >= rule.count)
+                    ended = true;
+                else if (rule.count > 0)
+                    rule.count -= int(skip);
+                first = shifted(first, skip * step);
+            }
+        }
+        const icaltimetype last = wallTime(wallMoment(to, s.start));
+        if (const qint64 step = stepSeconds(rule); step > 0 && !ended && !s.start.isDay()) {
+            // Days the rule never allows are passed over before libical
+            // steps through them; a counted rule can only be dropped whole.
+            if (const auto day = firstAllowedDay(rule, first, last); !day)
+                ended = true;
+            else if (rule.count == 0 && icaltime_compare(*day, first) > 0)
+                first = shifted(first, (secondsBetween(first, *day) + step - 1) / step * step);
+        }
+        icalrecur_iterator* it = ended ? nullptr : boundedIterator(rule, first, last);
         if (!it) {
             consider(s.start);
         } else {
@@ -428,19 +553,59 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
 }
 
 namespace {
-std::optional<QByteArray> checked(const QByteArray& text, QString* error)
+
+// The text about to replace a file must read back with the same to-do in it,
+// completed or still open as intended.
+std::optional<QByteArray> checked(const QByteArray& text, const QString& uid, Todo::Status status, QString* error)
 {
     const auto contents = read(text);
-    if (contents && !contents->todos.isEmpty())
+    if (contents && !contents->todos.isEmpty() && contents->todos.first().uid == uid
+        && contents->todos.first().status == status)
         return text;
     if (error)
         *error = QStringLiteral("The reminder could not be written back without loss.");
     return std::nullopt;
 }
+
+// A date or date-time as iCalendar writes it; UTC ones end in Z.
+QByteArray timeText(const icaltimetype& t)
+{
+    char* out = icaltime_as_ical_string_r(t);
+    QByteArray bytes(out ? out : "");
+    free(out);
+    return bytes;
+}
+
+// The rule's text with its COUNT part changed and every other part as written.
+QByteArray withCount(const QByteArray& rule, int count)
+{
+    QList<QByteArray> parts = rule.split(';');
+    for (QByteArray& part : parts) {
+        if (part.trimmed().toUpper().startsWith("COUNT="))
+            part = "COUNT=" + QByteArray::number(count);
+    }
+    return parts.join(';');
+}
+
+// Marks the to-do changed: LAST-MODIFIED always, DTSTAMP and SEQUENCE where
+// the file keeps them.
+void touch(ICalendarLines::TodoEditor& editor, const QByteArray& stamp)
+{
+    editor.set("LAST-MODIFIED", stamp, true);
+    editor.set("DTSTAMP", stamp, false);
+    if (const auto sequence = editor.value("SEQUENCE")) {
+        bool ok = false;
+        const int n = sequence->trimmed().toInt(&ok);
+        if (ok && n >= 0 && n < std::numeric_limits<int>::max())
+            editor.set("SEQUENCE", QByteArray::number(n + 1), false);
+    }
+}
+
 } // namespace
 
 std::optional<QByteArray> completeTodo(const QByteArray& bytes, const QDateTime& now, QString* error)
 {
+    const LibicalCall call;
     auto fail = [&](const QString& why) -> std::optional<QByteArray> {
         if (error)
             *error = why;
@@ -458,17 +623,21 @@ std::optional<QByteArray> completeTodo(const QByteArray& bytes, const QDateTime&
     }
     if (!todo)
         return fail(QStringLiteral("The file holds no reminder."));
-    // libical keeps what it could not read as error notes; writing the file
-    // back would turn the user's text into them. Such a file is left alone.
+    // What libical could not read is not understood well enough to change.
     if (icalcomponent_count_errors(root.get()) > 0)
         return fail(QStringLiteral("The file has errors, so it is left as it is."));
-    const icaltimetype stamp = utcNow(now);
+    // Only the to-do's own lines change; every other byte stays as written.
+    ICalendarLines::TodoEditor editor(bytes);
+    if (!editor.found())
+        return fail(QStringLiteral("The reminder could not be written back without loss."));
+    const QString uid = text(icalcomponent_get_uid(todo));
+    const QByteArray stamp = timeText(utcNow(now));
 
     icalproperty* ruleProperty = icalcomponent_get_first_property(todo, ICAL_RRULE_PROPERTY);
     icalproperty* dueProperty = icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY);
     icalproperty* startProperty = icalcomponent_get_first_property(todo, ICAL_DTSTART_PROPERTY);
     if (ruleProperty && (dueProperty || startProperty)) {
-        icalrecurrencetype rule = icalproperty_get_rrule(ruleProperty);
+        const icalrecurrencetype rule = icalproperty_get_rrule(ruleProperty);
         const icaltimetype due = dueProperty ? icalproperty_get_due(dueProperty) : icalproperty_get_dtstart(startProperty);
         const icaltimetype seriesStart = startProperty ? icalproperty_get_dtstart(startProperty) : due;
         icaltimetype next = icaltime_null_time();
@@ -479,9 +648,7 @@ std::optional<QByteArray> completeTodo(const QByteArray& bytes, const QDateTime&
             // Ten years past the present due day is as far as the next one is looked for.
             icaldurationtype horizon = icaldurationtype_null_duration();
             horizon.days = 3660;
-            const icaltimetype end = icaltime_add(due, horizon);
-            const qint64 span = qint64(icaltime_as_timet(end)) - qint64(icaltime_as_timet(seriesStart));
-            if (icalrecur_iterator* it = boundedIterator(rule, seriesStart, span, end)) {
+            if (icalrecur_iterator* it = boundedIterator(rule, seriesStart, icaltime_add(due, horizon))) {
                 for (int n = 0; n < maximumOccurrences; ++n) {
                     const icaltimetype t = icalrecur_iterator_next(it);
                     if (icaltime_is_null_time(t))
@@ -501,33 +668,31 @@ std::optional<QByteArray> completeTodo(const QByteArray& bytes, const QDateTime&
             if (dueProperty) {
                 icaltimetype moved = next;
                 moved.zone = due.zone;
-                icalproperty_set_due(dueProperty, moved);
+                editor.set("DUE", timeText(moved), false);
             }
             if (startProperty) {
                 icaltimetype moved = icaltime_add(seriesStart, shift);
                 moved.zone = seriesStart.zone;
-                icalproperty_set_dtstart(startProperty, moved);
+                editor.set("DTSTART", timeText(moved), false);
             }
             // The completed occurrence used one of a counted series.
-            if (rule.count > 0) {
-                rule.count -= 1;
-                icalproperty_set_rrule(ruleProperty, rule);
-            }
-            replaceProperty(todo, ICAL_LASTMODIFIED_PROPERTY, icalproperty_new_lastmodified(stamp));
-            return checked(serialize(root.get()), error);
+            if (rule.count > 0)
+                editor.set("RRULE", withCount(editor.value("RRULE").value_or(QByteArray()), rule.count - 1), false);
+            touch(editor, stamp);
+            return checked(editor.result(), uid, Todo::Status::Open, error);
         }
     }
 
-    replaceProperty(todo, ICAL_STATUS_PROPERTY, icalproperty_new_status(ICAL_STATUS_COMPLETED));
-    replaceProperty(todo, ICAL_COMPLETED_PROPERTY, icalproperty_new_completed(stamp));
-    replaceProperty(todo, ICAL_PERCENTCOMPLETE_PROPERTY, icalproperty_new_percentcomplete(100));
-    replaceProperty(todo, ICAL_LASTMODIFIED_PROPERTY, icalproperty_new_lastmodified(stamp));
-    return checked(serialize(root.get()), error);
+    editor.set("STATUS", "COMPLETED", true);
+    editor.set("COMPLETED", stamp, true);
+    editor.set("PERCENT-COMPLETE", "100", true);
+    touch(editor, stamp);
+    return checked(editor.result(), uid, Todo::Status::Completed, error);
 }
 
 QByteArray newTodo(const QString& uid, const QString& title, const std::optional<QDate>& due, const QDateTime& now)
 {
-    quietErrors();
+    const LibicalCall call;
     const icaltimetype stamp = utcNow(now);
     ComponentPtr calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));

@@ -81,6 +81,12 @@ EventStore::Failure storeFailure(const QString& why)
     return {EventStore::Failure::Kind::Store, why};
 }
 
+// Said as it stands, like a system error, so the settings page shows it.
+EventStore::Failure changedElsewhere()
+{
+    return {EventStore::Failure::Kind::Other, VdirEventStore::changedElsewhereMessage};
+}
+
 EventStore::Failure systemFailure(int error)
 {
     return {EventStore::Failure::Kind::Other, QString::fromLocal8Bit(std::strerror(error))};
@@ -223,10 +229,9 @@ public:
         auto cached = m_cache.constFind(path);
         mode_t mode = 0;
         const auto stamp = stampOf(path, &mode);
-        if (cached == m_cache.constEnd() || !stamp)
-            return storeFailure(QStringLiteral("The reminder is no longer there."));
-        if (*stamp != cached->stamp)
-            return storeFailure(QStringLiteral("The reminder changed since it was read."));
+        // Not the file that was read: what the user saw is not what is there.
+        if (cached == m_cache.constEnd() || !stamp || *stamp != cached->stamp)
+            return changedElsewhere();
         mode_t folderMode = 0;
         const QString folder = QFileInfo(path).absolutePath();
         if (markedReadOnly(mode) || !stampOf(folder, &folderMode) || markedReadOnly(folderMode))
@@ -246,7 +251,7 @@ public:
         // this write was prepared must not be overwritten either.
         if (stampOf(path) != cached->stamp) {
             ::unlink(temporary->constData());
-            return storeFailure(QStringLiteral("The reminder changed since it was read."));
+            return changedElsewhere();
         }
         if (::rename(temporary->constData(), QFile::encodeName(path).constData()) != 0) {
             error = errno;
@@ -334,8 +339,7 @@ VdirEventStore::VdirEventStore(Defaults& defaults, Clock& clock, FileChooser& ch
     m_debounce = m_clock.createTimer();
     m_debounce->setSingleShot(true);
     m_debounce->setCallback([this] { emit changed(); });
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &VdirEventStore::watchedChanged);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &VdirEventStore::watchedChanged);
+    connect(&m_watcher, &FolderWatcher::changed, this, &VdirEventStore::watchedChanged);
 }
 
 VdirEventStore::~VdirEventStore() = default;
@@ -369,21 +373,7 @@ void VdirEventStore::watchedChanged()
 
 void VdirEventStore::applyScan(const QStringList& watched)
 {
-    const QStringList current = m_watcher.directories();
-    QStringList gone;
-    for (const QString& path : current) {
-        if (!watched.contains(path))
-            gone << path;
-    }
-    QStringList added;
-    for (const QString& path : watched) {
-        if (!current.contains(path))
-            added << path;
-    }
-    if (!gone.isEmpty())
-        m_watcher.removePaths(gone);
-    if (!added.isEmpty())
-        m_watcher.addPaths(added);
+    m_watcher.setFolders(watched);
 }
 
 // Back on the GUI thread: what the scan found is watched, then the answer goes out.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "EventStore.h"
+#include "FolderWatcher.h"
 #include "SerialQueue.h"
 
-#include <QFileSystemWatcher>
 #include <QStringList>
 
 #include <memory>
@@ -28,6 +28,9 @@ public:
     static inline const QString foldersKey = QStringLiteral("eventStore.folders");
     static inline const QString defaultFolderKey = QStringLiteral("reminders.defaultFolder");
     static constexpr int changeDebounceMs = 220;
+    // A completion refused because the file is not what was read.
+    static inline const QString changedElsewhereMessage =
+        QStringLiteral("That reminder was changed or removed in another program, so it was not completed.");
 
     VdirEventStore(Defaults& defaults, Clock& clock, FileChooser& chooser, QObject* parent = nullptr);
     ~VdirEventStore() override;
@@ -48,6 +51,8 @@ public:
     QStringList collections() const { return m_collections; }
     // Files parsed since the store was made; unchanged files are not counted again.
     int parsedFiles() const;
+    // The folders watched for changes.
+    QStringList watchedFolders() const { return m_watcher.folders(); }
 
     class Worker;
 
@@ -64,7 +69,7 @@ private:
     std::unique_ptr<Worker> m_worker;
     // Declared after the worker: it goes first, waiting for the job that runs.
     SerialQueue m_queue;
-    QFileSystemWatcher m_watcher;
+    FolderWatcher m_watcher;
     std::unique_ptr<ClockTimer> m_debounce;
     QStringList m_collections;
 };

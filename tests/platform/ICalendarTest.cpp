@@ -1,6 +1,10 @@
 #include "ICalendar.h"
 
+#include <QTemporaryFile>
 #include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 // Runs with TZ=Europe/Berlin, so floating times and days have daylight saving.
 namespace {
@@ -46,6 +50,12 @@ private slots:
     void completingKeepsEverythingElse();
     void completingARepeatingTodoMovesItOn();
     void completingTheLastOfACountedSeriesEndsIt();
+    void completingChangesOnlyItsOwnLines_data();
+    void completingChangesOnlyItsOwnLines();
+    void fastRulesReachTheWindow_data();
+    void fastRulesReachTheWindow();
+    void strayEndLinesAreDroppedQuietly_data();
+    void strayEndLinesAreDroppedQuietly();
     void newTodoEscapesItsText();
 };
 
@@ -220,10 +230,9 @@ void ICalendarTest::completingKeepsEverythingElse()
     const auto completed = ICalendar::completeTodo(original, now);
     QVERIFY(completed);
     for (const char* kept : {"UID:keep-me", "SUMMARY:Call the bank\\, then Ann", "X-TODOMAN-NOTE:private",
-                             "CATEGORIES:home", "CATEGORIES:errands", "BEGIN:VALARM", "TRIGGER:-PT15M", "BEGIN:VTIMEZONE",
+                             "CATEGORIES:home,errands", "BEGIN:VALARM", "TRIGGER:-PT15M", "BEGIN:VTIMEZONE",
                              "DUE;TZID=Europe/Berlin:20260310T090000"})
         QVERIFY2(completed->contains(kept), kept);
-    // A list value may come back as one line per value, which means the same.
     QVERIFY(completed->contains("STATUS:COMPLETED"));
     QVERIFY(completed->contains("COMPLETED:20260310T083000Z"));
     QVERIFY(completed->contains("PERCENT-COMPLETE:100"));
@@ -260,6 +269,137 @@ void ICalendarTest::completingTheLastOfACountedSeriesEndsIt()
     const auto second = ICalendar::completeTodo(*first, utc(2026, 3, 11, 8));
     QVERIFY(second);
     QCOMPARE(ICalendar::read(*second)->todos.first().status, ICalendar::Todo::Status::Completed);
+}
+
+void ICalendarTest::completingChangesOnlyItsOwnLines_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QByteArray>("expected");
+    // Completed at 2026-03-10 08:30 UTC.
+    const QByteArray head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:io.barrera.todoman\r\nBEGIN:VTODO\r\n";
+    const QByteArray tail = "END:VTODO\r\nEND:VCALENDAR\r\n";
+    const QByteArray summary = "SUMMARY:A very long title that goes on and on so that the summary line mus\r\n"
+                               " t be folded by the writer at seventy five\r\n";
+    QTest::newRow("parameters, folding and order stay; stamp and sequence move on")
+        << head + "CREATED;VALUE=DATE-TIME:20260301T100000Z\r\nDTSTAMP;VALUE=DATE-TIME:20260301T100000Z\r\n"
+                  "DUE;VALUE=DATE-TIME:20260312T090000Z\r\nLAST-MODIFIED;VALUE=DATE-TIME:20260302T100000Z\r\n"
+                  "PRIORITY:4\r\nSEQUENCE:2\r\nSTATUS:NEEDS-ACTION\r\n" + summary + "UID:abc@host\r\n" + tail
+        << head + "CREATED;VALUE=DATE-TIME:20260301T100000Z\r\nDTSTAMP;VALUE=DATE-TIME:20260310T083000Z\r\n"
+                  "DUE;VALUE=DATE-TIME:20260312T090000Z\r\nLAST-MODIFIED;VALUE=DATE-TIME:20260310T083000Z\r\n"
+                  "PRIORITY:4\r\nSEQUENCE:3\r\nSTATUS:COMPLETED\r\n" + summary + "UID:abc@host\r\n"
+                  "COMPLETED:20260310T083000Z\r\nPERCENT-COMPLETE:100\r\n" + tail;
+    QTest::newRow("bare line ends and nothing to replace: only additions")
+        << QByteArray("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:x\nBEGIN:VTODO\nUID:u\nSUMMARY:Tidy\nEND:VTODO\nEND:VCALENDAR\n")
+        << QByteArray("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:x\nBEGIN:VTODO\nUID:u\nSUMMARY:Tidy\nSTATUS:COMPLETED\n"
+                      "COMPLETED:20260310T083000Z\nPERCENT-COMPLETE:100\nLAST-MODIFIED:20260310T083000Z\nEND:VTODO\n"
+                      "END:VCALENDAR\n");
+    const QByteArray alarm = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nDTSTAMP:20200101T000000Z\r\n"
+                             "X-KEPT:alarm\r\nEND:VALARM\r\n";
+    const QByteArray event = "BEGIN:VEVENT\r\nUID:e\r\nDTSTAMP:20200101T000000Z\r\nSEQUENCE:7\r\n"
+                             "DTSTART:20260310T090000Z\r\nEND:VEVENT\r\n";
+    QTest::newRow("an alarm's lines and the other components are not the to-do's")
+        << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + event + "BEGIN:VTODO\r\nUID:t\r\n" + alarm
+               + "PERCENT-COMPLETE:40\r\nPERCENT-COMPLETE:50\r\nEND:VTODO\r\nEND:VCALENDAR\r\n"
+        << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + event + "BEGIN:VTODO\r\nUID:t\r\n" + alarm
+               + "PERCENT-COMPLETE:100\r\nSTATUS:COMPLETED\r\nCOMPLETED:20260310T083000Z\r\n"
+                 "LAST-MODIFIED:20260310T083000Z\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    QTest::newRow("a repeating to-do moves its dates and count in place")
+        << head + "UID:r\r\nDTSTAMP:20260301T100000Z\r\nSEQUENCE:0\r\nDTSTART;VALUE=DATE:20260303\r\n"
+                  "DUE;VALUE=DATE:20260310\r\nRRULE:FREQ=WEEKLY;COUNT=5;WKST=MO\r\nSTATUS:NEEDS-ACTION\r\n" + tail
+        << head + "UID:r\r\nDTSTAMP:20260310T083000Z\r\nSEQUENCE:1\r\nDTSTART;VALUE=DATE:20260310\r\n"
+                  "DUE;VALUE=DATE:20260317\r\nRRULE:FREQ=WEEKLY;COUNT=4;WKST=MO\r\nSTATUS:NEEDS-ACTION\r\n"
+                  "LAST-MODIFIED:20260310T083000Z\r\n" + tail;
+    QTest::newRow("a zoned due time keeps its zone")
+        << head + "UID:z\r\nDUE;TZID=Europe/Berlin:20260310T090000\r\nRRULE:FREQ=DAILY\r\n" + tail
+        << head + "UID:z\r\nDUE;TZID=Europe/Berlin:20260311T090000\r\nRRULE:FREQ=DAILY\r\n"
+                  "LAST-MODIFIED:20260310T083000Z\r\n" + tail;
+}
+
+void ICalendarTest::completingChangesOnlyItsOwnLines()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(QByteArray, expected);
+    QString why;
+    const auto completed = ICalendar::completeTodo(original, utc(2026, 3, 10, 8, 30), &why);
+    QVERIFY2(completed, qPrintable(why));
+    QCOMPARE(*completed, expected);
+}
+
+void ICalendarTest::fastRulesReachTheWindow_data()
+{
+    QTest::addColumn<QByteArray>("times");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QDateTime>("first");
+    const QDateTime from = utc(2026, 3, 16);
+    QTest::newRow("every second, two billion times, since 1970")
+        << QByteArray("DTSTART:19700101T000000Z\nRRULE:FREQ=SECONDLY;COUNT=2000000000\n")
+        << ICalendar::maximumOccurrences << from;
+    QTest::newRow("every second since 1900")
+        << QByteArray("DTSTART:19000101T000000Z\nRRULE:FREQ=SECONDLY\n") << ICalendar::maximumOccurrences << from;
+    QTest::newRow("hourly since 1900, its count still running")
+        << QByteArray("DTSTART:19000101T000000Z\nDURATION:PT30M\nRRULE:FREQ=HOURLY;COUNT=2000000\n") << 15 * 24 << from;
+    QTest::newRow("an hour-long occurrence begun before the window counts")
+        << QByteArray("DTSTART:20200101T003000Z\nDURATION:PT2H\nRRULE:FREQ=HOURLY;INTERVAL=2\n") << 15 * 12 + 1
+        << utc(2026, 3, 15, 22, 30);
+    QTest::newRow("wall time in a zone")
+        << QByteArray("DTSTART;TZID=Europe/Berlin:20200101T001500\nRRULE:FREQ=MINUTELY;INTERVAL=90\n") << 15 * 16 + 1
+        << utc(2026, 3, 16, 0, 45);
+    QTest::newRow("every second of the 20th, days before it passed over")
+        << QByteArray("DTSTART:20260301T000000Z\nRRULE:FREQ=SECONDLY;BYMONTHDAY=20\n") << ICalendar::maximumOccurrences
+        << utc(2026, 3, 20);
+    QTest::newRow("a day that never comes")
+        << QByteArray("DTSTART:20260301T000000Z\nRRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\n") << 0 << QDateTime();
+    QTest::newRow("a count used up before the window")
+        << QByteArray("DTSTART:19000101T000000Z\nRRULE:FREQ=MINUTELY;COUNT=10\n") << 0 << QDateTime();
+    QTest::newRow("a count with filters is counted from the start")
+        << QByteArray("DTSTART:20260301T000000Z\nRRULE:FREQ=HOURLY;BYMINUTE=0,30;COUNT=1000\n") << 5 * 48 + 40 << from;
+}
+
+void ICalendarTest::fastRulesReachTheWindow()
+{
+    QFETCH(QByteArray, times);
+    QFETCH(int, count);
+    QFETCH(QDateTime, first);
+    const auto contents = ICalendar::read(calendar("BEGIN:VEVENT\nUID:f\nSUMMARY:Fast\n" + times + "END:VEVENT\n"));
+    QVERIFY(contents);
+    QCOMPARE(contents->events.size(), 1);
+    const auto found = ICalendar::occurrences(contents->events.first(), utc(2026, 3, 16), utc(2026, 3, 31));
+    QCOMPARE(found.size(), count);
+    if (count > 0)
+        QCOMPARE(found.first().start.toUTC(), first);
+}
+
+void ICalendarTest::strayEndLinesAreDroppedQuietly_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray todo = "BEGIN:VTODO\r\nUID:t\r\nSUMMARY:Kept\r\nEND:VTODO\r\n";
+    QTest::newRow("before the calendar") << "END:VTODO\r\nBEGIN:VCALENDAR\r\n" + todo + "END:VCALENDAR\r\n";
+    QTest::newRow("after it") << "BEGIN:VCALENDAR\r\n" + todo + "END:VCALENDAR\r\nEND:VCALENDAR\r\nend:vevent\n";
+    QTest::newRow("one too many inside") << "BEGIN:VCALENDAR\r\n" + todo + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    QTest::newRow("folded, with parameters")
+        << "E\r\n ND;X=1:VTODO\r\nBEGIN:VCALENDAR\r\n" + todo + "END:VCALENDAR\r\n";
+}
+
+void ICalendarTest::strayEndLinesAreDroppedQuietly()
+{
+    QFETCH(QByteArray, text);
+    // libical writes its warnings straight to standard error: catch them there.
+    QTemporaryFile caught;
+    QVERIFY(caught.open());
+    fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(caught.handle(), STDERR_FILENO);
+    const auto contents = ICalendar::read(text);
+    const auto completed = ICalendar::completeTodo(text, utc(2026, 3, 10));
+    fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    QCOMPARE(caught.readAll(), QByteArray());
+    QVERIFY(contents);
+    QCOMPARE(contents->todos.size(), 1);
+    QCOMPARE(contents->todos.first().summary, QStringLiteral("Kept"));
+    QVERIFY(completed);
+    QVERIFY(completed->startsWith(text.left(text.indexOf("SUMMARY"))));
 }
 
 void ICalendarTest::newTodoEscapesItsText()

@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +26,20 @@ void setMode(const QString& path, mode_t mode)
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
 }
 
+// Writes into the file as editors that keep its inode do.
+void writeInPlace(const QString& path, int flags, const QByteArray& bytes)
+{
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | flags);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+}
+
 } // namespace
 
 class VdirEventStoreTest : public QObject {
@@ -39,11 +54,15 @@ private slots:
     void completingWritesTheFile();
     void completingARepeatingReminderKeepsTheSeries();
     void readOnlyFileIsNotChanged();
+    void fileChangedMeanwhileIsNotOverwritten_data();
     void fileChangedMeanwhileIsNotOverwritten();
     void addingCreatesANewFile();
     void addingNeedsAFolder();
     void chosenFolderIsRemembered();
     void changesAreDebounced();
+    void inPlaceEditsAreNoticed_data();
+    void inPlaceEditsAreNoticed();
+    void eachFolderIsWatchedOnce();
 };
 
 void VdirEventStoreTest::accessFollowsTheFolders()
@@ -224,19 +243,39 @@ void VdirEventStoreTest::readOnlyFileIsNotChanged()
     QCOMPARE(f.read(path), original);
 }
 
+void VdirEventStoreTest::fileChangedMeanwhileIsNotOverwritten_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("replaced by a rename") << "rename";
+    QTest::newRow("edited in place") << "in place";
+    QTest::newRow("removed") << "remove";
+}
+
 void VdirEventStoreTest::fileChangedMeanwhileIsNotOverwritten()
 {
+    QFETCH(QString, change);
     VdirFixture f;
     const QString path = f.collection("tasks") + "/a.ics";
     f.write(path, f.todo("a", "First"));
     f.fetchReminders();
-    // Another program rewrites the item after we read it: same size, new inode.
-    const QByteArray theirs = f.todo("a", "Fir5t");
-    f.write(path + ".new", theirs);
-    QCOMPARE(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+    // Another program changes the item after we read it.
+    const QByteArray theirs = f.todo("a", "First, then more");
+    if (change == "rename") {
+        f.write(path + ".new", theirs);
+        QCOMPARE(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+    } else if (change == "in place") {
+        writeInPlace(path, O_TRUNC, theirs);
+    } else {
+        QVERIFY(QFile::remove(path));
+    }
     const auto failure = f.save([&](QObject* c, auto done) { f.store->completeReminder(path, utc(2026, 3, 10), c, done); });
     QVERIFY(failure);
-    QCOMPARE(failure->kind, EventStore::Failure::Kind::Store);
+    QCOMPARE(failure->kind, EventStore::Failure::Kind::Other);
+    QCOMPARE(failure->description, VdirEventStore::changedElsewhereMessage);
+    if (change == "remove") {
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
     QCOMPARE(f.read(path), theirs);
     // Once read again, it can be completed.
     f.fetchReminders();
@@ -308,6 +347,58 @@ void VdirEventStoreTest::changesAreDebounced()
     QCOMPARE(changed.size(), 0);
     f.clock.advance(1);
     QCOMPARE(changed.size(), 1);
+}
+
+void VdirEventStoreTest::inPlaceEditsAreNoticed_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QStringList>("titlesBefore");
+    QTest::addColumn<QStringList>("titlesAfter");
+    QTest::newRow("written over, as nano and vim save")
+        << VdirFixture::todo("a", "Old title") << int(O_TRUNC) << VdirFixture::todo("a", "New title")
+        << QStringList{"Old title@tasks"} << QStringList{"New title@tasks"};
+    QTest::newRow("an empty file filled by appending")
+        << QByteArray() << int(O_APPEND) << VdirFixture::todo("a", "Arrived") << QStringList{}
+        << QStringList{"Arrived@tasks"};
+}
+
+void VdirEventStoreTest::inPlaceEditsAreNoticed()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, flags);
+    QFETCH(QByteArray, written);
+    QFETCH(QStringList, titlesBefore);
+    QFETCH(QStringList, titlesAfter);
+    VdirFixture f;
+    const QString path = f.collection("tasks") + "/a.ics";
+    f.write(path, before);
+    QCOMPARE(titles(f.fetchReminders().open.value_or(QList<StoredReminder>())), titlesBefore);
+    QSignalSpy changed(f.store.get(), &EventStore::changed);
+    writeInPlace(path, flags, written);
+    QTRY_VERIFY_WITH_TIMEOUT(f.clock.activeTimerCount() > 0, 60000);
+    f.clock.advance(VdirEventStore::changeDebounceMs);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(titles(f.fetchReminders().open.value_or(QList<StoredReminder>())), titlesAfter);
+}
+
+void VdirEventStoreTest::eachFolderIsWatchedOnce()
+{
+    VdirFixture f;
+    const QString work = f.collection("work");
+    const QString home = f.collection("home");
+    f.fetchReminders();
+    QStringList watched = f.store->watchedFolders();
+    watched.sort();
+    QCOMPARE(watched, (QStringList{f.root.path(), home, work}));
+    // A folder that goes is no longer watched; one that comes is.
+    QVERIFY(QDir(work).removeRecursively());
+    const QString later = f.collection("later");
+    f.fetchReminders();
+    watched = f.store->watchedFolders();
+    watched.sort();
+    QCOMPARE(watched, (QStringList{f.root.path(), home, later}));
 }
 
 QTEST_GUILESS_MAIN(VdirEventStoreTest)

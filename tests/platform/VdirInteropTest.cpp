@@ -69,6 +69,39 @@ struct Tools : VdirFixture {
     }
 };
 
+QByteArray nameOf(const QByteArray& line)
+{
+    qsizetype end = 0;
+    while (end < line.size() && line[end] != ';' && line[end] != ':')
+        ++end;
+    return line.left(end);
+}
+
+// The lines that differ between two texts, by property name: "changed" where
+// a line took another's place, "added" or "removed" otherwise.
+QStringList differences(const QByteArray& before, const QByteArray& after)
+{
+    const QList<QByteArray> b = before.split('\n');
+    const QList<QByteArray> a = after.split('\n');
+    QStringList out;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < b.size() || j < a.size()) {
+        if (i < b.size() && j < a.size() && b[i] == a[j]) {
+            ++i;
+            ++j;
+        } else if (i < b.size() && j < a.size() && nameOf(b[i]) == nameOf(a[j])) {
+            out << QString::fromUtf8(nameOf(b[i++]) + " changed");
+            ++j;
+        } else if (j < a.size() && (i >= b.size() || !b.mid(i).contains(a[j]))) {
+            out << QString::fromUtf8(nameOf(a[j++]) + " added");
+        } else {
+            out << QString::fromUtf8(nameOf(b[i++]) + " removed");
+        }
+    }
+    return out;
+}
+
 #define REQUIRE_TOOL(name)                                                                                            \
     if (QStandardPaths::findExecutable(name).isEmpty())                                                               \
         QSKIP(name " is not installed (scripts/setup-deps installs it)");
@@ -82,6 +115,7 @@ private slots:
     void ourRemindersAreReadByTodoman();
     void khalEventsAreRead();
     void khalStillReadsAFolderWeAddedTo();
+    void completingChangesOnlyTheTodosLines();
 };
 
 void VdirInteropTest::todomanTasksAreRead()
@@ -163,6 +197,61 @@ void VdirInteropTest::khalStillReadsAFolderWeAddedTo()
     QVERIFY(!t.save([&](QObject* c, auto done) { t.store->addReminder("Buy flowers", std::nullopt, c, done); }));
     const QByteArray listed = t.run("khal", {"list", "2026-03-16", "2026-03-17"}).value_or("");
     QVERIFY2(listed.contains("Standup"), listed.constData());
+}
+
+void VdirInteropTest::completingChangesOnlyTheTodosLines()
+{
+    REQUIRE_TOOL("todoman");
+    REQUIRE_TOOL("khal");
+    Tools t;
+    // A task as todoman writes it (folded title, typed stamps, a sequence),
+    // and the same task inside a calendar file khal wrote.
+    const QString title = "Renew the passport before the trip, and book the appointment online first thing";
+    QVERIFY(t.run("todoman", {"new", "-l", "tasks", "--due", "2026-03-12", title}).has_value());
+    QVERIFY(t.run("todoman", {"edit", "1", "--priority", "high"}).has_value());
+    QVERIFY(t.run("khal", {"new", "-a", "family", "2026-03-16", "09:00", "10:00", "Standup", "-r", "weekly"}));
+    const QStringList taskFiles = QDir(t.tasks).entryList({"*.ics"}, QDir::Files);
+    const QStringList eventFiles = QDir(t.family).entryList({"*.ics"}, QDir::Files);
+    QCOMPARE(taskFiles.size(), 1);
+    QCOMPARE(eventFiles.size(), 1);
+    const QString task = t.tasks + "/" + taskFiles.first();
+    const QString mixed = t.family + "/" + eventFiles.first();
+    const QByteArray written = t.read(task);
+    QVERIFY2(written.contains("SEQUENCE:") && written.contains("\r\n ") && written.contains("DTSTAMP;VALUE=DATE-TIME:"),
+             written.constData());
+    QVERIFY(!written.contains("PERCENT-COMPLETE") && !written.contains("\nCOMPLETED"));
+    QByteArray todo = written.mid(written.indexOf("BEGIN:VTODO"));
+    todo = todo.left(todo.indexOf("END:VTODO\r\n") + 11).replace("UID:", "UID:copy-");
+    QByteArray calendar = t.read(mixed);
+    QVERIFY(calendar.contains("BEGIN:VTIMEZONE"));
+    t.write(mixed, calendar.insert(calendar.lastIndexOf("END:VCALENDAR"), todo));
+
+    const QByteArray before[] = {t.read(task), t.read(mixed)};
+    const auto fetch = t.fetchReminders();
+    QCOMPARE(fetch.open->size(), 2);
+    for (const StoredReminder& r : *fetch.open)
+        QVERIFY(!t.save([&](QObject* c, auto done) { t.store->completeReminder(r.id, utc(2026, 3, 10, 9), c, done); }));
+    const QStringList expected{"DTSTAMP changed", "LAST-MODIFIED changed", "SEQUENCE changed", "STATUS changed",
+                               "COMPLETED added", "PERCENT-COMPLETE added"};
+    const QByteArray after[] = {t.read(task), t.read(mixed)};
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(differences(before[i], after[i]), expected);
+        QVERIFY(after[i].contains("DTSTAMP;VALUE=DATE-TIME:20260310T090000Z\r\n"));
+        QVERIFY(after[i].contains("LAST-MODIFIED;VALUE=DATE-TIME:20260310T090000Z\r\n"));
+        QVERIFY(after[i].contains("COMPLETED:20260310T090000Z\r\nPERCENT-COMPLETE:100\r\nEND:VTODO"));
+    }
+    const QByteArray sequence = before[0].mid(before[0].indexOf("SEQUENCE:") + 9).split('\r').first();
+    QVERIFY(after[0].contains("SEQUENCE:" + QByteArray::number(sequence.toInt() + 1) + "\r\n"));
+
+    // Both tools still read what they wrote.
+    const QJsonArray listed = t.todomanList({"--status", "ANY"});
+    QCOMPARE(listed.size(), 2);
+    for (const QJsonValue& item : listed) {
+        QCOMPARE(item.toObject()["summary"].toString(), title);
+        QVERIFY(item.toObject()["completed"].toBool());
+    }
+    const QByteArray events = t.run("khal", {"list", "2026-03-16", "2026-03-24"}).value_or("");
+    QCOMPARE(events.count("Standup"), 2);
 }
 
 QTEST_GUILESS_MAIN(VdirInteropTest)
