@@ -36,10 +36,11 @@ template <typename Keep>
 QRegion pixelsWhere(const QImage& image, Keep keep)
 {
     QImage ink(image.size(), QImage::Format_ARGB32_Premultiplied);
+    const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
         const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         auto* to = reinterpret_cast<QRgb*>(ink.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = 0; x < width; ++x)
             to[x] = keep(from[x]) ? 0xff000000u : 0u;
     }
     return QRegion(QBitmap::fromImage(ink.createAlphaMask()));
@@ -97,18 +98,29 @@ void OverlayWindows::liveDataChanged()
 {
     if (m_desktop->composited())
         return;
+    // Cutting draws the whole artwork: do it only when a live step's still
+    // picture changed, not on every tick of the live clock.
+    const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
+    bool changed = false;
     for (auto& [id, panels] : m_displays) {
         const auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
         if (!item)
             continue;
-        const auto& steps = item->steps();
-        if (std::any_of(steps.cbegin(), steps.cend(), [](const CompositionStep& s) {
-                return s.group != CompositionStep::Group::Hardware && s.options.theme.live();
-            })) {
-            updateMasks();
-            return;
+        std::vector<QByteArray> states;
+        bool known = live != nullptr;
+        for (const CompositionStep& step : item->steps()) {
+            if (step.group == CompositionStep::Group::Hardware || !step.options.theme.live())
+                continue;
+            states.push_back(live ? live->stillState(step.options) : QByteArray());
+            known = known && !states.back().isEmpty();
         }
+        if (states.empty() || (known && states == panels.stillStates))
+            continue;
+        panels.stillStates = std::move(states);
+        changed = true;
     }
+    if (changed)
+        updateMasks();
 }
 
 OverlayWindows::~OverlayWindows()

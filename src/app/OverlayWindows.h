@@ -7,11 +7,13 @@
 #include <QImage>
 
 #include <map>
+#include <QByteArray>
 #include <QPointer>
 #include <QQuickWindow>
 
 #include <array>
 #include <memory>
+#include <vector>
 #include <optional>
 
 class CompositionArtworkItem;
@@ -64,6 +66,8 @@ private:
         std::optional<CompositionArtwork> composition;
         // What the artwork drew when the panels were last cut.
         QImage drawn;
+        // What its live steps showed then, as the live renderer tells it.
+        std::vector<QByteArray> stillStates;
 
         Panel& operator[](Kind kind) { return panels[size_t(kind)]; }
         const Panel& operator[](Kind kind) const { return panels[size_t(kind)]; }

@@ -91,15 +91,20 @@ public:
     ~BandRenderer() override { install(nullptr); }
     void draw(QPainter& painter, QSizeF size, double, const ThemeArtworkOptions&) override
     {
+        ++draws;
         painter.fillRect(QRectF(size.width() / 2 - width / 2, 33, width, 5), QColor(0, 220, 230));
         painter.fillRect(QRectF(size.width() / 2 - width / 2, 38, width, 4), Qt::black);
     }
+    QByteArray stillState(const ThemeArtworkOptions&) const override { return QByteArray::number(width); }
     void grow(double to)
     {
         width = to;
         emit changed();
     }
+    // The live clock ticks; nothing this style shows changed.
+    void tick() { emit changed(); }
     double width = 120;
+    int draws = 0;
 };
 
 } // namespace
@@ -294,6 +299,12 @@ void OverlayWindowsTest::withoutACompositorPanelsAreCutToWhatTheyDraw()
     const QPoint farOut(256 - 140, 35);
     QVERIFY(!artwork->mask().contains(farOut));
     live.grow(300);
+    QVERIFY(artwork->mask().contains(farOut));
+    // A tick that changes nothing the style shows draws nothing to cut again.
+    const int draws = live.draws;
+    live.tick();
+    live.tick();
+    QCOMPARE(live.draws, draws);
     QVERIFY(artwork->mask().contains(farOut));
 
     // A compositor that starts makes every panel whole again at once.
