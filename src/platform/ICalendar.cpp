@@ -559,8 +559,11 @@ namespace {
 std::optional<QByteArray> checked(const QByteArray& text, const QString& uid, Todo::Status status, QString* error)
 {
     const auto contents = read(text);
+    // A repeating to-do moved on must still repeat when read back: an edit
+    // that lost its rule would leave it open for good.
     if (contents && !contents->todos.isEmpty() && contents->todos.first().uid == uid
-        && contents->todos.first().status == status)
+        && contents->todos.first().status == status
+        && (status != Todo::Status::Open || contents->todos.first().recurring))
         return text;
     if (error)
         *error = QStringLiteral("The reminder could not be written back without loss.");

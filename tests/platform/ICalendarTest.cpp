@@ -50,6 +50,7 @@ private slots:
     void completingKeepsEverythingElse();
     void completingARepeatingTodoMovesItOn();
     void completingTheLastOfACountedSeriesEndsIt();
+    void aRepeatingTodoThatWouldLoseItsRuleIsLeftAlone();
     void completingChangesOnlyItsOwnLines_data();
     void completingChangesOnlyItsOwnLines();
     void fastRulesReachTheWindow_data();
@@ -269,6 +270,25 @@ void ICalendarTest::completingTheLastOfACountedSeriesEndsIt()
     const auto second = ICalendar::completeTodo(*first, utc(2026, 3, 11, 8));
     QVERIFY(second);
     QCOMPARE(ICalendar::read(*second)->todos.first().status, ICalendar::Todo::Status::Completed);
+}
+
+// Found by fuzzing: a second, malformed rule line ahead of the one libical
+// reads. Moving the to-do on edited the wrong line, so read back it no longer
+// repeated and stayed open, while completing said it had worked.
+void ICalendarTest::aRepeatingTodoThatWouldLoseItsRuleIsLeftAlone()
+{
+    const QByteArray original = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:a\r\nSUMMARY:Buy milk\r\n"
+                                "DUE;VALUE=DATE:20260310\r\nRRULE;FREQ=WEEKLY;COUNT=3\r\nEND:\r\n"
+                                "RRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    QVERIFY(ICalendar::read(original) && !ICalendar::read(original)->todos.isEmpty());
+    QString why;
+    const auto completed = ICalendar::completeTodo(original, utc(2026, 3, 10, 9), &why);
+    if (completed) {
+        const ICalendar::Todo todo = ICalendar::read(*completed)->todos.first();
+        QVERIFY(todo.status == ICalendar::Todo::Status::Completed || todo.recurring);
+    } else {
+        QCOMPARE(why, QStringLiteral("The reminder could not be written back without loss."));
+    }
 }
 
 void ICalendarTest::completingChangesOnlyItsOwnLines_data()
