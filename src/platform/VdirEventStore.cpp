@@ -4,6 +4,7 @@
 #include "Defaults.h"
 #include "FileChooser.h"
 #include "ICalendar.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,12 +55,11 @@ bool markedUnreadable(mode_t mode)
     return (mode & (S_IRUSR | S_IRGRP | S_IROTH)) == 0;
 }
 
+// A folder's name or colour file: a pipe put there must not hold the worker.
 QString smallText(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.read(4096)).trimmed();
+    const RegularFile::Contents file = RegularFile::read(path, 4096);
+    return file.ok() ? QString::fromUtf8(file.bytes).trimmed() : QString();
 }
 
 // "#RRGGBB" or "#RRGGBBAA", the form vdir colour files use.
@@ -300,17 +300,16 @@ private:
 
     std::optional<QByteArray> readFile(const QString& path, QString* why)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            *why = file.errorString();
-            return std::nullopt;
-        }
-        QByteArray bytes = file.read(ICalendar::maximumFileSize + 1);
-        if (bytes.size() > ICalendar::maximumFileSize) {
+        RegularFile::Contents file = RegularFile::read(path, ICalendar::maximumFileSize);
+        if (file.refusal == RegularFile::Refusal::TooLarge) {
             *why = QStringLiteral("The file is too large.");
             return std::nullopt;
         }
-        return bytes;
+        if (!file.ok()) {
+            *why = file.reason();
+            return std::nullopt;
+        }
+        return std::move(file.bytes);
     }
 
     std::optional<ICalendar::Contents> parseFile(const QString& path, const FileStamp& stamp)

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -123,10 +124,17 @@ void VdirEventStoreTest::skipsFilesThatCannotBeItems()
     f.write(list + "/.hidden.ics.tmp", f.todo("t", "Temporary"));
     f.write(list + "/notes.txt", f.todo("n", "Not an item"));
     QDir().mkdir(list + "/folder.ics");
+    // Pipes where a list's name, its colour and an item would be: reading
+    // one would wait for a writer for ever.
+    const QString piped = f.collection("piped");
+    for (const char* name : {"/displayname", "/color", "/pipe.ics"})
+        QCOMPARE(::mkfifo(QFile::encodeName(piped + name).constData(), 0600), 0);
+    f.write(piped + "/beside.ics", f.todo("p", "Beside pipes"));
     const auto fetch = f.fetchReminders();
     QVERIFY(fetch.open);
     QStringList seen = titles(*fetch.open);
     QVERIFY(seen.contains("Good@tasks"));
+    QVERIFY2(seen.contains("Beside pipes@piped"), qPrintable(seen.join(", ")));
     QVERIFY(!seen.contains("Huge@tasks"));
     QVERIFY(!seen.contains("Temporary@tasks"));
     QVERIFY(!seen.contains("Not an item@tasks"));
