@@ -6,6 +6,7 @@
 #include "UpdateManager.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMenu>
@@ -26,6 +27,7 @@ StatusMenu::StatusMenu(AppModel& model, UpdateManager& updates, DockServices* do
     m_tray.setIcon(icon());
     m_tray.setToolTip(QStringLiteral("Zorvane"));
     m_tray.setContextMenu(m_menu.get());
+    connect(&m_tray, &QSystemTrayIcon::activated, this, &StatusMenu::iconActivated);
 
     for (auto signal : {&AppModel::stateChanged, &AppModel::draftChanged, &AppModel::profilesChanged,
                         &AppModel::themePreferencesChanged,
@@ -74,6 +76,15 @@ QIcon StatusMenu::icon()
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+void StatusMenu::iconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::Trigger || m_menu->isVisible())
+        return;
+    // Below the icon where the tray tells where it is, else at the pointer.
+    const QRect icon = m_tray.geometry();
+    m_menu->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
 }
 
 void StatusMenu::scheduleRebuild()

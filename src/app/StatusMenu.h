@@ -36,6 +36,9 @@ public slots:
     void scheduleRebuild();
     void rebuild();
     void perform(StatusMenuAction action, bool checked);
+    // A plain click on the icon opens the menu beside it, as the context
+    // menu's click does: tray users expect one click to reach Zorvane.
+    void iconActivated(QSystemTrayIcon::ActivationReason reason);
 
 private:
     AppModel& m_model;

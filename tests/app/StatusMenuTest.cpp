@@ -104,6 +104,7 @@ private slots:
     void readsTheModel();
     void menuFollowsTheModel();
     void menuActions();
+    void aClickOnTheIconOpensTheMenu();
 };
 
 void StatusMenuTest::rows_data()
@@ -305,6 +306,23 @@ void StatusMenuTest::menuActions()
     QCOMPARE(gallery.count(), 2);
     QCOMPARE(feedback.count(), 0); // on the next turn, once the gallery is there
     QTRY_COMPARE(feedback.count(), 1);
+}
+
+void StatusMenuTest::aClickOnTheIconOpensTheMenu()
+{
+    Fixture f;
+    PackageManagerUpdater updater;
+    UpdateManager updates(updater);
+    AppModel& model = f.start();
+    StatusMenu menu(model, updates, &f.dock, nullptr);
+    // A double click or a middle click is not a plain click.
+    for (auto reason : {QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Context})
+        menu.iconActivated(reason);
+    QVERIFY(!menu.menu()->isVisible());
+    menu.iconActivated(QSystemTrayIcon::Trigger);
+    QTRY_VERIFY(menu.menu()->isVisible());
+    QVERIFY(!menu.menu()->actions().isEmpty());
+    menu.menu()->hide();
 }
 
 QTEST_MAIN(StatusMenuTest)
