@@ -100,24 +100,18 @@ void OverlayWindows::liveDataChanged()
         return;
     // Cutting draws the whole artwork: do it only when a live step's still
     // picture changed, not on every tick of the live clock.
-    const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
     bool changed = false;
     for (auto& [id, panels] : m_displays) {
         const auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
         if (!item)
             continue;
-        std::vector<QByteArray> states;
-        bool known = live != nullptr;
+        std::vector<ThemeArtworkOptions> designs;
         for (const CompositionStep& step : item->steps()) {
-            if (step.group == CompositionStep::Group::Hardware || !step.options.theme.live())
-                continue;
-            states.push_back(live ? live->stillState(step.options) : QByteArray());
-            known = known && !states.back().isEmpty();
+            if (step.group != CompositionStep::Group::Hardware && step.options.theme.live())
+                designs.push_back(step.options);
         }
-        if (states.empty() || (known && states == panels.stillStates))
-            continue;
-        panels.stillStates = std::move(states);
-        changed = true;
+        if (!designs.empty() && LiveArtworkRenderer::stillStatesChanged(designs, panels.stillStates))
+            changed = true;
     }
     if (changed)
         updateMasks();

@@ -110,16 +110,5 @@ void ArtworkFrameLink::reportShown(bool showsLive, const std::function<std::vect
 
 bool ArtworkFrameLink::stillLiveChanged(const std::vector<ThemeArtworkOptions>& designs)
 {
-    const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
-    std::vector<QByteArray> states;
-    states.reserve(designs.size());
-    bool known = live != nullptr;
-    for (const ThemeArtworkOptions& design : designs) {
-        states.push_back(live ? live->stillState(design) : QByteArray());
-        known = known && !states.back().isEmpty();
-    }
-    if (known && states == m_stillStates)
-        return false;
-    m_stillStates = std::move(states);
-    return true;
+    return LiveArtworkRenderer::stillStatesChanged(designs, m_stillStates);
 }

@@ -55,6 +55,10 @@ public:
     // any artwork is shown; the caller keeps ownership.
     static LiveArtworkRenderer* installed();
     static void install(LiveArtworkRenderer* renderer);
+    // Whether still designs show something else than last time, as the
+    // installed renderer's stillState() tells; last keeps what they show
+    // now. True when that cannot be known.
+    static bool stillStatesChanged(const std::vector<ThemeArtworkOptions>& designs, std::vector<QByteArray>& last);
 
 signals:
     // The live data changed: views of still live designs draw again where

@@ -1,6 +1,7 @@
 #include "ShelfManagedCopies.h"
 
 #include "AppPaths.h"
+#include "RegularFile.h"
 #include "StrictJson.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -90,18 +92,17 @@ bool copyFile(const QString& source, const QString& destination, CopyJob& job)
         job.error = QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     };
-    // Opened without blocking: the survey saw a file, but a pipe put in its
-    // place since then would hold the open until a writer came.
-    const Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (in.get() < 0)
-        return failed(source);
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0)
-        return failed(source);
-    if (!S_ISREG(st.st_mode)) {
-        job.error = QStringLiteral("%1 is not a regular file").arg(source);
+    // The survey saw a file, but a pipe put in its place since then would
+    // hold an ordinary open until a writer came. The budget is held while
+    // copying, as the file may still grow.
+    const RegularFile::Opened in = RegularFile::open(source, std::numeric_limits<qint64>::max());
+    if (!in.ok()) {
+        job.error = QStringLiteral("%1: %2").arg(source, in.reason());
         return false;
     }
+    struct stat st {};
+    if (::fstat(in.handle.fd(), &st) != 0)
+        return failed(source);
     const Descriptor out(::open(QFile::encodeName(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return failed(destination);
@@ -111,7 +112,7 @@ bool copyFile(const QString& source, const QString& destination, CopyJob& job)
             job.error = QStringLiteral("stopped");
             return false;
         }
-        const ssize_t got = ::read(in.get(), buffer.data(), size_t(buffer.size()));
+        const ssize_t got = ::read(in.handle.fd(), buffer.data(), size_t(buffer.size()));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
