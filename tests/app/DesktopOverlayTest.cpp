@@ -229,11 +229,13 @@ void DesktopOverlayTest::overlayStaysOutOfTheWay()
     const QRect artwork = artworkPanel();
     QVERIFY(!artwork.isEmpty());
 
-    // The ring keeps its colour and nothing is black beside the drawing.
+    // The ring keeps its colour and nothing is black beside the drawing. The
+    // ring is as long as the machine's memory use: on an idle machine a few
+    // pixels of it show.
     QImage shot;
     QVERIFY2(VirtualDesktop::waitFor([&] {
                  shot = m_desktop->grab();
-                 return countPixels(shot, artwork, isCyan, true) > 20;
+                 return countPixels(shot, artwork, isCyan, true) > 4;
              }, 30000),
              "the memory ring is not drawn cyan");
     QCOMPARE(countPixels(shot, artwork, isBlack, false), 0);
@@ -309,7 +311,7 @@ void DesktopOverlayTest::compositorComingAndGoingSwitchesThePanels()
     QImage shot;
     QVERIFY2(VirtualDesktop::waitFor([&] {
                  shot = m_desktop->grab();
-                 return countPixels(shot, artwork, isCyan, true) > 20 &&
+                 return countPixels(shot, artwork, isCyan, true) > 4 &&
                         countPixels(shot, artwork, isBlack, false) == 0;
              }, 30000),
              qPrintable(QStringLiteral("black beside the drawing: %1 pixels, cyan: %2")
