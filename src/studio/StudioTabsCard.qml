@@ -104,20 +104,24 @@ StudioSectionCard {
         interactive: contentWidth > width
         clip: true
         // The selected chip is always shown whole: a new tab lands past the
-        // right edge, and a chip selected elsewhere may be out of view.
+        // right edge, and a chip selected elsewhere may be out of view. The
+        // chips are rebuilt on every change of the tabs, so the place comes
+        // from the chip's position in the list rather than from an item.
         function reveal() {
-            for (let i = 0; i < chipRepeater.count; ++i) {
-                const chip = chipRepeater.itemAt(i)
-                if (!chip || !chip.selected)
+            const pages = card.studio.pages
+            for (let i = 0; i < pages.length; ++i) {
+                if (!pages[i].selected)
                     continue
+                const left = i * (chipWidth + chips.spacing)
                 const farthest = Math.max(0, contentWidth - width)
-                if (chip.x < contentX)
-                    contentX = chip.x
-                else if (chip.x + chip.width > contentX + width)
-                    contentX = Math.min(chip.x + chip.width - width, farthest)
+                if (left < contentX)
+                    contentX = left
+                else if (left + chipWidth > contentX + width)
+                    contentX = Math.min(left + chipWidth - width, farthest)
                 return
             }
         }
+        readonly property real chipWidth: 62
         onWidthChanged: Qt.callLater(reveal)
         Connections {
             target: card.studio
@@ -127,10 +131,12 @@ StudioSectionCard {
             id: chips
             spacing: 7
             onWidthChanged: Qt.callLater(strip.reveal)
+            onPositioningComplete: Qt.callLater(strip.reveal)
             Repeater {
                 id: chipRepeater
                 model: card.studio.pages
                 delegate: StudioTabChip {
+                    width: strip.chipWidth
                     studio: card.studio
                     ink: card.ink
                 }

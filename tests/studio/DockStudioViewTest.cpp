@@ -277,6 +277,23 @@ void DockStudioViewTest::selectedChipIsShownWhole()
     studio()->selectPage(UtilityDock::uuidText(m_dock->state->pages().at(0).id));
     QTRY_COMPARE(strip->property("contentX").toDouble(), 0.0);
     QVERIFY(shownWhole());
+    // A click on the chip cut by the right edge scrolls it into view.
+    QQuickItem* cut = nullptr;
+    QRectF cutFrame;
+    for (QQuickItem* chip : m_host->visible("tabChip")) {
+        const QRectF frame = chip->mapRectToItem(strip, QRectF(0, 0, chip->width(), chip->height()));
+        if (frame.left() < strip->width() - 2 && frame.right() > strip->width() + 2) {
+            cut = chip;
+            cutFrame = frame;
+        }
+    }
+    QVERIFY(cut);
+    const QPointF inView((cutFrame.left() + strip->width()) / 2, cutFrame.center().y());
+    const QString cutPage = cut->property("modelData").toMap().value("id").toString();
+    QTest::mouseClick(&m_host->window, Qt::LeftButton, {}, strip->mapToScene(inView).toPoint());
+    // The chips are built afresh on every change of the tabs.
+    QTRY_COMPARE(UtilityDock::uuidText(m_dock->state->selectedPageID()), cutPage);
+    QTRY_VERIFY(shownWhole());
 }
 
 void DockStudioViewTest::clicksOnChipsAndTiles()
