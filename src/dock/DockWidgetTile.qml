@@ -77,18 +77,18 @@ Item {
                 Accessible.name: "Select " + tile.title + " widget"
                 Accessible.onPressAction: tile.dock.selectWidget(tile.widgetID)
             }
-            DragHandler {
-                id: dragger
-                target: null
-                // Started here rather than bound: the drag runs an event loop of its own,
-                // inside which the handler lets go, and a binding would be re-entered.
-                onActiveChanged: if (active) payload.Drag.active = true
+            HoverHandler {
+                onHoveredChanged: if (hovered) dragSource.takePicture()
             }
-            Item {
-                id: payload
-                Drag.dragType: Drag.Automatic
-                Drag.supportedActions: Qt.MoveAction
-                Drag.mimeData: ({ "text/plain": tile.dock.dragPayload(tile.widgetID) })
+            DragHandler {
+                target: null
+                onActiveChanged: if (active) dragSource.start(parent, centroid.pressPosition)
+            }
+            DockDragSource {
+                id: dragSource
+                picture: card
+                payload: tile.dock.dragPayload(tile.widgetID)
+                actions: Qt.MoveAction
             }
             DockDropArea {
                 anchors.fill: parent

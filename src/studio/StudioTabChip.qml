@@ -49,18 +49,18 @@ Rectangle {
         acceptedButtons: Qt.NoButton
         onActivated: chip.studio.selectPage(chip.modelData.id)
     }
-    DragHandler {
-        id: dragger
-        target: null
-        // Started here rather than bound: the drag runs an event loop of its own,
-        // inside which the handler lets go, and a binding would be re-entered.
-        onActiveChanged: if (active) payload.Drag.active = true
+    HoverHandler {
+        onHoveredChanged: if (hovered) dragSource.takePicture()
     }
-    Item {
-        id: payload
-        Drag.dragType: Drag.Automatic
-        Drag.supportedActions: Qt.MoveAction
-        Drag.mimeData: ({ "text/plain": chip.studio.pagePayload(chip.modelData.id) })
+    DragHandler {
+        target: null
+        onActiveChanged: if (active) dragSource.start(chip, centroid.pressPosition)
+    }
+    DockDragSource {
+        id: dragSource
+        picture: chip
+        payload: chip.studio.pagePayload(chip.modelData.id)
+        actions: Qt.MoveAction
     }
     DockDropArea {
         anchors.fill: parent

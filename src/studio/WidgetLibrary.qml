@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Zorvane.Dock
 import Zorvane.Resources
 import Zorvane.Studio
 
@@ -136,7 +137,10 @@ StudioSectionCard {
                                         }
                                     }
                                 }
-                                HoverHandler { id: tileHover }
+                                HoverHandler {
+                                    id: tileHover
+                                    onHoveredChanged: if (hovered) dragSource.takePicture()
+                                }
                                 TapHandler {
                                     onTapped: library.studio.addFromLibrary(tile.modelData.kind)
                                 }
@@ -146,17 +150,14 @@ StudioSectionCard {
                                     onActivated: library.studio.addFromLibrary(tile.modelData.kind)
                                 }
                                 DragHandler {
-                                    id: dragger
                                     target: null
-                                    // Started here rather than bound: the drag runs an event loop of its own,
-                                    // inside which the handler lets go, and a binding would be re-entered.
-                                    onActiveChanged: if (active) payload.Drag.active = true
+                                    onActiveChanged: if (active) dragSource.start(tile, centroid.pressPosition)
                                 }
-                                Item {
-                                    id: payload
-                                    Drag.dragType: Drag.Automatic
-                                    Drag.supportedActions: Qt.CopyAction
-                                    Drag.mimeData: ({ "text/plain": library.studio.widgetPayload(tile.modelData.kind) })
+                                DockDragSource {
+                                    id: dragSource
+                                    picture: tile
+                                    payload: library.studio.widgetPayload(tile.modelData.kind)
+                                    actions: Qt.CopyAction
                                 }
                                 ToolTip.visible: tileHover.hovered
                                 ToolTip.delay: 800

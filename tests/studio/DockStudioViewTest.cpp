@@ -8,7 +8,9 @@
 #include "QmlViewHost.h"
 #include "QmlWarnings.h"
 
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -46,6 +48,8 @@ private slots:
     void clicksOnChipsAndTiles();
     void selectedChipIsShownWhole();
     void livePartsRunOnlyWhileSeen();
+    void dragsCarryAPicture_data();
+    void dragsCarryAPicture();
 
 private:
     bool load(QSize size, bool show = true);
@@ -340,6 +344,38 @@ void DockStudioViewTest::livePartsRunOnlyWhileSeen()
     m_host->window.showMinimized();
     QTRY_VERIFY(!m_host->root->property("onScreen").toBool());
     QVERIFY(!dock->isVisible());
+}
+
+void DockStudioViewTest::dragsCarryAPicture_data()
+{
+    QTest::addColumn<QString>("name");
+    // Where the drag source sits: in the item itself or beside it.
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("library tile") << "libraryTile_charging" << false;
+    QTest::newRow("tab chip") << "tabChip" << false;
+    QTest::newRow("placed widget") << "selectTile" << true;
+}
+
+void DockStudioViewTest::dragsCarryAPicture()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, beside);
+    QVERIFY(load(QSize(1180, 780)));
+    QTRY_VERIFY(!m_host->visible(name).isEmpty());
+    QQuickItem* target = m_host->visible(name).first();
+    QQuickItem* owner = beside ? target->parentItem() : target;
+    auto* source = owner->findChild<QQuickItem*>("dragSource");
+    QVERIFY(source);
+    auto* carrier = source->findChild<QObject*>("dragCarrier");
+    QVERIFY(carrier);
+    const auto shown = [carrier] {
+        return QQmlProperty(carrier, "Drag.imageSource", qmlContext(carrier)).read().toUrl();
+    };
+    // Without a picture the drag shows nothing but the pointer; it is taken
+    // while the pointer rests over the item, before any drag can start.
+    QVERIFY(shown().isEmpty());
+    QTest::mouseMove(&m_host->window, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    QTRY_VERIFY(!shown().isEmpty());
 }
 
 QTEST_MAIN(DockStudioViewTest)
