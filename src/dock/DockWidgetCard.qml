@@ -13,6 +13,8 @@ Item {
     required property string icon
     // True while the card is on screen; bodies start and stop their work from it.
     property bool shown: false
+    // The settings button shows in the top right corner (a selected card in edit mode).
+    property bool settingsButton: false
 
     readonly property var body: dock.body(kind, size)
     readonly property bool bare: kind === "playback" && body.url.length > 0
@@ -38,9 +40,10 @@ Item {
             width: standard.width
             height: 12
             spacing: 6
-            // In edit mode the remove and settings buttons sit in the top corners.
+            // In edit mode the remove and settings buttons sit in the top corners;
+            // the title keeps clear of the settings button only while it shows.
             leftPadding: card.dock.editMode ? 24 : 0
-            rightPadding: card.dock.editMode ? 24 : 0
+            rightPadding: card.dock.editMode && card.settingsButton ? 24 : 0
             SymbolIcon {
                 id: headerIcon
                 anchors.verticalCenter: parent.verticalCenter

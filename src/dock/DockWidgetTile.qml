@@ -50,6 +50,7 @@ Item {
         icon: tile.icon
         shown: tile.shown
         enabled: !tile.editing
+        settingsButton: tile.editing && tile.selected && tile.dock.callbacks !== null && tile.dock.callbacks.canConfigure
     }
 
     Loader {
@@ -115,7 +116,7 @@ Item {
             }
             DockCircleButton {
                 objectName: "configureWidget"
-                visible: tile.selected && tile.dock.callbacks !== null && tile.dock.callbacks.canConfigure
+                visible: card.settingsButton
                 anchors { right: parent.right; top: parent.top; margins: 5 }
                 symbol: "gearshape"
                 Accessible.name: "Settings for " + tile.title + " widget"

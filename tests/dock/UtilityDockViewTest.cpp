@@ -325,7 +325,7 @@ void UtilityDockViewTest::longTitleEndsBeforeTheCornerButtons()
     QQmlComponent component(&v.engine, QUrl(QStringLiteral("qrc:/Zorvane/Dock/DockWidgetCard.qml")));
     std::unique_ptr<QQuickItem> card(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
         {{"dock", QVariant::fromValue(v.model)}, {"kind", "codexUsage"}, {"size", "half"},
-         {"title", "Codex Usage"}, {"icon", "gauge"}})));
+         {"title", "Codex Usage"}, {"icon", "gauge"}, {"settingsButton", true}})));
     QVERIFY2(card, qPrintable(component.errorString()));
     card->setParentItem(v.window->contentItem());
     card->setSize(QSizeF(150, 120));
@@ -334,6 +334,13 @@ void UtilityDockViewTest::longTitleEndsBeforeTheCornerButtons()
     // The settings button is 20 wide, 5 in from the corner.
     QTRY_VERIFY(title->mapToItem(card.get(), QPointF(title->width(), 0)).x() <= 150 - 25);
     QCOMPARE(title->property("truncated").toBool(), true);
+    // Without the settings button (a card not selected) the title takes its room too.
+    const qreal beside = title->width();
+    card->setProperty("settingsButton", false);
+    QTRY_COMPARE(title->width(), qMin(title->implicitWidth(), beside + 24));
+    QVERIFY(title->width() > beside);
+    card->setProperty("settingsButton", true);
+    QTRY_COMPARE(title->width(), beside);
     // Out of edit mode the title takes the card's width.
     v.root->setProperty("editMode", false);
     QTRY_COMPARE(title->property("truncated").toBool(), false);
