@@ -15,11 +15,9 @@ Item {
     function takePicture() {
         if (!picture || picture.width <= 0 || picture.height <= 0)
             return
-        // At the item's own size, so a scaled window or stage does not enlarge
-        // it. The drag loads the picture as soon as it is handed over, while
-        // the grab, which lives only for this call, is still there.
-        picture.grabToImage(result => carrier.Drag.imageSource = result.url,
-                            Qt.size(Math.ceil(picture.width), Math.ceil(picture.height)))
+        // The drag loads the picture as soon as it is handed over, while the
+        // grab, which lives only for this call, is still there.
+        picture.grabToImage(result => carrier.Drag.imageSource = result.url)
     }
 
     // Starts the drag, holding the picture where `position` (in `from`'s
