@@ -84,6 +84,12 @@ ColumnLayout {
             x: column.locked ? (holder.width - width) / 2 : 0
             scale: holder.scaleFactor
             transformOrigin: Item.Top
+            // Shrunk as a whole picture: the software renderer draws each
+            // translucent rounded rectangle from pieces, which a fractional
+            // scale leaves dark seams between (lines across the cards' and
+            // the tab bar's corners).
+            layer.enabled: scale < 1
+            layer.smooth: true
         }
     }
 
