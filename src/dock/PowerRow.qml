@@ -17,7 +17,9 @@ DockHoverSurface {
     readonly property bool on: spec.on === true
     implicitHeight: Math.max(spec.minimumHeight || 0, content.implicitHeight)
     enabled: spec.switchable !== false
-    opacity: enabled ? 1 : 0.45
+    // Faded only for what the mode itself allows: an inert card (the studio's
+    // edit mode) turns the row off without changing its look.
+    opacity: spec.switchable !== false ? 1 : 0.45
 
     Accessible.role: Accessible.CheckBox
     Accessible.name: spec.title || ""

@@ -72,6 +72,7 @@ private slots:
     void bodiesLoadAtEverySize_data();
     void bodiesLoadAtEverySize();
     void refusedSwitchSpringsBackAndSaysWhy();
+    void inertPanelKeepsItsLook();
     void focusButtonsDriveTheCountdown();
     void batteryCardStartsTheSourceWhenShown();
 
@@ -247,6 +248,36 @@ void DockWidgetViewsTest::refusedSwitchSpringsBackAndSaysWhy()
     QTRY_VERIFY(findItem(body, "switch")->property("checked").toBool());
     QCOMPARE(findItem(body, "tileSymbol")->property("color").value<QColor>(), QColor(Qt::black));
     render("PowerGridWidget-half-on");
+}
+
+void DockWidgetViewsTest::inertPanelKeepsItsLook()
+{
+    QQuickItem* body = load("PowerGridWidget", "tall");
+    QVERIFY(body);
+    QList<QQuickItem*> rows;
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (QByteArray(item->metaObject()->className()).startsWith("PowerRow"))
+            rows << item;
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(body);
+    QVERIFY(rows.size() >= 3);
+    const auto faded = [&] {
+        QList<bool> result;
+        for (QQuickItem* row : rows)
+            result << (row->opacity() < 1);
+        return result;
+    };
+    // Only a mode that cannot be switched is faded.
+    const QList<bool> shown = faded();
+    QVERIFY(shown.contains(false));
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(shown.at(i), rows.at(i)->property("spec").toMap().value("switchable") == false);
+    // The studio's edit mode makes the card inert; the rows look as they did.
+    body->setEnabled(false);
+    QVERIFY(!rows.first()->isEnabled());
+    QCOMPARE(faded(), shown);
 }
 
 void DockWidgetViewsTest::focusButtonsDriveTheCountdown()
