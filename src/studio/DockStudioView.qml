@@ -122,6 +122,7 @@ Rectangle {
             studio: studioModel
             accent: root.accent
             ink: root.ink
+            paper: root.paper
             fillsHeight: editor.fillsHeight
             onScreen: root.onScreen
         }

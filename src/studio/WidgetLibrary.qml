@@ -11,11 +11,18 @@ StudioSectionCard {
     required property DockStudioModel studio
     property color accent: Qt.rgba(0.94, 0.39, 0.20, 1)
     property color ink: Qt.rgba(0.13, 0.16, 0.18, 1)
+    property color paper: Qt.rgba(0.95, 0.94, 0.91, 1)
     // The tiles scroll inside the card's own height (the wide layout);
     // otherwise the card grows with them.
     property bool fillsHeight: false
     property bool onScreen: true
     readonly property color secondary: Qt.rgba(ink.r, ink.g, ink.b, 0.6)
+    // The tiles' shades worked out over the card and the page, so that a
+    // tile is opaque: its picture under a dragging pointer is as readable
+    // over the dark preview as it is here.
+    readonly property color cardShade: Qt.tint(paper, color)
+    readonly property color tileShade: Qt.tint(cardShade, Qt.rgba(0, 0, 0, 0.045))
+    readonly property color tileHoverShade: Qt.tint(cardShade, Qt.rgba(0, 0, 0, 0.075))
 
     objectName: "widgetLibrary"
     implicitHeight: header.height + 12 + (fillsHeight ? 0 : tiles.contentHeight) + 32
@@ -98,7 +105,7 @@ StudioSectionCard {
                                 width: group.tileWidth
                                 height: tileContent.implicitHeight + 14
                                 radius: 12
-                                color: tileHover.hovered ? Qt.rgba(0, 0, 0, 0.075) : Qt.rgba(0, 0, 0, 0.045)
+                                color: tileHover.hovered ? library.tileHoverShade : library.tileShade
                                 readonly property string help: "Add " + modelData.title + " to " + library.studio.selectedPageTitle
 
                                 Column {
