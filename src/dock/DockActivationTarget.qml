@@ -50,9 +50,20 @@ Item {
                 root.dockState.scheduleCollapse(root.displayID, 0.55)
         }
     }
-    DockToolTip {
-        text: root.open ? "Click to close Durev Dock" : "Click or hover to open Durev Dock"
-        shown: area.containsMouse
+    // The tooltip brings in the controls and the fonts, which a closed dock
+    // nobody has pointed at does without: it is made at the first hover, by
+    // address, so that reading this file does not load its type either.
+    Loader {
+        id: tipLoader
+        objectName: "tipLoader"
+        property bool wanted: false
+        active: wanted || area.containsMouse
+        onActiveChanged: wanted = true
+        source: "DockToolTip.qml"
+        onLoaded: {
+            item.text = Qt.binding(() => root.open ? "Click to close Durev Dock" : "Click or hover to open Durev Dock")
+            item.shown = Qt.binding(() => area.containsMouse)
+        }
     }
 
     Accessible.role: Accessible.Button
