@@ -44,10 +44,12 @@ Item {
         hoverEnabled: true
         onClicked: root.toggle()
         onContainsMouseChanged: {
-            if (containsMouse)
+            if (containsMouse) {
+                tipLoader.active = true
                 root.dockState.scheduleExpand(root.displayID, 0.08)
-            else
+            } else {
                 root.dockState.scheduleCollapse(root.displayID, 0.55)
+            }
         }
     }
     // The tooltip brings in the controls and the fonts, which a closed dock
@@ -56,9 +58,9 @@ Item {
     Loader {
         id: tipLoader
         objectName: "tipLoader"
-        property bool wanted: false
-        active: wanted || area.containsMouse
-        onActiveChanged: wanted = true
+        // The tip is placed by, and closes on presses outside, its parent.
+        anchors.fill: parent
+        active: false
         source: "DockToolTip.qml"
         onLoaded: {
             item.text = Qt.binding(() => root.open ? "Click to close Durev Dock" : "Click or hover to open Durev Dock")
