@@ -60,6 +60,8 @@ Item {
         objectName: "tipLoader"
         // The tip is placed by, and closes on presses outside, its parent.
         anchors.fill: parent
+        // Compiled beside the dock's own first opening rather than before it.
+        asynchronous: true
         active: false
         source: "DockToolTip.qml"
         onLoaded: {

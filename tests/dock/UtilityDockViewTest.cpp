@@ -485,8 +485,8 @@ void UtilityDockViewTest::activationTipIsMadeAtTheFirstHover()
     QVERIFY(!loader->property("item").value<QObject*>());
 
     QTest::mouseMove(&window, QPoint(200, 20));
+    QTRY_VERIFY_WITH_TIMEOUT(loader->property("item").value<QObject*>(), 10000);
     auto* tip = loader->property("item").value<QObject*>();
-    QVERIFY(tip);
     QCOMPARE(tip->property("text").toString(), QStringLiteral("Click or hover to open Durev Dock"));
     QTRY_VERIFY_WITH_TIMEOUT(tip->property("visible").toBool(), 10000);
 
