@@ -309,6 +309,7 @@ int main(int argc, char* argv[])
     QQmlApplicationEngine engine;
     LocalNetworkAccessFactory::install(engine);
     engine.addImportPath(QStringLiteral("qrc:/"));
+    StartupSteps::mark("engine made");
     const std::unique_ptr<OverlayDesktop> overlayDesktop = OverlayDesktop::create();
     OverlayWindows overlay(engine, overlayDesktop.get());
 
