@@ -86,7 +86,6 @@ void StartupSteps::run()
     for (auto& step : steps)
         step();
     mark("deferred start-up steps ran");
-    emit stepsRan();
 }
 
 void StartupSteps::mark(const char* what)

@@ -29,9 +29,6 @@ public:
 
     static void mark(const char* what);
 
-signals:
-    void stepsRan();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
