@@ -45,6 +45,7 @@
 #include "PowerSource.h"
 #include "ScreenSource.h"
 #include "SingleInstance.h"
+#include "StartupSteps.h"
 #include "StatusMenu.h"
 #include "SystemAudio.h"
 #include "SystemEvents.h"
@@ -211,6 +212,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     if (!userChose)
         qunsetenv("QT_XCB_NO_MITSHM");
+    StartupSteps::mark("application made");
+    // What the first overlay does not need waits until it is on screen.
+    StartupSteps startup;
     QApplication::setApplicationName(QStringLiteral("Zorvane"));
     QApplication::setDesktopFileName(QStringLiteral("zorvane"));
     QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
@@ -228,7 +232,10 @@ int main(int argc, char* argv[])
         qWarning().noquote() << defaults.loadProblem();
 
     QtScreenSource screens;
-    LinuxSystemSettings settings(clock);
+    LinuxSystemSettings::Options settingsOptions;
+    settingsOptions.desktopSettingsLater = true;
+    LinuxSystemSettings settings(clock, QDBusConnection::systemBus(), settingsOptions);
+    startup.later([&settings] { settings.readDesktopSettings(); });
     LinuxSystemEvents events;
     CursorPointerSource cursor;
     // On Wayland sessions the dock panels' leave events stand in for a position XWayland no longer knows.
@@ -298,9 +305,11 @@ int main(int argc, char* argv[])
     audio.setSettingsLinks(&settingsLinks);
     MirrorCameraModel::setShared(&mirror);
 
+    StartupSteps::mark("services made");
     QQmlApplicationEngine engine;
     LocalNetworkAccessFactory::install(engine);
     engine.addImportPath(QStringLiteral("qrc:/"));
+    StartupSteps::mark("engine made");
     const std::unique_ptr<OverlayDesktop> overlayDesktop = OverlayDesktop::create();
     OverlayWindows overlay(engine, overlayDesktop.get());
 
@@ -375,6 +384,7 @@ int main(int argc, char* argv[])
     showReminders();
     AppModel model(services);
     AppModel::setShared(&model);
+    StartupSteps::mark("app model made");
 
     // The tour and the feedback form of the gallery window.
     FeedbackService feedback(http, log, &FeedbackService::linuxVersion, {});
@@ -383,8 +393,10 @@ int main(int argc, char* argv[])
     QObject::connect(&dock, &UtilityDockState::expandedDisplaysChanged, &app, &OnboardingTours::dockExpansionChanged);
 
     StatusMenu statusMenu(model, UpdateManager::shared(), &dockServices, nullptr);
-    if (!statusMenu.show())
-        qInfo("The desktop shows no tray; start Zorvane again to bring its window forward.");
+    startup.later([&statusMenu] {
+        if (!statusMenu.show())
+            qInfo("The desktop shows no tray; start Zorvane again to bring its window forward.");
+    });
     AppDelegate delegate(defaults, clock, log, UpdateManager::shared(), AppNotifications::shared());
     LinuxSystemFactsSource systemFacts;
     AppDiagnostics diagnostics({log, clock, settings, systemFacts, fileChooser, files, AppVersion::display()});
@@ -403,5 +415,7 @@ int main(int argc, char* argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     delegate.applicationDidFinishLaunching();
 
+    startup.start();
+    StartupSteps::mark("event loop starts");
     return app.exec();
 }

@@ -44,15 +44,30 @@ Item {
         hoverEnabled: true
         onClicked: root.toggle()
         onContainsMouseChanged: {
-            if (containsMouse)
+            if (containsMouse) {
+                tipLoader.active = true
                 root.dockState.scheduleExpand(root.displayID, 0.08)
-            else
+            } else {
                 root.dockState.scheduleCollapse(root.displayID, 0.55)
+            }
         }
     }
-    DockToolTip {
-        text: root.open ? "Click to close Durev Dock" : "Click or hover to open Durev Dock"
-        shown: area.containsMouse
+    // The tooltip brings in the controls and the fonts, which a closed dock
+    // nobody has pointed at does without: it is made at the first hover, by
+    // address, so that reading this file does not load its type either.
+    Loader {
+        id: tipLoader
+        objectName: "tipLoader"
+        // The tip is placed by, and closes on presses outside, its parent.
+        anchors.fill: parent
+        // Compiled beside the dock's own first opening rather than before it.
+        asynchronous: true
+        active: false
+        source: "DockToolTip.qml"
+        onLoaded: {
+            item.text = Qt.binding(() => root.open ? "Click to close Durev Dock" : "Click or hover to open Durev Dock")
+            item.shown = Qt.binding(() => area.containsMouse)
+        }
     }
 
     Accessible.role: Accessible.Button

@@ -191,11 +191,18 @@ LinuxSystemSettings::LinuxSystemSettings(Clock& clock, QDBusConnection bus, Opti
         {QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), true, &m_reduceMotion},
         {QStringLiteral("org.gnome.desktop.a11y.interface"), QStringLiteral("high-contrast"), false, &m_reduceTransparency},
     };
-    if (!m_gsettings.isEmpty()) {
-        for (GnomeKey& key : m_gnomeKeys) {
-            monitorGnomeKey(key);
-            readGnomeKey(key);
-        }
+    if (!m_options.desktopSettingsLater)
+        readDesktopSettings();
+}
+
+void LinuxSystemSettings::readDesktopSettings()
+{
+    if (m_desktopSettingsRead || m_gsettings.isEmpty())
+        return;
+    m_desktopSettingsRead = true;
+    for (GnomeKey& key : m_gnomeKeys) {
+        monitorGnomeKey(key);
+        readGnomeKey(key);
     }
 }
 

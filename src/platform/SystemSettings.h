@@ -93,6 +93,9 @@ public:
         QString sysRoot = QStringLiteral("/sys");
         QString gsettingsProgram = QStringLiteral("gsettings");  // a name on PATH or a path
         int pollIntervalMs = 5000;
+        // The GNOME keys cost a few processes; at start-up they can wait for
+        // readDesktopSettings() until the first picture is on screen.
+        bool desktopSettingsLater = false;
     };
 
     LinuxSystemSettings(Clock& clock, QDBusConnection bus, Options options, QObject* parent = nullptr);
@@ -104,6 +107,9 @@ public:
     bool thermalReadable() const override { return m_thermalReadable; }
     bool reduceMotion() const override { return m_reduceMotion; }
     bool reduceTransparency() const override { return m_reduceTransparency; }
+
+    // Starts reading and following the GNOME keys, once.
+    void readDesktopSettings();
 
     // The daemon's active profile, when it has answered.
     std::optional<QString> daemonProfile() const { return m_daemonProfile; }
@@ -148,6 +154,7 @@ private:
     bool m_reduceMotion = false;
     bool m_reduceTransparency = false;
     QString m_gsettings;  // resolved program; empty when not installed
+    bool m_desktopSettingsRead = false;
     QList<GnomeKey> m_gnomeKeys;
 };
 

@@ -28,6 +28,7 @@ private slots:
     void unreadableSettingsFileStillRecordsACleanQuit();
     void tooLongRuntimeFolderStillRuns();
     void unusableLockExitsWithStatusOne();
+    void desktopSettingsAreReadAfterTheStart();
 
 private:
     QProcess* start();
@@ -211,6 +212,40 @@ void ApplicationRunTest::unusableLockExitsWithStatusOne()
     QCOMPARE(p->exitCode(), 1);
     QVERIFY(errorOutput(p).contains("Zorvane could not claim its single app instance: "));
     QVERIFY(!QFile::exists(m_home->path() + "/elsewhere"));
+}
+
+void ApplicationRunTest::desktopSettingsAreReadAfterTheStart()
+{
+    // A gsettings of the test's own, first on the path, notes each call.
+    const QString bin = m_home->path() + "/bin";
+    QVERIFY(QDir().mkpath(bin));
+    const QString calls = m_home->path() + "/gsettings-calls";
+    {
+        QFile f(bin + "/gsettings");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"$*\" >> '" + calls.toUtf8() + "'\n"
+                "[ \"$1\" = monitor ] && exec sleep 60\necho false\n");
+    }
+    QVERIFY(QFile::setPermissions(bin + "/gsettings", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_env.insert("PATH", bin + ":" + m_env.value("PATH"));
+    m_env.insert("QT_LOGGING_RULES", "zorvane.startup.debug=true");
+
+    QProcess* p = start();
+    QVERIFY(waitUntilRunning(p));
+    const auto called = [&calls] {
+        QFile f(calls);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    // Deferred past the first picture (or the latest delay), but still read and followed.
+    QVERIFY(QTest::qWaitFor([&] {
+        const QString c = called();
+        return c.contains("get org.gnome.desktop.a11y.interface high-contrast")
+               && c.contains("monitor org.gnome.desktop.interface enable-animations");
+    }, patience));
+    QVERIFY(errorOutput(p).contains("deferred start-up steps ran"));
+    ::kill(pid_t(p->processId()), SIGTERM);
+    QVERIFY(p->waitForFinished(patience));
+    QCOMPARE(p->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(ApplicationRunTest)

@@ -131,6 +131,7 @@ private slots:
     void statusLineAndActivitiesFollowTheModels();
     void activationTarget_data();
     void activationTarget();
+    void activationTipIsMadeAtTheFirstHover();
     void openingNeverRebuildsTheOverlay();
     void titleAreaTurnsEventsIntoGestures();
     void gestureSurfaceFollowsTheSettingsAndEditing();
@@ -467,6 +468,43 @@ void UtilityDockViewTest::activationTarget()
             dock.clock.advance(step.toInt());
     }
     QCOMPARE(dock->isExpanded("A"), open);
+}
+
+void UtilityDockViewTest::activationTipIsMadeAtTheFirstHover()
+{
+    DockFixture dock;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    UtilityDockPanels panels(*dock.state, nullptr);
+    QQuickWindow window;
+    window.resize(400, 200);
+    std::unique_ptr<QQuickItem> target(panels.createActivationTarget(engine, "A"));
+    QVERIFY(target);
+    target->setParentItem(window.contentItem());
+    target->setPosition(QPointF(100, 0));
+    target->setSize(QSizeF(221, 48));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseMove(&window, QPoint(5, 190));
+
+    auto* loader = target->findChild<QObject*>(QStringLiteral("tipLoader"));
+    QVERIFY(loader);
+    QVERIFY(!loader->property("item").value<QObject*>());
+
+    QTest::mouseMove(&window, QPoint(200, 20));
+    QTRY_VERIFY_WITH_TIMEOUT(loader->property("item").value<QObject*>(), 10000);
+    auto* tip = loader->property("item").value<QObject*>();
+    QCOMPARE(tip->property("text").toString(), QStringLiteral("Click or hover to open Durev Dock"));
+    QTRY_VERIFY_WITH_TIMEOUT(tip->property("visible").toBool(), 10000);
+
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, 20));
+    QVERIFY(dock->isExpanded("A"));
+    QCOMPARE(tip->property("text").toString(), QStringLiteral("Click to close Durev Dock"));
+
+    // Leaving hides the tip but keeps it for the next hover.
+    QTest::mouseMove(&window, QPoint(200, 150));
+    QTRY_VERIFY(!tip->property("visible").toBool());
+    QCOMPARE(loader->property("item").value<QObject*>(), tip);
 }
 
 void UtilityDockViewTest::openingNeverRebuildsTheOverlay()

@@ -64,6 +64,7 @@ private slots:
     void daemonProfileDecidesLowPower();
     void gsettingsOutput_data();
     void gsettingsOutput();
+    void gnomeSettingsAreReadAndFollowed_data();
     void gnomeSettingsAreReadAndFollowed();
     void withoutGsettingsEverythingIsOff();
 
@@ -281,8 +282,17 @@ void SystemSettingsTest::gsettingsOutput()
     QCOMPARE(value.has_value() ? int(*value) : -1, expected);
 }
 
+void SystemSettingsTest::gnomeSettingsAreReadAndFollowed_data()
+{
+    QTest::addColumn<bool>("later");
+    QTest::newRow("from the start") << false;
+    // At start-up the processes wait until the first picture is on screen.
+    QTest::newRow("when asked") << true;
+}
+
 void SystemSettingsTest::gnomeSettingsAreReadAndFollowed()
 {
+    QFETCH(bool, later);
     QTemporaryDir dir;
     const QString state = dir.filePath("state");
     QVERIFY(QDir().mkpath(state));
@@ -294,6 +304,7 @@ void SystemSettingsTest::gnomeSettingsAreReadAndFollowed()
     QVERIFY(writeFile(dir.path(), "gsettings",
                       "#!/bin/sh\n"
                       "state=\"$(dirname \"$0\")/state\"\n"
+                      "echo \"$1 $3\" >> \"$(dirname \"$0\")/runs\"\n"
                       "case \"$1\" in\n"
                       "get) cat \"$state/$3\" || exit 1 ;;\n"
                       "monitor)\n"
@@ -311,9 +322,18 @@ void SystemSettingsTest::gnomeSettingsAreReadAndFollowed()
     LinuxSystemSettings::Options options;
     options.sysRoot = dir.filePath("sys");
     options.gsettingsProgram = program;
+    options.desktopSettingsLater = later;
     LinuxSystemSettings settings(clock, QDBusConnection(QStringLiteral("no-bus")), options);
     QSignalSpy changed(&settings, &SystemSettings::accessibilityChanged);
 
+    if (later) {
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(dir.filePath("runs")));
+        QVERIFY(!settings.reduceMotion());
+        QCOMPARE(changed.count(), 0);
+        settings.readDesktopSettings();
+        settings.readDesktopSettings();
+    }
     QTRY_VERIFY(settings.reduceMotion());
     QTRY_VERIFY(settings.reduceTransparency());
 
@@ -322,6 +342,13 @@ void SystemSettingsTest::gnomeSettingsAreReadAndFollowed()
     QTRY_VERIFY(!settings.reduceMotion());
     QCOMPARE(changed.count(), 1);
     QVERIFY(settings.reduceTransparency());
+    // One reading and one monitor per key, however often it was asked.
+    QFile runs(dir.filePath("runs"));
+    QVERIFY(runs.open(QIODevice::ReadOnly));
+    QStringList started = QString::fromUtf8(runs.readAll()).split('\n', Qt::SkipEmptyParts);
+    started.sort();
+    QCOMPARE(started, QStringList({"get enable-animations", "get high-contrast", "monitor enable-animations",
+                                   "monitor high-contrast"}));
 }
 
 void SystemSettingsTest::withoutGsettingsEverythingIsOff()

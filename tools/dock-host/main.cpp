@@ -7,6 +7,9 @@
 #include "Clock.h"
 #include "LocalNetworkAccessFactory.h"
 #include "Defaults.h"
+#include "LiveState.h"
+#include "MetricSource.h"
+#include "PowerSource.h"
 #include "UtilityDockEditCallbacks.h"
 #include "UtilityDockPanels.h"
 #include "UtilityDockState.h"
@@ -101,6 +104,12 @@ int main(int argc, char** argv)
         defaults.setBool(flag, true);
     ManualClock clock;
     UtilityDockState state(defaults, clock);
+    // The focus card reads the shared live state and dock, as in the application.
+    MemoryPowerSource power;
+    MemoryMetricSource metrics;
+    LiveState live(defaults, clock, power, metrics, false);
+    LiveState::setShared(&live);
+    UtilityDockState::setShared(&state);
 
     QQmlEngine engine;
     LocalNetworkAccessFactory::install(engine);
