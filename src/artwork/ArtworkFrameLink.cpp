@@ -69,14 +69,14 @@ bool ArtworkFrameLink::setWanted(bool wanted, bool paced)
     LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
     paced = wanted && paced && live;
     const bool was = subscribed();
-    if (wanted == was && paced == m_paced)
+    if (wanted == was && paced == this->paced())
         return false;
     unsubscribe();
     if (!wanted)
         return true;
     m_tickTime = m_clock->now();
     if (paced) {
-        m_paced = true;
+        m_pacer = live;
         m_pacing = QObject::connect(live, &LiveArtworkRenderer::framesAdvanced, &m_item,
                                     [this] { frame(m_clock->now()); });
     } else {
@@ -98,10 +98,8 @@ void ArtworkFrameLink::frame(double time)
 
 void ArtworkFrameLink::unsubscribe()
 {
-    if (m_paced) {
-        QObject::disconnect(m_pacing);
-        m_paced = false;
-    }
+    QObject::disconnect(m_pacing);
+    m_pacer = nullptr;
     if (!m_subscribed)
         return;
     QObject::disconnect(m_subscribed, nullptr, &m_item, nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LiveArtworkRenderer.h"
 #include "ThemeArtworkOptions.h"
 
 #include <QByteArray>
@@ -36,9 +37,9 @@ public:
     // the item then decides again.
     bool setClock(FrameClock* clock);
     // Whether the item gets frames, from the clock or from the live data.
-    bool subscribed() const { return m_subscribed != nullptr || m_paced; }
+    bool subscribed() const { return m_subscribed != nullptr || m_pacer != nullptr; }
     // Whether its frames come with the live data rather than the clock.
-    bool paced() const { return m_paced; }
+    bool paced() const { return m_pacer != nullptr; }
     // The time of the last tick while subscribed.
     double tickTime() const { return m_tickTime; }
     // Subscribes or unsubscribes; true when wanting frames changed. paced:
@@ -66,8 +67,8 @@ private:
     std::function<void()> m_tick;
     FrameClock* m_clock;
     QPointer<FrameClock> m_subscribed;
+    QPointer<LiveArtworkRenderer> m_pacer;  // while its frames follow the live data
     QMetaObject::Connection m_pacing;
-    bool m_paced = false;
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_windowConnection;
     double m_tickTime = 0;
