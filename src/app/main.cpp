@@ -209,6 +209,13 @@ int main(int argc, char* argv[])
     const bool userChose = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
     if (!userChose)
         qputenv("QT_XCB_NO_MITSHM", "1");
+    // A window asked to update is drawn after an idle time of 5 ms by
+    // default: one more wake-up per frame of an animated design, which here
+    // draws a frame when its data arrives and has no other events to gather.
+    // Qt reads this at the first update of a window, well after start, so it
+    // stays set (the programs Zorvane starts see it too).
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     QApplication app(argc, argv);
     if (!userChose)
         qunsetenv("QT_XCB_NO_MITSHM");

@@ -21,10 +21,7 @@ ArtworkFrameLink::ArtworkFrameLink(QQuickItem& item, std::function<void()> chang
 ArtworkFrameLink::~ArtworkFrameLink()
 {
     QObject::disconnect(m_windowConnection);
-    if (m_subscribed) {
-        QObject::disconnect(m_subscribed, nullptr, &m_item, nullptr);
-        m_subscribed->unsubscribe(&m_item);
-    }
+    unsubscribe();
     if (m_reportedShown) {
         if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed())
             live->setShown(&m_item, {});
@@ -67,29 +64,42 @@ bool ArtworkFrameLink::setClock(FrameClock* clock)
     return true;
 }
 
-bool ArtworkFrameLink::setWanted(bool wanted)
+bool ArtworkFrameLink::setWanted(bool wanted, bool paced)
 {
-    if (wanted == subscribed())
+    LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
+    paced = wanted && paced && live;
+    const bool was = subscribed();
+    if (wanted == was && paced == this->paced())
         return false;
-    if (!wanted) {
-        unsubscribe();
+    unsubscribe();
+    if (!wanted)
         return true;
-    }
-    m_subscribed = m_clock;
     m_tickTime = m_clock->now();
-    QObject::connect(m_clock, &FrameClock::tick, &m_item, [this](double time) {
-        m_tickTime = time;
-        if (m_tick)
-            m_tick();
-        else
-            m_item.update();
-    });
-    m_clock->subscribe(&m_item);
-    return true;
+    if (paced) {
+        m_pacer = live;
+        m_pacing = QObject::connect(live, &LiveArtworkRenderer::framesAdvanced, &m_item,
+                                    [this] { frame(m_clock->now()); });
+    } else {
+        m_subscribed = m_clock;
+        QObject::connect(m_clock, &FrameClock::tick, &m_item, [this](double time) { frame(time); });
+        m_clock->subscribe(&m_item);
+    }
+    return !was;
+}
+
+void ArtworkFrameLink::frame(double time)
+{
+    m_tickTime = time;
+    if (m_tick)
+        m_tick();
+    else
+        m_item.update();
 }
 
 void ArtworkFrameLink::unsubscribe()
 {
+    QObject::disconnect(m_pacing);
+    m_pacer = nullptr;
     if (!m_subscribed)
         return;
     QObject::disconnect(m_subscribed, nullptr, &m_item, nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LiveArtworkRenderer.h"
 #include "ThemeArtworkOptions.h"
 
 #include <QByteArray>
@@ -35,11 +36,17 @@ public:
     // Null restores the shared clock. A new clock drops the subscription;
     // the item then decides again.
     bool setClock(FrameClock* clock);
-    bool subscribed() const { return m_subscribed != nullptr; }
+    // Whether the item gets frames, from the clock or from the live data.
+    bool subscribed() const { return m_subscribed != nullptr || m_pacer != nullptr; }
+    // Whether its frames come with the live data rather than the clock.
+    bool paced() const { return m_pacer != nullptr; }
     // The time of the last tick while subscribed.
     double tickTime() const { return m_tickTime; }
-    // Subscribes or unsubscribes; true when that changed.
-    bool setWanted(bool wanted);
+    // Subscribes or unsubscribes; true when wanting frames changed. paced:
+    // what the item animates changes only when the live renderer has new
+    // data, so its frames follow the renderer's framesAdvanced() and the
+    // clock is not woken for them.
+    bool setWanted(bool wanted, bool paced = false);
 
     // Tells the live renderer which live designs the item shows; designs is
     // asked only while it shows some on screen.
@@ -53,12 +60,15 @@ public:
 private:
     void watchWindow(QQuickWindow* window);
     void unsubscribe();
+    void frame(double time);
 
     QQuickItem& m_item;
     std::function<void()> m_changed;
     std::function<void()> m_tick;
     FrameClock* m_clock;
     QPointer<FrameClock> m_subscribed;
+    QPointer<LiveArtworkRenderer> m_pacer;  // while its frames follow the live data
+    QMetaObject::Connection m_pacing;
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_windowConnection;
     double m_tickTime = 0;

@@ -158,6 +158,14 @@ bool CompositionPainter::animates(const std::vector<CompositionStep>& steps)
     return std::any_of(steps.cbegin(), steps.cend(), &CompositionPainter::stepAnimates);
 }
 
+bool CompositionPainter::pacedByData(const std::vector<CompositionStep>& steps)
+{
+    const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
+    return live && std::all_of(steps.cbegin(), steps.cend(), [live](const CompositionStep& s) {
+        return !stepAnimates(s) || (s.options.theme.live() && live->pacedByData(s.options));
+    });
+}
+
 bool CompositionPainter::stepAnimates(const CompositionStep& s)
 {
     if (s.group == CompositionStep::Group::Hardware || s.group == CompositionStep::Group::Guide)

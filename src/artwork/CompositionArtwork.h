@@ -82,6 +82,9 @@ public:
 
     // Whether any step needs frames from the frame clock.
     static bool animates(const std::vector<CompositionStep>& steps);
+    // Whether every animating step changes only with new live data (see
+    // LiveArtworkRenderer::pacedByData).
+    static bool pacedByData(const std::vector<CompositionStep>& steps);
     static bool stepAnimates(const CompositionStep& step);
     // What a step can touch in a box of the given size, whatever the frame:
     // the whole box unless its design is known to stay inside less.

@@ -332,7 +332,8 @@ void CompositionArtworkItem::itemChange(ItemChange change, const ItemChangeData&
 void CompositionArtworkItem::updateSubscription()
 {
     m_frames.reportShown(showsLive(), [this] { return liveDesigns(); });
-    const bool changed = m_frames.setWanted(m_frames.onScreen() && CompositionPainter::animates(m_steps));
+    const bool changed = m_frames.setWanted(m_frames.onScreen() && CompositionPainter::animates(m_steps),
+                                            CompositionPainter::pacedByData(m_steps));
     updateMotion();
     if (changed)
         emit animatingChanged();

@@ -25,6 +25,14 @@ public:
     // Whether the style needs frames from the frame clock. A style that does
     // not is drawn again on changed().
     virtual bool animates(const ThemeArtworkOptions& options) const { return options.animate; }
+    // Whether an animating style's picture changes only with new live data,
+    // not with the frame time: its frames then follow framesAdvanced()
+    // instead of the frame clock, one per piece of data and none between.
+    virtual bool pacedByData(const ThemeArtworkOptions& options) const
+    {
+        Q_UNUSED(options);
+        return false;
+    }
     // What a still frame of the style shows now, as a value that differs
     // whenever the picture would: a view of a still design draws again on
     // changed() only when it differs. Empty when not known: always draw.
@@ -66,4 +74,7 @@ signals:
     // anew. At most once per
     // event-loop turn, about once a second while the live clock runs.
     void changed();
+    // New data that the styles paced by data draw: each view of one draws
+    // a frame.
+    void framesAdvanced();
 };

@@ -71,10 +71,10 @@ LiveArtwork::LiveArtwork(LiveState& state, SystemAudio& audio, Clock& clock, Cha
         connect(&m_state, signal, this, &LiveArtwork::scheduleChanged);
     connect(&m_state, &LiveState::lampChanged, this, &LiveArtwork::lampChanged);
     connect(&m_audio, &SystemAudio::stateChanged, this, &LiveArtwork::audioStateChanged);
-    connect(&m_audio, &SystemAudio::levelsChanged, this, &LiveArtwork::levelsChanged);
+    connect(&m_audio, &SystemAudio::levelsChanged, this, [this] { levelsChanged(true); });
     m_freshness = m_clock.createTimer();
     m_freshness->setSingleShot(true);
-    m_freshness->setCallback([this] { levelsChanged(); });
+    m_freshness->setCallback([this] { levelsChanged(false); });
     connect(&m_charging, &ChargingSnapshotSource::changed, this, &LiveArtwork::scheduleChanged);
     connect(&m_reminders, &ReminderProgressSource::changed, this, &LiveArtwork::scheduleChanged);
     m_lastPull = m_state.lampPull();
@@ -358,6 +358,17 @@ bool LiveArtwork::animates(const ThemeArtworkOptions& options) const
     }
 }
 
+bool LiveArtwork::pacedByData(const ThemeArtworkOptions& options) const
+{
+    // The bars and the LEDs are the sound's levels alone; the other music
+    // styles also move with the frame time, and the showcase's and the
+    // preview's levels follow it.
+    const int id = options.theme.id;
+    if (id != 57 && id != 58 && id != 64)
+        return false;
+    return !showcase(options) && !m_state.isPreviewingMusic(options.displayID, id, m_clock.now());
+}
+
 bool LiveArtwork::lampMoving(const ThemeArtworkOptions& options, const QDateTime& now) const
 {
     if (options.lampRenderPart == LampRenderPart::GlowOnly)
@@ -510,7 +521,7 @@ bool LiveArtwork::hearsAudio(const QDateTime& now) const
                                     m_audio.right());
 }
 
-void LiveArtwork::levelsChanged()
+void LiveArtwork::levelsChanged(bool block)
 {
     const QDateTime now = m_clock.now();
     const bool hearing = hearsAudio(now);
@@ -522,11 +533,13 @@ void LiveArtwork::levelsChanged()
         m_freshness->stop();
     }
     // Views ask animates() again only when the answer changes, not for
-    // every block.
-    if (hearing == m_hearing)
-        return;
-    m_hearing = hearing;
-    scheduleChanged();
+    // every block; the views paced by the sound draw each block heard.
+    if (hearing != m_hearing) {
+        m_hearing = hearing;
+        scheduleChanged();
+    } else if (hearing && block) {
+        emit framesAdvanced();
+    }
 }
 
 void LiveArtwork::audioStateChanged()

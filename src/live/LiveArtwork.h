@@ -35,6 +35,7 @@ public:
 
     void draw(QPainter& painter, QSizeF size, double time, const ThemeArtworkOptions& options) override;
     bool animates(const ThemeArtworkOptions& options) const override;
+    bool pacedByData(const ThemeArtworkOptions& options) const override;
     QRectF extent(QSizeF size, const ThemeArtworkOptions& options) const override;
     QByteArray stillState(const ThemeArtworkOptions& options) const override;
     void setShown(const QObject* viewer, const std::vector<ThemeArtworkOptions>& designs) override;
@@ -84,7 +85,8 @@ private:
     void updateAudioDemand();
     void audioStateChanged();
     void lampChanged();
-    void levelsChanged();
+    // block: a new block's levels arrived, rather than the old ones going stale.
+    void levelsChanged(bool block);
     bool lampMoving(const ThemeArtworkOptions& options, const QDateTime& now) const;
 
     struct Spring {

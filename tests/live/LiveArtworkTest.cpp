@@ -115,6 +115,8 @@ private slots:
     void stillStateFollowsWhatIsShown();
     void stillViewRedrawsOnlyForWhatItShows();
     void musicMovesOnlyWhileItHearsSound();
+    void levelStylesDrawOneFramePerBlock_data();
+    void levelStylesDrawOneFramePerBlock();
 };
 
 void LiveArtworkTest::pauseRule_data()
@@ -634,6 +636,17 @@ public:
     }
 };
 
+class CountingThemeItem : public ThemeArtworkItem {
+public:
+    using ThemeArtworkItem::ThemeArtworkItem;
+    int paints = 0;
+    void paint(QPainter* painter) override
+    {
+        ++paints;
+        ThemeArtworkItem::paint(painter);
+    }
+};
+
 // Renders the window once more; true when a frame went out.
 bool renderAgain(QQuickWindow& window)
 {
@@ -717,6 +730,85 @@ void LiveArtworkTest::musicMovesOnlyWhileItHearsSound()
     QTRY_VERIFY(!item->isAnimating());
     QVERIFY(!frames.isRunning());
     delete item;
+    LiveArtworkRenderer::install(nullptr);
+}
+
+void LiveArtworkTest::levelStylesDrawOneFramePerBlock_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("previewing");
+    QTest::addColumn<bool>("paced");
+    QTest::newRow("equalizer") << 57 << false << true;
+    QTest::newRow("stereo wings") << 58 << false << true;
+    QTest::newRow("LED bars") << 64 << false << true;
+    // The ribbon ripples and the drops wobble with the frame time.
+    QTest::newRow("wave ribbon") << 59 << false << false;
+    QTest::newRow("bass droplets") << 65 << false << false;
+    // The preview's levels are made up from the frame time.
+    QTest::newRow("equalizer previewed") << 57 << true << false;
+}
+
+// The bars draw the sound's levels alone: one frame per block heard, none
+// between, and the frame clock is not woken for them. The other music
+// styles keep to the clock.
+void LiveArtworkTest::levelStylesDrawOneFramePerBlock()
+{
+    QFETCH(int, id);
+    QFETCH(bool, previewing);
+    QFETCH(bool, paced);
+    qputenv("QT_QUICK_BACKEND", "software");
+    Fixture f;
+    LiveArtworkRenderer::install(&f.live);
+    FrameClock frames(f.clock);
+    QQuickWindow window;
+    window.resize(400, 240);
+    window.show();
+    // As the overlay shows it, and alone.
+    CompositionArtwork c;
+    c.layerThemes = {*Theme::find(id)};
+    c.displayID = display;
+    c.animate = true;
+    auto* composition = new CompositionArtworkItem(window.contentItem());
+    composition->setFrameClock(&frames);
+    composition->setSize(QSizeF(400, 120));
+    composition->setComposition(c);
+    auto* item = new CountingThemeItem(window.contentItem());
+    item->setFrameClock(&frames);
+    item->setY(120);
+    item->setSize(QSizeF(400, 120));
+    item->setThemeID(id);
+    item->setAppearance(Appearance::preferred(id));
+    item->setDisplayID(display);
+    item->setAnimate(true);
+    QVERIFY(f.connectAudio());
+    if (previewing)
+        f.state.previewMusic(display, id, f.clock.now());
+    QVERIFY(f.hear(0.5));
+    QTRY_VERIFY_WITH_TIMEOUT(item->isAnimating() && composition->isAnimating(), 10'000);
+    QCOMPARE(frames.isRunning(), !paced);
+    QVERIFY(renderAgain(window));
+
+    QSignalSpy advanced(&f.live, &LiveArtworkRenderer::framesAdvanced);
+    for (const double amplitude : {0.3, 0.6}) {
+        const int painted = item->paints;
+        QVERIFY(f.hear(amplitude));
+        if (paced) {
+            QTRY_COMPARE_WITH_TIMEOUT(item->paints, painted + 1, 10'000);
+        } else {
+            // Drawn with the clock's ticks, not with the blocks.
+            QVERIFY(renderAgain(window));
+            QCOMPARE(item->paints, painted);
+            f.clock.advance(FrameClock::intervalMs);
+            QTRY_COMPARE_WITH_TIMEOUT(item->paints, painted + 1, 10'000);
+        }
+    }
+    QCOMPARE(advanced.count(), 2);
+    // Between blocks the window's own renders paint nothing more.
+    const int painted = item->paints;
+    QVERIFY(renderAgain(window));
+    QCOMPARE(item->paints, painted);
+    delete item;
+    delete composition;
     LiveArtworkRenderer::install(nullptr);
 }
 
