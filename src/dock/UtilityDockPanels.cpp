@@ -15,7 +15,49 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcDockPanels, "zorvane.dock")
+
+namespace {
+// The popups of a view (its tooltips): they lie in the view's window, outside
+// the outline, and are cut away with it unless the cut includes them.
+QList<QObject*> popups(QQuickItem* view)
+{
+    QList<QObject*> out;
+    for (QObject* o : view->findChildren<QObject*>()) {
+        if (o->inherits("QQuickPopup"))
+            out << o;
+    }
+    return out;
+}
+
+// Calls back when a popup opens, closes, moves or resizes, on the next turn
+// of the event loop: popups also close while their window is being
+// destroyed, when the panel they lie in is half gone. The watcher goes with
+// the view, and a call still pending with it.
+class PopupWatcher : public QObject {
+    Q_OBJECT
+public:
+    PopupWatcher(std::function<void()> changed, QObject* view) : QObject(view), m_changed(std::move(changed)) {}
+    Q_SLOT void popupChanged()
+    {
+        if (std::exchange(m_pending, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_pending = false;
+                m_changed();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    std::function<void()> m_changed;
+    bool m_pending = false;
+};
+} // namespace
 
 UtilityDockPanels::UtilityDockPanels(UtilityDockState& state, LiveState* live, DockPointerTracker* tracker)
     : m_state(state), m_live(live), m_tracker(tracker)
@@ -88,13 +130,25 @@ void UtilityDockPanels::updateActivationTarget(QQuickItem* target, const Display
 
 QRegion UtilityDockPanels::drawnRegion(QQuickItem* view) const
 {
-    const auto* shape = view ? view->findChild<DockShapeItem*>(QStringLiteral("dockShape")) : nullptr;
-    if (!shape || !shape->isVisible() || shape->fillColor().alpha() == 0 || shape->width() <= 0)
+    if (!view)
         return {};
-    // The outline without its shadow, which would show black.
-    const QPainterPath outline = ExpandingDurevShape{shape->topRadius(), shape->bottomRadius()}.path(
-        shape->mapRectToItem(view, shape->shapeRect()));
-    return QRegion(outline.toFillPolygon().toPolygon(), Qt::WindingFill);
+    QRegion drawn;
+    const auto* shape = view->findChild<DockShapeItem*>(QStringLiteral("dockShape"));
+    if (shape && shape->isVisible() && shape->fillColor().alpha() != 0 && shape->width() > 0) {
+        // The outline without its shadow, which would show black.
+        const QPainterPath outline = ExpandingDurevShape{shape->topRadius(), shape->bottomRadius()}.path(
+            shape->mapRectToItem(view, shape->shapeRect()));
+        drawn = QRegion(outline.toFillPolygon().toPolygon(), Qt::WindingFill);
+    }
+    for (QObject* popup : popups(view)) {
+        auto* parent = qobject_cast<QQuickItem*>(popup->property("parent").value<QObject*>());
+        if (!parent || !popup->property("visible").toBool())
+            continue;
+        const QRectF frame(popup->property("x").toReal(), popup->property("y").toReal(),
+                           popup->property("width").toReal(), popup->property("height").toReal());
+        drawn += parent->mapRectToItem(view, frame).toAlignedRect();
+    }
+    return drawn;
 }
 
 void UtilityDockPanels::watchDrawnRegion(QQuickItem* view, std::function<void()> changed)
@@ -107,4 +161,13 @@ void UtilityDockPanels::watchDrawnRegion(QQuickItem* view, std::function<void()>
     for (const auto signal : {&QQuickItem::widthChanged, &QQuickItem::visibleChanged})
         QObject::connect(shape, signal, view, changed);
     QObject::connect(shape, &DockShapeItem::shapeChanged, view, changed);
+    auto* watcher = new PopupWatcher(changed, view);
+    const QMetaMethod slot = watcher->metaObject()->method(watcher->metaObject()->indexOfSlot("popupChanged()"));
+    for (QObject* popup : popups(view)) {
+        const QMetaObject* type = popup->metaObject();
+        for (const char* signal : {"visibleChanged()", "xChanged()", "yChanged()", "widthChanged()", "heightChanged()"})
+            QObject::connect(popup, type->method(type->indexOfSignal(signal)), watcher, slot);
+    }
 }
+
+#include "UtilityDockPanels.moc"

@@ -132,6 +132,7 @@ private slots:
     void activationTarget_data();
     void activationTarget();
     void openingNeverRebuildsTheOverlay();
+    void theCutKeepsTheTooltip();
     void titleAreaTurnsEventsIntoGestures();
     void gestureSurfaceFollowsTheSettingsAndEditing();
 };
@@ -460,6 +461,55 @@ void UtilityDockViewTest::activationTarget()
             dock.clock.advance(step.toInt());
     }
     QCOMPARE(dock->isExpanded("A"), open);
+}
+
+void UtilityDockViewTest::theCutKeepsTheTooltip()
+{
+    DockFixture dock;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    UtilityDockPanels panels(*dock.state, nullptr);
+    QQuickWindow window;
+    window.resize(400, 200);
+    std::unique_ptr<QQuickItem> target(panels.createActivationTarget(engine, "A"));
+    QVERIFY(target);
+    target->setParentItem(window.contentItem());
+    target->setSize(QSizeF(221, 48));
+    int changes = 0;
+    panels.watchDrawnRegion(target.get(), [&changes] { ++changes; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseMove(&window, QPoint(5, 190));
+
+    QObject* tip = nullptr;
+    for (QObject* o : target->findChildren<QObject*>()) {
+        if (o->inherits("QQuickToolTip"))
+            tip = o;
+    }
+    QVERIFY(tip);
+    const QRegion closed = panels.drawnRegion(target.get());
+    QVERIFY(!closed.isEmpty());
+
+    // Without a compositor the panel shows only what its cut keeps: a tooltip
+    // left out of it was overdrawn by whatever lies beneath.
+    QTest::mouseMove(&window, QPoint(110, 16));
+    QTRY_VERIFY_WITH_TIMEOUT(tip->property("visible").toBool(), 30000);
+    QTRY_VERIFY(tip->property("width").toReal() > 0);
+    const QRect tipFrame = qobject_cast<QQuickItem*>(tip->property("parent").value<QObject*>())
+                               ->mapRectToItem(target.get(), QRectF(tip->property("x").toReal(),
+                                                                    tip->property("y").toReal(),
+                                                                    tip->property("width").toReal(),
+                                                                    tip->property("height").toReal()))
+                               .toAlignedRect();
+    QTRY_VERIFY(changes > 0);
+    QCOMPARE(panels.drawnRegion(target.get()), closed + tipFrame);
+    QVERIFY(!closed.contains(tipFrame));
+
+    const int before = changes;
+    QTest::mouseMove(&window, QPoint(5, 190));
+    QTRY_VERIFY_WITH_TIMEOUT(!tip->property("visible").toBool(), 30000);
+    QTRY_VERIFY(changes > before);
+    QCOMPARE(panels.drawnRegion(target.get()), closed);
 }
 
 void UtilityDockViewTest::openingNeverRebuildsTheOverlay()
