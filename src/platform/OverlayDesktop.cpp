@@ -27,7 +27,7 @@ xcb_atom_t atom(xcb_connection_t* c, const QByteArray& name)
 // Follows the root window's children and the compositing manager's selection.
 class X11OverlayDesktop final : public OverlayDesktop, public QAbstractNativeEventFilter {
 public:
-    X11OverlayDesktop(xcb_connection_t* c, QObject* parent) : OverlayDesktop(parent)
+    X11OverlayDesktop(xcb_connection_t* c, QObject* parent) : OverlayDesktop(parent), m_connection(c)
     {
         // The default screen's number is part of the selection's name.
         int screenNumber = 0;
@@ -112,10 +112,13 @@ public:
         return false;
     }
 
+    void flush() override { xcb_flush(m_connection); }
+
 protected:
     void raiseWindow(QWindow* window) override { window->raise(); }
 
 private:
+    xcb_connection_t* m_connection;
     xcb_window_t m_root = XCB_NONE;
     xcb_atom_t m_selection = XCB_ATOM_NONE;
     uint8_t m_selectionEvent = 0;
