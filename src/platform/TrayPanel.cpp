@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFileSystemWatcher>
@@ -24,6 +25,8 @@ Q_LOGGING_CATEGORY(lcTrayPanel, "zorvane.tray")
 
 PanelShade panelShade(const TrayPanelFacts& facts)
 {
+    if (facts.statusNotifierHost)
+        return facts.hostFollowsScheme ? facts.desktopScheme : PanelShade::Dark;
     if (facts.trayForeground) {
         // The tray picked its text colour to be read on its panel: light text
         // means a dark panel. 0.179 is where black and white text contrast
@@ -35,6 +38,12 @@ PanelShade panelShade(const TrayPanelFacts& facts)
         return luminance > 0.179 ? PanelShade::Dark : PanelShade::Light;
     }
     return facts.desktopScheme;
+}
+
+bool panelFollowsScheme(const QString& currentDesktop)
+{
+    const QStringList names = currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return names.contains(QLatin1String("KDE"), Qt::CaseInsensitive);
 }
 
 QColor trayInk(PanelShade shade)
@@ -98,6 +107,7 @@ const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString portalSettings = QStringLiteral("org.freedesktop.portal.Settings");
 const QString appearance = QStringLiteral("org.freedesktop.appearance");
 const QString colorScheme = QStringLiteral("color-scheme");
+const QString statusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -237,6 +247,7 @@ private:
             readGSettings();
             return;
         }
+        watchStatusNotifierHost();
         m_bus.connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"), this,
                       SLOT(portalSettingChanged(QDBusMessage)));
         QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings,
@@ -253,6 +264,33 @@ private:
                 readGSettings();
             }
         });
+    }
+
+    void watchStatusNotifierHost()
+    {
+        auto* watcher = new QDBusServiceWatcher(statusNotifierWatcher, m_bus,
+                                                QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this](const QString&, const QString&, const QString& owner) { setHost(!owner.isEmpty()); });
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+        call << statusNotifierWatcher;
+        auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 5000), this);
+        connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            const QDBusMessage reply = w->reply();
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                setHost(reply.arguments().first().toBool());
+        });
+    }
+
+    void setHost(bool present)
+    {
+        TrayPanelFacts f = facts();
+        f.statusNotifierHost = present;
+        f.hostFollowsScheme = panelFollowsScheme(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+        setFacts(f);
     }
 
     void setPortalScheme(uint value)

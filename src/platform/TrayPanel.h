@@ -18,10 +18,20 @@ struct TrayPanelFacts {
     std::optional<QColor> trayForeground;
     // The desktop's light or dark preference (settings portal, else GSettings).
     PanelShade desktopScheme = PanelShade::Unknown;
+    // A StatusNotifierItem host shows the icon (Qt prefers one when it runs);
+    // the XEmbed tray's colours then say nothing about where it lies.
+    bool statusNotifierHost = false;
+    // Whether that host's panel follows the desktop's light or dark style.
+    // GNOME's top bar and Xfce's panel stay dark in a light desktop; KDE's
+    // panel follows its colour scheme.
+    bool hostFollowsScheme = false;
     friend bool operator==(const TrayPanelFacts&, const TrayPanelFacts&) = default;
 };
 
 PanelShade panelShade(const TrayPanelFacts& facts);
+// Whether a desktop named as in XDG_CURRENT_DESKTOP styles its status
+// notifier panel after its light or dark preference.
+bool panelFollowsScheme(const QString& currentDesktop);
 // Near-white on a dark panel, near-black on a light one. Without a clue the
 // ink stays light: most trays sit on dark panels.
 QColor trayInk(PanelShade shade);
@@ -71,6 +81,13 @@ public:
     {
         TrayPanelFacts f = facts();
         f.desktopScheme = shade;
+        setFacts(f);
+    }
+    void setStatusNotifierHost(bool present, bool followsScheme)
+    {
+        TrayPanelFacts f = facts();
+        f.statusNotifierHost = present;
+        f.hostFollowsScheme = followsScheme;
         setFacts(f);
     }
     void setTrayForeground(std::optional<QColor> colour)

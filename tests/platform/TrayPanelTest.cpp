@@ -175,6 +175,13 @@ void TrayPanelTest::inkFollowsThePanel_data()
         << TrayPanelFacts{QColor(0x2e, 0x34, 0x36), PanelShade::Dark} << dark;
     QTest::newRow("light grey text on a tray of a light desktop")
         << TrayPanelFacts{QColor(0xbb, 0xbb, 0xbb), PanelShade::Light} << light;
+    // A status notifier host draws the icon on its own panel.
+    QTest::newRow("host whose panel stays dark on a light desktop")
+        << TrayPanelFacts{std::nullopt, PanelShade::Light, true, false} << light;
+    QTest::newRow("host whose panel follows a light desktop")
+        << TrayPanelFacts{std::nullopt, PanelShade::Light, true, true} << dark;
+    QTest::newRow("host ignores the XEmbed tray's text colour")
+        << TrayPanelFacts{QColor(Qt::black), PanelShade::Dark, true, true} << light;
 }
 
 void TrayPanelTest::inkFollowsThePanel()
@@ -223,6 +230,7 @@ void TrayPanelTest::followsTheSettingsPortal()
     QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
                                    QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
 
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
     const auto panel = TrayPanel::create(bus.connect(QStringLiteral("zorvane")));
     QSignalSpy changes(panel.get(), &TrayPanel::shadeChanged);
     QTRY_COMPARE_WITH_TIMEOUT(panel->shade(), PanelShade::Dark, 30000);
@@ -231,6 +239,13 @@ void TrayPanelTest::followsTheSettingsPortal()
     QTRY_COMPARE_WITH_TIMEOUT(panel->shade(), PanelShade::Light, 30000);
     QCOMPARE(changes.last().first().value<PanelShade>(), PanelShade::Light);
     QCOMPARE(trayInk(panel->shade()), QColor(0x1e, 0x1e, 0x1e));
+
+    // A status notifier host coming up takes the icon to its panel, which on
+    // this desktop stays dark whatever the style; leaving hands it back.
+    QVERIFY(service.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    QTRY_COMPARE_WITH_TIMEOUT(panel->shade(), PanelShade::Dark, 30000);
+    QVERIFY(service.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    QTRY_COMPARE_WITH_TIMEOUT(panel->shade(), PanelShade::Light, 30000);
 
     // Another desktop setting changing says nothing about the panel.
     emit portal.SettingChanged(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"),
