@@ -1,5 +1,7 @@
 #include "TrayPanel.h"
 
+#include "X11Screen.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -172,35 +174,20 @@ public:
     }
 
 private:
-    xcb_atom_t atom(const QByteArray& name)
-    {
-        Reply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(name.size()), name.constData()),
-                                  nullptr),
-            &std::free);
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
-
     void watchTray(xcb_connection_t* c)
     {
         const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
         if (!xfixes || !xfixes->present)
             return;
-        m_connection = c;
-        int screenNumber = 0;
-        const QByteArray display = qgetenv("DISPLAY");
-        if (const int dot = display.lastIndexOf('.'); dot > display.lastIndexOf(':'))
-            screenNumber = display.mid(dot + 1).toInt();
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-        for (int i = 0; i < screenNumber && it.rem; ++i)
-            xcb_screen_next(&it);
-        if (!it.data)
+        const X11Screen screen = X11Screen::defaultOf(c);
+        if (screen.root == XCB_NONE)
             return;
-        m_selection = atom("_NET_SYSTEM_TRAY_S" + QByteArray::number(screenNumber));
-        m_colorsAtom = atom("_NET_SYSTEM_TRAY_COLORS");
+        m_connection = c;
+        m_selection = x11Atom(c, "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen.number));
+        m_colorsAtom = x11Atom(c, "_NET_SYSTEM_TRAY_COLORS");
         free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
         m_selectionEvent = uint8_t(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
-        xcb_xfixes_select_selection_input(c, it.data->root, m_selection,
+        xcb_xfixes_select_selection_input(c, screen.root, m_selection,
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                               XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                               XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
