@@ -355,6 +355,10 @@ bool AppModel::pointerTimerActive() const
 
 void AppModel::quitCleanup()
 {
+    // Off the screen before the steps that may take their time (the audio
+    // thread, the bus), so the overlay never outlives the quit visibly.
+    if (m_overlay)
+        m_overlay->orderOutAll();
     if (m_pointerTimer)
         m_pointerTimer->stop();
     if (m_live)

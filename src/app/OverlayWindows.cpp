@@ -303,6 +303,7 @@ void OverlayWindows::orderOutAll()
                 p.window->hide();
         }
     }
+    m_desktop->flush();
 }
 
 void OverlayWindows::setLampCordTakesPointer(const QString& displayID, bool takes)

@@ -16,7 +16,7 @@
 #include <QUrl>
 
 StatusMenu::StatusMenu(AppModel& model, UpdateManager& updates, DockServices* dock, SystemAudioStatus* audio,
-                       QObject* parent)
+                       TrayPanel* panel, QObject* parent)
     : QObject(parent)
     , m_model(model)
     , m_updates(updates)
@@ -24,7 +24,10 @@ StatusMenu::StatusMenu(AppModel& model, UpdateManager& updates, DockServices* do
     , m_audio(audio)
     , m_menu(std::make_unique<QMenu>())
 {
-    m_tray.setIcon(icon());
+    m_tray.setIcon(icon(trayInk(panel ? panel->shade() : PanelShade::Unknown)));
+    if (panel)
+        connect(panel, &TrayPanel::shadeChanged, this,
+                [this](PanelShade shade) { m_tray.setIcon(icon(trayInk(shade))); });
     m_tray.setToolTip(QStringLiteral("Zorvane"));
     m_tray.setContextMenu(m_menu.get());
     connect(&m_tray, &QSystemTrayIcon::activated, this, &StatusMenu::iconActivated);
@@ -49,7 +52,7 @@ bool StatusMenu::show()
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-QIcon StatusMenu::icon()
+QIcon StatusMenu::icon(const QColor& ink)
 {
     // A laptop with a notch in its screen's top edge, drawn rather than loaded
     // so it needs no image plugin.
@@ -60,11 +63,11 @@ QIcon StatusMenu::icon()
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(size / 24.0, size / 24.0);
-        p.setPen(QPen(QColor(0xf2, 0xf2, 0xf2), 1.6));
+        p.setPen(QPen(ink, 1.6));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(4, 5, 16, 11), 1.5, 1.5);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xf2, 0xf2, 0xf2));
+        p.setBrush(ink);
         p.drawRoundedRect(QRectF(10, 5, 4, 2.2), 0.8, 0.8);
         QPainterPath base;
         base.moveTo(1.5, 17.5);

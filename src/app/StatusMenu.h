@@ -2,6 +2,7 @@
 
 #include "FileChooser.h"
 #include "StatusMenuModel.h"
+#include "TrayPanel.h"
 
 #include <QIcon>
 #include <QObject>
@@ -20,8 +21,9 @@ class UpdateManager;
 class StatusMenu : public QObject {
     Q_OBJECT
 public:
+    // The icon's ink follows the panel when one is given, else stays light.
     StatusMenu(AppModel& model, UpdateManager& updates, DockServices* dock, SystemAudioStatus* audio,
-               QObject* parent = nullptr);
+               TrayPanel* panel = nullptr, QObject* parent = nullptr);
     ~StatusMenu() override;
 
     // False when the desktop has no tray; the application runs on without one.
@@ -29,7 +31,8 @@ public:
 
     QMenu* menu() const { return m_menu.get(); }
     const QList<StatusMenuRow>& rows() const { return m_rows; }
-    static QIcon icon();
+    const QSystemTrayIcon& trayIcon() const { return m_tray; }
+    static QIcon icon(const QColor& ink);
 
 public slots:
     // Changes of one turn of the event loop share one rebuild.

@@ -399,7 +399,8 @@ int main(int argc, char* argv[])
     OnboardingTours::install({model, defaults, sizing, clock, &liveServices, dockCoversDisplay});
     QObject::connect(&dock, &UtilityDockState::expandedDisplaysChanged, &app, &OnboardingTours::dockExpansionChanged);
 
-    StatusMenu statusMenu(model, UpdateManager::shared(), &dockServices, nullptr);
+    const auto trayPanel = TrayPanel::create();
+    StatusMenu statusMenu(model, UpdateManager::shared(), &dockServices, nullptr, trayPanel.get());
     startup.later([&statusMenu] {
         if (!statusMenu.show())
             qInfo("The desktop shows no tray; start Zorvane again to bring its window forward.");

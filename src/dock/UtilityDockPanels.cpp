@@ -15,7 +15,70 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcDockPanels, "zorvane.dock")
+
+namespace {
+// The popups of a view (its tooltips): they lie in the view's window, outside
+// the outline, and are cut away with it unless the cut includes them.
+QList<QObject*> popups(QQuickItem* view)
+{
+    QList<QObject*> out;
+    for (QObject* o : view->findChildren<QObject*>()) {
+        if (o->inherits("QQuickPopup") && !out.contains(o))
+            out << o;
+        // A loader's item need not be its child.
+        if (o->inherits("QQuickLoader")) {
+            auto* item = o->property("item").value<QObject*>();
+            if (item && item->inherits("QQuickPopup") && !out.contains(item))
+                out << item;
+        }
+    }
+    return out;
+}
+
+// Calls back when a popup opens, closes, moves or resizes, on the next turn
+// of the event loop: popups also close while their window is being
+// destroyed, when the panel they lie in is half gone. The watcher goes with
+// the view, and a call still pending with it.
+class PopupWatcher : public QObject {
+    Q_OBJECT
+public:
+    PopupWatcher(std::function<void()> changed, QObject* view) : QObject(view), m_changed(std::move(changed)) {}
+    void watch(const QList<QObject*>& found)
+    {
+        const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("popupChanged()"));
+        for (QObject* popup : found) {
+            const QMetaObject* type = popup->metaObject();
+            for (const char* signal : {"visibleChanged()", "xChanged()", "yChanged()", "widthChanged()", "heightChanged()"})
+                QObject::connect(popup, type->method(type->indexOfSignal(signal)), this, slot, Qt::UniqueConnection);
+        }
+    }
+    Q_SLOT void loaderLoaded()
+    {
+        if (auto* view = qobject_cast<QQuickItem*>(parent()))
+            watch(popups(view));
+        popupChanged();
+    }
+    Q_SLOT void popupChanged()
+    {
+        if (std::exchange(m_pending, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_pending = false;
+                m_changed();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    std::function<void()> m_changed;
+    bool m_pending = false;
+};
+} // namespace
 
 UtilityDockPanels::UtilityDockPanels(UtilityDockState& state, LiveState* live, DockPointerTracker* tracker)
     : m_state(state), m_live(live), m_tracker(tracker)
@@ -88,13 +151,25 @@ void UtilityDockPanels::updateActivationTarget(QQuickItem* target, const Display
 
 QRegion UtilityDockPanels::drawnRegion(QQuickItem* view) const
 {
-    const auto* shape = view ? view->findChild<DockShapeItem*>(QStringLiteral("dockShape")) : nullptr;
-    if (!shape || !shape->isVisible() || shape->fillColor().alpha() == 0 || shape->width() <= 0)
+    if (!view)
         return {};
-    // The outline without its shadow, which would show black.
-    const QPainterPath outline = ExpandingDurevShape{shape->topRadius(), shape->bottomRadius()}.path(
-        shape->mapRectToItem(view, shape->shapeRect()));
-    return QRegion(outline.toFillPolygon().toPolygon(), Qt::WindingFill);
+    QRegion drawn;
+    const auto* shape = view->findChild<DockShapeItem*>(QStringLiteral("dockShape"));
+    if (shape && shape->isVisible() && shape->fillColor().alpha() != 0 && shape->width() > 0) {
+        // The outline without its shadow, which would show black.
+        const QPainterPath outline = ExpandingDurevShape{shape->topRadius(), shape->bottomRadius()}.path(
+            shape->mapRectToItem(view, shape->shapeRect()));
+        drawn = QRegion(outline.toFillPolygon().toPolygon(), Qt::WindingFill);
+    }
+    for (QObject* popup : popups(view)) {
+        auto* parent = qobject_cast<QQuickItem*>(popup->property("parent").value<QObject*>());
+        if (!parent || !popup->property("visible").toBool())
+            continue;
+        const QRectF frame(popup->property("x").toReal(), popup->property("y").toReal(),
+                           popup->property("width").toReal(), popup->property("height").toReal());
+        drawn += parent->mapRectToItem(view, frame).toAlignedRect();
+    }
+    return drawn;
 }
 
 void UtilityDockPanels::watchDrawnRegion(QQuickItem* view, std::function<void()> changed)
@@ -107,4 +182,14 @@ void UtilityDockPanels::watchDrawnRegion(QQuickItem* view, std::function<void()>
     for (const auto signal : {&QQuickItem::widthChanged, &QQuickItem::visibleChanged})
         QObject::connect(shape, signal, view, changed);
     QObject::connect(shape, &DockShapeItem::shapeChanged, view, changed);
+    auto* watcher = new PopupWatcher(changed, view);
+    watcher->watch(popups(view));
+    // A tooltip made at the first hover arrives through a loader.
+    for (QObject* o : view->findChildren<QObject*>()) {
+        if (!o->inherits("QQuickLoader"))
+            continue;
+        QObject::connect(o, SIGNAL(loaded()), watcher, SLOT(loaderLoaded()));
+    }
 }
+
+#include "UtilityDockPanels.moc"

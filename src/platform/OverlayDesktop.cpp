@@ -1,5 +1,7 @@
 #include "OverlayDesktop.h"
 
+#include "X11Screen.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QGuiApplication>
@@ -17,28 +19,14 @@ namespace {
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-xcb_atom_t atom(xcb_connection_t* c, const QByteArray& name)
-{
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr), &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 // Follows the root window's children and the compositing manager's selection.
 class X11OverlayDesktop final : public OverlayDesktop, public QAbstractNativeEventFilter {
 public:
-    X11OverlayDesktop(xcb_connection_t* c, QObject* parent) : OverlayDesktop(parent)
+    X11OverlayDesktop(xcb_connection_t* c, QObject* parent) : OverlayDesktop(parent), m_connection(c)
     {
-        // The default screen's number is part of the selection's name.
-        int screenNumber = 0;
-        const QByteArray display = qgetenv("DISPLAY");
-        if (const int dot = display.lastIndexOf('.'); dot > display.lastIndexOf(':'))
-            screenNumber = display.mid(dot + 1).toInt();
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-        for (int i = 0; i < screenNumber && it.rem; ++i)
-            xcb_screen_next(&it);
-        m_root = it.data ? it.data->root : XCB_NONE;
-        m_selection = atom(c, "_NET_WM_CM_S" + QByteArray::number(screenNumber));
+        const X11Screen screen = X11Screen::defaultOf(c);
+        m_root = screen.root;
+        m_selection = x11Atom(c, "_NET_WM_CM_S" + QByteArray::number(screen.number));
 
         // Qt listens on the root window too: add to its events, never replace them.
         Reply<xcb_get_window_attributes_reply_t> attributes(
@@ -112,10 +100,13 @@ public:
         return false;
     }
 
+    void flush() override { xcb_flush(m_connection); }
+
 protected:
     void raiseWindow(QWindow* window) override { window->raise(); }
 
 private:
+    xcb_connection_t* m_connection;
     xcb_window_t m_root = XCB_NONE;
     xcb_atom_t m_selection = XCB_ATOM_NONE;
     uint8_t m_selectionEvent = 0;

@@ -31,6 +31,9 @@ public:
     // them in that order at once and after every later restack.
     void keepAbove(const QList<QWindow*>& bottomToTop);
     int raises() const { return m_raises; }
+    // Sends what the panels were asked to do to the display server now, not
+    // when the event loop next turns (which it may not do again at quit).
+    virtual void flush() {}
 
 signals:
     void compositingChanged(bool composited);

@@ -18,6 +18,7 @@
 #include "SystemSettings.h"
 #include "Wallpaper.h"
 
+#include <functional>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPair>
@@ -69,7 +70,13 @@ public:
 
 class RecordingDock : public DockServices {
 public:
-    void shutdown() override { ++shutdowns; }
+    void shutdown() override
+    {
+        ++shutdowns;
+        if (onShutdown)
+            onShutdown();
+    }
+    std::function<void()> onShutdown;
     bool lidClosedModeAvailable() const override { return lidAvailable; }
     bool keepLidClosedAwake() const override { return lidClosedAwake; }
     void setLidClosedAwake(bool on) override { lidClosedAwake = on; }

@@ -243,7 +243,11 @@ void AppModelOverlayTest::quitClosesEveryPanel()
     AppModel& model = f.start();
     QVERIFY(!f.overlay.plan().displays.isEmpty());
     model.render();
+    // The panels leave the screen before the dock's shutdown, which may wait on the bus.
+    bool hiddenAtShutdown = false;
+    f.dock.onShutdown = [&f, &hiddenAtShutdown] { hiddenAtShutdown = f.overlay.hidden(); };
     model.quitCleanup();
+    QVERIFY(hiddenAtShutdown);
     QVERIFY(f.overlay.plan().displays.isEmpty());
     QVERIFY(!model.pointerTimerActive());
     // A render asked for before the quit does not bring panels back.

@@ -105,6 +105,7 @@ private slots:
     void menuFollowsTheModel();
     void menuActions();
     void aClickOnTheIconOpensTheMenu();
+    void iconInkFollowsThePanel();
 };
 
 void StatusMenuTest::rows_data()
@@ -323,6 +324,24 @@ void StatusMenuTest::aClickOnTheIconOpensTheMenu()
     QTRY_VERIFY(menu.menu()->isVisible());
     QVERIFY(!menu.menu()->actions().isEmpty());
     menu.menu()->hide();
+}
+
+void StatusMenuTest::iconInkFollowsThePanel()
+{
+    Fixture f;
+    PackageManagerUpdater updater;
+    UpdateManager updates(updater);
+    AppModel& model = f.start();
+    MemoryTrayPanel panel;
+    panel.setDesktopScheme(PanelShade::Light);
+    StatusMenu menu(model, updates, &f.dock, nullptr, &panel);
+    // The laptop's base runs across the icon's lower edge.
+    const auto ink = [&menu] { return menu.trayIcon().icon().pixmap(24, 24).toImage().pixelColor(12, 18); };
+    QCOMPARE(ink(), QColor(0x1e, 0x1e, 0x1e));
+    panel.setDesktopScheme(PanelShade::Dark);
+    QCOMPARE(ink(), QColor(0xf2, 0xf2, 0xf2));
+    panel.setTrayForeground(QColor(Qt::black));
+    QCOMPARE(ink(), QColor(0x1e, 0x1e, 0x1e));
 }
 
 QTEST_MAIN(StatusMenuTest)

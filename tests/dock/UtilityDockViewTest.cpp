@@ -133,6 +133,7 @@ private slots:
     void activationTarget();
     void activationTipIsMadeAtTheFirstHover();
     void openingNeverRebuildsTheOverlay();
+    void theCutKeepsTheTooltip();
     void titleAreaTurnsEventsIntoGestures();
     void gestureSurfaceFollowsTheSettingsAndEditing();
 };
@@ -505,6 +506,53 @@ void UtilityDockViewTest::activationTipIsMadeAtTheFirstHover()
     QTest::mouseMove(&window, QPoint(200, 150));
     QTRY_VERIFY(!tip->property("visible").toBool());
     QCOMPARE(loader->property("item").value<QObject*>(), tip);
+}
+
+void UtilityDockViewTest::theCutKeepsTheTooltip()
+{
+    DockFixture dock;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    UtilityDockPanels panels(*dock.state, nullptr);
+    QQuickWindow window;
+    window.resize(400, 200);
+    std::unique_ptr<QQuickItem> target(panels.createActivationTarget(engine, "A"));
+    QVERIFY(target);
+    target->setParentItem(window.contentItem());
+    target->setSize(QSizeF(221, 48));
+    int changes = 0;
+    panels.watchDrawnRegion(target.get(), [&changes] { ++changes; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseMove(&window, QPoint(5, 190));
+    const QRegion closed = panels.drawnRegion(target.get());
+    QVERIFY(!closed.isEmpty());
+
+    // Without a compositor the panel shows only what its cut keeps: a tooltip
+    // left out of it was overdrawn by whatever lies beneath. The tip is made
+    // at the first hover, after the cut is first watched.
+    QTest::mouseMove(&window, QPoint(110, 16));
+    auto* loader = target->findChild<QObject*>(QStringLiteral("tipLoader"));
+    QVERIFY(loader);
+    QTRY_VERIFY_WITH_TIMEOUT(loader->property("item").value<QObject*>(), 30000);
+    QObject* tip = loader->property("item").value<QObject*>();
+    QTRY_VERIFY_WITH_TIMEOUT(tip->property("visible").toBool(), 30000);
+    QTRY_VERIFY(tip->property("width").toReal() > 0);
+    const QRect tipFrame = qobject_cast<QQuickItem*>(tip->property("parent").value<QObject*>())
+                               ->mapRectToItem(target.get(), QRectF(tip->property("x").toReal(),
+                                                                    tip->property("y").toReal(),
+                                                                    tip->property("width").toReal(),
+                                                                    tip->property("height").toReal()))
+                               .toAlignedRect();
+    QTRY_VERIFY(changes > 0);
+    QTRY_COMPARE(panels.drawnRegion(target.get()), closed + tipFrame);
+    QVERIFY(!closed.contains(tipFrame));
+
+    const int before = changes;
+    QTest::mouseMove(&window, QPoint(5, 190));
+    QTRY_VERIFY_WITH_TIMEOUT(!tip->property("visible").toBool(), 30000);
+    QTRY_VERIFY(changes > before);
+    QCOMPARE(panels.drawnRegion(target.get()), closed);
 }
 
 void UtilityDockViewTest::openingNeverRebuildsTheOverlay()

@@ -1,7 +1,7 @@
 #pragma once
 
 // A desktop of its own for tests of the real application: Xvfb on a free
-// display between :40 and :49, openbox managing it, a solid root colour so
+// display of the test's range (:40 to :49 unless it says), openbox managing it, a solid root colour so
 // that black shows, and a compositing manager (picom) started and stopped on
 // demand. The test's own X connection looks at it as other programs do.
 
@@ -57,6 +57,11 @@ public:
         return missing;
     }
 
+    explicit VirtualDesktop(int firstDisplay = 40, int lastDisplay = 49)
+        : m_firstDisplay(firstDisplay), m_lastDisplay(lastDisplay)
+    {
+    }
+
     ~VirtualDesktop()
     {
         stopCompositor();
@@ -69,7 +74,7 @@ public:
     // Empty when the desktop runs, else why it does not.
     QString start(const QString& home)
     {
-        for (int n = 40; n <= 49 && !m_connection; ++n) {
+        for (int n = m_firstDisplay; n <= m_lastDisplay && !m_connection; ++n) {
             if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
                 continue;
             m_display = QStringLiteral(":%1").arg(n);
@@ -93,7 +98,7 @@ public:
                 stop(m_server);
         }
         if (!m_connection)
-            return QStringLiteral("no display between :40 and :49 could be started");
+            return QStringLiteral("no display between :%1 and :%2 could be started").arg(m_firstDisplay).arg(m_lastDisplay);
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
 
         m_env = QProcessEnvironment::systemEnvironment();
@@ -142,6 +147,17 @@ public:
     }
 
     bool composited() const { return selectionOwner("_NET_WM_CM_S0") != XCB_NONE; }
+
+    xcb_window_t selectionOwner(const char* name) const
+    {
+        Reply<xcb_intern_atom_reply_t> atom(
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr));
+        if (!atom)
+            return XCB_NONE;
+        Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+            m_connection, xcb_get_selection_owner(m_connection, atom->atom), nullptr));
+        return owner ? owner->owner : xcb_window_t(XCB_NONE);
+    }
 
     int run(const QString& program, const QStringList& arguments) const
     {
@@ -268,17 +284,6 @@ private:
         return {};
     }
 
-    xcb_window_t selectionOwner(const char* name) const
-    {
-        Reply<xcb_intern_atom_reply_t> atom(
-            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr));
-        if (!atom)
-            return XCB_NONE;
-        Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-            m_connection, xcb_get_selection_owner(m_connection, atom->atom), nullptr));
-        return owner ? owner->owner : xcb_window_t(XCB_NONE);
-    }
-
     static void stop(QProcess& p)
     {
         if (p.state() == QProcess::NotRunning)
@@ -290,6 +295,8 @@ private:
         }
     }
 
+    int m_firstDisplay;
+    int m_lastDisplay;
     QString m_display;
     QProcess m_server;
     QProcess m_windowManager;
