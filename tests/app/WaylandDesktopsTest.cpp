@@ -26,8 +26,8 @@ void WaylandDesktopsTest::overlayUnderCompositor_data()
     // else why they cannot.
     QTest::addColumn<QString>("clicksHeldBecause");
     QTest::newRow("mutter") << QStringLiteral("mutter")
-                            << QStringLiteral("mutter lets the pointer through a bare X window's empty input shape, "
-                                              "but the overlay's panels still take it beside the drawing: open fault");
+                            << QStringLiteral("mutter lets the pointer through an X window's empty input shape "
+                                              "only until the window repaints, and the overlay repaints every second");
     const QString ignoresShapes = QStringLiteral(
         "the compositor routes the pointer by an XWayland window's rectangle, ignoring its input and bounding shapes");
     QTest::newRow("kwin") << QStringLiteral("kwin") << ignoresShapes;
