@@ -25,9 +25,7 @@ void WaylandDesktopsTest::overlayUnderCompositor_data()
     // Empty when clicks beside the drawing must reach the native window;
     // else why they cannot.
     QTest::addColumn<QString>("clicksHeldBecause");
-    QTest::newRow("mutter") << QStringLiteral("mutter")
-                            << QStringLiteral("mutter lets the pointer through an X window's empty input shape "
-                                              "only until the window repaints, and the overlay repaints every second");
+    QTest::newRow("mutter") << QStringLiteral("mutter") << QString();
     const QString ignoresShapes = QStringLiteral(
         "the compositor routes the pointer by an XWayland window's rectangle, ignoring its input and bounding shapes");
     QTest::newRow("kwin") << QStringLiteral("kwin") << ignoresShapes;
