@@ -179,6 +179,11 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
     p.passThrough = kind != Kind::LampClick && kind != Kind::DockActivation;
     OverlayWindow::prepare(window.get(), p.passThrough);
     window->setTitle(QStringLiteral("Zorvane overlay"));
+    if (OverlayWindow::onXWayland()) {
+        QQuickWindow* w = window.get();
+        connect(w, &QQuickWindow::beforeRendering, w, [w] { OverlayWindow::renewPassThrough(w); },
+                Qt::DirectConnection);
+    }
 
     QQuickItem* root = window->contentItem();
     QQuickItem* item = makeContent(displayID, panels, kind, root);

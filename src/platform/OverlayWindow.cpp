@@ -2,11 +2,14 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QSurfaceFormat>
 #include <QVariant>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
@@ -19,6 +22,8 @@ namespace {
 // the type (no shadow, no fading) and so do XWayland's window managers.
 constexpr char windowTypeProperty[] = "_q_xcb_wm_window_type";
 constexpr int dockWindowType = 0x4;
+// Whether the last frame's input shape was the one pixel.
+constexpr char cornerShapeProperty[] = "_zorvane_input_pixel";
 
 xcb_connection_t* x11Connection()
 {
@@ -78,6 +83,33 @@ void prepare(QWindow* window, bool passThrough)
     }
     xcb_change_property(c, XCB_PROP_MODE_APPEND, id, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, uint32_t(n), states);
     xcb_flush(c);
+}
+
+bool onXWayland()
+{
+    // XWayland names every output it reports XWAYLAND<n>.
+    if (!x11Connection())
+        return false;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.cbegin(), screens.cend(), [](const QScreen* s) {
+        return s->name().startsWith(QLatin1String("XWAYLAND"));
+    });
+}
+
+void renewPassThrough(QWindow* window)
+{
+    xcb_connection_t* c = x11Connection();
+    if (!c || !window->handle() || !(window->flags() & Qt::WindowTransparentForInput))
+        return;
+    const bool corner = !window->property(cornerShapeProperty).toBool();
+    window->setProperty(cornerShapeProperty, corner);
+    // The pixel under the notch, which the notch's own panel above takes anyway.
+    const auto middle = int16_t(qRound(window->width() * window->devicePixelRatio()) / 2);
+    const xcb_rectangle_t pixel{middle, 0, 1, 1};
+    const xcb_xfixes_region_t region = xcb_generate_id(c);
+    xcb_xfixes_create_region(c, region, corner ? 1 : 0, &pixel);
+    xcb_xfixes_set_window_shape_region(c, xcb_window_t(window->winId()), XCB_SHAPE_SK_INPUT, 0, 0, region);
+    xcb_xfixes_destroy_region(c, region);
 }
 
 } // namespace OverlayWindow

@@ -16,4 +16,15 @@ Qt::WindowFlags flags(bool passThrough);
 // alpha channel, and the desktop hints compositors and pagers read.
 void prepare(QWindow* window, bool passThrough);
 
+// Whether the X server is XWayland, a Wayland compositor's X server, as its
+// output names tell.
+bool onXWayland();
+
+// Call before each frame of a pass-through window on XWayland. mutter applies
+// an X window's input shape to the window's surface only when the shape
+// changes, and each new frame of the surface puts back input over the whole
+// window; so the shape is changed before every frame, between empty and one
+// pixel at the top centre, under the notch. Does nothing to a window that takes the pointer.
+void renewPassThrough(QWindow* window);
+
 } // namespace OverlayWindow

@@ -1,0 +1,91 @@
+// The real application on XWayland under the Wayland compositors users run,
+// each started headless by tools/wayland-desktops and driven with the
+// compositor's own pointer, so what a native Wayland window beneath the
+// overlay receives is what a user's would.
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonArray>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+class WaylandDesktopsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void overlayUnderCompositor_data();
+    void overlayUnderCompositor();
+};
+
+void WaylandDesktopsTest::overlayUnderCompositor_data()
+{
+    QTest::addColumn<QString>("compositor");
+    // Empty when clicks beside the drawing must reach the native window;
+    // else why they cannot.
+    QTest::addColumn<QString>("clicksHeldBecause");
+    QTest::newRow("mutter") << QStringLiteral("mutter") << QString();
+    const QString ignoresShapes = QStringLiteral(
+        "the compositor routes the pointer by an XWayland window's rectangle, ignoring its input and bounding shapes");
+    QTest::newRow("kwin") << QStringLiteral("kwin") << ignoresShapes;
+    QTest::newRow("sway") << QStringLiteral("sway") << ignoresShapes;
+}
+
+void WaylandDesktopsTest::overlayUnderCompositor()
+{
+    QFETCH(QString, compositor);
+    QFETCH(QString, clicksHeldBecause);
+    if (QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}).isEmpty())
+        QSKIP("not installed: python3");
+
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::SeparateChannels);
+    tool.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(ZORVANE_SOURCE_DIR "/tools/wayland-desktops"), QStringLiteral("--json"),
+                QStringLiteral("--no-install"), QStringLiteral("--zorvane"), QStringLiteral(ZORVANE_EXECUTABLE),
+                QStringLiteral("--out"), out.path(), compositor});
+    QVERIFY(tool.waitForStarted(30000));
+    const bool finished = tool.waitForFinished(300000);
+    if (!finished)
+        tool.kill();
+    QVERIFY2(finished, qPrintable(QStringLiteral("the desktop did not finish: ") +
+                                  QString::fromUtf8(tool.readAllStandardError())));
+    const QByteArray printed = tool.readAllStandardOutput().trimmed();
+    QJsonParseError error;
+    const QJsonObject seen = QJsonDocument::fromJson(printed.split('\n').constLast(), &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError,
+             qPrintable(QString::fromUtf8(printed + '\n' + tool.readAllStandardError())));
+    if (seen.contains(QStringLiteral("skipped")))
+        QSKIP(qPrintable(seen.value(QStringLiteral("skipped")).toString()));
+    QVERIFY2(!seen.contains(QStringLiteral("error")), qPrintable(seen.value(QStringLiteral("error")).toString()));
+
+    // Unmanaged, so no frame, title bar or tiling, and at the top centre.
+    const QJsonArray panels = seen.value(QStringLiteral("panels")).toArray();
+    QVERIFY(panels.size() >= 2);
+    QVERIFY2(seen.value(QStringLiteral("panels_unmanaged")).toBool(), "a panel is managed by the compositor");
+    QVERIFY2(seen.value(QStringLiteral("panels_top_centre")).toBool(),
+             qPrintable(QJsonDocument(panels).toJson(QJsonDocument::Compact)));
+    QVERIFY2(seen.value(QStringLiteral("drawn_at_top_centre")).toBool(), "nothing shows at the top centre");
+
+    // The pointer and the native window work where no panel lies.
+    QVERIFY2(seen.value(QStringLiteral("control_click")).toBool(), "the native window got no click beside the panels");
+    const QJsonArray clicks = seen.value(QStringLiteral("clicks_beside")).toArray();
+    QVERIFY2(clicks.size() >= 4, "too few points beside the drawing over the native window");
+    QStringList missed;
+    for (const QJsonValue& c : clicks) {
+        const QJsonObject click = c.toObject();
+        if (!click.value(QStringLiteral("button")).toBool())
+            missed << QStringLiteral("(%1, %2)").arg(click.value(QStringLiteral("x")).toInt())
+                          .arg(click.value(QStringLiteral("y")).toInt());
+    }
+    if (!clicksHeldBecause.isEmpty())
+        QEXPECT_FAIL("", qPrintable(clicksHeldBecause), Abort);
+    QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("clicks beside the drawing missed the native window at ") +
+                                          missed.join(QStringLiteral(", "))));
+}
+
+QTEST_GUILESS_MAIN(WaylandDesktopsTest)
+#include "WaylandDesktopsTest.moc"
