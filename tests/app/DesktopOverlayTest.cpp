@@ -4,11 +4,9 @@
 
 #include "Appearance.h"
 #include "Defaults.h"
+#include "StartSettings.h"
 #include "VirtualDesktop.h"
 
-#include <QDir>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,15 +133,7 @@ void DesktopOverlayTest::initTestCase()
     a.enabled = true;
     a.virtualDurev = true;
     a.compositionLayerThemeIDs = QList<int>{5, 66};
-    QHash<QString, Defaults::Value> values;
-    values.insert(QStringLiteral("profiles.v1"),
-                  QJsonDocument(QJsonObject{{QStringLiteral("screen"), a.toJson()}}).toJson(QJsonDocument::Compact));
-    values.insert(QStringLiteral("onboarding.v1.completed"), true);
-    const QString folder = m_home.path() + QStringLiteral("/config/Zorvane");
-    QVERIFY(QDir().mkpath(folder));
-    QFile file(folder + QStringLiteral("/defaults.json"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(FileDefaults::encode(values));
+    QVERIFY(StartSettings::write(m_home.path(), a));
 }
 
 void DesktopOverlayTest::cleanup()

@@ -3,11 +3,9 @@
 
 #include "Appearance.h"
 #include "Defaults.h"
+#include "StartSettings.h"
 #include "VirtualDesktop.h"
 
-#include <QDir>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -72,15 +70,7 @@ void TrayDesktopTest::initTestCase()
     Appearance a = Appearance::preferred(5);
     a.enabled = true;
     a.virtualDurev = true;
-    QHash<QString, Defaults::Value> values;
-    values.insert(QStringLiteral("profiles.v1"),
-                  QJsonDocument(QJsonObject{{QStringLiteral("screen"), a.toJson()}}).toJson(QJsonDocument::Compact));
-    values.insert(QStringLiteral("onboarding.v1.completed"), true);
-    const QString folder = m_home.path() + QStringLiteral("/config/Zorvane");
-    QVERIFY(QDir().mkpath(folder));
-    QFile file(folder + QStringLiteral("/defaults.json"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(FileDefaults::encode(values));
+    QVERIFY(StartSettings::write(m_home.path(), a));
 }
 
 void TrayDesktopTest::init()

@@ -437,23 +437,42 @@ void UtilityDockViewTest::activationTarget_data()
     QTest::newRow("click on an open dock closes it at once") << "h 100 c" << false;
 }
 
+namespace {
+// A notch's activation target alone in a window.
+struct ActivationWindow {
+    DockFixture dock;
+    QQmlEngine engine;
+    UtilityDockPanels panels{*dock.state, nullptr};
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> target;
+
+    explicit ActivationWindow(QPointF at)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        window.resize(400, 200);
+        target.reset(panels.createActivationTarget(engine, "A"));
+        if (!target)
+            return;
+        target->setParentItem(window.contentItem());
+        target->setPosition(at);
+        target->setSize(QSizeF(221, 48));
+    }
+    bool show()
+    {
+        window.show();
+        return target && QTest::qWaitForWindowExposed(&window);
+    }
+};
+} // namespace
+
 void UtilityDockViewTest::activationTarget()
 {
     QFETCH(QString, steps);
     QFETCH(bool, open);
-    DockFixture dock;
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    UtilityDockPanels panels(*dock.state, nullptr);
-    QQuickWindow window;
-    window.resize(400, 200);
-    std::unique_ptr<QQuickItem> target(panels.createActivationTarget(engine, "A"));
-    QVERIFY(target);
-    target->setParentItem(window.contentItem());
-    target->setPosition(QPointF(100, 0));
-    target->setSize(QSizeF(221, 48));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ActivationWindow a(QPointF(100, 0));
+    QVERIFY(a.show());
+    auto& dock = a.dock;
+    auto& window = a.window;
     // A move to where the pointer already is makes no event: start away from the target.
     QTest::mouseMove(&window, QPoint(5, 190));
     QVERIFY(!dock->isExpanded("A"));
@@ -473,19 +492,11 @@ void UtilityDockViewTest::activationTarget()
 
 void UtilityDockViewTest::activationTipIsMadeAtTheFirstHover()
 {
-    DockFixture dock;
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    UtilityDockPanels panels(*dock.state, nullptr);
-    QQuickWindow window;
-    window.resize(400, 200);
-    std::unique_ptr<QQuickItem> target(panels.createActivationTarget(engine, "A"));
-    QVERIFY(target);
-    target->setParentItem(window.contentItem());
-    target->setPosition(QPointF(100, 0));
-    target->setSize(QSizeF(221, 48));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ActivationWindow a(QPointF(100, 0));
+    QVERIFY(a.show());
+    auto& dock = a.dock;
+    auto& window = a.window;
+    auto* target = a.target.get();
     QTest::mouseMove(&window, QPoint(5, 190));
 
     auto* loader = target->findChild<QObject*>(QStringLiteral("tipLoader"));
@@ -510,22 +521,16 @@ void UtilityDockViewTest::activationTipIsMadeAtTheFirstHover()
 
 void UtilityDockViewTest::theCutKeepsTheTooltip()
 {
-    DockFixture dock;
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    UtilityDockPanels panels(*dock.state, nullptr);
-    QQuickWindow window;
-    window.resize(400, 200);
-    std::unique_ptr<QQuickItem> target(panels.createActivationTarget(engine, "A"));
+    ActivationWindow a(QPointF(0, 0));
+    auto& panels = a.panels;
+    auto& window = a.window;
+    auto* target = a.target.get();
     QVERIFY(target);
-    target->setParentItem(window.contentItem());
-    target->setSize(QSizeF(221, 48));
     int changes = 0;
-    panels.watchDrawnRegion(target.get(), [&changes] { ++changes; });
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    panels.watchDrawnRegion(target, [&changes] { ++changes; });
+    QVERIFY(a.show());
     QTest::mouseMove(&window, QPoint(5, 190));
-    const QRegion closed = panels.drawnRegion(target.get());
+    const QRegion closed = panels.drawnRegion(target);
     QVERIFY(!closed.isEmpty());
 
     // Without a compositor the panel shows only what its cut keeps: a tooltip
@@ -539,20 +544,20 @@ void UtilityDockViewTest::theCutKeepsTheTooltip()
     QTRY_VERIFY_WITH_TIMEOUT(tip->property("visible").toBool(), 30000);
     QTRY_VERIFY(tip->property("width").toReal() > 0);
     const QRect tipFrame = qobject_cast<QQuickItem*>(tip->property("parent").value<QObject*>())
-                               ->mapRectToItem(target.get(), QRectF(tip->property("x").toReal(),
+                               ->mapRectToItem(target, QRectF(tip->property("x").toReal(),
                                                                     tip->property("y").toReal(),
                                                                     tip->property("width").toReal(),
                                                                     tip->property("height").toReal()))
                                .toAlignedRect();
     QTRY_VERIFY(changes > 0);
-    QTRY_COMPARE(panels.drawnRegion(target.get()), closed + tipFrame);
+    QTRY_COMPARE(panels.drawnRegion(target), closed + tipFrame);
     QVERIFY(!closed.contains(tipFrame));
 
     const int before = changes;
     QTest::mouseMove(&window, QPoint(5, 190));
     QTRY_VERIFY_WITH_TIMEOUT(!tip->property("visible").toBool(), 30000);
     QTRY_VERIFY(changes > before);
-    QCOMPARE(panels.drawnRegion(target.get()), closed);
+    QCOMPARE(panels.drawnRegion(target), closed);
 }
 
 void UtilityDockViewTest::openingNeverRebuildsTheOverlay()
