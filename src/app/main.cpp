@@ -399,10 +399,15 @@ int main(int argc, char* argv[])
     OnboardingTours::install({model, defaults, sizing, clock, &liveServices, dockCoversDisplay});
     QObject::connect(&dock, &UtilityDockState::expandedDisplaysChanged, &app, &OnboardingTours::dockExpansionChanged);
 
-    const auto trayPanel = TrayPanel::create();
-    StatusMenu statusMenu(model, UpdateManager::shared(), &dockServices, nullptr, trayPanel.get());
-    startup.later([&statusMenu] {
-        if (!statusMenu.show())
+    // The tray icon, its menu and the reading of the panel's shade (X, D-Bus,
+    // perhaps gsettings) wait for the first overlay on screen.
+    std::unique_ptr<TrayPanel> trayPanel;
+    std::unique_ptr<StatusMenu> statusMenu;
+    startup.later([&] {
+        trayPanel = TrayPanel::create();
+        statusMenu = std::make_unique<StatusMenu>(model, UpdateManager::shared(), &dockServices, nullptr,
+                                                  trayPanel.get());
+        if (!statusMenu->show())
             qInfo("The desktop shows no tray; start Zorvane again to bring its window forward.");
     });
     AppDelegate delegate(defaults, clock, log, UpdateManager::shared(), AppNotifications::shared());
