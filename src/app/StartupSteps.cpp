@@ -80,7 +80,7 @@ void StartupSteps::run()
     for (const QObject* window : std::as_const(m_watched))
         disconnect(window, nullptr, this, nullptr);
     m_watched.clear();
-    // A step may add another: it then runs at once, after these.
+    // A step may add another, which then runs at once.
     std::vector<std::function<void()>> steps = std::move(m_steps);
     m_steps.clear();
     for (auto& step : steps)
