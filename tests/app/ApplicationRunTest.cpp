@@ -242,7 +242,8 @@ void ApplicationRunTest::desktopSettingsAreReadAfterTheStart()
         return c.contains("get org.gnome.desktop.a11y.interface high-contrast")
                && c.contains("monitor org.gnome.desktop.interface enable-animations");
     }, patience));
-    QVERIFY(errorOutput(p).contains("deferred start-up steps ran"));
+    // The mark follows the last deferred step, which may still be running.
+    QVERIFY(QTest::qWaitFor([&] { return errorOutput(p).contains("deferred start-up steps ran"); }, patience));
     ::kill(pid_t(p->processId()), SIGTERM);
     QVERIFY(p->waitForFinished(patience));
     QCOMPARE(p->exitCode(), 0);
