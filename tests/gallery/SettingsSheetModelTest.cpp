@@ -131,8 +131,12 @@ void SettingsSheetModelTest::loginRowReportsAnUnwritableFolder()
 void SettingsSheetModelTest::loginStatusIsReadWhenTheSheetOpens()
 {
     Fixture f;
+    // A status the model does not start from, so the start-up read is seen to
+    // land before the item changes; otherwise that read could see the change.
+    f.loginItem.setStatus(LoginItem::Status::RequiresApproval);
     AppModel& app = f.start();
-    QTRY_VERIFY(!app.launchAtLogin());
+    QTRY_COMPARE(app.loginItemStatus(), LoginItem::Status::RequiresApproval);
+    QVERIFY(!app.launchAtLogin());
     // Switched on behind the model's back, as the desktop's own settings do.
     f.loginItem.setStatus(LoginItem::Status::Enabled);
     QCoreApplication::processEvents();
