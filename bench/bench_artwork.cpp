@@ -2,8 +2,11 @@
 // reused image as an overlay panel would, at device pixel ratios 1 and 2.
 // Budget: 0.5 ms of CPU a frame for every design.
 // Also one grid card's backdrop over a display-sized wallpaper, which every
-// card paints as it scrolls into view.
+// card paints as it scrolls into view, and what a 512 x 232 overlay panel's
+// composition can reach, worked out once per render or change of its layers
+// on the GUI thread (budget: 2 ms).
 #include "Appearance.h"
+#include "CompositionArtwork.h"
 #include "DesignPreview.h"
 #include "FittedWallpaper.h"
 #include "Theme.h"
@@ -67,6 +70,19 @@ void drawBackdrop(benchmark::State& state, bool shared)
     }
 }
 
+// A still silhouette: one drawing of it, scanned for what it covers.
+void compositionReach(benchmark::State& state, int themeID)
+{
+    CompositionArtwork c;
+    c.baseTheme = Theme::find(themeID);
+    c.durevWidth = 185;
+    c.durevHeight = 32;
+    c.showHardware = true;
+    const std::vector<CompositionStep> steps = CompositionPainter::steps(c, c.layerThemes);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CompositionPainter::reach(QSize(512, 232), c, steps));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -83,6 +99,9 @@ int main(int argc, char** argv)
     }
     benchmark::RegisterBenchmark("cardBackdrop/4k/shared", drawBackdrop, true)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("cardBackdrop/4k/first", drawBackdrop, false)->Unit(benchmark::kMicrosecond);
+    for (int id : {5, 73})
+        benchmark::RegisterBenchmark(("compositionReach/" + std::to_string(id)).c_str(), compositionReach, id)
+            ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -189,9 +189,21 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
     QQuickItem* item = makeContent(displayID, panels, kind, root);
     if (!item)
         return false;
-    const auto fit = [item, root] { item->setSize(root->size()); };
-    connect(root, &QQuickItem::widthChanged, item, fit);
-    connect(root, &QQuickItem::heightChanged, item, fit);
+    if (kind == Kind::Artwork) {
+        // Another layer (the battery rim while charging) may reach further.
+        connect(static_cast<CompositionArtworkItem*>(item), &CompositionArtworkItem::stepsChanged, this,
+                [this, displayID] {
+                    const auto it = m_displays.find(displayID);
+                    if (m_rendering || it == m_displays.end() || it->second.artworkFrame.isEmpty())
+                        return;
+                    if (placeArtwork(it->second) && !m_desktop->composited())
+                        updateMasks();
+                });
+    } else {
+        const auto fit = [item, root] { item->setSize(root->size()); };
+        connect(root, &QQuickItem::widthChanged, item, fit);
+        connect(root, &QQuickItem::heightChanged, item, fit);
+    }
     p.content = item;
     p.window = std::move(window);
     if (kind == Kind::DockActivation) {
@@ -221,6 +233,32 @@ void OverlayWindows::place(Panel& p, const QRectF& frame)
         w->show();
 }
 
+bool OverlayWindows::placeArtwork(DisplayPanels& panels)
+{
+    Panel& p = panels[Kind::Artwork];
+    auto* item = static_cast<CompositionArtworkItem*>(p.content.data());
+    if (!item || !p.window)
+        return false;
+    const QRect frame = panels.artworkFrame;
+    item->setSize(frame.size());
+    // Wherever the window lies, a compositor that routes the pointer by window
+    // rectangles (KWin and sway for X windows) gives it the pointer there, and
+    // every pixel of it is blended on each frame. It stays centred on the notch
+    // from the top edge, so it still lies under the notch's own panel.
+    const QRect reach = CompositionPainter::reach(frame.size(), item->composition(), item->steps());
+    const double centre = frame.width() / 2.0;
+    const double half = reach.isEmpty() ? 0.5
+                                        : std::max(centre - reach.left(), reach.left() + reach.width() - centre);
+    const int left = std::max(0, int(std::floor(centre - half)));
+    const int right = std::min(frame.width(), int(std::ceil(centre + half)));
+    const int bottom = reach.isEmpty() ? 1 : reach.top() + reach.height();
+    const QRect shown(left, 0, std::max(right - left, 1), std::max(bottom, 1));
+    const QRect before = p.window->geometry();
+    item->setPosition(-QPointF(shown.topLeft()));
+    place(p, shown.translated(frame.topLeft()));
+    return p.window->geometry() != before;
+}
+
 void OverlayWindows::close(Panel& p)
 {
     p.content.clear();
@@ -243,13 +281,16 @@ void OverlayWindows::show(const OverlayPlan& plan)
         Panel& artwork = panels[Kind::Artwork];
         if (d.artworkFrame && d.composition && ensure(d.displayID, panels, Kind::Artwork)) {
             auto* item = static_cast<CompositionArtworkItem*>(artwork.content.data());
-            place(artwork, *d.artworkFrame);
-            item->setSize(artwork.window->contentItem()->size());
+            panels.artworkFrame = pixelFrame(*d.artworkFrame);
             panels.composition = *d.composition;
+            m_rendering = true;
             item->setComposition(shown(*d.composition));
+            m_rendering = false;
+            placeArtwork(panels);
         } else {
             close(artwork);
             panels.composition.reset();
+            panels.artworkFrame = QRect();
         }
 
         Panel& lampClick = panels[Kind::LampClick];
@@ -390,7 +431,7 @@ void OverlayWindows::updateMasks()
                 panels.drawn = QImage();
                 continue;
             }
-            QImage image(artwork.window->size(), QImage::Format_ARGB32_Premultiplied);
+            QImage image(panels.artworkFrame.size(), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
             {
                 QPainter painter(&image);
@@ -426,7 +467,8 @@ void OverlayWindows::updateMask(DisplayPanels& panels, Kind kind)
         const QImage& image = others.drawn;
         if (image.isNull() || !artwork.window || kind == Kind::Dock)
             continue;
-        const QRect artworkGeometry = artwork.window->geometry();
+        // The image covers the planned frame, of which the window shows a part.
+        const QRect artworkGeometry = others.artworkFrame;
         if (!artworkGeometry.intersects(geometry))
             continue;
         const QRegion region = &artwork == &p ? pixelsWhere(image, [](QRgb c) { return qAlpha(c) >= 128; })

@@ -64,6 +64,8 @@ private:
         std::optional<DisplayOverlayPlan> dockPlan;
         // The planned artwork; without a compositor it is drawn still.
         std::optional<CompositionArtwork> composition;
+        // The artwork's planned frame; its window covers only what it can draw there.
+        QRect artworkFrame;
         // What the artwork drew when the panels were last cut.
         QImage drawn;
         // What its live steps showed then, as the live renderer tells it.
@@ -81,6 +83,9 @@ private:
     // could not be made.
     bool ensure(const QString& displayID, DisplayPanels& panels, Kind kind);
     void place(Panel& panel, const QRectF& frame);
+    // Fits the artwork's window to what its design can draw, the drawing kept
+    // where its frame puts it; true when the window moved or changed size.
+    bool placeArtwork(DisplayPanels& panels);
     void close(Panel& panel);
     // Without a compositor a panel shows black wherever it is transparent: it
     // is cut to what it draws (the artwork's black, above the artwork).
@@ -101,4 +106,6 @@ private:
     DockViewFactory* m_dockViews = nullptr;
     std::map<QString, DisplayPanels> m_displays;
     bool m_warnedUncomposited = false;
+    // A render places the artwork itself once its composition is set.
+    bool m_rendering = false;
 };

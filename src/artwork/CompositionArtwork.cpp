@@ -201,7 +201,8 @@ QTransform stepTransform(QSizeF size, const CompositionArtwork& c, const Composi
 QRectF CompositionPainter::stepExtent(QSizeF size, const CompositionArtwork& c, const CompositionStep& s)
 {
     const QRectF box(QPointF(), size);
-    if (s.group != CompositionStep::Group::Content || !s.options.theme.live())
+    if (s.group == CompositionStep::Group::Hardware || s.group == CompositionStep::Group::Guide ||
+        !s.options.theme.live())
         return box;
     const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
     if (!live)
@@ -211,6 +212,52 @@ QRectF CompositionPainter::stepExtent(QSizeF size, const CompositionArtwork& c, 
     options.durevWidth = ThemeArtwork::durevExtent(options.durevWidth);
     options.durevHeight = ThemeArtwork::durevExtent(options.durevHeight);
     return stepTransform(size, c, s).mapRect(live->extent(size, options)).intersected(box);
+}
+
+QRect CompositionPainter::reach(QSize size, const CompositionArtwork& c, const std::vector<CompositionStep>& steps)
+{
+    const QRect box(QPoint(), size);
+    if (box.isEmpty())
+        return QRect();
+    QRectF moving;
+    std::vector<bool> skip(steps.size(), false);
+    bool anyStill = false;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const CompositionStep& s = steps[i];
+        // A lamp's cord follows the pointer's pull, which no still frame shows.
+        const bool still = s.group == CompositionStep::Group::Hardware || s.group == CompositionStep::Group::Guide ||
+                           (!s.options.theme.live() && !stepAnimates(s) && s.options.theme.id != lampID);
+        if (still) {
+            anyStill = true;
+            continue;
+        }
+        skip[i] = true;
+        moving |= s.options.theme.live() ? stepExtent(size, c, s) : QRectF(box);
+    }
+    QRect out = moving.toAlignedRect();
+    if (anyStill && !out.contains(box)) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            CompositionPainter().draw(painter, size, 0, c, steps, std::nullopt, skip);
+        }
+        int left = size.width(), right = -1, top = size.height(), bottom = -1;
+        for (int y = 0; y < size.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < size.width(); ++x) {
+                if (qAlpha(line[x]) == 0)
+                    continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        if (right >= 0)
+            out |= QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+    return out.intersected(box);
 }
 
 void CompositionPainter::draw(QPainter& painter, QSizeF size, double time, const CompositionArtwork& c,

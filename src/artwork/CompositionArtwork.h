@@ -89,6 +89,10 @@ public:
     // What a step can touch in a box of the given size, whatever the frame:
     // the whole box unless its design is known to stay inside less.
     static QRectF stepExtent(QSizeF size, const CompositionArtwork& composition, const CompositionStep& step);
+    // What the steps can draw in a box of the given size, whatever the frame,
+    // the live data or the lamp's pull: the still steps as drawn now, the rest
+    // by their extent. Empty when nothing can show.
+    static QRect reach(QSize size, const CompositionArtwork& composition, const std::vector<CompositionStep>& steps);
 
     // time: seconds since 2001 for a step whose time flows; a still step
     // receives 0 as a single design would. stillTime: the time of the first

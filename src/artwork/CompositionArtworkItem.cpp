@@ -219,6 +219,7 @@ void CompositionArtworkItem::evaluate()
     // Drawn now with the live data as it is: a change of it is measured from here.
     m_frames.stillLiveChanged(stillLiveDesigns());
     update();
+    emit stepsChanged();
 }
 
 QSizeF CompositionArtworkItem::prepare(QPainter& painter) const

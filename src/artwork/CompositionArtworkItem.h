@@ -115,6 +115,8 @@ public:
 
 signals:
     void animatingChanged();
+    // The steps were worked out again: the composition or the layers drawn changed.
+    void stepsChanged();
     void compositionChanged();
     void viewScaleChanged();
     void cornerRadiusChanged();

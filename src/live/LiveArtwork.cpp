@@ -315,9 +315,17 @@ QRectF LiveArtwork::extent(QSizeF size, const ThemeArtworkOptions& options) cons
         // The comet's dots ride the notch outline, pushed out to its lane.
         const double reach = std::max(options.ringIndex, 0) * 5.2 * f.unit + 2.9 * f.unit * std::abs(f.scale) + fringe;
         drawn = f.durevRect().adjusted(-reach, -reach, reach, reach);
-    } else if (id == 60) {
-        const double lineWidth = 5.2 * f.unit * f.scale;
-        const double reach = f.laneOutset(lineWidth, options.ringIndex) + std::abs(lineWidth) / 2 + fringe;
+    } else if (id == 60 || id == 61 || id == 66 || id == 68) {
+        // A ring rides the notch outline in its lane. The memory ring's line
+        // widens with use, and a lane's outset does not grow with the line
+        // everywhere, so every width it can take is tried.
+        const double narrowest = id == 66 ? 3.8 : 5.2;
+        const double widest = id == 66 ? 7.2 : 5.2;
+        double reach = 0;
+        for (double w = narrowest; w <= widest + 1e-9; w += 0.05) {
+            const double lineWidth = w * f.unit * f.scale;
+            reach = std::max(reach, f.laneOutset(lineWidth, options.ringIndex) + std::abs(lineWidth) / 2 + fringe);
+        }
         drawn = f.durevRect().adjusted(-reach, -reach, reach, reach);
     } else {
         return canvas;

@@ -3,6 +3,7 @@
 
 #include "AppModelFixture.h"
 #include "CompositionArtworkItem.h"
+#include "CompositionServices.h"
 #include "LiveArtworkRenderer.h"
 #include "OverlayDesktop.h"
 #include "OverlayWindows.h"
@@ -44,6 +45,7 @@ struct Desktop {
     MemorySystemEvents events;
     MemoryPointerSource pointer;
     RecordingLive live;
+    RecordingDock dock;
     QQmlEngine engine;
     MemoryOverlayDesktop overlayDesktop;
     OverlayWindows overlay{engine, &overlayDesktop};
@@ -61,13 +63,15 @@ struct Desktop {
         return out;
     }
 
-    AppModel& start(const QJsonObject& profiles)
+    AppModel& start(const QJsonObject& profiles, bool dockEnabled = false)
     {
-        seed(defaults, {{"profiles.v1", profiles}, {"utility.dockEnabled", false}});
+        seed(defaults, {{"profiles.v1", profiles}, {"utility.dockEnabled", dockEnabled}});
         sizing = std::make_unique<DurevSizingStore>(defaults, &screens, true);
         AppModel::Services services{defaults, clock, screens, settings, events, pointer, *sizing, log};
         services.live = &live;
         services.overlay = &overlay;
+        if (dockEnabled)
+            services.dock = &dock;
         model = std::make_unique<AppModel>(services);
         return *model;
     }
@@ -107,6 +111,56 @@ public:
     int draws = 0;
 };
 
+// A live style known to stay inside a band under the notch.
+class KnownExtentRenderer : public BandRenderer {
+public:
+    QRectF extent(QSizeF size, const ThemeArtworkOptions&) const override
+    {
+        return QRectF(size.width() / 2 - widest / 2, 33, widest, 9);
+    }
+    static constexpr double widest = 400;
+};
+
+// Whether the battery rim shows by itself, as the charging model says.
+class Charging : public CompositionServices {
+public:
+    Charging() { install(this); }
+    ~Charging() override { install(nullptr); }
+    bool rimIsVisible(const QDateTime&) const override { return charging; }
+    bool dockExpanded(const QString&) const override { return false; }
+    void set(bool on)
+    {
+        charging = on;
+        emit changed();
+    }
+    bool charging = false;
+};
+
+// The artwork window's rectangle inside its planned frame.
+QRect covered(const Desktop& desktop, const QString& id)
+{
+    const QQuickWindow* window = desktop.overlay.window(id, OverlayWindows::Kind::Artwork);
+    const CompositionArtworkItem* item = desktop.overlay.artwork(id);
+    if (!window || !item)
+        return QRect();
+    return window->geometry().translated(-item->mapToGlobal(QPointF(0, 0)).toPoint());
+}
+
+// Every pixel the item draws now lies inside the rectangle.
+bool drawnInside(const CompositionArtworkItem& item, const QRect& rect)
+{
+    const QImage drawn = drawnAlone(item, item.size().toSize());
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (qAlpha(drawn.pixel(x, y)) > 0 && !rect.contains(x, y)) {
+                qWarning() << "drawn at" << x << y << "outside" << rect;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class OverlayWindowsTest : public QObject {
@@ -115,6 +169,9 @@ private slots:
     void initTestCase();
     void everyScreenGetsItsArtworkAtTheTopCentre();
     void rendersReuseTheWindows();
+    void theArtworkWindowCoversWhatItsDesignCanDraw_data();
+    void theArtworkWindowCoversWhatItsDesignCanDraw();
+    void theArtworkWindowGrowsWhenALayerJoins();
     void lampPanelsTakeThePointerOnlyNearTheLamp();
     void panelsFollowScreensAndSleep();
     void withoutACompositorPanelsAreCutToWhatTheyDraw();
@@ -142,7 +199,9 @@ void OverlayWindowsTest::everyScreenGetsItsArtworkAtTheTopCentre()
         const QRect screen = screens[i]->geometry();
         QCOMPARE(window->geometry().top(), screen.top());
         QVERIFY(qAbs(window->geometry().center().x() - screen.center().x()) <= 1);
-        QCOMPARE(window->size(), QSize(512, 232));
+        // The planned 512 x 232 frame, of which the window covers what the design can draw.
+        const QRect frame(screen.center().x() + 1 - 256, screen.top(), 512, 232);
+        QVERIFY2(frame.contains(window->geometry()), qPrintable(ids[i]));
         QVERIFY(window->flags().testFlag(Qt::WindowTransparentForInput));
         QVERIFY(window->flags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(window->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
@@ -151,22 +210,28 @@ void OverlayWindowsTest::everyScreenGetsItsArtworkAtTheTopCentre()
         CompositionArtworkItem* item = desktop.overlay.artwork(ids[i]);
         QVERIFY(item);
         QCOMPARE(item->composition().baseTheme->id, i == 0 ? 5 : 73);
-        QTRY_COMPARE(item->size(), QSizeF(window->size()));
+        QTRY_COMPARE(item->size(), QSizeF(frame.size()));
+        QCOMPARE(item->mapToGlobal(QPointF(0, 0)), QPointF(frame.topLeft()));
         const QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
         QVERIFY(grab);
         QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
         QVERIFY(ready.wait(5000));
         const QImage shown = grab->image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const QImage expected = drawnAlone(*item, window->size());
+        const QImage expected = drawnAlone(*item, frame.size());
         QCOMPARE(shown.size(), expected.size());
         // The virtual notch is drawn black at the top centre; the corners stay clear.
         QCOMPARE(qAlpha(shown.pixel(256, 4)), 255);
         QCOMPARE(qGray(shown.pixel(256, 4)), 0);
         QCOMPARE(qAlpha(shown.pixel(2, 2)), 0);
         int differing = 0;
+        const QRect covered = window->geometry().translated(-frame.topLeft());
+        QVERIFY2(covered.size().width() < 512 && covered.height() < 232, qPrintable(ids[i]));
         for (int y = 0; y < shown.height(); ++y) {
             for (int x = 0; x < shown.width(); ++x) {
                 const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+                // Nothing drawn falls outside the window.
+                if (qAlpha(b) > 0 && !covered.contains(x, y))
+                    QFAIL(qPrintable(QStringLiteral("%1, %2 drawn outside on %3").arg(x).arg(y).arg(ids[i])));
                 if (qAbs(qAlpha(a) - qAlpha(b)) > 8 || qAbs(qGray(a) - qGray(b)) > 8)
                     ++differing;
             }
@@ -175,6 +240,80 @@ void OverlayWindowsTest::everyScreenGetsItsArtworkAtTheTopCentre()
                  qPrintable(QStringLiteral("%1 pixels differ on %2").arg(differing).arg(ids[i])));
     }
     QCOMPARE(desktop.overlay.windowCount(), 2);
+}
+
+void OverlayWindowsTest::theArtworkWindowCoversWhatItsDesignCanDraw_data()
+{
+    QTest::addColumn<QList<int>>("layers");
+    QTest::addColumn<bool>("knownExtent");
+    QTest::addColumn<bool>("whole"); // the window covers the whole frame
+    QTest::newRow("a still silhouette") << QList<int>{5} << false << false;
+    QTest::newRow("a live layer that stays in a band") << QList<int>{5, 66} << true << false;
+    QTest::newRow("a live layer that may draw anywhere") << QList<int>{5, 66} << false << true;
+    // The cord follows the pointer's pull, which a still frame cannot show.
+    QTest::newRow("the lamp") << QList<int>{5, 62} << false << true;
+}
+
+void OverlayWindowsTest::theArtworkWindowCoversWhatItsDesignCanDraw()
+{
+    QFETCH(QList<int>, layers);
+    QFETCH(bool, knownExtent);
+    QFETCH(bool, whole);
+    std::unique_ptr<BandRenderer> live = knownExtent ? std::make_unique<KnownExtentRenderer>()
+                                                     : std::make_unique<BandRenderer>();
+    Desktop desktop;
+    const QStringList ids = desktop.ids();
+    desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5, layers)}, {ids[1], virtualNotchDesign(5)}});
+    const CompositionArtworkItem* item = desktop.overlay.artwork(ids[0]);
+    QVERIFY(item);
+    QCOMPARE(item->size(), QSizeF(512, 232));
+    const QRect rect = covered(desktop, ids[0]);
+    if (whole) {
+        QCOMPARE(rect, QRect(0, 0, 512, 232));
+        return;
+    }
+    // From the top edge, centred on the notch, and smaller than the frame.
+    QCOMPARE(rect.top(), 0);
+    QVERIFY(qAbs(rect.center().x() - 256) <= 1);
+    QVERIFY2(rect.width() < 512 && rect.height() < 232, qPrintable(QDebug::toString(rect)));
+    QVERIFY(drawnInside(*item, rect));
+    if (knownExtent) {
+        // As wide and as low as the band can reach, whatever the live data.
+        live->grow(KnownExtentRenderer::widest);
+        QVERIFY(drawnInside(*item, rect));
+        QCOMPARE(covered(desktop, ids[0]), rect);
+    }
+
+    // Without a compositor the window keeps its place and is cut inside it.
+    desktop.overlayDesktop.setCompositing(false);
+    QCOMPARE(covered(desktop, ids[0]), rect);
+    QVERIFY(!desktop.overlay.window(ids[0], OverlayWindows::Kind::Artwork)->mask().isEmpty());
+}
+
+void OverlayWindowsTest::theArtworkWindowGrowsWhenALayerJoins()
+{
+    Charging charging;
+    KnownExtentRenderer live;
+    Desktop desktop;
+    const QStringList ids = desktop.ids();
+    // The dock's charging page brings the battery rim while charging.
+    desktop.dock.tabs = QStringList{QStringLiteral("charging")};
+    desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5)}, {ids[1], virtualNotchDesign(5)}}, true);
+    const CompositionArtworkItem* item = desktop.overlay.artwork(ids[0]);
+    QVERIFY(item);
+    QVERIFY(item->composition().automaticChargingRim);
+    const QRect still = covered(desktop, ids[0]);
+    QVERIFY(still.width() < 512);
+
+    const size_t stepsBefore = item->steps().size();
+    charging.set(true);
+    QCOMPARE(item->steps().size(), stepsBefore + 1);
+    const QRect withRim = covered(desktop, ids[0]);
+    QVERIFY2(withRim.contains(still) && withRim != still, qPrintable(QDebug::toString(withRim)));
+    QVERIFY(drawnInside(*item, withRim));
+
+    charging.set(false);
+    QCOMPARE(covered(desktop, ids[0]), still);
 }
 
 void OverlayWindowsTest::rendersReuseTheWindows()

@@ -22,20 +22,17 @@ private slots:
 void WaylandDesktopsTest::overlayUnderCompositor_data()
 {
     QTest::addColumn<QString>("compositor");
-    // Empty when clicks beside the drawing must reach the native window;
-    // else why they cannot.
-    QTest::addColumn<QString>("clicksHeldBecause");
-    QTest::newRow("mutter") << QStringLiteral("mutter") << QString();
-    const QString ignoresShapes = QStringLiteral(
-        "the compositor routes the pointer by an XWayland window's rectangle, ignoring its input and bounding shapes");
-    QTest::newRow("kwin") << QStringLiteral("kwin") << ignoresShapes;
-    QTest::newRow("sway") << QStringLiteral("sway") << ignoresShapes;
+    // KWin and sway route the pointer by an XWayland window's rectangle and
+    // ignore its shapes: there only panels no larger than their drawing let
+    // the native window have the clicks beside it.
+    QTest::newRow("mutter") << QStringLiteral("mutter");
+    QTest::newRow("kwin") << QStringLiteral("kwin");
+    QTest::newRow("sway") << QStringLiteral("sway");
 }
 
 void WaylandDesktopsTest::overlayUnderCompositor()
 {
     QFETCH(QString, compositor);
-    QFETCH(QString, clicksHeldBecause);
     if (QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}).isEmpty())
         QSKIP("not installed: python3");
 
@@ -81,10 +78,15 @@ void WaylandDesktopsTest::overlayUnderCompositor()
             missed << QStringLiteral("(%1, %2)").arg(click.value(QStringLiteral("x")).toInt())
                           .arg(click.value(QStringLiteral("y")).toInt());
     }
-    if (!clicksHeldBecause.isEmpty())
-        QEXPECT_FAIL("", qPrintable(clicksHeldBecause), Abort);
     QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("clicks beside the drawing missed the native window at ") +
                                           missed.join(QStringLiteral(", "))));
+
+    // The dock drops on the notch, closes once the pointer moves off to the
+    // native window, and then lets the clicks through again.
+    QVERIFY2(seen.value(QStringLiteral("dock_opens_on_hover")).toBool(), "the dock did not drop on hover");
+    QVERIFY2(seen.value(QStringLiteral("dock_closes_on_leave")).toBool(), "the dock stayed open after the pointer left");
+    QVERIFY2(seen.value(QStringLiteral("click_after_dock")).toBool(),
+             "after the dock closed a click beside the drawing missed the native window");
 }
 
 QTEST_GUILESS_MAIN(WaylandDesktopsTest)

@@ -488,6 +488,12 @@ void LiveArtworkTest::extentHoldsEveryFrame_data()
     QTest::newRow("battery rim") << 60 << 1.0 << 1.0 << false << 0 << true;
     QTest::newRow("battery rim, third lane, large") << 60 << 1.4 << 1.0 << false << 2 << true;
     QTest::newRow("battery rim, notch hidden") << 60 << 1.0 << 1.0 << true << 1 << true;
+    for (int id : {61, 66, 68}) {
+        const QByteArray name = "ring " + QByteArray::number(id);
+        QTest::newRow(name + ", defaults") << id << 1.0 << 1.0 << false << 0 << true;
+        QTest::newRow(name + ", third lane, large") << id << 1.4 << 1.0 << false << 2 << true;
+        QTest::newRow(name + ", small, notch hidden") << id << 0.7 << 1.0 << true << 1 << true;
+    }
     QTest::newRow("lamp: the whole canvas") << 62 << 1.0 << 1.0 << false << 0 << false;
 }
 
@@ -532,7 +538,10 @@ void LiveArtworkTest::extentHoldsEveryFrame()
         in.battery = 1;
         in.charging = true;
         in.cpu = 1;
-        in.memory = 1;
+        // The memory ring's line is widest when full, narrowest when low.
+        in.memory = frame % 3 == 0 ? 0.2 : 1.0;
+        in.progress = 1;
+        in.taskProgress = 1;
         in.networkDown = 1e7;
         in.networkUp = 1e7;
         in.networkDownHistory = history;
