@@ -64,6 +64,15 @@ void adopt(QQuickItem* item, QQuickItem* root)
     item->setParent(root);
     QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
 }
+
+// XWayland learns where the pointer is only over X windows, so a cord that
+// waited for the pointer to come near would never hear of it over Wayland
+// windows. Its panel lies inside the lamp's near zone and is as small as the
+// grip: there it always listens, and the pointer reaching it is the news.
+bool cordAlwaysListens(OverlayWindows::Kind kind)
+{
+    return kind == OverlayWindows::Kind::LampCord && OverlayWindow::onXWayland();
+}
 } // namespace
 
 OverlayWindows::OverlayWindows(QQmlEngine& engine, OverlayDesktop* desktop, QObject* parent)
@@ -176,7 +185,7 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
     // The artwork never takes the pointer, the lamp click panel and the dock's
     // activation panel always do; the cord and the dock panel start passing it
     // on and take it only while asked to.
-    p.passThrough = kind != Kind::LampClick && kind != Kind::DockActivation;
+    p.passThrough = kind != Kind::LampClick && kind != Kind::DockActivation && !cordAlwaysListens(kind);
     OverlayWindow::prepare(window.get(), p.passThrough);
     window->setTitle(QStringLiteral("Zorvane overlay"));
     if (OverlayWindow::onXWayland()) {
@@ -364,6 +373,8 @@ void OverlayWindows::setDockTakesPointer(const QString& displayID, bool takes)
 
 void OverlayWindows::setTakesPointer(const QString& displayID, Kind kind, bool takes)
 {
+    if (cordAlwaysListens(kind))
+        takes = true;
     const auto it = m_displays.find(displayID);
     if (it == m_displays.end() || !it->second[kind].window)
         return;

@@ -22,17 +22,23 @@ private slots:
 void WaylandDesktopsTest::overlayUnderCompositor_data()
 {
     QTest::addColumn<QString>("compositor");
+    // With the lamp in place of the memory ring, and its cord pulled.
+    QTest::addColumn<bool>("lamp");
     // KWin and sway route the pointer by an XWayland window's rectangle and
     // ignore its shapes: there only panels no larger than their drawing let
     // the native window have the clicks beside it.
-    QTest::newRow("mutter") << QStringLiteral("mutter");
-    QTest::newRow("kwin") << QStringLiteral("kwin");
-    QTest::newRow("sway") << QStringLiteral("sway");
+    QTest::newRow("mutter") << QStringLiteral("mutter") << false;
+    QTest::newRow("kwin") << QStringLiteral("kwin") << false;
+    QTest::newRow("sway") << QStringLiteral("sway") << false;
+    // mutter tells XWayland nothing of a pointer over Wayland windows, so the
+    // cord cannot wait to hear that the pointer came near.
+    QTest::newRow("mutter, the lamp") << QStringLiteral("mutter") << true;
 }
 
 void WaylandDesktopsTest::overlayUnderCompositor()
 {
     QFETCH(QString, compositor);
+    QFETCH(bool, lamp);
     if (QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}).isEmpty())
         QSKIP("not installed: python3");
 
@@ -40,10 +46,12 @@ void WaylandDesktopsTest::overlayUnderCompositor()
     QVERIFY(out.isValid());
     QProcess tool;
     tool.setProcessChannelMode(QProcess::SeparateChannels);
-    tool.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(ZORVANE_SOURCE_DIR "/tools/wayland-desktops"), QStringLiteral("--json"),
-                QStringLiteral("--no-install"), QStringLiteral("--zorvane"), QStringLiteral(ZORVANE_EXECUTABLE),
-                QStringLiteral("--out"), out.path(), compositor});
+    QStringList arguments{QStringLiteral(ZORVANE_SOURCE_DIR "/tools/wayland-desktops"), QStringLiteral("--json"),
+                          QStringLiteral("--no-install"), QStringLiteral("--zorvane"),
+                          QStringLiteral(ZORVANE_EXECUTABLE), QStringLiteral("--out"), out.path(), compositor};
+    if (lamp)
+        arguments << QStringLiteral("--lamp");
+    tool.start(QStringLiteral("/usr/bin/python3"), arguments);
     QVERIFY(tool.waitForStarted(30000));
     const bool finished = tool.waitForFinished(300000);
     if (!finished)
@@ -69,6 +77,15 @@ void WaylandDesktopsTest::overlayUnderCompositor()
 
     // The pointer and the native window work where no panel lies.
     QVERIFY2(seen.value(QStringLiteral("control_click")).toBool(), "the native window got no click beside the panels");
+
+    if (lamp) {
+        // A hand coming up from the desktop to the grip pulls the cord and switches the lamp.
+        QVERIFY2(seen.value(QStringLiteral("lamp_cord_panel")).toBool(), "no panel over the lamp cord");
+        QVERIFY2(seen.value(QStringLiteral("lamp_cord_took_the_pull")).toBool(),
+                 "the native window beneath got the pull on the lamp cord");
+        QVERIFY2(seen.value(QStringLiteral("lamp_toggled")).toBool(), "pulling the cord did not switch the lamp");
+        return;
+    }
     const QJsonArray clicks = seen.value(QStringLiteral("clicks_beside")).toArray();
     QVERIFY2(clicks.size() >= 4, "too few points beside the drawing over the native window");
     QStringList missed;
