@@ -28,6 +28,8 @@ public:
     // The pixels a view of either kind draws, in its own coordinates: without
     // a compositor its panel is cut to them.
     virtual QRegion drawnRegion(QQuickItem* view) const = 0;
+    // The part of it that the view's open popups (its tooltips) cover.
+    virtual QRegion popupRegion(QQuickItem* view) const = 0;
     // Calls `changed` whenever the region a view draws may have changed.
     virtual void watchDrawnRegion(QQuickItem* view, std::function<void()> changed) = 0;
 };

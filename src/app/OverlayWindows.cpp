@@ -223,8 +223,13 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
         onChange(item, "resting", this, "syncDockPanels()");
     if (kind == Kind::Dock || kind == Kind::DockActivation) {
         m_dockViews->watchDrawnRegion(item, [this, displayID, kind] {
-            if (const auto it = m_displays.find(displayID); it != m_displays.end() && !m_desktop->composited())
-                updateMask(it->second, kind);
+            const auto it = m_displays.find(displayID);
+            if (it == m_displays.end() || m_desktop->composited())
+                return;
+            updateMask(it->second, kind);
+            // The notch's panel above leaves the dock's tooltips uncovered.
+            if (kind == Kind::Dock)
+                updateMask(it->second, Kind::DockActivation);
         });
     }
     return true;
@@ -407,9 +412,11 @@ void OverlayWindows::syncDockPanels()
         if (open && !dock.window->isVisible()) {
             updateMask(panels, Kind::Dock);
             place(dock, panels.dockPlan->dock->dockFrame);
+            updateMask(panels, Kind::DockActivation);
             shown = true;
         } else if (!open && dock.window->isVisible() && dock.content && dock.content->property("resting").toBool()) {
             dock.window->hide();
+            updateMask(panels, Kind::DockActivation);
         }
     }
     if (shown)
@@ -492,6 +499,13 @@ void OverlayWindows::updateMask(DisplayPanels& panels, Kind kind)
     drawn = drawn.intersected(geometry).translated(-geometry.topLeft());
     if ((kind == Kind::Dock || kind == Kind::DockActivation) && p.content && m_dockViews)
         drawn += m_dockViews->drawnRegion(static_cast<QQuickItem*>(p.content.data()));
+    // The open dock lies between the artwork and the notch's panel, which
+    // keeps the artwork's black over the notch: black the dock's tooltips
+    // must not be drawn over.
+    if (const Panel& dock = panels[Kind::Dock];
+        kind == Kind::DockActivation && dock.window && dock.window->isVisible() && dock.content && m_dockViews)
+        drawn -= m_dockViews->popupRegion(static_cast<QQuickItem*>(dock.content.data()))
+                     .translated(dock.window->geometry().topLeft() - geometry.topLeft());
     // An empty mask would mean "no mask": keep one transparent pixel instead.
     const QRegion mask = drawn.isEmpty() ? QRegion(0, 0, 1, 1) : drawn;
     if (p.window->mask() != mask)

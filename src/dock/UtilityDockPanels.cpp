@@ -161,15 +161,23 @@ QRegion UtilityDockPanels::drawnRegion(QQuickItem* view) const
             shape->mapRectToItem(view, shape->shapeRect()));
         drawn = QRegion(outline.toFillPolygon().toPolygon(), Qt::WindingFill);
     }
+    return drawn + popupRegion(view);
+}
+
+QRegion UtilityDockPanels::popupRegion(QQuickItem* view) const
+{
+    if (!view)
+        return {};
+    QRegion covered;
     for (QObject* popup : popups(view)) {
         auto* parent = qobject_cast<QQuickItem*>(popup->property("parent").value<QObject*>());
         if (!parent || !popup->property("visible").toBool())
             continue;
         const QRectF frame(popup->property("x").toReal(), popup->property("y").toReal(),
                            popup->property("width").toReal(), popup->property("height").toReal());
-        drawn += parent->mapRectToItem(view, frame).toAlignedRect();
+        covered += parent->mapRectToItem(view, frame).toAlignedRect();
     }
-    return drawn;
+    return covered;
 }
 
 void UtilityDockPanels::watchDrawnRegion(QQuickItem* view, std::function<void()> changed)

@@ -19,6 +19,7 @@ public:
     void updateDockView(QQuickItem* view, const DisplayOverlayPlan& plan) override;
     void updateActivationTarget(QQuickItem* target, const DisplayOverlayPlan& plan) override;
     QRegion drawnRegion(QQuickItem* view) const override;
+    QRegion popupRegion(QQuickItem* view) const override;
     void watchDrawnRegion(QQuickItem* view, std::function<void()> changed) override;
 
 private:

@@ -14,6 +14,7 @@
 #include "UtilityDockPanels.h"
 #include "UtilityDockViewModel.h"
 #include "QmlWarnings.h"
+#include "Theme.h"
 
 #include <QQmlEngine>
 #include <QWheelEvent>
@@ -134,6 +135,7 @@ private slots:
     void activationTipIsMadeAtTheFirstHover();
     void openingNeverRebuildsTheOverlay();
     void theCutKeepsTheTooltip();
+    void theNotchPanelLeavesTheDockTooltipsUncovered();
     void titleAreaTurnsEventsIntoGestures();
     void gestureSurfaceFollowsTheSettingsAndEditing();
 };
@@ -558,6 +560,63 @@ void UtilityDockViewTest::theCutKeepsTheTooltip()
     QTRY_VERIFY_WITH_TIMEOUT(!tip->property("visible").toBool(), 30000);
     QTRY_VERIFY(changes > before);
     QCOMPARE(panels.drawnRegion(target), closed);
+}
+
+void UtilityDockViewTest::theNotchPanelLeavesTheDockTooltipsUncovered()
+{
+    DockFixture dock(twoPages());
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    UtilityDockPanels panels(*dock.state, nullptr);
+    MemoryOverlayDesktop desktop;
+    desktop.setCompositing(false);
+    OverlayWindows overlay(engine, &desktop);
+    overlay.setDockViews(&panels);
+
+    // A silhouette drawn black over the notch, under the notch's panel.
+    DisplayOverlayPlan display;
+    display.displayID = "A";
+    display.durev = DurevFrame{185, 32, 756, 0};
+    DisplayInfo info;
+    info.screen.frame = QRectF(0, 0, 1512, 982);
+    display.dock = OverlayRules::dockPanels(info, display.durev, false);
+    CompositionArtwork artwork;
+    artwork.baseTheme = Theme::find(5);
+    artwork.showHardware = true;
+    display.composition = artwork;
+    display.artworkFrame = QRectF(500, 0, 512, 232);
+    overlay.show(OverlayPlan{{display}});
+    QQuickWindow* activation = overlay.window("A", OverlayWindows::Kind::DockActivation);
+    QVERIFY(activation);
+    QTRY_VERIFY(activation->mask().contains(QPoint(111, 16)));
+
+    // Without a compositor the notch's panel shows the artwork's black over
+    // the notch, above the open dock: a tooltip of the dock's lying there
+    // must stay whole.
+    dock->expand("A");
+    QQuickWindow* panel = overlay.window("A", OverlayWindows::Kind::Dock);
+    QQuickItem* view = overlay.content("A", OverlayWindows::Kind::Dock);
+    QVERIFY(panel && view);
+    QTRY_VERIFY(view->findChild<QQuickItem*>(QStringLiteral("gestureSurface")));
+    QObject* tip = nullptr;
+    for (QObject* o : view->findChild<QQuickItem*>(QStringLiteral("gestureSurface"))->findChildren<QObject*>()) {
+        if (o->inherits("QQuickToolTip"))
+            tip = o;
+    }
+    QVERIFY(tip);
+    QVERIFY(activation->mask().contains(QPoint(111, 16)));
+    tip->setProperty("shown", true);
+    QTRY_VERIFY(!panels.popupRegion(view).isEmpty());
+    const QRect tipFrame =
+        panels.popupRegion(view).boundingRect().translated(panel->geometry().topLeft() - activation->geometry().topLeft());
+    QVERIFY2(tipFrame.intersects(QRect(QPoint(), activation->size())), qPrintable(QDebug::toString(tipFrame)));
+    QTRY_VERIFY(!activation->mask().intersects(tipFrame));
+    // Elsewhere the notch's panel still shows the artwork's black.
+    QVERIFY(!activation->mask().isEmpty());
+
+    // Hidden again, the notch's panel covers the notch as before.
+    tip->setProperty("shown", false);
+    QTRY_VERIFY(activation->mask().contains(tipFrame.intersected(QRect(QPoint(), activation->size())).center()));
 }
 
 void UtilityDockViewTest::openingNeverRebuildsTheOverlay()
