@@ -84,8 +84,13 @@ OverlayWindows::OverlayWindows(QQmlEngine& engine, OverlayDesktop* desktop, QObj
     connect(m_desktop, &OverlayDesktop::compositingChanged, this, [this] {
         for (auto& [id, panels] : m_displays) {
             if (auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
-                item && panels.composition)
+                item && panels.composition) {
+                // Drawn still, a moving design reaches less: placed once here.
+                m_rendering = true;
                 item->setComposition(shown(*panels.composition));
+                m_rendering = false;
+                placeArtwork(panels);
+            }
         }
         updateMasks();
     });

@@ -106,6 +106,7 @@ private:
     DockViewFactory* m_dockViews = nullptr;
     std::map<QString, DisplayPanels> m_displays;
     bool m_warnedUncomposited = false;
-    // A render places the artwork itself once its composition is set.
+    // A render, or a compositor coming or going, places the artwork itself
+    // once its composition is set.
     bool m_rendering = false;
 };

@@ -211,8 +211,7 @@ private:
 
     void readTrayColours()
     {
-        TrayPanelFacts f = facts();
-        f.trayForeground.reset();
+        std::optional<QColor> foreground;
         if (m_owner != XCB_NONE) {
             Reply<xcb_get_property_reply_t> reply(
                 xcb_get_property_reply(
@@ -222,10 +221,10 @@ private:
             if (reply && reply->format == 32) {
                 const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
                 const int count = xcb_get_property_value_length(reply.get()) / 4;
-                f.trayForeground = trayForegroundFromColors(QList<quint32>(data, data + count));
+                foreground = trayForegroundFromColors(QList<quint32>(data, data + count));
             }
         }
-        setFacts(f);
+        setTrayForeground(foreground);
     }
 
     void readDesktopScheme()
@@ -274,10 +273,7 @@ private:
 
     void setHost(bool present)
     {
-        TrayPanelFacts f = facts();
-        f.statusNotifierHost = present;
-        f.hostFollowsScheme = panelFollowsScheme(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
-        setFacts(f);
+        setStatusNotifierHost(present, panelFollowsScheme(qEnvironmentVariable("XDG_CURRENT_DESKTOP")));
     }
 
     void setPortalScheme(uint value)
@@ -288,9 +284,7 @@ private:
             readGSettings();
             return;
         }
-        TrayPanelFacts f = facts();
-        f.desktopScheme = shade;
-        setFacts(f);
+        setDesktopScheme(shade);
     }
 
     void readGSettings()
@@ -321,9 +315,7 @@ private:
             const QString listing = QString::fromUtf8(m_gsettings->readAllStandardOutput());
             m_gsettings->deleteLater();
             m_gsettings = nullptr;
-            TrayPanelFacts f = facts();
-            f.desktopScheme = shadeFromGSettings(listing);
-            setFacts(f);
+            setDesktopScheme(shadeFromGSettings(listing));
             if (std::exchange(m_gsettingsAgain, false))
                 readGSettings();
         });

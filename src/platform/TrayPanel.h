@@ -67,6 +67,25 @@ signals:
 
 protected:
     void setFacts(const TrayPanelFacts& facts);
+    void setDesktopScheme(PanelShade shade)
+    {
+        TrayPanelFacts f = m_facts;
+        f.desktopScheme = shade;
+        setFacts(f);
+    }
+    void setStatusNotifierHost(bool present, bool followsScheme)
+    {
+        TrayPanelFacts f = m_facts;
+        f.statusNotifierHost = present;
+        f.hostFollowsScheme = followsScheme;
+        setFacts(f);
+    }
+    void setTrayForeground(std::optional<QColor> colour)
+    {
+        TrayPanelFacts f = m_facts;
+        f.trayForeground = colour;
+        setFacts(f);
+    }
 
 private:
     TrayPanelFacts m_facts;
@@ -77,23 +96,7 @@ class MemoryTrayPanel : public TrayPanel {
     Q_OBJECT
 public:
     using TrayPanel::TrayPanel;
-    void setDesktopScheme(PanelShade shade)
-    {
-        TrayPanelFacts f = facts();
-        f.desktopScheme = shade;
-        setFacts(f);
-    }
-    void setStatusNotifierHost(bool present, bool followsScheme)
-    {
-        TrayPanelFacts f = facts();
-        f.statusNotifierHost = present;
-        f.hostFollowsScheme = followsScheme;
-        setFacts(f);
-    }
-    void setTrayForeground(std::optional<QColor> colour)
-    {
-        TrayPanelFacts f = facts();
-        f.trayForeground = colour;
-        setFacts(f);
-    }
+    using TrayPanel::setDesktopScheme;
+    using TrayPanel::setStatusNotifierHost;
+    using TrayPanel::setTrayForeground;
 };
