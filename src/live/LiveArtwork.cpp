@@ -41,6 +41,16 @@ double lowestReach(int id)
 // Levels older than this are not drawn.
 constexpr qint64 freshAudioMs = 500;
 
+// Memory in use moves by a few megabytes every second; a thousandth of it is
+// under a pixel of the ring at any notch size, so finer steps would redraw
+// the ring for nothing to see.
+std::optional<double> memoryShown(std::optional<double> used)
+{
+    if (!used || !std::isfinite(*used))
+        return used;
+    return std::round(*used * 1000) / 1000;
+}
+
 bool audioFresh(const SystemAudio& audio, const QDateTime& now)
 {
     const QDateTime lastSample = audio.lastSample();
@@ -172,7 +182,7 @@ void LiveArtwork::gather(const ThemeArtworkOptions& options, double time, Frame&
     in.focusFinished = m_state.focusFinished();
 
     if (!frame.showcase) {
-        in.memory = m_state.memoryUsage();
+        in.memory = memoryShown(m_state.memoryUsage());
         in.cpu = m_state.cpuUsage();
         in.networkDown = m_state.networkDown();
         in.networkUp = m_state.networkUp();

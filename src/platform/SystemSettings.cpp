@@ -7,14 +7,9 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <algorithm>
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 QString SystemSettings::thermalStateName(ThermalState state)
 {
@@ -126,25 +121,6 @@ bool SystemSettingsRules::isLowPowerProfile(const QString& profile)
     return profile == QLatin1String("power-saver") || profile == QLatin1String("low-power");
 }
 
-std::optional<bool> SystemSettingsRules::parseGsettingsBoolean(const QByteArray& output)
-{
-    const QByteArray v = output.trimmed();
-    if (v == "true")
-        return true;
-    if (v == "false")
-        return false;
-    return std::nullopt;
-}
-
-std::optional<bool> SystemSettingsRules::parseGsettingsMonitorLine(const QByteArray& line, const QString& key)
-{
-    const QByteArray prefix = key.toLatin1() + ':';
-    const QByteArray trimmed = line.trimmed();
-    if (!trimmed.startsWith(prefix))
-        return std::nullopt;
-    return parseGsettingsBoolean(trimmed.mid(prefix.size()));
-}
-
 // LinuxSystemSettings
 
 LinuxSystemSettings::LinuxSystemSettings(Clock& clock, QObject* parent)
@@ -184,38 +160,27 @@ LinuxSystemSettings::LinuxSystemSettings(Clock& clock, QDBusConnection bus, Opti
         queryDaemon();
     }
 
-    m_gsettings = m_options.gsettingsProgram.contains(QLatin1Char('/'))
-        ? m_options.gsettingsProgram
-        : QStandardPaths::findExecutable(m_options.gsettingsProgram);
-    m_gnomeKeys = {
-        {QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), true, &m_reduceMotion},
-        {QStringLiteral("org.gnome.desktop.a11y.interface"), QStringLiteral("high-contrast"), false, &m_reduceTransparency},
-    };
+    m_gnomeKeys.push_back({QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), true, &m_reduceMotion, {}});
+    m_gnomeKeys.push_back({QStringLiteral("org.gnome.desktop.a11y.interface"), QStringLiteral("high-contrast"), false, &m_reduceTransparency, {}});
     if (!m_options.desktopSettingsLater)
         readDesktopSettings();
 }
 
 void LinuxSystemSettings::readDesktopSettings()
 {
-    if (m_desktopSettingsRead || m_gsettings.isEmpty())
+    if (m_desktopSettingsRead)
         return;
     m_desktopSettingsRead = true;
     for (GnomeKey& key : m_gnomeKeys) {
-        monitorGnomeKey(key);
-        readGnomeKey(key);
+        GnomeKey* followed = &key;
+        key.source = std::make_unique<DesktopSettingKey>(key.schema, key.key,
+                                                         [this, followed](bool value) { setGnomeValue(*followed, value); });
+        if (const auto value = key.source->value())
+            setGnomeValue(key, *value);
     }
 }
 
-LinuxSystemSettings::~LinuxSystemSettings()
-{
-    for (GnomeKey& key : m_gnomeKeys) {
-        if (!key.monitor)
-            continue;
-        key.monitor->disconnect(this);
-        key.monitor->kill();
-        key.monitor->waitForFinished(1000);
-    }
-}
+LinuxSystemSettings::~LinuxSystemSettings() = default;
 
 bool LinuxSystemSettings::lowPowerMode() const
 {
@@ -294,51 +259,6 @@ void LinuxSystemSettings::setDaemonProfile(std::optional<QString> profile)
     m_daemonProfile = std::move(profile);
     if (lowPowerMode() != before)
         emit powerStateChanged();
-}
-
-void LinuxSystemSettings::readGnomeKey(GnomeKey& key)
-{
-    auto* process = new QProcess(this);
-    const qsizetype index = &key - m_gnomeKeys.data();
-    connect(process, &QProcess::finished, this, [this, process, index](int code, QProcess::ExitStatus status) {
-        process->deleteLater();
-        if (status != QProcess::NormalExit || code != 0)
-            return;  // no schema (not GNOME): stays off
-        if (const auto value = SystemSettingsRules::parseGsettingsBoolean(process->readAllStandardOutput()))
-            setGnomeValue(m_gnomeKeys[index], *value);
-    });
-    connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            process->deleteLater();
-    });
-    process->start(m_gsettings, {QStringLiteral("get"), key.schema, key.key});
-}
-
-void LinuxSystemSettings::monitorGnomeKey(GnomeKey& key)
-{
-    auto* process = new QProcess(this);
-    process->setProcessChannelMode(QProcess::SeparateChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    // The monitor runs as long as we do: a crash or a kill must not leave it
-    // behind, waiting for the key to change.
-    const pid_t parent = getpid();
-    process->setChildProcessModifier([parent] {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(0);
-    });
-    key.monitor = process;
-    const qsizetype index = &key - m_gnomeKeys.data();
-    connect(process, &QProcess::readyReadStandardOutput, this, [this, process, index] {
-        while (process->canReadLine()) {
-            const QByteArray line = process->readLine(4096);
-            GnomeKey& k = m_gnomeKeys[index];
-            if (const auto value = SystemSettingsRules::parseGsettingsMonitorLine(line, k.key))
-                setGnomeValue(k, *value);
-        }
-    });
-    process->start(m_gsettings, {QStringLiteral("monitor"), key.schema, key.key});
 }
 
 void LinuxSystemSettings::setGnomeValue(GnomeKey& key, bool value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "DesktopSettingKey.h"
 
 #include <QDBusConnection>
 #include <QList>
@@ -9,10 +10,10 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QDBusMessage;
 class QDBusServiceWatcher;
-class QProcess;
 
 enum class ThermalState { Nominal, Fair, Serious, Critical };
 
@@ -69,10 +70,6 @@ std::optional<QString> readPlatformProfile(const QString& sysRoot);
 // power-profiles-daemon's "power-saver" or the firmware's "low-power".
 bool isLowPowerProfile(const QString& profile);
 
-// gsettings prints a boolean as "true" or "false"; anything else is unknown.
-std::optional<bool> parseGsettingsBoolean(const QByteArray& output);
-// A line of "gsettings monitor SCHEMA KEY": "key: value".
-std::optional<bool> parseGsettingsMonitorLine(const QByteArray& line, const QString& key);
 } // namespace SystemSettingsRules
 
 // Linux sources:
@@ -83,18 +80,16 @@ std::optional<bool> parseGsettingsMonitorLine(const QByteArray& line, const QStr
 // - reduce motion: GNOME's enable-animations switched off;
 // - reduce transparency: GNOME's high-contrast setting, whose users ask for
 //   solid surfaces;
-// the GNOME settings are read with gsettings (never through a shell) and
-// followed with "gsettings monitor"; without gsettings or the schema they read
-// as off.
+// the GNOME settings are read and followed through GSettings in process;
+// without the schema they read as off.
 class LinuxSystemSettings : public SystemSettings {
     Q_OBJECT
 public:
     struct Options {
         QString sysRoot = QStringLiteral("/sys");
-        QString gsettingsProgram = QStringLiteral("gsettings");  // a name on PATH or a path
         int pollIntervalMs = 5000;
-        // The GNOME keys cost a few processes; at start-up they can wait for
-        // readDesktopSettings() until the first picture is on screen.
+        // The GNOME keys load the settings store; at start-up they can wait
+        // for readDesktopSettings() until the first picture is on screen.
         bool desktopSettingsLater = false;
     };
 
@@ -128,15 +123,13 @@ private:
         QString key;
         bool invert;          // enable-animations off means reduce motion
         bool* target;
-        QProcess* monitor = nullptr;
+        std::unique_ptr<DesktopSettingKey> source;
     };
 
     void poll();
     void readThermal();
     void queryDaemon();
     void setDaemonProfile(std::optional<QString> profile);
-    void readGnomeKey(GnomeKey& key);
-    void monitorGnomeKey(GnomeKey& key);
     void setGnomeValue(GnomeKey& key, bool value);
 
     Clock& m_clock;
@@ -153,9 +146,8 @@ private:
     bool m_thermalReadable = true;
     bool m_reduceMotion = false;
     bool m_reduceTransparency = false;
-    QString m_gsettings;  // resolved program; empty when not installed
     bool m_desktopSettingsRead = false;
-    QList<GnomeKey> m_gnomeKeys;
+    std::vector<GnomeKey> m_gnomeKeys;
 };
 
 class MemorySystemSettings : public SystemSettings {

@@ -584,6 +584,8 @@ void LiveArtworkTest::stillStateFollowsWhatIsShown_data()
     QTest::newRow("battery rim, the level drops") << 60 << "battery" << true;
     QTest::newRow("memory ring, a tick") << 66 << "tick" << false;
     QTest::newRow("memory ring, memory fills") << 66 << "memory" << true;
+    // A few megabytes of a large memory: under a pixel of the ring.
+    QTest::newRow("memory ring, memory wavers") << 66 << "memory wavers" << false;
     QTest::newRow("lamp without its cord, a tick") << 62 << "tick" << false;
     QTest::newRow("equalizer without audio, a tick") << 57 << "tick" << false;
     QTest::newRow("equalizer, silence captured") << 57 << "silence" << false;
@@ -622,8 +624,8 @@ void LiveArtworkTest::stillStateFollowsWhatIsShown()
         f.state.startFocus(25);
     if (change == "battery")
         f.charging.value = ChargingSnapshot{59, ChargingSnapshot::State::Discharging};
-    if (change == "memory") {
-        f.metrics.memory = 0.52;
+    if (change == "memory" || change == "memory wavers") {
+        f.metrics.memory = change == "memory" ? 0.52 : 0.50012;
         f.state.refreshMetrics(f.clock.now());
     }
     if (change == "silence")

@@ -62,20 +62,61 @@ private slots:
     void worstZoneDecides();
     void pollingFollowsSysfs();
     void daemonProfileDecidesLowPower();
-    void gsettingsOutput_data();
-    void gsettingsOutput();
+    void desktopKeysReadOnlyBooleans_data();
+    void desktopKeysReadOnlyBooleans();
     void gnomeSettingsAreReadAndFollowed_data();
     void gnomeSettingsAreReadAndFollowed();
-    void withoutGsettingsEverythingIsOff();
 
 private:
     PrivateBus m_bus;
+    QTemporaryDir m_desktop;
 };
+
+namespace {
+// The desktop's two keys and one of another type, as GNOME's schemas name them.
+const QByteArray testSchemas = R"(<schemalist>
+  <schema id="org.gnome.desktop.interface" path="/org/gnome/desktop/interface/">
+    <key name="enable-animations" type="b"><default>true</default></key>
+    <key name="gtk-theme" type="s"><default>'Adwaita'</default></key>
+  </schema>
+  <schema id="org.gnome.desktop.a11y.interface" path="/org/gnome/desktop/a11y/interface/">
+    <key name="high-contrast" type="b"><default>false</default></key>
+  </schema>
+</schemalist>
+)";
+
+// The process's children, read from every thread's list.
+QStringList childProcesses()
+{
+    QStringList children;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(task + QStringLiteral("/children")));
+        if (f.open(QIODevice::ReadOnly))
+            children << QString::fromLatin1(f.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    children.sort();
+    return children;
+}
+} // namespace
 
 void SystemSettingsTest::initTestCase()
 {
     const QString problem = m_bus.start();
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    // The settings store reads the test's own schemas and keeps its values in
+    // a key file under the test's folder, which the test rewrites as another
+    // program would; the real desktop's settings are never read.
+    QVERIFY(m_desktop.isValid());
+    QVERIFY(writeFile(m_desktop.path(), "schemas/test.gschema.xml", testSchemas));
+    QProcess compile;
+    compile.start(QStringLiteral("glib-compile-schemas"), {m_desktop.filePath("schemas")});
+    QVERIFY2(compile.waitForFinished(30000) && compile.exitCode() == 0, compile.readAllStandardError().constData());
+    qputenv("GSETTINGS_SCHEMA_DIR", m_desktop.filePath("schemas").toUtf8());
+    qputenv("XDG_DATA_DIRS", m_desktop.filePath("no-data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_desktop.filePath("config").toUtf8());
+    qputenv("GSETTINGS_BACKEND", "keyfile");
 }
 
 void SystemSettingsTest::thermalStateOfZone_data()
@@ -154,7 +195,6 @@ void SystemSettingsTest::worstZoneDecides()
     ManualClock clock;
     LinuxSystemSettings::Options options;
     options.sysRoot = root.path();
-    options.gsettingsProgram = root.filePath("no-gsettings");
     LinuxSystemSettings settings(clock, QDBusConnection(QStringLiteral("no-bus")), options);
     QCOMPARE(settings.thermalState(), expected);
     QCOMPARE(settings.thermalReadable(), readable);
@@ -168,7 +208,6 @@ void SystemSettingsTest::pollingFollowsSysfs()
     ManualClock clock;
     LinuxSystemSettings::Options options;
     options.sysRoot = root.path();
-    options.gsettingsProgram = root.filePath("no-gsettings");
     options.pollIntervalMs = 5000;
     LinuxSystemSettings settings(clock, QDBusConnection(QStringLiteral("no-bus")), options);
     QSignalSpy thermal(&settings, &SystemSettings::thermalStateChanged);
@@ -221,7 +260,6 @@ void SystemSettingsTest::daemonProfileDecidesLowPower()
     ManualClock clock;
     LinuxSystemSettings::Options options;
     options.sysRoot = root.path();
-    options.gsettingsProgram = root.filePath("no-gsettings");
     LinuxSystemSettings settings(clock, m_bus.connect(QStringLiteral("app-power")), options);
     QSignalSpy power(&settings, &SystemSettings::powerStateChanged);
     QTRY_COMPARE(settings.daemonProfile(), std::optional<QString>(QStringLiteral("power-saver")));
@@ -259,117 +297,79 @@ void SystemSettingsTest::daemonProfileDecidesLowPower()
     daemonBus.unregisterObject(daemonPath);
 }
 
-void SystemSettingsTest::gsettingsOutput_data()
+void SystemSettingsTest::desktopKeysReadOnlyBooleans_data()
 {
-    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("schema");
     QTest::addColumn<QString>("key");
-    QTest::addColumn<int>("expected");  // -1 unknown, 0 false, 1 true
-    QTest::newRow("get true") << QByteArray("true\n") << QString() << 1;
-    QTest::newRow("get false") << QByteArray("false\n") << QString() << 0;
-    QTest::newRow("get other type") << QByteArray("uint32 1\n") << QString() << -1;
-    QTest::newRow("get empty") << QByteArray() << QString() << -1;
-    QTest::newRow("monitor line") << QByteArray("enable-animations: false\n") << "enable-animations" << 0;
-    QTest::newRow("monitor other key") << QByteArray("enable-hot-corners: false\n") << "enable-animations" << -1;
-    QTest::newRow("monitor key prefix only") << QByteArray("enable-animations-x: true\n") << "enable-animations" << -1;
+    QTest::addColumn<int>("expected");  // -1 nothing, 0 false, 1 true
+    QTest::newRow("a boolean") << "org.gnome.desktop.interface" << "enable-animations" << 1;
+    // GSettings ends the process for these unless they are looked up first.
+    QTest::newRow("no such schema") << "org.example.absent" << "enable-animations" << -1;
+    QTest::newRow("no such key") << "org.gnome.desktop.interface" << "enable-hot-corners" << -1;
+    QTest::newRow("a key of another type") << "org.gnome.desktop.interface" << "gtk-theme" << -1;
 }
 
-void SystemSettingsTest::gsettingsOutput()
+void SystemSettingsTest::desktopKeysReadOnlyBooleans()
 {
-    QFETCH(QByteArray, output);
+    QFETCH(QString, schema);
     QFETCH(QString, key);
     QFETCH(int, expected);
-    const auto value = key.isEmpty() ? parseGsettingsBoolean(output) : parseGsettingsMonitorLine(output, key);
-    QCOMPARE(value.has_value() ? int(*value) : -1, expected);
+    QVERIFY(writeFile(m_desktop.filePath("config"), "glib-2.0/settings/keyfile", "[org/gnome/desktop/interface]\n"));
+    int calls = 0;
+    DesktopSettingKey setting(schema, key, [&calls](bool) { ++calls; });
+    QTRY_COMPARE(setting.value().has_value() ? int(*setting.value()) : -1, expected);
+    QCOMPARE(calls, 0);
 }
 
 void SystemSettingsTest::gnomeSettingsAreReadAndFollowed_data()
 {
     QTest::addColumn<bool>("later");
     QTest::newRow("from the start") << false;
-    // At start-up the processes wait until the first picture is on screen.
+    // At start-up the store waits until the first picture is on screen.
     QTest::newRow("when asked") << true;
 }
 
 void SystemSettingsTest::gnomeSettingsAreReadAndFollowed()
 {
     QFETCH(bool, later);
-    QTemporaryDir dir;
-    const QString state = dir.filePath("state");
-    QVERIFY(QDir().mkpath(state));
-    QVERIFY(writeFile(state, "enable-animations", "false\n"));
-    QVERIFY(writeFile(state, "high-contrast", "true\n"));
-    // A gsettings that reads its values from files and, for the animation
-    // key, reports one change once the test says so.
-    const QString program = dir.filePath("gsettings");
-    QVERIFY(writeFile(dir.path(), "gsettings",
-                      "#!/bin/sh\n"
-                      "state=\"$(dirname \"$0\")/state\"\n"
-                      "echo \"$1 $3\" >> \"$(dirname \"$0\")/runs\"\n"
-                      "case \"$1\" in\n"
-                      "get) cat \"$state/$3\" || exit 1 ;;\n"
-                      "monitor)\n"
-                      "  if [ \"$3\" = enable-animations ]; then\n"
-                      "    while [ ! -e \"$state/go\" ]; do sleep 0.05; done\n"
-                      "    echo true > \"$state/$3\"\n"
-                      "    echo \"$3: true\"\n"
-                      "  fi\n"
-                      "  exec sleep 60 ;;\n"
-                      "*) exit 1 ;;\n"
-                      "esac\n"));
-    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString config = m_desktop.filePath("config");
+    QVERIFY(writeFile(config, "glib-2.0/settings/keyfile",
+                      "[org/gnome/desktop/interface]\nenable-animations=false\n\n"
+                      "[org/gnome/desktop/a11y/interface]\nhigh-contrast=true\n"));
+    {
+        // The store notices a rewritten file in its own time.
+        DesktopSettingKey probe(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), [](bool) {});
+        QTRY_COMPARE_WITH_TIMEOUT(probe.value(), std::optional<bool>(false), 10000);
+    }
+    const QStringList childrenBefore = childProcesses();
 
     ManualClock clock;
     LinuxSystemSettings::Options options;
-    options.sysRoot = dir.filePath("sys");
-    options.gsettingsProgram = program;
+    options.sysRoot = m_desktop.filePath("sys");
     options.desktopSettingsLater = later;
     LinuxSystemSettings settings(clock, QDBusConnection(QStringLiteral("no-bus")), options);
     QSignalSpy changed(&settings, &SystemSettings::accessibilityChanged);
 
     if (later) {
-        QTest::qWait(300);
-        QVERIFY(!QFile::exists(dir.filePath("runs")));
-        QVERIFY(!settings.reduceMotion());
-        QCOMPARE(changed.count(), 0);
-        settings.readDesktopSettings();
-        settings.readDesktopSettings();
-    }
-    QTRY_VERIFY(settings.reduceMotion());
-    QTRY_VERIFY(settings.reduceTransparency());
-
-    changed.clear();
-    QVERIFY(writeFile(state, "go", ""));
-    QTRY_VERIFY(!settings.reduceMotion());
-    QCOMPARE(changed.count(), 1);
-    QVERIFY(settings.reduceTransparency());
-    // One reading and one monitor per key, however often it was asked.
-    QFile runs(dir.filePath("runs"));
-    QVERIFY(runs.open(QIODevice::ReadOnly));
-    QStringList started = QString::fromUtf8(runs.readAll()).split('\n', Qt::SkipEmptyParts);
-    started.sort();
-    QCOMPARE(started, QStringList({"get enable-animations", "get high-contrast", "monitor enable-animations",
-                                   "monitor high-contrast"}));
-}
-
-void SystemSettingsTest::withoutGsettingsEverythingIsOff()
-{
-    QTemporaryDir dir;
-    QVERIFY(writeFile(dir.path(), "gsettings", "#!/bin/sh\necho 'No such schema' >&2\nexit 1\n"));
-    QVERIFY(QFile::setPermissions(dir.filePath("gsettings"), QFile::ReadOwner | QFile::ExeOwner));
-    ManualClock clock;
-    for (const QString& program : {dir.filePath("gsettings"), dir.filePath("missing")}) {
-        LinuxSystemSettings::Options options;
-        options.sysRoot = dir.filePath("sys");
-        options.gsettingsProgram = program;
-        LinuxSystemSettings settings(clock, QDBusConnection(QStringLiteral("no-bus")), options);
-        QSignalSpy changed(&settings, &SystemSettings::accessibilityChanged);
-        QTest::qWait(300);
+        QTest::qWait(100);
         QVERIFY(!settings.reduceMotion());
         QVERIFY(!settings.reduceTransparency());
-        QVERIFY(!settings.lowPowerMode());
-        QCOMPARE(settings.thermalState(), ThermalState::Nominal);
         QCOMPARE(changed.count(), 0);
+        settings.readDesktopSettings();
+        settings.readDesktopSettings();
     }
+    QVERIFY(settings.reduceMotion());
+    QVERIFY(settings.reduceTransparency());
+
+    changed.clear();
+    QVERIFY(writeFile(config, "glib-2.0/settings/keyfile",
+                      "[org/gnome/desktop/interface]\nenable-animations=true\n\n"
+                      "[org/gnome/desktop/a11y/interface]\nhigh-contrast=true\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(!settings.reduceMotion(), 10000);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(settings.reduceTransparency());
+    // Read in process: no program is left running beside the application.
+    QCOMPARE(childProcesses(), childrenBefore);
 }
 
 QTEST_GUILESS_MAIN(SystemSettingsTest)
