@@ -1,5 +1,6 @@
 #include "Wallpaper.h"
 
+#include "PictureDecoder.h"
 #include "RegularFile.h"
 
 #include <QDir>
@@ -16,9 +17,10 @@ namespace {
 // gsettings answers at once; a hung settings daemon must not hold the worker.
 constexpr int commandTimeoutMs = 3000;
 
-// Larger pictures than this (about 130 megapixels) are refused rather than
-// decoded, whatever they are scaled to.
-constexpr int decodeLimitMegabytes = 512;
+// A panorama over three 8K displays side by side (23040 × 4320, 100
+// megapixels) fits; a picture stating more is refused from its header rather
+// than decoded, whatever it would be scaled to.
+constexpr qint64 maxPicturePixels = qint64(1) << 27;
 constexpr qint64 maxPictureBytes = qint64(1) << 30;
 constexpr qint64 maxConfigBytes = 16 * 1024 * 1024;
 
@@ -224,26 +226,5 @@ QImage PreviewImage::decode(const QString& path, const QSize& maxPixels)
     QFile file;
     if (!file.open(opened.handle.fd(), QIODevice::ReadOnly))
         return {};
-    QImageReader reader(&file, QFileInfo(path).suffix().toLatin1());
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(decodeLimitMegabytes);
-    QSize size = reader.size();
-    // A picture turned by its orientation tag fits the other way round.
-    if (size.isValid() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
-        size.transpose();
-    const bool bounded = maxPixels.isValid() && !maxPixels.isEmpty();
-    if (bounded && size.isValid() && (size.width() > maxPixels.width() || size.height() > maxPixels.height())) {
-        QSize scaled = size.scaled(maxPixels, Qt::KeepAspectRatio);
-        if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
-            scaled.transpose();
-        // Decoders that can (JPEG) read at the smaller size straight away.
-        reader.setScaledSize(scaled.expandedTo(QSize(1, 1)));
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    if (bounded && (image.width() > maxPixels.width() || image.height() > maxPixels.height()))
-        image = image.scaled(maxPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return PictureDecoder::decode(file, {maxPicturePixels, maxPixels, true}).image;
 }

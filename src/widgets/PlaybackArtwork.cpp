@@ -1,10 +1,9 @@
 #include "PlaybackArtwork.h"
 
 #include "HttpClient.h"
+#include "PictureDecoder.h"
 #include "RegularFile.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 
@@ -96,24 +95,13 @@ std::optional<QByteArray> localData(const QUrl& url)
 
 std::optional<Decoded> decode(const QByteArray& bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(decodeAllocationLimitMB);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > largestShownSide || size.height() > largestShownSide)) {
-        // Formats that can scale while decoding (JPEG) never hold the full size.
-        reader.setScaledSize(size.scaled(largestShownSide, largestShownSide, Qt::KeepAspectRatio));
-    }
-    QImage image = reader.read();
-    if (image.isNull())
+    PictureDecoder::Result picture =
+        PictureDecoder::decode(bytes, {maxCoverPixels, QSize(largestShownSide, largestShownSide), false});
+    if (picture.outcome != PictureDecoder::Outcome::Decoded)
         return std::nullopt;
-    if (image.width() > largestShownSide || image.height() > largestShownSide)
-        image = image.scaled(largestShownSide, largestShownSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     Decoded decoded;
-    decoded.average = averageColor(image);
-    decoded.image = std::move(image);
+    decoded.average = averageColor(picture.image);
+    decoded.image = std::move(picture.image);
     return decoded;
 }
 

@@ -22,9 +22,10 @@ inline constexpr int tintThumbnailSide = 24;
 // The largest cover square the card draws, at twice its points for dense
 // screens: decoding beyond it would only cost memory.
 inline constexpr int largestShownSide = 512;
-// Enough for an 8-megabyte cover's pixels; a file claiming more is refused
-// before any pixel memory is taken.
-inline constexpr int decodeAllocationLimitMB = 256;
+// Covers are sold and streamed at up to 3000 × 3000; a scan at twice that
+// still fits. Past it a cover is refused from its header, since a few
+// kilobytes can state a picture that takes many seconds to decode.
+inline constexpr qint64 maxCoverPixels = 6000 * 6000;
 
 struct Rgb {
     double red = 0, green = 0, blue = 0;
@@ -50,6 +51,7 @@ struct Decoded {
     std::optional<Rgb> average;
 };
 std::optional<Decoded> decode(const QByteArray& bytes);
+using Decoder = std::function<std::optional<Decoded>(const QByteArray&)>;
 std::optional<Rgb> averageColor(const QByteArray& bytes);
 std::optional<Rgb> averageColor(const QImage& image);
 Hsb backgroundHSB(double red, double green, double blue);

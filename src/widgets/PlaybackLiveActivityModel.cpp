@@ -13,7 +13,8 @@ PlaybackLiveActivityModel* g_shared = nullptr;
 
 PlaybackLiveActivityModel::PlaybackLiveActivityModel(Services services, bool startPolling, QObject* parent)
     : QObject(parent), m_defaults(services.defaults), m_clock(services.clock), m_players(services.players),
-      m_http(services.http), m_openAutomationSettings(std::move(services.openAutomationSettings))
+      m_http(services.http), m_openAutomationSettings(std::move(services.openAutomationSettings)),
+      m_decodeCover(std::move(services.decodeCover))
 {
     m_isEnabled = m_defaults.boolValue(kEnabledKey).value_or(true);
     connect(this, &PlaybackLiveActivityModel::artworkChanged, this, &PlaybackLiveActivityModel::coverChanged);
@@ -203,10 +204,10 @@ void PlaybackLiveActivityModel::apply(const PlaybackSnapshot& snapshot)
 
 void PlaybackLiveActivityModel::clearSnapshot()
 {
-    const bool had = m_snapshot || m_artworkURL || m_artworkIdentity || !m_artworkImage.isNull() || m_artworkTint;
+    const bool had = m_snapshot || m_artworkURL || !m_artworkImage.isNull() || m_artworkTint;
+    m_coverTracks.advance();
     m_snapshot.reset();
     m_artworkURL.reset();
-    m_artworkIdentity.reset();
     m_artworkImage = QImage();
     m_artworkTint.reset();
     if (had) {
@@ -218,21 +219,20 @@ void PlaybackLiveActivityModel::clearSnapshot()
 
 void PlaybackLiveActivityModel::loadArtwork(const PlaybackSnapshot& snapshot)
 {
-    const QString identity = snapshot.identity();
-    m_artworkIdentity = identity;
+    const Generations::Ticket track = m_coverTracks.advance();
     m_artworkImage = QImage();
     m_artworkTint.reset();
     emit artworkChanged();
 
-    // Decoding and measuring run off the GUI thread; the result is published
-    // only while the track is still the one it was loaded for.
-    const auto decodeAndPublish = [this, identity](std::optional<QByteArray> bytes) {
+    // Reading, decoding and measuring run off the GUI thread, and only while
+    // the track is still the one they were asked for.
+    const auto decodeAndPublish = [this, track](std::optional<QByteArray> bytes) {
         if (!bytes)
             return;
-        m_covers.run<std::optional<PlaybackArtwork::Decoded>>(
-            [bytes = std::move(*bytes)] { return PlaybackArtwork::decode(bytes); }, this,
-            [this, identity](const std::optional<PlaybackArtwork::Decoded>& decoded) {
-                if (!decoded || !m_artworkIdentity || *m_artworkIdentity != identity)
+        m_covers.runWhileCurrent<std::optional<PlaybackArtwork::Decoded>>(
+            track, [decode = m_decodeCover, bytes = std::move(*bytes)] { return decode(bytes); }, this,
+            [this](const std::optional<PlaybackArtwork::Decoded>& decoded) {
+                if (!decoded)
                     return;
                 m_artworkImage = decoded->image;
                 m_artworkTint = decoded->average ? std::optional(PlaybackArtwork::tint(*decoded->average)) : std::nullopt;
@@ -245,8 +245,8 @@ void PlaybackLiveActivityModel::loadArtwork(const PlaybackSnapshot& snapshot)
     if (url.scheme() == QLatin1String("https")) {
         PlaybackArtwork::data(snapshot, m_http, this, decodeAndPublish);
     } else if (url.isLocalFile() || url.scheme() == QLatin1String("data")) {
-        m_covers.run<std::optional<QByteArray>>([url] { return PlaybackArtwork::localData(url); }, this,
-                                                decodeAndPublish);
+        m_covers.runWhileCurrent<std::optional<QByteArray>>(
+            track, [url] { return PlaybackArtwork::localData(url); }, this, decodeAndPublish);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlaybackArtwork.h"
 #include "PlaybackBridge.h"
 #include "PlaybackReading.h"
 #include "SerialQueue.h"
@@ -57,6 +58,8 @@ public:
         HttpClient& http;
         // Opens where the desktop lets the user allow access; may be empty.
         std::function<void()> openAutomationSettings;
+        // Runs on the covers' worker thread.
+        PlaybackArtwork::Decoder decodeCover = PlaybackArtwork::decode;
     };
 
     explicit PlaybackLiveActivityModel(Services services, bool startPolling = false, QObject* parent = nullptr);
@@ -133,6 +136,7 @@ private:
     MediaPlayerBridge& m_players;
     HttpClient& m_http;
     std::function<void()> m_openAutomationSettings;
+    PlaybackArtwork::Decoder m_decodeCover;
 
     std::optional<PlaybackSnapshot> m_snapshot;
     std::optional<QUrl> m_artworkURL;
@@ -142,7 +146,9 @@ private:
     bool m_automationDenied = false;
     bool m_isRefreshing = false;
     bool m_isEnabled = true;
-    std::optional<QString> m_artworkIdentity;
+    // Advanced whenever the track changes or goes: cover work for an earlier
+    // one is skipped, however many tracks went by while a cover decoded.
+    Generations m_coverTracks;
     std::unique_ptr<ClockTimer> m_timer;
     quint64 m_pollingGeneration = 0;
     int m_visibleCards = 0;

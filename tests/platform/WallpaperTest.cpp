@@ -1,3 +1,4 @@
+#include "PictureBombs.h"
 #include "Wallpaper.h"
 
 #include <QDir>
@@ -189,6 +190,9 @@ void WallpaperTest::decodeRefusesWhatIsNoPicture()
     writeText(dir.filePath("notes.png"), "not really a picture");
     QVERIFY(PreviewImage::decode(dir.filePath("notes.png"), QSize(100, 100)).isNull());
     QVERIFY(PreviewImage::decode(dir.filePath("missing.png"), QSize(100, 100)).isNull());
+    // A photo's header stating a picture past any desktop's, however small it would be shown.
+    writeText(dir.filePath("bomb.jpg"), PictureBombs::jpeg(QSize(30000, 30000)));
+    QVERIFY(PreviewImage::decode(dir.filePath("bomb.jpg"), QSize(100, 100)).isNull());
 }
 
 QTEST_GUILESS_MAIN(WallpaperTest)

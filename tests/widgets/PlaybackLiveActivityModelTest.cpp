@@ -1,7 +1,10 @@
+#include "PictureBombs.h"
 #include "PlaybackArtwork.h"
 #include "PlaybackModelFixture.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +45,7 @@ private slots:
     void coverDownloadRules_data();
     void coverDownloadRules();
     void coverOfAnEarlierTrackIsDropped();
+    void coverWorkOfPassedTracksIsSkipped();
     void tintFollowsTheCover_data();
     void tintFollowsTheCover();
     void oversizedPictureIsRefusedBeforeDecoding();
@@ -402,6 +406,63 @@ void PlaybackLiveActivityModelTest::coverOfAnEarlierTrackIsDropped()
     QVERIFY(!f.model->hasArtwork());
 }
 
+void PlaybackLiveActivityModelTest::coverWorkOfPassedTracksIsSkipped()
+{
+    // Three tracks, each with a cover of its own colour; the first one's
+    // decode holds the covers' worker until the third track plays.
+    QTemporaryDir dir;
+    QMap<QString, QByteArray> covers;
+    const QList<std::pair<QString, QColor>> colors{{"A", Qt::red}, {"B", Qt::green}, {"C", Qt::blue}};
+    for (const auto& [name, color] : colors) {
+        covers[name] = PlaybackModelFixture::png(color);
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(covers[name]);
+    }
+    const auto track = [&dir](const QString& name) {
+        return PlaybackModelFixture::player("Playing", name, "Ann", QUrl::fromLocalFile(dir.filePath(name)).toString());
+    };
+    QMutex mutex;
+    QStringList decoded;
+    QSemaphore firstStarted, gate;
+    PlaybackModelFixture f;
+    f.model = std::make_unique<PlaybackLiveActivityModel>(PlaybackLiveActivityModel::Services{
+        f.defaults, f.clock, f.players, f.http, {}, [&](const QByteArray& bytes) {
+            bool first = false;
+            {
+                QMutexLocker lock(&mutex);
+                decoded << covers.key(bytes);
+                first = decoded.size() == 1;
+            }
+            if (first) {
+                firstStarted.release();
+                gate.acquire();
+            }
+            return PlaybackArtwork::decode(bytes);
+        }});
+    // Never leaves the worker waiting, also when a check fails early.
+    const auto opened = qScopeGuard([&gate] { gate.release(); });
+    QSignalSpy artwork(f.model.get(), &PlaybackLiveActivityModel::artworkChanged);
+
+    f.players.setPlayer(kVlc, track("A"));
+    QVERIFY(f.refresh());
+    QTRY_VERIFY_WITH_TIMEOUT(firstStarted.available() == 1, 10000);
+    f.players.setPlayer(kVlc, track("B"));
+    QVERIFY(f.refresh());
+    f.players.setPlayer(kVlc, track("C"));
+    QVERIFY(f.refresh());
+    gate.release();
+
+    QTRY_VERIFY(f.model->hasArtwork());
+    QCOMPARE(f.model->artworkImage().pixelColor(4, 4), QColor(Qt::blue));
+    QTest::qWait(100);
+    QMutexLocker lock(&mutex);
+    QCOMPARE(decoded, (QStringList{"A", "C"}));
+    // Each track cleared the cover once, and only C's was shown.
+    QCOMPARE(artwork.count(), 4);
+    QCOMPARE(f.model->artworkImage().pixelColor(4, 4), QColor(Qt::blue));
+}
+
 void PlaybackLiveActivityModelTest::tintFollowsTheCover_data()
 {
     QTest::addColumn<QColor>("cover");
@@ -444,6 +505,9 @@ void PlaybackLiveActivityModelTest::oversizedPictureIsRefusedBeforeDecoding()
     memcpy(bytes.data() + 18, &side, 4);
     memcpy(bytes.data() + 22, &side, 4);
     QVERIFY(!PlaybackArtwork::decode(bytes));
+    // A 150-kilobyte PNG of 6100 × 6100 zero pixels: decoded down to the
+    // cover's size it costs seconds of CPU and no large allocation.
+    QVERIFY(!PlaybackArtwork::decode(PictureBombs::zeroPng(QSize(6100, 6100), true)));
 
     // A large cover is kept at the largest size shown.
     const auto decoded = PlaybackArtwork::decode(PlaybackModelFixture::png(Qt::green, 1500));

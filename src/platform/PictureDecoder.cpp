@@ -1,0 +1,99 @@
+#include "PictureDecoder.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <mutex>
+
+namespace PictureDecoder {
+
+namespace {
+
+// Decoders whose header states the size of the picture they go on to decode.
+// Icon files (ico, cur) are left out: each entry holds a whole PNG whose size
+// the directory does not bound. Plugin formats not named here are unchecked.
+bool trusted(const QByteArray& format)
+{
+    static const QList<QByteArray> formats{"png", "jpeg", "jpg", "gif", "bmp", "webp", "tiff", "tif",
+                                           "pbm", "pgm", "ppm", "xbm", "xpm"};
+    return formats.contains(format.toLower());
+}
+
+// Qt's allocation limit is one setting for the whole process, so it is set
+// once, never per decode: a backstop for a decoder that makes more than its
+// header said, at the largest cap any caller uses (2^27 pixels, four bytes each).
+constexpr int allocationBackstopMB = 512;
+
+void setAllocationBackstop()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(allocationBackstopMB); });
+}
+
+bool exceeds(const QSize& size, const QSize& box)
+{
+    return size.width() > box.width() || size.height() > box.height();
+}
+
+} // namespace
+
+Result decode(QIODevice& device, const Limits& limits)
+{
+    Result result;
+    // The content names the format; a file's name or a player's type says nothing.
+    const QByteArray format = QImageReader::imageFormat(&device);
+    if (format.isEmpty())
+        return result;
+    if (!trusted(format)) {
+        result.outcome = Outcome::UntrustedFormat;
+        return result;
+    }
+    setAllocationBackstop();
+    QImageReader reader(&device, format);
+    reader.setAutoTransform(limits.autoTransform);
+    result.statedSize = reader.size();
+    if (!result.statedSize.isValid() || result.statedSize.isEmpty()) {
+        result.outcome = Outcome::SizeUnstated;
+        return result;
+    }
+    if (qint64(result.statedSize.width()) * result.statedSize.height() > limits.maxPixels) {
+        result.outcome = Outcome::TooManyPixels;
+        return result;
+    }
+    const bool turned = limits.autoTransform && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const bool bounded = limits.fitInside.isValid() && !limits.fitInside.isEmpty();
+    QSize upright = result.statedSize;
+    if (turned)
+        upright.transpose();
+    if (bounded && exceeds(upright, limits.fitInside)) {
+        // Scaling is applied before the turn, so it is asked for in the stored orientation.
+        QSize scaled = upright.scaled(limits.fitInside, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        if (turned)
+            scaled.transpose();
+        reader.setScaledSize(scaled);
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        result.outcome = Outcome::Undecodable;
+        return result;
+    }
+    if (qint64(image.width()) * image.height() > limits.maxPixels) {
+        result.outcome = Outcome::TooManyPixels;
+        return result;
+    }
+    if (bounded && exceeds(image.size(), limits.fitInside))
+        image = image.scaled(limits.fitInside, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    result.outcome = Outcome::Decoded;
+    result.image = std::move(image);
+    return result;
+}
+
+Result decode(const QByteArray& bytes, const Limits& limits)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decode(buffer, limits);
+}
+
+} // namespace PictureDecoder
