@@ -199,9 +199,9 @@ CodexBarRunResult CodexBarRunner::runNow(const Config& config, ProcessRunner& pr
         child->signalAll(SIGTERM);
         child->waitForExit(config.graceMs);
         // Whatever is left, the tool or what it started, goes now.
-        child->signalAll(SIGKILL);
-        while (!child->waitForExit(1000)) {
-        }
+        do
+            child->signalAll(SIGKILL);
+        while (!child->waitForExit(1000));
         child.reset();
         return failure(CodexBarRunnerError::TimedOut);
     }

@@ -31,6 +31,7 @@ public:
     {
         // The closed line tells the keeper to end every process left; it
         // exits once none is.
+        wakeKeeper();
         ::close(m_control);
         while (::waitpid(m_keeper, nullptr, 0) < 0 && errno == EINTR) {
         }
@@ -61,12 +62,17 @@ public:
     void signalAll(int signal) override
     {
         const unsigned char byte = static_cast<unsigned char>(signal);
+        wakeKeeper();
         // A keeper gone means nothing is left to signal.
         while (::send(m_control, &byte, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
         }
     }
 
 private:
+    // A program may stop its keeper; a stopped keeper would hear nothing.
+    // Unreaped, its id cannot belong to another process.
+    void wakeKeeper() { ::kill(m_keeper, SIGCONT); }
+
     void readExit()
     {
         ProcessKeeper::Message message;

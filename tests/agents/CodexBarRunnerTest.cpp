@@ -361,6 +361,9 @@ void CodexBarRunnerTest::noProcessOutlivesTheRun_data()
     QTest::newRow("ignoring SIGTERM in a new session at the deadline")
         << QByteArray("setsid sh -c \"trap '' TERM; while :; do sleep 1; done\" & exec sleep 300") << 300
         << int(CodexBarRunnerError::TimedOut) << QByteArray();
+    // A stopped parent of the tool must not keep the run from ending.
+    QTest::newRow("stopping its parent") << QByteArray("kill -STOP $PPID; exec sleep 300") << 300
+                                         << int(CodexBarRunnerError::TimedOut) << QByteArray();
     QTest::newRow("a tree in a new session, its root alive at the deadline")
         << QByteArray("setsid sh -c 'sleep 300 & (setsid sleep 300 &); sleep 300 & wait' & exec sleep 300") << 300
         << int(CodexBarRunnerError::TimedOut) << QByteArray();
