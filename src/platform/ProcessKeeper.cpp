@@ -188,6 +188,8 @@ void report(int fd, Message::Kind kind, int value)
     sigfillset(&all);
     ::sigprocmask(SIG_SETMASK, &all, nullptr);
     ::setpgid(0, 0);
+    // Else it bears the name of the worker thread that forked it.
+    ::prctl(PR_SET_NAME, "zorvane-keeper");
     int keep[] = {setup.standardOutput, setup.status, setup.control};
     keepOnly(keep, 3);
 
