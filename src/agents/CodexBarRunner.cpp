@@ -4,91 +4,77 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Closes and deletes the report file on every way out of a run.
-class ReportFile {
+// The read end of the pipe that carries the report. Closing it early makes
+// a writer that stayed behind meet a broken pipe.
+class ReportPipe {
 public:
-    explicit ReportFile(const QString& folder)
-        : m_path(folder + QLatin1Char('/') + QLatin1String(CodexBarRunner::reportPrefix)
-                 + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json"))
+    ReportPipe()
     {
-        m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    }
-    ~ReportFile()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            ::unlink(QFile::encodeName(m_path).constData());
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) == 0) {
+            m_read = ends[0];
+            m_write = ends[1];
+            ::fcntl(m_read, F_SETFL, O_NONBLOCK);
         }
     }
-    ReportFile(const ReportFile&) = delete;
-    ReportFile& operator=(const ReportFile&) = delete;
-
-    int fd() const { return m_fd; }
-    const QString& path() const { return m_path; }
-
-private:
-    QString m_path;
-    int m_fd = -1;
-};
-
-// Wakes the run whenever the tool writes to its report, so the cap holds
-// while the report arrives: a tool printing without end would otherwise fill
-// the temporary folder before its deadline.
-class ReportWatch {
-public:
-    explicit ReportWatch(const QString& path) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    ~ReportPipe()
     {
-        if (m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_MODIFY) < 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
+        closeRead();
+        closeWrite();
     }
-    ~ReportWatch()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ReportWatch(const ReportWatch&) = delete;
-    ReportWatch& operator=(const ReportWatch&) = delete;
+    ReportPipe(const ReportPipe&) = delete;
+    ReportPipe& operator=(const ReportPipe&) = delete;
 
-    // Waits up to ms for the child's exit or a write to the report. Without
-    // a descriptor for either, it waits for the exit alone; the slices keep
-    // the size checks coming.
-    void wait(ChildProcess& child, int ms)
+    bool isValid() const { return m_read >= 0; }
+    int readEnd() const { return m_read; }
+    int writeEnd() const { return m_write; }
+    void closeRead() { closeEnd(m_read); }
+    // Once the tool has its copy: only writers the run started keep it open.
+    void closeWrite() { closeEnd(m_write); }
+
+    // Takes what is there without waiting, keeping at most limit + 1 bytes in
+    // out. False once out is past the limit or the pipe failed; *ended tells
+    // whether every writer is gone.
+    bool drain(QByteArray& out, qint64 limit, bool* ended)
     {
-        const int exitFd = child.exitDescriptor();
-        if (exitFd < 0 && m_fd < 0) {
-            child.waitForExit(ms);
-            return;
-        }
-        pollfd fds[2];
-        nfds_t count = 0;
-        if (exitFd >= 0)
-            fds[count++] = {exitFd, POLLIN, 0};
-        if (m_fd >= 0)
-            fds[count++] = {m_fd, POLLIN, 0};
-        if (::poll(fds, count, ms) > 0 && m_fd >= 0) {
-            char events[4096];
-            while (::read(m_fd, events, sizeof events) > 0) {
+        char chunk[65536];
+        for (;;) {
+            const qint64 room = limit + 1 - out.size();
+            const ssize_t n = ::read(m_read, chunk, size_t(std::min<qint64>(qint64(sizeof chunk), room)));
+            if (n > 0) {
+                out.append(chunk, n);
+                if (out.size() > limit)
+                    return false;
+                continue;
             }
+            if (n < 0 && errno == EINTR)
+                continue;
+            *ended = n == 0;
+            return n == 0 || errno == EAGAIN;
         }
     }
 
 private:
-    int m_fd;
+    static void closeEnd(int& fd)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    int m_read = -1;
+    int m_write = -1;
 };
 
 CodexBarRunResult failure(CodexBarRunnerError error)
@@ -104,7 +90,6 @@ CodexBarRunner::Config CodexBarRunner::Config::fromEnvironment()
     config.fixedCandidates = {QStringLiteral("/usr/local/bin/codexbar"),
                               QDir::homePath() + QStringLiteral("/.local/bin/codexbar")};
     config.pathVariable = qgetenv("PATH");
-    config.temporaryFolder = QDir::tempPath();
     return config;
 }
 
@@ -163,90 +148,73 @@ CodexBarRunResult CodexBarRunner::runNow(const Config& config, ProcessRunner& pr
     if (!tool)
         return failure(CodexBarRunnerError::Unavailable);
 
-    ReportFile report(config.temporaryFolder);
-    if (report.fd() < 0)
+    // A pipe read while the tool runs, not a file read after it: the cap
+    // then holds for every byte, and nothing is left on disk for a writer
+    // that stays behind to grow.
+    ReportPipe pipe;
+    if (!pipe.isValid())
         return failure(CodexBarRunnerError::Failed);
-
-    // Watched before the tool starts, so no write goes unseen.
-    ReportWatch watch(report.path());
     ProcessSpec spec;
     spec.program = *tool;
     spec.arguments = arguments;
-    spec.standardOutput = report.fd();
+    spec.standardOutput = pipe.writeEnd();
     spec.discardStandardError = true;
     std::unique_ptr<ChildProcess> child = processes.start(spec, nullptr);
+    pipe.closeWrite();
     if (!child)
         return failure(CodexBarRunnerError::Failed);
 
     const auto isCancelled = [cancelled] { return cancelled && cancelled->load(); };
-    const auto reportSize = [&report]() -> qint64 {
-        struct stat st {};
-        return ::fstat(report.fd(), &st) == 0 ? qint64(st.st_size) : 0;
-    };
+    QByteArray report;
+    bool ended = false;
     // Short slices, so a cancellation is noticed soon.
     constexpr int slice = 100;
     QDeadlineTimer deadline(config.deadlineMs);
     bool exited = false;
     for (;;) {
-        if (reportSize() > config.maxReportBytes) {
+        if (!ended && !pipe.drain(report, config.maxReportBytes, &ended)) {
             // Nothing it writes from here on is wanted: no grace.
-            child->signalGroup(SIGKILL);
-            while (!child->waitForExit(1000)) {
-            }
-            return failure(CodexBarRunnerError::Oversized);
+            pipe.closeRead();
+            child.reset();
+            return failure(report.size() > config.maxReportBytes ? CodexBarRunnerError::Oversized
+                                                                  : CodexBarRunnerError::Failed);
         }
         if ((exited = child->waitForExit(0)) || deadline.hasExpired() || isCancelled())
             break;
-        watch.wait(*child, int(std::min<qint64>(slice, std::max<qint64>(0, deadline.remainingTime()))));
+        pollfd waits[2];
+        nfds_t count = 0;
+        if (!ended)
+            waits[count++] = {pipe.readEnd(), POLLIN, 0};
+        if (child->exitDescriptor() >= 0)
+            waits[count++] = {child->exitDescriptor(), POLLIN, 0};
+        const int ms = int(std::min<qint64>(slice, std::max<qint64>(0, deadline.remainingTime())));
+        if (count == 0)
+            child->waitForExit(ms);
+        else
+            ::poll(waits, count, ms);
     }
 
     if (!exited) {
-        child->signalGroup(SIGTERM);
+        pipe.closeRead();
+        child->signalAll(SIGTERM);
         child->waitForExit(config.graceMs);
-        // Whatever is left of the group, the tool or what it started, goes now.
-        child->signalGroup(SIGKILL);
-        while (!child->waitForExit(1000)) {
-        }
+        // Whatever is left, the tool or what it started, goes now.
+        do
+            child->signalAll(SIGKILL);
+        while (!child->waitForExit(1000));
+        child.reset();
         return failure(CodexBarRunnerError::TimedOut);
     }
     // A clean exit may still leave helpers behind; none outlives the run.
-    child->signalGroup(SIGKILL);
     const std::optional<int> status = child->exitStatus();
     child.reset();
     if (!status || *status != 0)
         return failure(CodexBarRunnerError::Failed);
-
-    struct stat st {};
-    if (::fstat(report.fd(), &st) != 0)
-        return failure(CodexBarRunnerError::FileSystem);
-    if (st.st_size > config.maxReportBytes)
-        return failure(CodexBarRunnerError::Oversized);
-
-    const int in = ::open(QFile::encodeName(report.path()).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0)
-        return failure(CodexBarRunnerError::FileSystem);
-    QByteArray output(qsizetype(st.st_size) + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    bool readFailed = false;
-    while (got < output.size()) {
-        const ssize_t n = ::read(in, output.data() + got, size_t(output.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            readFailed = true;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    ::close(in);
-    if (readFailed)
-        return failure(CodexBarRunnerError::FileSystem);
-    // The file cannot grow once the group is gone; reading one byte past its
-    // size makes sure of it.
-    if (got > st.st_size)
-        return failure(CodexBarRunnerError::Oversized);
-    output.truncate(got);
-    return {std::nullopt, output};
+    // Every writer is gone now: what is left in the pipe is the report's end.
+    if (!ended && !pipe.drain(report, config.maxReportBytes, &ended))
+        return failure(report.size() > config.maxReportBytes ? CodexBarRunnerError::Oversized
+                                                              : CodexBarRunnerError::Failed);
+    return {std::nullopt, report};
 }
 
 void CodexBarRunner::run(const QStringList& arguments, Parse parse, const Handoff& handoff, Done done)

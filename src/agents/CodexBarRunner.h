@@ -16,10 +16,9 @@ class ProcessRunner;
 
 enum class CodexBarRunnerError {
     Unavailable,  // no tool found
-    Failed,       // no output file, no launch, or a non-zero exit
+    Failed,       // no pipe, no launch, or a non-zero exit
     Oversized,    // the report passed its cap
     TimedOut,     // still running at the deadline, or cancelled
-    FileSystem,   // the finished report could not be read
 };
 
 struct CodexBarRunResult {
@@ -47,14 +46,14 @@ public:
     virtual void locate(const Handoff& handoff, std::function<void(bool found)> done) = 0;
 };
 
-// Runs the "codexbar" command: fixed arguments, no shell, its own process
-// group, its standard output in a private temporary file, a deadline.
+// Runs the "codexbar" command: fixed arguments, no shell, its standard
+// output read through a pipe under the report's cap, a deadline, and nothing
+// it started left running when the run ends.
 class CodexBarRunner : public UsageTool {
 public:
     struct Config {
         QStringList fixedCandidates;  // tried before PATH, in order
         QByteArray pathVariable;      // PATH as the process has it
-        QString temporaryFolder;
         int deadlineMs = 35000;
         int graceMs = 2000;           // between SIGTERM and SIGKILL
         qint64 maxReportBytes = 1000000;
@@ -64,7 +63,6 @@ public:
     };
 
     static constexpr const char* toolName = "codexbar";
-    static constexpr const char* reportPrefix = "durev-codexbar-";
 
     CodexBarRunner(Config config, ProcessRunner& processes);
     ~CodexBarRunner() override;  // cancels runs under way and waits for them

@@ -1,42 +1,41 @@
 #include "ProcessRunner.h"
 
+#include "ProcessKeeper.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/syscall.h>
+#include <pthread.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace {
 
+// The child as its keeper reports it. Signals and the end of the run go to
+// the keeper, which alone can find what the child left in other sessions.
 class LinuxChild : public ChildProcess {
 public:
-    explicit LinuxChild(pid_t pid) : m_pid(pid)
+    LinuxChild(pid_t keeper, pid_t pid, int status, int control)
+        : m_keeper(keeper), m_pid(pid), m_statusLine(status), m_control(control)
     {
-#ifdef SYS_pidfd_open
-        m_pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
-#endif
     }
 
     ~LinuxChild() override
     {
-        // Never leave the group running or the child unreaped.
-        if (!m_exited) {
-            signalGroup(SIGKILL);
-            while (!waitForExit(1000)) {
-            }
+        // The closed line tells the keeper to end every process left; it
+        // exits once none is.
+        wakeKeeper();
+        ::close(m_control);
+        while (::waitpid(m_keeper, nullptr, 0) < 0 && errno == EINTR) {
         }
-        if (!m_gone)
-            ::waitpid(m_pid, nullptr, 0);
-        if (m_pidfd >= 0)
-            ::close(m_pidfd);
+        ::close(m_statusLine);
     }
 
     qint64 processId() const override { return m_pid; }
@@ -44,63 +43,75 @@ public:
     bool waitForExit(int ms) override
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            if (poll())
-                return true;
+        while (!m_exited) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now()).count();
-            if (left <= 0)
-                return false;
-            if (m_pidfd >= 0) {
-                pollfd p{m_pidfd, POLLIN, 0};
-                ::poll(&p, 1, int(left));
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 10)));
-            }
+            pollfd p{m_statusLine, POLLIN, 0};
+            const int ready = ::poll(&p, 1, int(std::max<long long>(left, 0)));
+            if (ready > 0)
+                readExit();
+            else if (ready == 0 || errno != EINTR)
+                return m_exited;
         }
-    }
-
-    std::optional<int> exitStatus() const override { return m_status; }
-    int exitDescriptor() const override { return m_pidfd; }
-
-    void signalGroup(int signal) override
-    {
-        // Safe after the child's exit too: unreaped, it keeps the group's id.
-        if (!m_gone)
-            ::kill(-m_pid, signal);
-    }
-
-private:
-    // Looks without reaping.
-    bool poll()
-    {
-        if (m_exited)
-            return true;
-        siginfo_t info{};
-        if (::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
-            // Reaped elsewhere: gone, with no status to report.
-            m_exited = m_gone = true;
-            return true;
-        }
-        if (info.si_pid != m_pid)
-            return false;
-        m_exited = true;
-        if (info.si_code == CLD_EXITED)
-            m_status = info.si_status;
         return true;
     }
 
+    std::optional<int> exitStatus() const override { return m_status; }
+    int exitDescriptor() const override { return m_exited ? -1 : m_statusLine; }
+
+    void signalAll(int signal) override
+    {
+        const unsigned char byte = static_cast<unsigned char>(signal);
+        wakeKeeper();
+        // A keeper gone means nothing is left to signal.
+        while (::send(m_control, &byte, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    // A program may stop its keeper; a stopped keeper would hear nothing.
+    // Unreaped, its id cannot belong to another process.
+    void wakeKeeper() { ::kill(m_keeper, SIGCONT); }
+
+    void readExit()
+    {
+        ProcessKeeper::Message message;
+        ssize_t n;
+        while ((n = ::read(m_statusLine, &message, sizeof message)) < 0 && errno == EINTR) {
+        }
+        if (n == ssize_t(sizeof message) && message.kind == ProcessKeeper::Message::Exited)
+            m_status = message.value;
+        // A message, or the keeper gone: either way the child has ended.
+        m_exited = true;
+    }
+
+    pid_t m_keeper;
     pid_t m_pid;
-    int m_pidfd = -1;
+    int m_statusLine;
+    int m_control;
     std::optional<int> m_status;
     bool m_exited = false;
-    bool m_gone = false;
 };
+
+bool readMessage(int fd, ProcessKeeper::Message* message)
+{
+    ssize_t n;
+    while ((n = ::read(fd, message, sizeof *message)) < 0 && errno == EINTR) {
+    }
+    return n == ssize_t(sizeof *message);
+}
 
 } // namespace
 
 std::unique_ptr<ChildProcess> LinuxProcessRunner::start(const ProcessSpec& spec, QString* error)
 {
+    const auto fail = [error](int code) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(code));
+        return nullptr;
+    };
+    // Everything the keeper needs is made before the fork: it may not
+    // allocate.
     const QByteArray program = spec.program.toLocal8Bit();
     std::vector<QByteArray> args;
     args.push_back(program);
@@ -111,36 +122,47 @@ std::unique_ptr<ChildProcess> LinuxProcessRunner::start(const ProcessSpec& spec,
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-    if (spec.standardOutput >= 0)
-        posix_spawn_file_actions_adddup2(&actions, spec.standardOutput, STDOUT_FILENO);
-    if (spec.discardStandardError)
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.constData(), &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(rc));
-        return nullptr;
+    int status[2];
+    if (::pipe2(status, O_CLOEXEC) != 0)
+        return fail(errno);
+    int control[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) {
+        const int e = errno;
+        ::close(status[0]);
+        ::close(status[1]);
+        return fail(e);
     }
-    return std::make_unique<LinuxChild>(pid);
+    const ProcessKeeper::Setup setup{program.constData(), argv.data(), environ, spec.standardOutput,
+                                     spec.discardStandardError, status[1], control[1]};
+
+    // No handler of the application may run in the keeper before it has
+    // set its own dispositions.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t keeper = ::fork();
+    if (keeper == 0)
+        ProcessKeeper::run(setup);
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::close(status[1]);
+    ::close(control[1]);
+    if (keeper < 0) {
+        ::close(status[0]);
+        ::close(control[0]);
+        return fail(forkError);
+    }
+
+    ProcessKeeper::Message launched;
+    const bool told = readMessage(status[0], &launched);
+    if (told && launched.kind == ProcessKeeper::Message::Launched)
+        return std::make_unique<LinuxChild>(keeper, pid_t(launched.value), status[0], control[0]);
+    ::close(control[0]);
+    while (::waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ::close(status[0]);
+    return fail(told ? launched.value : ECHILD);
 }
 
 class MemoryProcessRunner::Child : public ChildProcess {
@@ -169,7 +191,7 @@ public:
         return std::nullopt;
     }
 
-    void signalGroup(int signal) override
+    void signalAll(int signal) override
     {
         {
             std::lock_guard lock(m_runner.m_mutex);

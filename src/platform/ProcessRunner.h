@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-// Launching outside programs: fixed argument lists, never a shell. Each child
-// leads a process group of its own, so a signal to the group also reaches
-// whatever the child started. Meant for worker threads: waiting blocks.
+// Launching outside programs: fixed argument lists, never a shell. No process
+// a child starts outlives it, whatever group or session it moved to. Meant for
+// worker threads: waiting blocks.
 struct ProcessSpec {
     QString program;              // absolute path
     QStringList arguments;
@@ -23,19 +23,19 @@ struct ProcessSpec {
 
 class ChildProcess {
 public:
+    // Ends the child and every process it started that is still alive, and
+    // waits until they are all gone.
     virtual ~ChildProcess() = default;
 
     virtual qint64 processId() const = 0;
-    // Waits up to ms for the child to exit; true once it has. The child is
-    // reaped only when this object goes, so until then its id, and with it
-    // the group's, cannot be taken by another process.
+    // Waits up to ms for the child to exit; true once it has.
     virtual bool waitForExit(int ms) = 0;
     // The exit status of a child that exited by itself; nothing while it runs
     // or when a signal ended it.
     virtual std::optional<int> exitStatus() const = 0;
-    // Signals every process of the child's group still alive, including
-    // those the child started and left behind.
-    virtual void signalGroup(int signal) = 0;
+    // Signals the child and every process it started that is still alive,
+    // including those it left behind in other groups or sessions.
+    virtual void signalAll(int signal) = 0;
     // A descriptor that becomes readable when the child exits, for waiting on
     // it beside other descriptors; -1 when there is none.
     virtual int exitDescriptor() const { return -1; }
@@ -48,15 +48,18 @@ public:
     virtual std::unique_ptr<ChildProcess> start(const ProcessSpec& spec, QString* error) = 0;
 };
 
-// posix_spawn with the child in a new process group, default signal
-// dispositions and an empty signal mask, whatever the calling thread has.
+// Each child runs under a keeper process of its own that adopts whatever the
+// child leaves behind (see ProcessKeeper.h). The child gets a new process
+// group, default signal dispositions and an empty signal mask, whatever the
+// calling thread has.
 class LinuxProcessRunner : public ProcessRunner {
 public:
     std::unique_ptr<ChildProcess> start(const ProcessSpec& spec, QString* error) override;
 };
 
 // Programs played in memory: each start asks the script how the "program"
-// behaves. Output is written to the given descriptor at once.
+// behaves. Output is written to the given descriptor at once, so a pipe
+// takes no more than it holds.
 class MemoryProcessRunner : public ProcessRunner {
 public:
     struct Behaviour {

@@ -4,13 +4,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUuid>
 
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(CodexBarRunnerError)
 
@@ -28,12 +29,35 @@ bool processGone(qint64 pid)
     return close < 0 || line.mid(close + 2, 1) == "Z";
 }
 
+// Live processes whose environment holds entry, the test process aside.
+QList<qint64> processesWith(const QByteArray& entry)
+{
+    QList<qint64> found;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        if (!number || pid == ::getpid() || processGone(pid))
+            continue;
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environment.open(QIODevice::ReadOnly) && environment.readAll().split('\0').contains(entry))
+            found << pid;
+    }
+    return found;
+}
+
+QStringList openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 class CodexBarRunnerTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
+    void cleanup();
     void candidatesSkipEmptyAndRelativePathEntries();
     void executableIsTheFirstRegularExecutable();
     void missingToolCreatesNothing();
@@ -42,11 +66,13 @@ private slots:
     void reportPastTheCapStopsTheTool_data();
     void reportPastTheCapStopsTheTool();
     void argumentsReachTheToolUnchanged();
-    void reportFileIsPrivate();
+    void reportComesThroughAPipe();
     void launchFailureIsFailed();
     void toolIgnoringTerminateIsKilled();
     void childLeftBehindAtTheDeadlineIsKilled();
     void childLeftBehindAfterACleanExitIsKilled();
+    void noProcessOutlivesTheRun_data();
+    void noProcessOutlivesTheRun();
     void cancellationEndsTheRunAsTimedOut();
     void runParsesOffTheGuiThreadAndHandsBack();
     void memoryRunnerTimesOutWithTheGroupSignalled();
@@ -59,13 +85,40 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QTemporaryDir> m_temp;
+    // An environment entry every process a run starts inherits, to find
+    // them by.
+    QByteArray m_marker;
+    QByteArray m_temporaryFolder;
 };
+
+void CodexBarRunnerTest::initTestCase()
+{
+    m_temporaryFolder = qgetenv("TMPDIR");
+}
 
 void CodexBarRunnerTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     m_temp = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid() && m_temp->isValid());
+    // Whatever a run or its tool might leave in the temporary folder lands
+    // where the test looks.
+    qputenv("TMPDIR", QFile::encodeName(m_temp->path()));
+    m_marker = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    qputenv("CODEXBAR_RUN_MARKER", m_marker);
+    m_marker.prepend("CODEXBAR_RUN_MARKER=");
+}
+
+void CodexBarRunnerTest::cleanup()
+{
+    // What a failed run left behind must not outlive the test either.
+    for (const qint64 pid : processesWith(m_marker))
+        ::kill(pid_t(pid), SIGKILL);
+    qunsetenv("CODEXBAR_RUN_MARKER");
+    if (m_temporaryFolder.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", m_temporaryFolder);
 }
 
 QString CodexBarRunnerTest::writeTool(const QByteArray& body, const QString& name)
@@ -84,7 +137,6 @@ CodexBarRunner::Config CodexBarRunnerTest::config(const QString& tool) const
 {
     CodexBarRunner::Config c;
     c.fixedCandidates = {tool};
-    c.temporaryFolder = m_temp->path();
     c.deadlineMs = 20000;
     c.graceMs = 2000;
     return c;
@@ -212,22 +264,14 @@ void CodexBarRunnerTest::argumentsReachTheToolUnchanged()
     QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
 }
 
-void CodexBarRunnerTest::reportFileIsPrivate()
+void CodexBarRunnerTest::reportComesThroughAPipe()
 {
     LinuxProcessRunner processes;
-    // The tool reports the name and mode of its own standard output.
-    const CodexBarRunResult result = CodexBarRunner::runNow(
-        config(writeTool("printf '%s %s' \"$(stat -L -c %a /proc/$$/fd/1)\" "
-                         "\"$(readlink /proc/$$/fd/1)\"")),
-        processes, {});
+    // The tool names its own standard output.
+    const CodexBarRunResult result =
+        CodexBarRunner::runNow(config(writeTool("readlink /proc/$$/fd/1")), processes, {});
     QVERIFY(!result.error);
-    const QList<QByteArray> parts = result.output.split(' ');
-    QCOMPARE(parts.size(), 2);
-    QCOMPARE(parts.at(0), QByteArray("600"));
-    const QString name = QFileInfo(QString::fromLocal8Bit(parts.at(1))).fileName();
-    QVERIFY2(QRegularExpression(QStringLiteral("^durev-codexbar-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.json$"))
-                 .match(name).hasMatch(), qPrintable(name));
-    QCOMPARE(QFileInfo(QString::fromLocal8Bit(parts.at(1))).absolutePath(), QFileInfo(m_temp->path()).canonicalFilePath());
+    QVERIFY2(result.output.startsWith("pipe:["), result.output.constData());
     QVERIFY(reportFiles().isEmpty());
 }
 
@@ -268,7 +312,7 @@ void CodexBarRunnerTest::toolIgnoringTerminateIsKilled()
 void CodexBarRunnerTest::childLeftBehindAtTheDeadlineIsKilled()
 {
     const QString pidFile = m_dir->filePath(QStringLiteral("pid"));
-    // The helper ignores SIGTERM as the tool does not: only the group's
+    // The helper ignores SIGTERM as the tool does not: only the final
     // SIGKILL reaches it.
     CodexBarRunner::Config c = config(writeTool(
         ("(trap '' TERM; exec sleep 300) & echo $! > '" + pidFile + "'; sleep 300").toLocal8Bit()));
@@ -297,6 +341,55 @@ void CodexBarRunnerTest::childLeftBehindAfterACleanExitIsKilled()
     QVERIFY(child > 0);
     QTRY_VERIFY_WITH_TIMEOUT(processGone(child), 10000);
     QVERIFY(reportFiles().isEmpty());
+}
+
+void CodexBarRunnerTest::noProcessOutlivesTheRun_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("deadlineMs");
+    QTest::addColumn<int>("error");  // -1: none
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("printing without end in a new session") << QByteArray("setsid yes") << 30000
+                                                           << int(CodexBarRunnerError::Oversized) << QByteArray();
+    // The tool exits only once the escaped process has its new session.
+    QTest::newRow("forked twice into a new session, then a clean exit")
+        << QByteArray("escaped=\"$(dirname \"$0\")/escaped\"; "
+                      "(setsid sh -c 'echo $$ > \"$0\"; exec sleep 300' \"$escaped\" &); "
+                      "until [ -s \"$escaped\" ]; do sleep 0.01; done; printf '[]'")
+        << 30000 << -1 << QByteArray("[]");
+    QTest::newRow("ignoring SIGTERM in a new session at the deadline")
+        << QByteArray("setsid sh -c \"trap '' TERM; while :; do sleep 1; done\" & exec sleep 300") << 300
+        << int(CodexBarRunnerError::TimedOut) << QByteArray();
+    // A stopped parent of the tool must not keep the run from ending.
+    QTest::newRow("stopping its parent") << QByteArray("kill -STOP $PPID; exec sleep 300") << 300
+                                         << int(CodexBarRunnerError::TimedOut) << QByteArray();
+    QTest::newRow("a tree in a new session, its root alive at the deadline")
+        << QByteArray("setsid sh -c 'sleep 300 & (setsid sleep 300 &); sleep 300 & wait' & exec sleep 300") << 300
+        << int(CodexBarRunnerError::TimedOut) << QByteArray();
+}
+
+void CodexBarRunnerTest::noProcessOutlivesTheRun()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, deadlineMs);
+    QFETCH(int, error);
+    QFETCH(QByteArray, output);
+    CodexBarRunner::Config c = config(writeTool(script));
+    c.deadlineMs = deadlineMs;
+    c.graceMs = 300;
+    LinuxProcessRunner processes;
+    const QStringList descriptors = openDescriptors();
+
+    const CodexBarRunResult result = CodexBarRunner::runNow(c, processes, {});
+    QCOMPARE(result.error.has_value(), error != -1);
+    if (result.error)
+        QCOMPARE(int(*result.error), error);
+    QCOMPARE(result.output, output);
+    // Nothing is left to write anywhere, and no file or pipe stays open.
+    QCOMPARE(processesWith(m_marker), QList<qint64>());
+    QVERIFY2(reportFiles().isEmpty(), qPrintable(reportFiles().join(' ')));
+    QCOMPARE(openDescriptors(), descriptors);
 }
 
 void CodexBarRunnerTest::cancellationEndsTheRunAsTimedOut()
