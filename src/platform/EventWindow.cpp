@@ -37,6 +37,7 @@ public:
     explicit Best(qsizetype capacity) : m_capacity(std::max<qsizetype>(0, capacity)) {}
 
     bool full() const { return qsizetype(m_heap.size()) >= m_capacity; }
+    qsizetype room() const { return m_capacity - qsizetype(m_heap.size()); }
     std::vector<Candidate>& kept() { return m_heap; }
 
     // False when the candidate is not kept; *pushedOut names the series of a
@@ -66,8 +67,9 @@ private:
 // answers in time order, so once one of its occurrences is not kept none of
 // its later ones would be: it is asked no more. The series asked again hold
 // every occurrence they gave among the kept ones, so a round costs at most
-// twice the budget, whatever the series repeat like. With `endedBy` valid,
-// only occurrences over by then are offered.
+// twice the budget, whatever the series repeat like; those asked for all at
+// once fit in the room left. With `endedBy` valid, only occurrences over by
+// then are offered.
 void pass(std::vector<Series>& all, const QDateTime& from, const QDateTime& to, const QDateTime& endedBy, Best& best,
           qint64& order)
 {
@@ -83,7 +85,8 @@ void pass(std::vector<Series>& all, const QDateTime& from, const QDateTime& to, 
             if (s.cut)
                 continue;
             const qsizetype own = std::max<qsizetype>(0, ICalendar::maximumOccurrences - s.yielded);
-            const qsizetype asked = s.series->rule.isEmpty() ? own : std::min(round, own);
+            // While the budget has room for all it may give, it gives them at once.
+            const qsizetype asked = s.series->rule.isEmpty() || own <= best.room() ? own : std::min(round, own);
             QList<ICalendar::Occurrence> answer = ICalendar::occurrences(*s.series, from, to, int(asked));
             // Added dates and changed occurrences come whatever the count: past
             // the first `asked`, an occurrence of the rule may still be missing.
