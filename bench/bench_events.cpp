@@ -1,11 +1,16 @@
 // The event store's reading of a folder of 2,000 items off the GUI thread
-// (cold, and again with nothing changed), and the reminders store applying
-// 2,000 reminders on the GUI thread.
+// (cold, and again with nothing changed), of the calendar files within the
+// size cap that cost the most (many series repeating every minute, one series
+// with 24,380 exceptions) alone and beside the 2,000 items, and the reminders
+// store applying 2,000 reminders on the GUI thread. Each fetch reports the
+// process's peak resident memory so far (run one benchmark at a time with
+// --benchmark_filter for its own peak) and what it resides in after it.
 #include "Clock.h"
 #include "DateEvents.h"
 #include "Defaults.h"
 #include "EventStore.h"
 #include "FileChooser.h"
+#include "HostileCalendars.h"
 #include "ReminderDockStore.h"
 #include "SystemEvents.h"
 #include "VdirEventStore.h"
@@ -17,6 +22,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,20 +39,35 @@ QByteArray item(int i)
            + (i % 10 == 0 ? "RRULE:FREQ=DAILY\r\n" : "") + "END:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
+const QDateTime benchNow(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC);
+
+enum Contents { Items = 1, Minutely = 2, Exceptions = 4 };
+
 struct Folder {
     QTemporaryDir root;
     MemoryDefaults defaults;
-    SystemClock clock;
+    ManualClock clock{benchNow};
     MemoryFileChooser chooser;
     std::unique_ptr<VdirEventStore> store;
-    Folder()
+    qsizetype shown = 0;
+    explicit Folder(int contents = Items)
     {
         const QString list = root.filePath("list");
         QDir().mkpath(list);
-        for (int i = 0; i < 2000; ++i) {
-            QFile file(list + QStringLiteral("/%1.ics").arg(i));
+        auto write = [&](const QString& name, const QByteArray& bytes) {
+            QFile file(list + u'/' + name);
             file.open(QIODevice::WriteOnly);
-            file.write(item(i));
+            file.write(bytes);
+        };
+        for (int i = 0; (contents & Items) && i < 2000; ++i)
+            write(QStringLiteral("%1.ics").arg(i), item(i));
+        if (contents & Minutely)
+            write(QStringLiteral("minutely.ics"), HostileCalendars::minutelySeries(QDateTime(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC)));
+        if (contents & Exceptions) {
+            QList<QDateTime> excluded;
+            for (int i = 0; i < 24380; ++i)
+                excluded << benchNow.addSecs(60 * (2 * i - 24380));
+            write(QStringLiteral("exceptions.ics"), HostileCalendars::manyExceptions(benchNow.addDays(-30), excluded, {}));
         }
         defaults.setArray(VdirEventStore::foldersKey, QJsonArray{root.path()});
         store = std::make_unique<VdirEventStore>(defaults, clock, chooser);
@@ -52,12 +75,72 @@ struct Folder {
     void fetch()
     {
         bool done = false;
-        const QDateTime now(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC);
-        store->fetchEvents(now.addDays(-7), now.addDays(7), store.get(), [&](EventStore::EventFetch) { done = true; });
+        store->fetchEvents(benchNow.addDays(-7), benchNow.addDays(7), store.get(), [&](EventStore::EventFetch f) {
+            shown = f.events ? f.events->size() : 0;
+            done = true;
+        });
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    // CPU time of the whole process, the store's thread included.
+    static double cpuSeconds()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+               + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    void report(benchmark::State& state, double cpuBefore) const
+    {
+        state.counters["cpu_ms_per_fetch"] = (cpuSeconds() - cpuBefore) * 1000.0 / double(state.iterations());
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%*s %ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+        state.counters["resident_MB"] = double(pages) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+        state.counters["shown"] = double(shown);
+    }
 };
+
+// Every file read again at each fetch, as after a change.
+void BM_FetchCold(benchmark::State& state)
+{
+    Folder folder(int(state.range(0)));
+    const double cpu = Folder::cpuSeconds();
+    for (auto _ : state) {
+        folder.store->reset();
+        folder.fetch();
+    }
+    folder.report(state, cpu);
+}
+BENCHMARK(BM_FetchCold)
+    ->ArgName("contents")
+    ->Arg(Minutely)
+    ->Arg(Exceptions)
+    ->Arg(Items | Minutely | Exceptions)
+    ->Unit(benchmark::kMillisecond);
+
+// The card's reload every minute: nothing changed, the expansion alone.
+void BM_FetchUnchanged(benchmark::State& state)
+{
+    Folder folder(int(state.range(0)));
+    folder.fetch();
+    const double cpu = Folder::cpuSeconds();
+    for (auto _ : state)
+        folder.fetch();
+    folder.report(state, cpu);
+}
+BENCHMARK(BM_FetchUnchanged)
+    ->ArgName("contents")
+    ->Arg(Minutely)
+    ->Arg(Exceptions)
+    ->Arg(Items | Minutely | Exceptions)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReadFolderCold(benchmark::State& state)
 {

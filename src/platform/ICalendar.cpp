@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace ICalendar {
 namespace {
@@ -308,13 +309,47 @@ bool overlaps(const Occurrence& o, const QDateTime& from, const QDateTime& to)
     return o.end > from || (o.end == o.start && o.start >= from);
 }
 
-bool excluded(const EventSeries& s, const Moment& m)
-{
-    const QDateTime instant = m.instant();
-    return std::any_of(s.exdates.begin(), s.exdates.end(), [&](const Moment& ex) {
-        return ex.isDay() ? ex.date == m.date : ex.instant() == instant;
-    });
-}
+// The exceptions of a series that can fall on an occurrence in the window,
+// sorted to be found by bisection: a series may list tens of thousands, and
+// only those near the window are turned into instants at all.
+class Exceptions {
+public:
+    Exceptions(const EventSeries& s, const QDateTime& from, const QDateTime& to)
+    {
+        // A wall date lies within a day of the UTC one; two days leave room.
+        const qint64 reach = s.start.isDay() ? s.durationDays : s.durationSeconds / 86400;
+        const QDate first = from.toUTC().date().addDays(-reach - 2);
+        const QDate last = to.toUTC().date().addDays(2);
+        for (const Moment& ex : s.exdates) {
+            if (ex.date < first || ex.date > last)
+                continue;
+            if (ex.isDay())
+                m_days.push_back(ex.date.toJulianDay());
+            else if (const QDateTime at = ex.instant(); at.isValid())
+                m_instants.push_back(at.toMSecsSinceEpoch());
+        }
+        for (const EventSeries::Override& changed : s.overrides) {
+            if (changed.recurrenceId.isValid())
+                m_changed.push_back(changed.recurrenceId.toMSecsSinceEpoch());
+        }
+        for (std::vector<qint64>* keys : {&m_days, &m_instants, &m_changed})
+            std::sort(keys->begin(), keys->end());
+    }
+
+    // Whether an occurrence starting at m (at `start`) is left out or replaced.
+    bool skips(const Moment& m, const QDateTime& start) const
+    {
+        const qint64 at = start.toMSecsSinceEpoch();
+        return std::binary_search(m_days.begin(), m_days.end(), m.date.toJulianDay())
+               || std::binary_search(m_instants.begin(), m_instants.end(), at)
+               || std::binary_search(m_changed.begin(), m_changed.end(), at);
+    }
+
+private:
+    std::vector<qint64> m_days;
+    std::vector<qint64> m_instants;
+    std::vector<qint64> m_changed;
+};
 
 Todo readTodo(icalcomponent* c, icalcomponent* calendar)
 {
@@ -455,21 +490,20 @@ std::optional<Contents> read(const QByteArray& bytes)
     return contents;
 }
 
-QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const QDateTime& to)
+QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const QDateTime& to, int limit)
 {
     const LibicalCall call;
     QList<Occurrence> out;
     if (s.cancelled || s.durationSeconds < 0 || s.durationDays < 0)
         return out;
+    std::optional<Exceptions> exceptions;
     auto consider = [&](const Moment& m) {
-        if (excluded(s, m))
-            return;
         const Occurrence o = occurrenceAt(s, m, s.summary);
-        for (const EventSeries::Override& changed : s.overrides) {
-            if (changed.recurrenceId == o.start)
-                return;
-        }
-        if (overlaps(o, from, to))
+        if (!overlaps(o, from, to))
+            return;
+        if (!exceptions)
+            exceptions.emplace(s, from, to);
+        if (!exceptions->skips(m, o.start))
             out << o;
     };
 
@@ -522,7 +556,7 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
         } else {
             if (jump)
                 icalrecur_iterator_set_start(it, wallTime(wallMoment(earliest, s.start)));
-            for (int n = 0; n < maximumOccurrences; ++n) {
+            for (int n = 0; n < maximumOccurrences && out.size() < limit; ++n) {
                 const icaltimetype t = icalrecur_iterator_next(it);
                 if (icaltime_is_null_time(t))
                     break;

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Defaults.h"
+#include "EventWindow.h"
 #include "FileChooser.h"
 #include "ICalendar.h"
 #include "RegularFile.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QUuid>
 
@@ -18,9 +20,30 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcCalendar, "zorvane.calendar")
+
+// Counts only: the files and titles are the user's own.
+void logCut(const EventWindow::Result& found)
+{
+    if (!found.cut())
+        return;
+    QString what = QStringLiteral("The calendars hold more occurrences in the window than the %1 a fetch keeps:")
+                       .arg(EventWindow::maximumOccurrences);
+    if (found.cutSeries > 0)
+        what += QStringLiteral(" %1 series in %2 %3 were cut short after their earliest ones")
+                    .arg(found.cutSeries)
+                    .arg(found.cutFiles)
+                    .arg(found.cutFiles == 1 ? QStringLiteral("file") : QStringLiteral("files"));
+    if (found.endedLeftOut)
+        what += found.cutSeries > 0 ? QStringLiteral(", and those already over were left out")
+                                    : QStringLiteral(" those already over were left out");
+    qCWarning(lcCalendar).noquote() << what;
+}
 
 // What tells a changed file from an unchanged one without reading it.
 struct FileStamp {
@@ -289,6 +312,15 @@ public:
         return storeFailure(QStringLiteral("Could not name the new reminder."));
     }
 
+    // Said once for as long as the same is cut: the card fetches every minute.
+    void noteCut(const EventWindow::Result& found)
+    {
+        const std::tuple cut{found.cutSeries, found.cutFiles, found.endedLeftOut};
+        if (cut != m_lastCut)
+            logCut(found);
+        m_lastCut = cut;
+    }
+
     void clear() { m_cache.clear(); }
     std::atomic<int> parsed{0};
 
@@ -325,6 +357,7 @@ private:
     }
 
     QHash<QString, Cached> m_cache;
+    std::tuple<int, int, bool> m_lastCut{0, 0, false};
 };
 
 VdirEventStore::VdirEventStore(Defaults& defaults, Clock& clock, FileChooser& chooser, QObject* parent)
@@ -423,19 +456,25 @@ void VdirEventStore::fetchEvents(const QDateTime& from, const QDateTime& to, QOb
 {
     QPointer<QObject> guard(context);
     const QStringList roots = this->roots();
-    m_queue.post([this, roots, from, to, guard, done = std::move(done)] {
+    const QDateTime now = m_clock.now();
+    m_queue.post([this, roots, from, to, now, guard, done = std::move(done)] {
         const Worker::Scan scan = m_worker->scan(roots);
         EventFetch fetch;
         fetch.access = scan.access;
         if (scan.access == Access::Full) {
+            const QList<Worker::Item> items = m_worker->read(scan.collections);
+            QList<const ICalendar::Contents*> files;
+            for (const Worker::Item& item : items)
+                files << item.contents;
+            const EventWindow::Result found = EventWindow::occurrences(files, from, to, now);
+            m_worker->noteCut(found);
             QList<StoredEvent> events;
-            for (const Worker::Item& item : m_worker->read(scan.collections)) {
-                for (const ICalendar::EventSeries& series : item.contents->events) {
-                    for (const ICalendar::Occurrence& o : ICalendar::occurrences(series, from, to)) {
-                        events.append({item.path, o.summary, o.start, o.end, o.allDay, item.collection->name,
-                                       item.collection->color});
-                    }
-                }
+            events.reserve(found.occurrences.size());
+            for (const EventWindow::Found& f : found.occurrences) {
+                const Worker::Item& item = items[f.file];
+                const ICalendar::Occurrence& o = f.occurrence;
+                events.append(
+                    {item.path, o.summary, o.start, o.end, o.allDay, item.collection->name, item.collection->color});
             }
             fetch.events = events;
         }

@@ -19,6 +19,10 @@ class FileChooser;
 // run on one worker thread; a file whose size, modification time and inode
 // have not changed is not read again.
 //
+// A fetch of events keeps at most EventWindow::maximumOccurrences, those still
+// running or to come first, whatever the files hold; what it leaves out is
+// logged once for as long as it stays the same.
+//
 // Which folders: the setting "eventStore.folders" (a list of paths), else
 // ~/.calendars and $XDG_DATA_HOME/calendars. A folder holding items (or
 // nothing at all) is a collection; otherwise each folder inside it is one.

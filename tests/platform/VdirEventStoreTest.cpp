@@ -1,6 +1,9 @@
+#include "EventWindow.h"
+#include "HostileCalendars.h"
 #include "ICalendar.h"
 #include "VdirFixture.h"
 
+#include <QSet>
 #include <QSignalSpy>
 
 #include <fcntl.h>
@@ -52,6 +55,8 @@ private slots:
     void unchangedFilesAreNotReadAgain();
     void expandsEventsInTheWindow();
     void runawayRuleCannotHang();
+    void aFileOfMinutelySeriesShowsTheEarliestWithinTheBudget();
+    void thousandsOfExceptionsAreEachLeftOut();
     void completingWritesTheFile();
     void completingARepeatingReminderKeepsTheSeries();
     void readOnlyFileIsNotChanged();
@@ -189,6 +194,101 @@ void VdirEventStoreTest::runawayRuleCannotHang()
     const auto fetch = f.fetchEvents(utc(2026, 3, 3), utc(2026, 3, 17));
     QVERIFY(fetch.events);
     QVERIFY(fetch.events->size() <= ICalendar::maximumOccurrences);
+}
+
+void VdirEventStoreTest::aFileOfMinutelySeriesShowsTheEarliestWithinTheBudget()
+{
+    VdirFixture f;
+    const QString cal = f.collection("calendar");
+    const QDateTime first = utc(2026, 3, 1);
+    int count = 0;
+    f.write(cal + "/flood.ics", HostileCalendars::minutelySeries(first, &count));
+    QVERIFY(count > 8000);
+    const QDateTime now = f.clock.now();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The calendars hold more occurrences in the "
+                                                                         "window than the 5000 a fetch keeps: %1 series "
+                                                                         "in 1 file were cut short after their earliest "
+                                                                         "ones, and those already over were left out$")
+                                                              .arg(count)));
+    const auto fetch = f.fetchEvents(now.addDays(-7), now.addDays(7));
+    QVERIFY(fetch.events);
+    QCOMPARE(fetch.events->size(), EventWindow::maximumOccurrences);
+
+    // What a card needs comes first: nothing already over, and every
+    // occurrence running or to come up to the latest one shown.
+    QSet<QString> shown;
+    QDateTime latest;
+    for (const StoredEvent& e : *fetch.events) {
+        QVERIFY2(e.end > now, qPrintable(e.title + " " + e.end.toString(Qt::ISODate)));
+        shown.insert(e.title + " " + e.start.toUTC().toString(Qt::ISODate));
+        latest = latest.isValid() ? std::max(latest, e.start) : e.start;
+    }
+    QCOMPARE(shown.size(), fetch.events->size());
+    for (int n = 0; n < count; ++n) {
+        const QDateTime start = first.addSecs(n);
+        // The first of its minutes that ends after now.
+        const qint64 running = (start.secsTo(now) - 30) / 60 + 1;
+        for (QDateTime at = start.addSecs(60 * running); at < latest; at = at.addSecs(60)) {
+            const QString expected = QStringLiteral("S%1 %2").arg(n).arg(at.toString(Qt::ISODate));
+            QVERIFY2(shown.contains(expected), qPrintable(expected));
+        }
+    }
+
+    // The same cut is not said again at every fetch.
+    QTest::failOnWarning(QRegularExpression("a fetch keeps"));
+    QCOMPARE(f.fetchEvents(now.addDays(-7), now.addDays(7)).events, fetch.events);
+}
+
+void VdirEventStoreTest::thousandsOfExceptionsAreEachLeftOut()
+{
+    VdirFixture f;
+    const QString cal = f.collection("calendar");
+    const QDateTime now = f.clock.now();
+    // Every other minute for over two weeks on either side of now, and the
+    // whole of today on the series' own wall clock.
+    QList<QDateTime> excluded;
+    QSet<qint64> excludedAt;
+    for (int i = 0; i < 24000; ++i) {
+        excluded << now.addSecs(60 * (2 * i - 24000));
+        excludedAt.insert(excluded.last().toSecsSinceEpoch());
+    }
+    const QTimeZone berlin("Europe/Berlin");
+    const QDate excludedDay = now.toTimeZone(berlin).date();
+    f.write(cal + "/ticks.ics", HostileCalendars::manyExceptions(utc(2026, 3, 1), excluded, excludedDay));
+    auto left = [&](const QDateTime& t) {
+        return excludedAt.contains(t.toSecsSinceEpoch()) || t.toTimeZone(berlin).date() == excludedDay;
+    };
+
+    const QDateTime from = now.addDays(-7);
+    const QDateTime to = now.addDays(7);
+    const auto fetch = f.fetchEvents(from, to);
+    QVERIFY(fetch.events);
+    QList<QDateTime> over;
+    QList<QDateTime> ahead;
+    for (const StoredEvent& e : *fetch.events) {
+        QVERIFY2(!left(e.start), qPrintable(e.start.toString(Qt::ISODate)));
+        QVERIFY(e.start >= from.addSecs(-30) && e.start < to);
+        (e.end > now ? ahead : over) << e.start;
+    }
+    // Each part starts at its first minute not left out, and from there to
+    // its last every minute not left out is there.
+    auto firstFrom = [&](QDateTime t) {
+        while (left(t))
+            t = t.addSecs(60);
+        return t;
+    };
+    QCOMPARE(ahead.value(0), firstFrom(now));
+    QCOMPARE(over.value(0), firstFrom(from));
+    for (const QList<QDateTime>& part : {over, ahead}) {
+        qsizetype i = 0;
+        for (QDateTime t = part.value(0); !part.isEmpty() && t <= part.last(); t = t.addSecs(60)) {
+            if (left(t))
+                continue;
+            QVERIFY2(i < part.size() && part[i] == t, qPrintable(t.toString(Qt::ISODate)));
+            ++i;
+        }
+        QCOMPARE(i, part.size());
+    }
 }
 
 void VdirEventStoreTest::completingWritesTheFile()
