@@ -97,6 +97,48 @@ Q_IMPORT_QML_PLUGIN(Zorvane_StudioPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_LivePlugin)
 
 namespace {
+// Keeps the gallery window and the window manager's frame around it inside
+// the work area of its screen: placed before it shows with the frame last
+// seen, and again once the window manager has framed it, which it tells only
+// once the window shows.
+class FramedPlacement : public QObject {
+public:
+    FramedPlacement(QWindow* window, QScreen* screen) : QObject(window), m_window(window), m_screen(screen)
+    {
+        place();
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Expose || !m_window->isExposed())
+            return false;
+        const QMargins frame = m_window->frameMargins();
+        if (frame != s_frame) {
+            s_frame = frame;
+            place();
+        }
+        // Framed and placed for it: where the user moves it is theirs.
+        if (!frame.isNull())
+            m_window->removeEventFilter(this);
+        return false;
+    }
+
+private:
+    void place()
+    {
+        if (m_screen)
+            m_window->setGeometry(GalleryRules::windowGeometry(m_screen->geometry(), m_screen->availableGeometry(),
+                                                               s_frame, GalleryRules::windowSize,
+                                                               m_window->minimumSize()));
+    }
+
+    QWindow* m_window;
+    QPointer<QScreen> m_screen;
+    // The next opening starts from the frame seen last.
+    static inline QMargins s_frame;
+};
+
 // The gallery window, created the first time something asks for it. Closing
 // it destroys it with its state and with a QML engine of its own, so a closed
 // gallery costs no memory: its scripts, compiled views and script heap go with
@@ -154,7 +196,7 @@ public:
                 screen = QGuiApplication::primaryScreen();
             if (screen) {
                 m_window->setScreen(screen);
-                m_window->setGeometry(GalleryRules::windowGeometry(screen->availableGeometry(), m_window->minimumSize()));
+                new FramedPlacement(m_window, screen);
             }
             QObject::connect(m_window, &QWindow::visibleChanged, m_window, [this](bool visible) {
                 if (visible || !m_window)

@@ -2,11 +2,14 @@
 
 #include "ArtworkPalette.h"
 #include "CompositionServices.h"
+#include "DeviceArea.h"
 #include "DurevGeometry.h"
+#include "FrameClock.h"
 #include "LiveArtworkRenderer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 constexpr int batteryRimID = 60;
@@ -198,12 +201,86 @@ QTransform stepTransform(QSizeF size, const CompositionArtwork& c, const Composi
 }
 } // namespace
 
+namespace {
+// Every motion of the drawn designs repeats within this many seconds: the
+// jellyfish's strands, the slowest, turn once in 2 pi.
+constexpr double motionPeriod = 2 * std::numbers::pi;
+
+// What a design whose drawing reads the time draws over its whole timeline:
+// every frame of the frame clock's over one period drawn into the same image.
+// A design still whatever the time (most of them) is drawn twice. Kept per
+// design and size: worked out again only when either changes.
+QRect motionReach(QSize size, const CompositionArtwork& c, const CompositionStep& s)
+{
+    struct Known {
+        QSize size;
+        CompositionStep step;
+        double scaleX, scaleY;
+        QPointF offset;
+        QRect reach;
+    };
+    // What a drawn design reads of its step.
+    const auto same = [&](const Known& k) {
+        const ThemeArtworkOptions &a = k.step.options, &b = s.options;
+        return k.size == size && k.step.group == s.group && k.step.maskedTop == s.maskedTop && a.theme == b.theme &&
+               a.appearance == b.appearance && a.durevWidth == b.durevWidth && a.durevHeight == b.durevHeight &&
+               a.showHardware == b.showHardware && a.showDurevGuide == b.showDurevGuide && a.animate == b.animate &&
+               a.reduceTransparency == b.reduceTransparency && a.reduceMotion == b.reduceMotion &&
+               k.scaleX == c.contentScaleX && k.scaleY == c.contentScaleY && k.offset == c.contentOffset;
+    };
+    thread_local std::vector<Known> known;
+    for (const Known& k : known) {
+        if (same(k))
+            return k.reach;
+    }
+    CompositionPainter drawing;
+    const std::vector<CompositionStep> alone{s};
+    const auto drawnAt = [&](auto times) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return image;
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            times([&](double t) { drawing.draw(painter, size, t, c, alone); });
+        }
+        return image;
+    };
+    // Two moments apart in every phase the designs move with.
+    const QImage first = drawnAt([](auto draw) { draw(0.61); });
+    const QImage second = drawnAt([](auto draw) { draw(2.37); });
+    QRect reach(QPoint(), size);
+    if (first.isNull() || second.isNull()) {
+        // Out of memory: the whole box.
+    } else if (first == second) {
+        reach = drawnArea(first);
+    } else {
+        // Half the clock's interval: a frame falls anywhere in a phase.
+        const double step = FrameClock::intervalMs / 2000.0;
+        const QImage every = drawnAt([step](auto draw) {
+            for (double t = step; t <= motionPeriod + step; t += step)
+                draw(t);
+        });
+        // A pixel more each way for a frame between two of those drawn.
+        reach = every.isNull() ? reach : drawnArea(every).adjusted(-1, -1, 1, 1).intersected(reach);
+    }
+    if (known.size() >= 16)
+        known.erase(known.begin());
+    known.push_back({size, s, c.contentScaleX, c.contentScaleY, c.contentOffset, reach});
+    return reach;
+}
+} // namespace
+
 QRectF CompositionPainter::stepExtent(QSizeF size, const CompositionArtwork& c, const CompositionStep& s)
 {
     const QRectF box(QPointF(), size);
-    if (s.group == CompositionStep::Group::Hardware || s.group == CompositionStep::Group::Guide ||
-        !s.options.theme.live())
+    if (s.group == CompositionStep::Group::Hardware || s.group == CompositionStep::Group::Guide)
         return box;
+    if (!s.options.theme.live()) {
+        if (!ArtworkTimeline::of(s.options).timeFlows)
+            return box;
+        return QRectF(motionReach(box.toAlignedRect().size(), c, s)).intersected(box);
+    }
     const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
     if (!live)
         return QRectF();
@@ -224,15 +301,17 @@ QRect CompositionPainter::reach(QSize size, const CompositionArtwork& c, const s
     bool anyStill = false;
     for (size_t i = 0; i < steps.size(); ++i) {
         const CompositionStep& s = steps[i];
-        // A lamp's cord follows the pointer's pull, which no still frame shows.
+        // A live style's frame depends on data (the lamp's on the pointer's
+        // pull) no still frame shows. A design that reads the time is drawn
+        // at a moment no frame here knows: a still one at its first frame's.
         const bool still = s.group == CompositionStep::Group::Hardware || s.group == CompositionStep::Group::Guide ||
-                           (!s.options.theme.live() && !stepAnimates(s) && s.options.theme.id != lampID);
+                           (!s.options.theme.live() && !ArtworkTimeline::of(s.options).timeFlows);
         if (still) {
             anyStill = true;
             continue;
         }
         skip[i] = true;
-        moving |= s.options.theme.live() ? stepExtent(size, c, s) : QRectF(box);
+        moving |= stepExtent(size, c, s);
     }
     QRect out = moving.toAlignedRect();
     if (anyStill && !out.contains(box)) {
@@ -242,20 +321,7 @@ QRect CompositionPainter::reach(QSize size, const CompositionArtwork& c, const s
             QPainter painter(&image);
             CompositionPainter().draw(painter, size, 0, c, steps, std::nullopt, skip);
         }
-        int left = size.width(), right = -1, top = size.height(), bottom = -1;
-        for (int y = 0; y < size.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < size.width(); ++x) {
-                if (qAlpha(line[x]) == 0)
-                    continue;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-        if (right >= 0)
-            out |= QRect(QPoint(left, top), QPoint(right, bottom));
+        out |= drawnArea(image);
     }
     return out.intersected(box);
 }

@@ -17,3 +17,7 @@ QRect visibleDeviceArea(const QPainter& painter, const QRectF& deviceBounds);
 // device scaling, is a pure translation to the area. The transform and the
 // opacity are put back by hand, as save() allocates a state.
 void drawAtDeviceArea(QPainter& painter, const QRect& area, const QImage& image, double opacity);
+
+// The smallest rectangle holding every pixel of a premultiplied image that is
+// not wholly transparent; empty when there is none.
+QRect drawnArea(const QImage& image);

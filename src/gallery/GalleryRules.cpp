@@ -24,15 +24,23 @@ double clampedForText(double value)
 }
 } // namespace
 
-QRect windowGeometry(const QRect& available, const QSize& minimum)
+QRect windowGeometry(const QRect& screen, const QRect& workArea, const QMargins& frame, const QSize& preferred,
+                     const QSize& minimum)
 {
-    const QSize size(std::max(std::min(windowSize.width(), available.width()), minimum.width()),
-                     std::max(std::min(windowSize.height(), available.height()), minimum.height()));
-    QRect frame(QPoint(0, 0), size);
-    frame.moveCenter(available.center());
-    // A screen smaller than the minimum keeps the top-left corner reachable.
-    frame.moveTopLeft(QPoint(std::max(frame.left(), available.left()), std::max(frame.top(), available.top())));
-    return frame;
+    QRect area = workArea.intersected(screen);
+    if (area.isEmpty())
+        area = screen;
+    // No frame is wider than a quarter of the area it lies in.
+    const auto side = [](int margin, int limit) { return std::clamp(margin, 0, std::max(limit / 4, 0)); };
+    const QMargins margins(side(frame.left(), area.width()), side(frame.top(), area.height()),
+                           side(frame.right(), area.width()), side(frame.bottom(), area.height()));
+    const QSize room = area.size().shrunkBy(margins);
+    const QSize size(std::max(std::min(preferred.width(), room.width()), minimum.width()),
+                     std::max(std::min(preferred.height(), room.height()), minimum.height()));
+    QRect outer(QPoint(0, 0), size.grownBy(margins));
+    outer.moveCenter(area.center());
+    outer.moveTopLeft(QPoint(std::max(outer.left(), area.left()), std::max(outer.top(), area.top())));
+    return outer.marginsRemoved(margins);
 }
 
 QStringList categoryNames()

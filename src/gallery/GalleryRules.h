@@ -5,6 +5,7 @@
 #include "Theme.h"
 
 #include <QList>
+#include <QMargins>
 #include <QPointF>
 #include <QRect>
 #include <QSize>
@@ -24,11 +25,16 @@ inline const QString favorites = QStringLiteral("Favorites");
 inline constexpr int lampThemeID = 62;
 inline constexpr int floatingCapsuleID = 2;
 
-// The window's frame at each opening: 1180 x 900 where the screen's free
-// area has room (tall enough for every category), never under the minimum,
-// centred in that area.
+// The window at each opening: the preferred size (1180 x 900, tall enough
+// for every category) where the desktop's work area (the screen less its
+// panels) has room for it with the window manager's frame around it, never
+// under the minimum, the frame centred in the work area. A work area smaller
+// than the minimum keeps the frame's top-left corner in it. A work area off
+// the screen counts as the whole screen; frame margins below 0 as 0. The
+// result is the window's own area, inside its frame.
 inline constexpr QSize windowSize{1180, 900};
-QRect windowGeometry(const QRect& available, const QSize& minimum);
+QRect windowGeometry(const QRect& screen, const QRect& workArea, const QMargins& frame, const QSize& preferred,
+                     const QSize& minimum);
 
 // The sidebar's rows: "All themes", "Favorites", then the design families.
 QStringList categoryNames();

@@ -1,10 +1,14 @@
 #include "LiveArtwork.h"
 
 #include "Clock.h"
+#include "DeviceArea.h"
 #include "LiveState.h"
+#include "LiveStyles.h"
 #include "SystemAudio.h"
 
+#include <QImage>
 #include <QMetaObject>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -325,6 +329,8 @@ QRectF LiveArtwork::extent(QSizeF size, const ThemeArtworkOptions& options) cons
         // The comet's dots ride the notch outline, pushed out to its lane.
         const double reach = std::max(options.ringIndex, 0) * 5.2 * f.unit + 2.9 * f.unit * std::abs(f.scale) + fringe;
         drawn = f.durevRect().adjusted(-reach, -reach, reach, reach);
+    } else if (id == 62) {
+        drawn = lampExtent(size, options);
     } else if (id == 60 || id == 61 || id == 66 || id == 68) {
         // A ring rides the notch outline in its lane. The memory ring's line
         // widens with use, and a lane's outset does not grow with the line
@@ -343,6 +349,78 @@ QRectF LiveArtwork::extent(QSizeF size, const ThemeArtworkOptions& options) cons
     if (options.showHardware)
         drawn |= f.durevRect();
     return drawn.intersected(canvas);
+}
+
+namespace {
+// The pixels a drawing touches on a canvas of the given size.
+template <typename Draw>
+QRectF drawnBounds(QSizeF size, Draw draw)
+{
+    QImage image(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))),
+                 QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return QRectF(QPointF(), size);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        draw(painter);
+    }
+    return QRectF(drawnArea(image));
+}
+} // namespace
+
+QRectF LiveArtwork::lampExtent(QSizeF size, const ThemeArtworkOptions& options) const
+{
+    // What the lamp's drawing reads.
+    const LampExtent key{size, options.appearance, options.durevWidth, options.durevHeight,
+                         options.reduceTransparency, options.lampRenderPart, QRectF()};
+    for (const LampExtent& e : m_lampExtents) {
+        if (e.size == key.size && e.appearance == key.appearance && e.durevWidth == key.durevWidth &&
+            e.durevHeight == key.durevHeight && e.opaque == key.opaque && e.part == key.part)
+            return e.extent;
+    }
+
+    const LiveFrame f = LiveFrame::make(size, options.appearance, options.durevWidth, options.durevHeight);
+    const auto draw = [&](LampRenderPart part) {
+        return drawnBounds(size, [&](QPainter& painter) {
+            LiveInputs in;
+            in.opaque = options.reduceTransparency;
+            in.lampRenderPart = part;
+            // The cord at rest, fully shown and unswung.
+            in.lampReveal = 1;
+            LiveDrawing::draw(painter, size, 62, options.appearance, options.durevWidth, options.durevHeight, false,
+                              in);
+        });
+    };
+    QRectF drawn;
+    // The glow never moves: where it shows now, it always shows.
+    if (options.lampRenderPart != LampRenderPart::CordOnly)
+        drawn = draw(LampRenderPart::GlowOnly);
+    if (options.lampRenderPart != LampRenderPart::GlowOnly && f.hasStyleFrame()) {
+        // The cord at rest, carried to every place its end can take: from the
+        // anchor (shown hardly at all) down to the spring's crest and the
+        // longest pull, as far as it swings to either side. Its stroke stays
+        // between the anchor and its end.
+        const QRectF rest = draw(LampRenderPart::CordOnly);
+        if (!rest.isEmpty()) {
+            const double anchorY = LiveStyles::lampCordAnchorY(f);
+            const double peak = lampRevealPeak();
+            const QPointF end = f.toCanvas({LiveStyles::lampCordX, anchorY + LiveStyles::lampCordLength});
+            const QPointF highest = f.toCanvas({LiveStyles::lampCordX - LiveStyles::lampCordSwing * peak, anchorY});
+            const QPointF lowest = f.toCanvas({LiveStyles::lampCordX + LiveStyles::lampCordSwing * peak,
+                                               anchorY + LiveStyles::lampCordLength * peak + LiveState::lampPullLimit});
+            // A pixel more each way: the end lands between pixels differently.
+            constexpr double fringe = 1;
+            drawn |= rest;
+            drawn |= QRectF(rest.topLeft() + (highest - end), rest.bottomRight() + (lowest - end))
+                         .adjusted(-fringe, -fringe, fringe, fringe);
+        }
+    }
+    if (m_lampExtents.size() >= 8)
+        m_lampExtents.erase(m_lampExtents.begin());
+    m_lampExtents.push_back(key);
+    m_lampExtents.back().extent = drawn;
+    return drawn;
 }
 
 // Pause rule
@@ -398,6 +476,11 @@ bool LiveArtwork::lampMoving(const ThemeArtworkOptions& options, const QDateTime
         return true;
     const auto spring = m_springs.constFind(key);
     return spring != m_springs.cend() && !springSettled(spring->from, secondsSince2001(now) - spring->start);
+}
+
+double LiveArtwork::lampRevealPeak()
+{
+    return 1 + std::exp(-5 * std::numbers::pi / 9);
 }
 
 // Lamp pull

@@ -66,6 +66,10 @@ public:
     static std::pair<double, bool> taskProgress(const ReminderProgress& progress);
     // A released cord springing back from `from` after `elapsed` seconds.
     static double springPull(double from, double elapsed);
+    // The most the cord's reveal reaches: its spring's first crest (see
+    // LiveState::revealValue), 1 + e^(-5 pi / 9). A reveal starts at most
+    // where another left off, so none goes higher.
+    static double lampRevealPeak();
     static bool springSettled(double from, double elapsed);
 
     // The cord pull a view draws: the model's, or its spring back to 0.
@@ -88,6 +92,8 @@ private:
     // block: a new block's levels arrived, rather than the old ones going stale.
     void levelsChanged(bool block);
     bool lampMoving(const ThemeArtworkOptions& options, const QDateTime& now) const;
+    // Where the lamp's part can show, whatever its reveal, swing and pull.
+    QRectF lampExtent(QSizeF size, const ThemeArtworkOptions& options) const;
 
     struct Spring {
         double from = 0;
@@ -102,6 +108,17 @@ private:
     ChargingSnapshotSource& m_charging;
     ReminderProgressSource& m_reminders;
     std::unordered_map<const QObject*, std::vector<ThemeArtworkOptions>> m_shown;
+    // The lamp's extent is found by drawing: kept for the last few looks.
+    struct LampExtent {
+        QSizeF size;
+        Appearance appearance;
+        double durevWidth = 0;
+        double durevHeight = 0;
+        bool opaque = false;
+        LampRenderPart part = LampRenderPart::All;
+        QRectF extent;
+    };
+    mutable std::vector<LampExtent> m_lampExtents;
     QHash<QString, double> m_lastPull;
     QHash<QString, Spring> m_springs;
     bool m_changePending = false;

@@ -122,15 +122,16 @@ void cord(const LiveStyleContext& c, bool lit, double reveal)
     QPainter& painter = c.painter;
     const double o = std::min(reveal, 1.0);
     const double p = std::isfinite(c.in.lampPull) ? std::clamp(c.in.lampPull, 0.0, 34.0) : 0;
-    const double anchorY = c.edge(58) - 1.5;
+    const double x = LiveStyles::lampCordX;
+    const double anchorY = LiveStyles::lampCordAnchorY(c.frame);
     // The reveal is not capped here: its spring overshoot makes the cord bounce.
-    const double length = 40 * reveal + p;
-    const double swing = std::sin(5.1 * c.in.time) * 3.2 * reveal * (1 - p / 40);
-    const QPointF end(58 + swing, anchorY + length);
+    const double length = LiveStyles::lampCordLength * reveal + p;
+    const double swing = std::sin(5.1 * c.in.time) * LiveStyles::lampCordSwing * reveal * (1 - p / 40);
+    const QPointF end(x + swing, anchorY + length);
 
     QPainterPath& line = c.path(0);
-    line.moveTo(58, anchorY);
-    line.cubicTo(58 + 0.15 * swing, anchorY + 0.32 * length, 58 + 0.55 * swing, anchorY + 0.72 * length, end.x(),
+    line.moveTo(x, anchorY);
+    line.cubicTo(x + 0.15 * swing, anchorY + 0.32 * length, x + 0.55 * swing, anchorY + 0.72 * length, end.x(),
                  end.y());
     LiveStyles::strokeAsFill(c, line, LiveStyles::livePen(QBrush(gray(lit ? 0.72 : 0.55, o)), 1.15, Qt::RoundCap,
                                                           Qt::MiterJoin));
@@ -152,6 +153,11 @@ void cord(const LiveStyleContext& c, bool lit, double reveal)
 } // namespace
 
 namespace LiveStyles {
+
+double lampCordAnchorY(const LiveFrame& frame)
+{
+    return frame.edge(lampCordX) - 1.5;
+}
 
 void lamp(const LiveStyleContext& c)
 {

@@ -45,6 +45,13 @@ void remindersProgress(const LiveStyleContext& c);
 
 // In the style frame, unclipped.
 void lamp(const LiveStyleContext& c);
+// The lamp's cord hangs from (lampCordX, lampCordAnchorY) in the style frame,
+// lampCordLength times its reveal plus the pull long, and swings up to
+// lampCordSwing times its reveal to either side.
+constexpr double lampCordX = 58;
+constexpr double lampCordLength = 40;
+constexpr double lampCordSwing = 3.2;
+double lampCordAnchorY(const LiveFrame& frame);
 
 // Signal styles: the comet in canvas coordinates, the others in the style
 // frame with the signal band clip set.

@@ -4,6 +4,7 @@
 #include "AppModelFixture.h"
 #include "CompositionArtworkItem.h"
 #include "CompositionServices.h"
+#include "FrameClock.h"
 #include "LiveArtworkRenderer.h"
 #include "OverlayDesktop.h"
 #include "OverlayWindows.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <numbers>
 
 Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
@@ -171,6 +174,8 @@ private slots:
     void rendersReuseTheWindows();
     void theArtworkWindowCoversWhatItsDesignCanDraw_data();
     void theArtworkWindowCoversWhatItsDesignCanDraw();
+    void aMovingDesignsWindowHoldsEveryFrame_data();
+    void aMovingDesignsWindowHoldsEveryFrame();
     void theArtworkWindowGrowsWhenALayerJoins();
     void lampPanelsTakeThePointerOnlyNearTheLamp();
     void panelsFollowScreensAndSleep();
@@ -288,6 +293,54 @@ void OverlayWindowsTest::theArtworkWindowCoversWhatItsDesignCanDraw()
     desktop.overlayDesktop.setCompositing(false);
     QCOMPARE(covered(desktop, ids[0]), rect);
     QVERIFY(!desktop.overlay.window(ids[0], OverlayWindows::Kind::Artwork)->mask().isEmpty());
+}
+
+void OverlayWindowsTest::aMovingDesignsWindowHoldsEveryFrame_data()
+{
+    QTest::addColumn<int>("id");
+    for (const Theme& t : Theme::all()) {
+        if (t.animated && !t.live())
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(t.id).arg(t.name))) << t.id;
+    }
+    // Still, but drawn at the moment of their first frame.
+    QTest::newRow("30 Roots") << 30;
+    QTest::newRow("31 Vines") << 31;
+}
+
+// Under a compositor a moving design's window covers its whole timeline,
+// and no more: every frame the clock can ask for over a period falls inside.
+void OverlayWindowsTest::aMovingDesignsWindowHoldsEveryFrame()
+{
+    QFETCH(int, id);
+    Desktop desktop;
+    const QStringList ids = desktop.ids();
+    desktop.start(QJsonObject{{ids[0], virtualNotchDesign(id)}, {ids[1], virtualNotchDesign(5)}});
+    const CompositionArtworkItem* item = desktop.overlay.artwork(ids[0]);
+    QVERIFY(item);
+    QVERIFY(item->composition().animate);
+    const QRect rect = covered(desktop, ids[0]);
+    QVERIFY2(rect.width() < 512 && rect.height() < 232, qPrintable(QDebug::toString(rect)));
+
+    // The frame clock's ticks from an ordinary moment, over 2 pi seconds,
+    // the longest period any of them moves with.
+    CompositionPainter painter;
+    QImage image(item->size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    const double start = 818'000'000.0 + id * 0.37;
+    for (double t = start; t < start + 2 * std::numbers::pi; t += FrameClock::intervalMs / 1000.0) {
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            painter.draw(p, image.size(), t, item->composition(), item->steps(), t);
+        }
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(line[x]) > 0 && !rect.contains(x, y))
+                    QFAIL(qPrintable(QStringLiteral("drawn at %1, %2 at %3 s outside %4")
+                                         .arg(x).arg(y).arg(t - start).arg(QDebug::toString(rect))));
+            }
+        }
+    }
 }
 
 void OverlayWindowsTest::theArtworkWindowGrowsWhenALayerJoins()

@@ -71,19 +71,47 @@ private slots:
 
 void GalleryRulesTest::windowGeometry_data()
 {
-    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("workArea");
+    QTest::addColumn<QMargins>("frame");
     QTest::addColumn<QRect>("expected");
-    QTest::newRow("a screen with room") << QRect(0, 25, 1920, 1055) << QRect(370, 103, 1180, 900);
-    QTest::newRow("a short laptop panel") << QRect(0, 27, 1366, 741) << QRect(93, 27, 1180, 741);
-    QTest::newRow("a screen right of another") << QRect(1920, 0, 2560, 1440) << QRect(2610, 270, 1180, 900);
-    QTest::newRow("a screen under the minimum") << QRect(0, 0, 1024, 600) << QRect(0, 0, 1040, 690);
+    const QMargins none;
+    QTest::newRow("a screen with room") << QRect(0, 0, 1920, 1080) << QRect(0, 25, 1920, 1055) << none
+                                        << QRect(370, 103, 1180, 900);
+    QTest::newRow("a short laptop panel") << QRect(0, 0, 1366, 768) << QRect(0, 27, 1366, 741) << none
+                                          << QRect(93, 27, 1180, 741);
+    QTest::newRow("a screen right of another") << QRect(1920, 0, 2560, 1440) << QRect(1920, 0, 2560, 1440) << none
+                                               << QRect(2610, 270, 1180, 900);
+    QTest::newRow("a screen under the minimum") << QRect(0, 0, 1024, 600) << QRect(0, 0, 1024, 600) << none
+                                                << QRect(0, 0, 1040, 690);
+    // The frame's title bar takes from the height, and the frame starts at the top.
+    QTest::newRow("1280 x 720 under a 20 px title bar") << QRect(0, 0, 1280, 720) << QRect(0, 0, 1280, 720)
+                                                        << QMargins(1, 20, 1, 1) << QRect(50, 20, 1180, 699);
+    QTest::newRow("a top panel and a title bar") << QRect(0, 0, 1512, 982) << QRect(0, 32, 1512, 950)
+                                                 << QMargins(0, 37, 0, 0) << QRect(166, 75, 1180, 900);
+    QTest::newRow("a frame with borders, room to spare") << QRect(0, 0, 1512, 982) << QRect(0, 0, 1512, 982)
+                                                         << QMargins(4, 41, 4, 4) << QRect(166, 59, 1180, 900);
+    QTest::newRow("a work area off the screen") << QRect(0, 0, 1280, 720) << QRect(3000, 0, 800, 600) << none
+                                                << QRect(50, 0, 1180, 720);
+    QTest::newRow("frame margins below 0") << QRect(0, 0, 1280, 720) << QRect(0, 0, 1280, 720)
+                                           << QMargins(-26, -60, -26, -26) << QRect(50, 0, 1180, 720);
+    QTest::newRow("a frame past any window's") << QRect(0, 0, 1280, 720) << QRect(0, 0, 1280, 720)
+                                               << QMargins(0, 100000, 0, 0) << QRect(50, 180, 1180, 690);
 }
 
 void GalleryRulesTest::windowGeometry()
 {
-    QFETCH(QRect, available);
+    QFETCH(QRect, screen);
+    QFETCH(QRect, workArea);
+    QFETCH(QMargins, frame);
     QFETCH(QRect, expected);
-    QCOMPARE(GalleryRules::windowGeometry(available, QSize(1040, 690)), expected);
+    const QRect geometry =
+        GalleryRules::windowGeometry(screen, workArea, frame, GalleryRules::windowSize, QSize(1040, 690));
+    QCOMPARE(geometry, expected);
+    // Where the work area has room for the minimum, so has it for the whole frame.
+    const QRect area = workArea.intersects(screen) ? workArea.intersected(screen) : screen;
+    if (area.height() >= 690 + std::max(frame.top(), 0) + std::max(frame.bottom(), 0) && area.width() >= 1040)
+        QVERIFY2(area.contains(geometry.marginsAdded(frame)), qPrintable(QDebug::toString(geometry)));
 }
 
 void GalleryRulesTest::previewNotchSize_data()

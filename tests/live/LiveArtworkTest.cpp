@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -111,6 +112,8 @@ private slots:
     void drawingUsesTheGatheredInputs();
     void extentHoldsEveryFrame_data();
     void extentHoldsEveryFrame();
+    void lampWindowHoldsEveryPose_data();
+    void lampWindowHoldsEveryPose();
     void stillStateFollowsWhatIsShown_data();
     void stillStateFollowsWhatIsShown();
     void stillViewRedrawsOnlyForWhatItShows();
@@ -494,7 +497,9 @@ void LiveArtworkTest::extentHoldsEveryFrame_data()
         QTest::newRow(name + ", third lane, large") << id << 1.4 << 1.0 << false << 2 << true;
         QTest::newRow(name + ", small, notch hidden") << id << 0.7 << 1.0 << true << 1 << true;
     }
-    QTest::newRow("lamp: the whole canvas") << 62 << 1.0 << 1.0 << false << 0 << false;
+    QTest::newRow("lamp") << 62 << 1.0 << 1.0 << false << 0 << true;
+    QTest::newRow("lamp, large and far") << 62 << 1.4 << 1.8 << false << 0 << true;
+    QTest::newRow("lamp, small, notch hidden") << 62 << 0.7 << 0.6 << true << 0 << true;
 }
 
 // Whatever the inputs and the moment, a style draws nothing outside its
@@ -549,8 +554,9 @@ void LiveArtworkTest::extentHoldsEveryFrame()
         in.networkTransition = (frame % 10) / 9.0;
         in.notificationAge = (frame % 30) * 0.07;
         in.ringIndex = ringIndex;
-        in.lampReveal = 1;
-        in.lampPull = 20;
+        // The cord from hardly shown to the spring's crest, at rest and pulled all the way.
+        in.lampReveal = std::array{0.02, 0.5, 1.0, LiveArtwork::lampRevealPeak()}[frame % 4];
+        in.lampPull = std::array{0.0, 20.0, 34.0}[frame % 3];
         QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
@@ -569,6 +575,90 @@ void LiveArtworkTest::extentHoldsEveryFrame()
                                                      .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())
                                                      .arg(allowed.x()).arg(allowed.y()).arg(allowed.width())
                                                      .arg(allowed.height())));
+}
+
+void LiveArtworkTest::lampWindowHoldsEveryPose_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("reach");
+    QTest::addColumn<bool>("lit");
+    QTest::addColumn<bool>("opaque");
+    QTest::newRow("lit") << 1.0 << 1.0 << true << false;
+    QTest::newRow("off") << 1.0 << 1.0 << false << false;
+    QTest::newRow("lit, reduce transparency") << 1.0 << 1.0 << true << true;
+    QTest::newRow("large and far") << 1.4 << 1.8 << true << false;
+    QTest::newRow("small and near") << 0.7 << 0.6 << true << false;
+}
+
+// The artwork's window covers what the lamp over a silhouette can reach,
+// which is far less than its frame; every frame of the cord coming down with
+// its spring, swinging, pulled as far as it goes and going back up stays in it.
+void LiveArtworkTest::lampWindowHoldsEveryPose()
+{
+    QFETCH(double, scale);
+    QFETCH(double, reach);
+    QFETCH(bool, lit);
+    QFETCH(bool, opaque);
+
+    Fixture f;
+    LiveArtworkRenderer::install(&f.live);
+    CompositionArtwork c;
+    c.baseTheme = Theme::find(5);
+    c.layerThemes = {*Theme::find(62)};
+    c.animate = true;
+    c.reduceTransparency = opaque;
+    c.displayID = display;
+    Appearance lamp = Appearance::preferred(62);
+    lamp.scale = scale;
+    lamp.reach = reach;
+    lamp.lampEnabled = lit;
+    c.appearances.insert(62, lamp);
+    const std::vector<CompositionStep> steps = CompositionPainter::steps(c, c.layerThemes);
+    const QSize frame(512, 232);
+    const QRect window = CompositionPainter::reach(frame, c, steps);
+    QVERIFY2(window.width() * window.height() < frame.width() * frame.height() / 2,
+             qPrintable(QDebug::toString(window)));
+
+    CompositionPainter painter;
+    QRect drawn;
+    const auto look = [&] {
+        QImage image(frame, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            painter.draw(p, QSizeF(frame), f.now(), c, steps);
+        }
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(line[x]) > 0)
+                    drawn |= QRect(x, y, 1, 1);
+            }
+        }
+    };
+    // A frame at each tick of the frame clock for this long.
+    const auto run = [&](int ms) {
+        for (int elapsed = 0; elapsed < ms; elapsed += FrameClock::intervalMs) {
+            look();
+            f.clock.advance(FrameClock::intervalMs);
+        }
+    };
+    look();  // at rest, the cord hidden
+    f.state.setLampNearby(true, display, f.clock.now());
+    run(700);  // down, past its rest and back
+    for (double pull : {10.0, 22.0, 34.0, 60.0}) {
+        f.state.setLampPull(pull, display);
+        run(1300);  // one whole swing
+    }
+    f.state.setLampPull(0, display);
+    run(1300);
+    f.state.setLampNearby(false, display, f.clock.now());
+    run(500);
+    LiveArtworkRenderer::install(nullptr);
+
+    QVERIFY(!drawn.isEmpty());
+    QVERIFY2(window.contains(drawn), qPrintable(QStringLiteral("drawn %1 outside the window %2")
+                                                     .arg(QDebug::toString(drawn), QDebug::toString(window))));
 }
 
 void LiveArtworkTest::stillStateFollowsWhatIsShown_data()

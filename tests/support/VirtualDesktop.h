@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
@@ -71,15 +72,16 @@ public:
         stop(m_server);
     }
 
-    // Empty when the desktop runs, else why it does not.
-    QString start(const QString& home)
+    // Empty when the desktop runs, else why it does not. grab() covers the
+    // default size only.
+    QString start(const QString& home, QSize screen = QSize(width, height))
     {
         for (int n = m_firstDisplay; n <= m_lastDisplay && !m_connection; ++n) {
             if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
                 continue;
             m_display = QStringLiteral(":%1").arg(n);
             m_server.start(QStringLiteral("Xvfb"), {m_display, QStringLiteral("-screen"), QStringLiteral("0"),
-                                                   QStringLiteral("%1x%2x24").arg(width).arg(height),
+                                                   QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
                                                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
             if (!m_server.waitForStarted(10000))
                 return QStringLiteral("Xvfb did not start");
