@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QMetaObject>
+#include <QSet>
 #include <QUuid>
 
 #include <atomic>
@@ -327,6 +328,38 @@ private:
     QHash<QString, Cached> m_cache;
 };
 
+namespace {
+
+// The series that an item of the same collection holds a newer copy of:
+// a calendar saved twice (or synced twice) shows what the newest copy says.
+QSet<const ICalendar::EventSeries*> supersededCopies(const QList<VdirEventStore::Worker::Item>& items)
+{
+    QHash<std::pair<const void*, QString>, const ICalendar::EventSeries*> newest;
+    qsizetype count = 0;
+    for (const VdirEventStore::Worker::Item& item : items) {
+        for (const ICalendar::EventSeries& series : item.contents->events) {
+            if (series.detached)
+                continue;
+            ++count;
+            const ICalendar::EventSeries*& known = newest[{item.collection, series.uid}];
+            if (!known || ICalendar::supersedes(series, *known))
+                known = &series;
+        }
+    }
+    QSet<const ICalendar::EventSeries*> superseded;
+    if (newest.size() == count)
+        return superseded; // no UID twice
+    for (const VdirEventStore::Worker::Item& item : items) {
+        for (const ICalendar::EventSeries& series : item.contents->events) {
+            if (!series.detached && ICalendar::supersedes(*newest.value({item.collection, series.uid}), series))
+                superseded.insert(&series);
+        }
+    }
+    return superseded;
+}
+
+} // namespace
+
 VdirEventStore::VdirEventStore(Defaults& defaults, Clock& clock, FileChooser& chooser, QObject* parent)
     : EventStore(parent)
     , m_defaults(defaults)
@@ -429,8 +462,12 @@ void VdirEventStore::fetchEvents(const QDateTime& from, const QDateTime& to, QOb
         fetch.access = scan.access;
         if (scan.access == Access::Full) {
             QList<StoredEvent> events;
-            for (const Worker::Item& item : m_worker->read(scan.collections)) {
+            const QList<Worker::Item> items = m_worker->read(scan.collections);
+            const QSet<const ICalendar::EventSeries*> superseded = supersededCopies(items);
+            for (const Worker::Item& item : items) {
                 for (const ICalendar::EventSeries& series : item.contents->events) {
+                    if (superseded.contains(&series))
+                        continue;
                     for (const ICalendar::Occurrence& o : ICalendar::occurrences(series, from, to)) {
                         events.append({item.path, o.summary, o.start, o.end, o.allDay, item.collection->name,
                                        item.collection->color});

@@ -1,0 +1,116 @@
+#include "ICalendarZone.h"
+
+#include <libical/ical.h>
+
+namespace ICalendar {
+namespace {
+
+// Zones change their offset once or twice a year; a rule that repeats more
+// often, or a definition with more rules than any zone has, is no zone. Such
+// rules would have libical expand every change they make from their first
+// year on, which for a rule repeating every second never ends.
+constexpr int maximumRules = 64;
+
+bool plausibleRule(const icalrecurrencetype& rule)
+{
+    if (rule.freq != ICAL_YEARLY_RECURRENCE)
+        return false;
+    auto count = [](const short* values, int size) {
+        int n = 0;
+        while (n < size && values[n] != ICAL_RECURRENCE_ARRAY_MAX)
+            ++n;
+        return n;
+    };
+    return count(rule.by_second, ICAL_BY_SECOND_SIZE) == 0 && count(rule.by_minute, ICAL_BY_MINUTE_SIZE) == 0
+           && count(rule.by_hour, ICAL_BY_HOUR_SIZE) == 0 && count(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) == 0
+           && count(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) == 0 && count(rule.by_set_pos, ICAL_BY_SETPOS_SIZE) == 0
+           && count(rule.by_month, ICAL_BY_MONTH_SIZE) <= 1 && count(rule.by_day, ICAL_BY_DAY_SIZE) <= 1
+           && count(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE) <= 7;
+}
+
+bool plausibleDefinition(icalcomponent* vtimezone)
+{
+    int rules = 0;
+    for (icalcomponent* part = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); part;
+         part = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+        const icalcomponent_kind kind = icalcomponent_isa(part);
+        if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT)
+            continue;
+        icalproperty* start = icalcomponent_get_first_property(part, ICAL_DTSTART_PROPERTY);
+        if (!start || icalproperty_get_dtstart(start).year < 1600)
+            return false;
+        for (icalproperty* p = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
+            if (++rules > maximumRules || !plausibleRule(icalproperty_get_rrule(p)))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool saneOffset(int seconds)
+{
+    return seconds > -18 * 3600 && seconds < 18 * 3600;
+}
+
+icaltimetype wall(const QDate& date, const QTime& time)
+{
+    icaltimetype t = icaltime_null_time();
+    t.year = date.year();
+    t.month = date.month();
+    t.day = date.day();
+    t.hour = time.hour();
+    t.minute = time.minute();
+    t.second = time.second();
+    return t;
+}
+
+} // namespace
+
+std::shared_ptr<const OwnZone> OwnZone::from(icalcomponent* vtimezone)
+{
+    if (!vtimezone || !plausibleDefinition(vtimezone))
+        return nullptr;
+    icaltimezone* zone = icaltimezone_new();
+    icalcomponent* copy = icalcomponent_new_clone(vtimezone);
+    if (!zone || !copy || !icaltimezone_set_component(zone, copy)) {
+        if (copy)
+            icalcomponent_free(copy);
+        if (zone)
+            icaltimezone_free(zone, 1);
+        icalerror_clear_errno();
+        return nullptr;
+    }
+    std::shared_ptr<const OwnZone> own(new OwnZone(zone));
+    if (!saneOffset(own->offsetAt(QDate(2000, 1, 1), QTime(0, 0))))
+        return nullptr;
+    return own;
+}
+
+OwnZone::~OwnZone()
+{
+    icaltimezone_free(m_zone, 1);
+}
+
+int OwnZone::offsetAt(const QDate& date, const QTime& time) const
+{
+    const std::lock_guard lock(m_lock);
+    icaltimetype t = wall(date, time);
+    int daylight = 0;
+    const int offset = icaltimezone_get_utc_offset(m_zone, &t, &daylight);
+    icalerror_clear_errno();
+    return saneOffset(offset) ? offset : 0;
+}
+
+int OwnZone::offsetAt(const QDateTime& instant) const
+{
+    const QDateTime utc = instant.toUTC();
+    const std::lock_guard lock(m_lock);
+    icaltimetype t = wall(utc.date(), utc.time());
+    int daylight = 0;
+    const int offset = icaltimezone_get_utc_offset_of_utc_time(m_zone, &t, &daylight);
+    icalerror_clear_errno();
+    return saneOffset(offset) ? offset : 0;
+}
+
+} // namespace ICalendar
