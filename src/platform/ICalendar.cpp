@@ -83,6 +83,8 @@ QString text(const char* value)
     return value ? QString::fromUtf8(value) : QString();
 }
 
+constexpr qsizetype maximumOwnZones = 32;
+
 // The calendar being read, with the zones its own VTIMEZONEs define.
 struct File {
     icalcomponent* calendar;
@@ -109,6 +111,10 @@ QTimeZone zoneNamed(const QByteArray& tzid, File& file, std::shared_ptr<const Ow
     if (!windows.isEmpty() && QTimeZone::isTimeZoneIdAvailable(windows))
         return QTimeZone(windows);
     auto known = file.ownZones.constFind(tzid);
+    // Each zone the file defines costs libical its changes from the zone's
+    // first year on; no calendar uses more than a few.
+    if (known == file.ownZones.constEnd() && file.ownZones.size() >= maximumOwnZones)
+        return {};
     if (known == file.ownZones.constEnd()) {
         icaltimezone* defined = file.calendar ? icalcomponent_get_timezone(file.calendar, tzid.constData()) : nullptr;
         known = file.ownZones.insert(tzid, defined ? OwnZone::from(icaltimezone_get_component(defined)) : nullptr);

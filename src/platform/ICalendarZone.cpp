@@ -1,5 +1,7 @@
 #include "ICalendarZone.h"
 
+#include <QHash>
+
 #include <libical/ical.h>
 
 namespace ICalendar {
@@ -65,14 +67,70 @@ icaltimetype wall(const QDate& date, const QTime& time)
     return t;
 }
 
+// libical works out a zone's changes from the first year of each rule on,
+// and Outlook's rules start in 1601. A rule's start is moved on to its first
+// change from this year, which leaves every change since as it was.
+constexpr int firstYearFollowed = 1970;
+
+void startRulesLater(icalcomponent* vtimezone)
+{
+    for (icalcomponent* part = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); part;
+         part = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+        icalproperty* start = icalcomponent_get_first_property(part, ICAL_DTSTART_PROPERTY);
+        icalproperty* rule = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY);
+        if (!start || !rule || icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY))
+            continue;
+        const icaltimetype dtstart = icalproperty_get_dtstart(start);
+        const icalrecurrencetype recurrence = icalproperty_get_rrule(rule);
+        if (dtstart.year >= firstYearFollowed || recurrence.count > 0)
+            continue;
+        icalrecur_iterator* it = icalrecur_iterator_new(recurrence, dtstart);
+        if (!it)
+            continue;
+        icaltimetype from = dtstart;
+        from.year = firstYearFollowed;
+        from.month = 1;
+        from.day = 1;
+        if (icalrecur_iterator_set_start(it, from)) {
+            const icaltimetype first = icalrecur_iterator_next(it);
+            if (!icaltime_is_null_time(first))
+                icalproperty_set_dtstart(start, first);
+        }
+        icalrecur_iterator_free(it);
+    }
+    icalerror_clear_errno();
+}
+
 } // namespace
 
 std::shared_ptr<const OwnZone> OwnZone::from(icalcomponent* vtimezone)
 {
     if (!vtimezone || !plausibleDefinition(vtimezone))
         return nullptr;
+    // Writers repeat one definition in every file: it is worked out once
+    // while any file read uses it.
+    char* text = icalcomponent_as_ical_string_r(vtimezone);
+    const QByteArray definition(text ? text : "");
+    free(text);
+    static std::mutex lock;
+    static QHash<QByteArray, std::weak_ptr<const OwnZone>> known;
+    const std::lock_guard guard(lock);
+    if (auto zone = known.value(definition).lock())
+        return zone;
+    if (known.size() >= 256)
+        known.removeIf([](const auto& entry) { return entry.value().expired(); });
+    auto zone = build(vtimezone);
+    if (zone)
+        known.insert(definition, zone);
+    return zone;
+}
+
+std::shared_ptr<const OwnZone> OwnZone::build(icalcomponent* vtimezone)
+{
     icaltimezone* zone = icaltimezone_new();
     icalcomponent* copy = icalcomponent_new_clone(vtimezone);
+    if (copy)
+        startRulesLater(copy);
     if (!zone || !copy || !icaltimezone_set_component(zone, copy)) {
         if (copy)
             icalcomponent_free(copy);

@@ -30,6 +30,7 @@ public:
 
 private:
     explicit OwnZone(icaltimezone* zone) : m_zone(zone) {}
+    static std::shared_ptr<const OwnZone> build(icalcomponent* vtimezone);
     mutable std::mutex m_lock; // libical fills a zone's list of changes as it is asked
     icaltimezone* m_zone;
 };

@@ -7,7 +7,7 @@
 // FOLDER is read as the store reads its folders; FROM and TO are days, the
 // window running from FROM's midnight to TO's. With --time, N fetches read
 // everything afresh and N more read the unchanged folder, and the median of
-// each goes to standard error.
+// each, on the clock and in processor time, goes to standard error.
 
 #include "Clock.h"
 #include "Defaults.h"
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -59,20 +60,25 @@ struct Reader {
         return *answer;
     }
 
-    // Milliseconds per fetch, the median of n.
-    double time(const QDateTime& from, const QDateTime& to, int n, bool afresh)
+    // Milliseconds per fetch, the median of n: on the clock, and of processor
+    // time (which other work on a busy machine changes less).
+    std::pair<double, double> time(const QDateTime& from, const QDateTime& to, int n, bool afresh)
     {
         QList<double> took;
+        QList<double> worked;
         for (int i = 0; i < n; ++i) {
             if (afresh)
                 store.reset();
             QElapsedTimer timer;
             timer.start();
+            const std::clock_t processor = std::clock();
             fetch(from, to);
+            worked << double(std::clock() - processor) * 1000 / CLOCKS_PER_SEC;
             took << double(timer.nsecsElapsed()) / 1e6;
         }
         std::sort(took.begin(), took.end());
-        return took.isEmpty() ? 0 : took[took.size() / 2];
+        std::sort(worked.begin(), worked.end());
+        return {took[took.size() / 2], worked[worked.size() / 2]};
     }
 };
 
@@ -103,11 +109,12 @@ int main(int argc, char** argv)
     for (const QString& l : lines)
         std::printf("%s\n", l.toUtf8().constData());
     if (repeats > 0) {
-        const double afresh = reader.time(from.startOfDay(), to.startOfDay(), repeats, true);
-        const double unchanged = reader.time(from.startOfDay(), to.startOfDay(), repeats, false);
+        const auto [afresh, afreshProcessor] = reader.time(from.startOfDay(), to.startOfDay(), repeats, true);
+        const auto [unchanged, unchangedProcessor] = reader.time(from.startOfDay(), to.startOfDay(), repeats, false);
         std::fprintf(stderr,
-                     "%lld occurrences; fetch reading every file: %.1f ms; fetch of the unchanged folder: %.1f ms\n",
-                     qlonglong(lines.size()), afresh, unchanged);
+                     "%lld occurrences; fetch reading every file: %.1f ms (%.1f ms of processor time); "
+                     "fetch of the unchanged folder: %.1f ms (%.1f ms)\n",
+                     qlonglong(lines.size()), afresh, afreshProcessor, unchanged, unchangedProcessor);
     }
     return 0;
 }
