@@ -1,6 +1,7 @@
 // The event store's reading of a folder of 2,000 items off the GUI thread
-// (cold, and again with nothing changed), and the reminders store applying
-// 2,000 reminders on the GUI thread.
+// (cold, and again with nothing changed; cold again when every item is in a
+// zone its file defines), and the reminders store applying 2,000 reminders on
+// the GUI thread.
 #include "Clock.h"
 #include "DateEvents.h"
 #include "Defaults.h"
@@ -31,20 +32,36 @@ QByteArray item(int i)
            + (i % 10 == 0 ? "RRULE:FREQ=DAILY\r\n" : "") + "END:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
+// A weekly meeting as Outlook writes it: in a zone the file defines itself,
+// the same definition repeated in every file.
+QByteArray ownZoneItem(int i)
+{
+    const QByteArray n = QByteArray::number(i);
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTIMEZONE\r\nTZID:Western/Central Europe\r\n"
+           "BEGIN:STANDARD\r\nDTSTART:16011028T030000\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\n"
+           "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\n"
+           "DTSTART:16010325T020000\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\nTZOFFSETFROM:+0100\r\n"
+           "TZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\nUID:o"
+           + n + "\r\nSUMMARY:Meeting " + n
+           + "\r\nDTSTART;TZID=\"Western/Central Europe\":20260302T090000\r\n"
+             "DTEND;TZID=\"Western/Central Europe\":20260302T100000\r\nRRULE:FREQ=WEEKLY\r\n"
+             "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
 struct Folder {
     QTemporaryDir root;
     MemoryDefaults defaults;
     SystemClock clock;
     MemoryFileChooser chooser;
     std::unique_ptr<VdirEventStore> store;
-    Folder()
+    explicit Folder(QByteArray (*make)(int) = item)
     {
         const QString list = root.filePath("list");
         QDir().mkpath(list);
         for (int i = 0; i < 2000; ++i) {
             QFile file(list + QStringLiteral("/%1.ics").arg(i));
             file.open(QIODevice::WriteOnly);
-            file.write(item(i));
+            file.write(make(i));
         }
         defaults.setArray(VdirEventStore::foldersKey, QJsonArray{root.path()});
         store = std::make_unique<VdirEventStore>(defaults, clock, chooser);
@@ -68,6 +85,16 @@ void BM_ReadFolderCold(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadFolderCold)->Unit(benchmark::kMillisecond);
+
+void BM_ReadOwnZoneFolderCold(benchmark::State& state)
+{
+    Folder folder(ownZoneItem);
+    for (auto _ : state) {
+        folder.store->reset();
+        folder.fetch();
+    }
+}
+BENCHMARK(BM_ReadOwnZoneFolderCold)->Unit(benchmark::kMillisecond);
 
 void BM_ReadFolderUnchanged(benchmark::State& state)
 {
