@@ -5,7 +5,6 @@
 
 #include <libical/ical.h>
 
-#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -83,76 +82,6 @@ QString text(const char* value)
     return value ? QString::fromUtf8(value) : QString();
 }
 
-constexpr qsizetype maximumOwnZones = 32;
-
-// The calendar being read, with the zones its own VTIMEZONEs define.
-struct File {
-    icalcomponent* calendar;
-    QHash<QByteArray, std::shared_ptr<const OwnZone>> ownZones;
-};
-
-// The zone a TZID names, by its IANA or Windows name where the system knows
-// one, else as the file's own VTIMEZONE defines it (in `own`).
-QTimeZone zoneNamed(const QByteArray& tzid, File& file, std::shared_ptr<const OwnZone>* own)
-{
-    if (tzid.isEmpty())
-        return {};
-    // Some writers prefix the IANA name with a path of their own.
-    QByteArray name = tzid;
-    while (!name.isEmpty()) {
-        if (QTimeZone::isTimeZoneIdAvailable(name))
-            return QTimeZone(name);
-        const int slash = name.indexOf('/');
-        if (slash < 0)
-            break;
-        name = name.mid(slash + 1);
-    }
-    const QByteArray windows = QTimeZone::windowsIdToDefaultIanaId(tzid);
-    if (!windows.isEmpty() && QTimeZone::isTimeZoneIdAvailable(windows))
-        return QTimeZone(windows);
-    auto known = file.ownZones.constFind(tzid);
-    // Each zone the file defines costs libical its changes from the zone's
-    // first year on; no calendar uses more than a few.
-    if (known == file.ownZones.constEnd() && file.ownZones.size() >= maximumOwnZones)
-        return {};
-    if (known == file.ownZones.constEnd()) {
-        icaltimezone* defined = file.calendar ? icalcomponent_get_timezone(file.calendar, tzid.constData()) : nullptr;
-        known = file.ownZones.insert(tzid, defined ? OwnZone::from(icaltimezone_get_component(defined)) : nullptr);
-    }
-    *own = *known;
-    return {};
-}
-
-std::optional<Moment> momentOf(icalproperty* property, const icaltimetype& t, File& file)
-{
-    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
-        return std::nullopt;
-    const QDate date(t.year, t.month, t.day);
-    if (!date.isValid())
-        return std::nullopt;
-    if (t.is_date)
-        return Moment{date, QTime(), {}, nullptr};
-    const QTime time(t.hour, t.minute, std::min(t.second, 59));
-    if (!time.isValid())
-        return std::nullopt;
-    if (icaltime_is_utc(t))
-        return Moment{date, time, QTimeZone::utc(), nullptr};
-    QByteArray tzid;
-    if (icalparameter* p = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER))
-        tzid = QByteArray(icalparameter_get_tzid(p) ? icalparameter_get_tzid(p) : "");
-    Moment m{date, time, {}, nullptr};
-    m.zone = zoneNamed(tzid, file, &m.own);
-    return m;
-}
-
-std::optional<Moment> momentProperty(icalcomponent* c, icalproperty_kind kind, File& file)
-{
-    icalproperty* p = icalcomponent_get_first_property(c, kind);
-    if (!p)
-        return std::nullopt;
-    return momentOf(p, icalproperty_get_datetime_with_component(p, c), file);
-}
-
 icaltimetype wallTime(const Moment& m)
 {
     icaltimetype t = icaltime_null_time();
@@ -167,18 +96,6 @@ icaltimetype wallTime(const Moment& m)
         t.second = m.time.second();
     }
     return t;
-}
-
-// The moment `instant` names on the series' wall clock.
-Moment wallMoment(const QDateTime& instant, const Moment& like)
-{
-    const QDateTime local = like.own        ? instant.toUTC().addSecs(like.own->offsetAt(instant))
-                            : like.zone.isValid() ? instant.toTimeZone(like.zone)
-                                                  : instant.toLocalTime();
-    if (like.isDay())
-        return Moment{local.date(), QTime(), {}, nullptr};
-    return Moment{local.date(), QTime(local.time().hour(), local.time().minute(), local.time().second()), like.zone,
-                  like.own};
 }
 
 icaltimetype utcNow(const QDateTime& now)
@@ -429,17 +346,6 @@ EventSeries single(icalcomponent* c, const EventTimes& times)
 }
 
 } // namespace
-
-QDateTime Moment::instant() const
-{
-    if (isDay())
-        return date.startOfDay();
-    if (own)
-        return QDateTime(date, time, Qt::UTC).addSecs(-own->offsetAt(date, time));
-    if (zone.isValid())
-        return QDateTime(date, time, zone);
-    return QDateTime(date, time);
-}
 
 std::optional<Contents> read(const QByteArray& bytes)
 {
