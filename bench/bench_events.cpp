@@ -1,7 +1,8 @@
 // The event store's reading of a folder of 2,000 items off the GUI thread
 // (cold, and again with nothing changed), of the calendar files within the
 // size cap that cost the most (many series repeating every minute, one series
-// with 24,380 exceptions) alone and beside the 2,000 items, and the reminders
+// with 24,380 exceptions) alone and beside the 2,000 items, the 2,000 items cold when every one is in a
+// zone its file defines, and the reminders
 // store applying 2,000 reminders on the GUI thread. Each fetch reports the
 // process's peak resident memory so far (run one benchmark at a time with
 // --benchmark_filter for its own peak) and what it resides in after it.
@@ -39,6 +40,22 @@ QByteArray item(int i)
            + (i % 10 == 0 ? "RRULE:FREQ=DAILY\r\n" : "") + "END:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
+// A weekly meeting as Outlook writes it: in a zone the file defines itself,
+// the same definition repeated in every file.
+QByteArray ownZoneItem(int i)
+{
+    const QByteArray n = QByteArray::number(i);
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTIMEZONE\r\nTZID:Western/Central Europe\r\n"
+           "BEGIN:STANDARD\r\nDTSTART:16011028T030000\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\n"
+           "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\n"
+           "DTSTART:16010325T020000\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\nTZOFFSETFROM:+0100\r\n"
+           "TZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\nUID:o"
+           + n + "\r\nSUMMARY:Meeting " + n
+           + "\r\nDTSTART;TZID=\"Western/Central Europe\":20260302T090000\r\n"
+             "DTEND;TZID=\"Western/Central Europe\":20260302T100000\r\nRRULE:FREQ=WEEKLY\r\n"
+             "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
 const QDateTime benchNow(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC);
 
 enum Contents { Items = 1, Minutely = 2, Exceptions = 4 };
@@ -50,7 +67,7 @@ struct Folder {
     MemoryFileChooser chooser;
     std::unique_ptr<VdirEventStore> store;
     qsizetype shown = 0;
-    explicit Folder(int contents = Items)
+    explicit Folder(int contents = Items, QByteArray (*make)(int) = item)
     {
         const QString list = root.filePath("list");
         QDir().mkpath(list);
@@ -60,7 +77,7 @@ struct Folder {
             file.write(bytes);
         };
         for (int i = 0; (contents & Items) && i < 2000; ++i)
-            write(QStringLiteral("%1.ics").arg(i), item(i));
+            write(QStringLiteral("%1.ics").arg(i), make(i));
         if (contents & Minutely)
             write(QStringLiteral("minutely.ics"), HostileCalendars::minutelySeries(QDateTime(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC)));
         if (contents & Exceptions) {
@@ -151,6 +168,26 @@ void BM_ReadFolderCold(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadFolderCold)->Unit(benchmark::kMillisecond);
+
+void BM_ReadOwnZoneFolderCold(benchmark::State& state)
+{
+    Folder folder(ownZoneItem);
+    for (auto _ : state) {
+        folder.store->reset();
+        folder.fetch();
+    }
+}
+BENCHMARK(BM_ReadOwnZoneFolderCold)->Unit(benchmark::kMillisecond);
+
+void BM_ReadOwnZoneFolderCold(benchmark::State& state)
+{
+    Folder folder(Items, ownZoneItem);
+    for (auto _ : state) {
+        folder.store->reset();
+        folder.fetch();
+    }
+}
+BENCHMARK(BM_ReadOwnZoneFolderCold)->Unit(benchmark::kMillisecond);
 
 void BM_ReadFolderUnchanged(benchmark::State& state)
 {

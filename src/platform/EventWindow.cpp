@@ -114,15 +114,17 @@ void pass(std::vector<Series>& all, const QDateTime& from, const QDateTime& to, 
 } // namespace
 
 Result occurrences(const QList<const ICalendar::Contents*>& files, const QDateTime& from, const QDateTime& to,
-                   const QDateTime& now, int budget)
+                   const QDateTime& now, int budget, const QSet<const ICalendar::EventSeries*>& superseded)
 {
     Result result;
     if (!from.isValid() || !to.isValid() || from >= to)
         return result;
     std::vector<Series> all;
     for (int f = 0; f < int(files.size()); ++f) {
-        for (const ICalendar::EventSeries& s : files[f]->events)
-            all.push_back({f, &s});
+        for (const ICalendar::EventSeries& s : files[f]->events) {
+            if (!superseded.contains(&s))
+                all.push_back({f, &s});
+        }
     }
     const QDateTime focus = now.isValid() ? std::clamp(now, from, to) : from;
     qint64 order = 0;

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 
 // The occurrences of every series of many calendar files in one window, within
 // one budget for all of them: a file within the size cap can hold thousands of
@@ -38,8 +39,10 @@ struct Result {
 // kept first, the earliest first, then those over by then, the earliest
 // first. No series yields more than ICalendar::maximumOccurrences from its
 // rule. The work grows with the number of series and the budget, not with
-// how often the series repeat.
+// how often the series repeat. Series in `superseded` (older copies of an
+// item) are passed over.
 Result occurrences(const QList<const ICalendar::Contents*>& files, const QDateTime& from, const QDateTime& to,
-                   const QDateTime& now, int budget = maximumOccurrences);
+                   const QDateTime& now, int budget = maximumOccurrences,
+                   const QSet<const ICalendar::EventSeries*>& superseded = {});
 
 } // namespace EventWindow

@@ -1,8 +1,11 @@
 #include "ICalendar.h"
 
 #include "ICalendarLines.h"
+#include "ICalendarZone.h"
 
 #include <libical/ical.h>
+
+#include <QSet>
 
 #include <algorithm>
 #include <iterator>
@@ -80,64 +83,6 @@ QString text(const char* value)
     return value ? QString::fromUtf8(value) : QString();
 }
 
-QTimeZone zoneNamed(const QByteArray& tzid, icalcomponent* calendar, const icaltimetype& at)
-{
-    if (tzid.isEmpty())
-        return {};
-    // Some writers prefix the IANA name with a path of their own.
-    QByteArray name = tzid;
-    while (!name.isEmpty()) {
-        if (QTimeZone::isTimeZoneIdAvailable(name))
-            return QTimeZone(name);
-        const int slash = name.indexOf('/');
-        if (slash < 0)
-            break;
-        name = name.mid(slash + 1);
-    }
-    const QByteArray windows = QTimeZone::windowsIdToDefaultIanaId(tzid);
-    if (!windows.isEmpty() && QTimeZone::isTimeZoneIdAvailable(windows))
-        return QTimeZone(windows);
-    // A zone known only by the file's own VTIMEZONE: its offset at that moment.
-    if (calendar) {
-        if (icaltimezone* own = icalcomponent_get_timezone(calendar, tzid.constData())) {
-            icaltimetype local = at;
-            int isDaylight = 0;
-            const int offset = icaltimezone_get_utc_offset(own, &local, &isDaylight);
-            if (offset > -18 * 3600 && offset < 18 * 3600)
-                return QTimeZone(offset);
-        }
-    }
-    return {};
-}
-
-std::optional<Moment> momentOf(icalproperty* property, const icaltimetype& t, icalcomponent* calendar)
-{
-    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
-        return std::nullopt;
-    const QDate date(t.year, t.month, t.day);
-    if (!date.isValid())
-        return std::nullopt;
-    if (t.is_date)
-        return Moment{date, QTime(), {}};
-    const QTime time(t.hour, t.minute, std::min(t.second, 59));
-    if (!time.isValid())
-        return std::nullopt;
-    if (icaltime_is_utc(t))
-        return Moment{date, time, QTimeZone::utc()};
-    QByteArray tzid;
-    if (icalparameter* p = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER))
-        tzid = QByteArray(icalparameter_get_tzid(p) ? icalparameter_get_tzid(p) : "");
-    return Moment{date, time, zoneNamed(tzid, calendar, t)};
-}
-
-std::optional<Moment> momentProperty(icalcomponent* c, icalproperty_kind kind, icalcomponent* calendar)
-{
-    icalproperty* p = icalcomponent_get_first_property(c, kind);
-    if (!p)
-        return std::nullopt;
-    return momentOf(p, icalproperty_get_datetime_with_component(p, c), calendar);
-}
-
 icaltimetype wallTime(const Moment& m)
 {
     icaltimetype t = icaltime_null_time();
@@ -152,15 +97,6 @@ icaltimetype wallTime(const Moment& m)
         t.second = m.time.second();
     }
     return t;
-}
-
-// The moment `instant` names on the series' wall clock.
-Moment wallMoment(const QDateTime& instant, const Moment& like)
-{
-    const QDateTime local = like.zone.isValid() ? instant.toTimeZone(like.zone) : instant.toLocalTime();
-    if (like.isDay())
-        return Moment{local.date(), QTime(), {}};
-    return Moment{local.date(), QTime(local.time().hour(), local.time().minute(), local.time().second()), like.zone};
 }
 
 icaltimetype utcNow(const QDateTime& now)
@@ -291,13 +227,13 @@ icalrecur_iterator* boundedIterator(icalrecurrencetype rule, const icaltimetype&
     return icalrecur_iterator_new(rule, dtstart);
 }
 
-Occurrence occurrenceAt(const EventSeries& s, const Moment& start, const QString& summary)
+Occurrence occurrenceAt(qint64 seconds, int days, const Moment& start, const QString& summary)
 {
     Occurrence o;
     o.summary = summary;
     o.start = start.instant();
     o.allDay = start.isDay();
-    o.end = o.allDay ? start.date.addDays(s.durationDays).startOfDay() : o.start.addSecs(s.durationSeconds);
+    o.end = o.allDay ? start.date.addDays(days).startOfDay() : o.start.addSecs(seconds);
     return o;
 }
 
@@ -309,12 +245,13 @@ bool overlaps(const Occurrence& o, const QDateTime& from, const QDateTime& to)
     return o.end > from || (o.end == o.start && o.start >= from);
 }
 
-// The exceptions of a series that can fall on an occurrence in the window,
-// sorted to be found by bisection: a series may list tens of thousands, and
-// only those near the window are turned into instants at all.
+// The exceptions and changed occurrences of a series that can fall on an
+// occurrence in the window, sorted to be found by bisection: a series may list
+// tens of thousands, and only those near the window are turned into instants.
 class Exceptions {
 public:
     Exceptions(const EventSeries& s, const QDateTime& from, const QDateTime& to)
+        : m_byDate(s.start.isDay())
     {
         // A wall date lies within a day of the UTC one; two days leave room.
         const qint64 reach = s.start.isDay() ? s.durationDays : s.durationSeconds / 86400;
@@ -329,34 +266,61 @@ public:
                 m_instants.push_back(at.toMSecsSinceEpoch());
         }
         for (const EventSeries::Override& changed : s.overrides) {
-            if (changed.recurrenceId.isValid())
-                m_changed.push_back(changed.recurrenceId.toMSecsSinceEpoch());
+            if (m_byDate)
+                m_changed.push_back(changed.recurrenceId.date.toJulianDay());
+            else if (changed.replaces.isValid())
+                m_changed.push_back(changed.replaces.toMSecsSinceEpoch());
         }
         for (std::vector<qint64>* keys : {&m_days, &m_instants, &m_changed})
             std::sort(keys->begin(), keys->end());
     }
 
-    // Whether an occurrence starting at m (at `start`) is left out or replaced.
-    bool skips(const Moment& m, const QDateTime& start) const
+    // Whether the occurrence found at m (starting at `start`) is left out.
+    bool excludes(const Moment& m, const QDateTime& start) const
     {
-        const qint64 at = start.toMSecsSinceEpoch();
         return std::binary_search(m_days.begin(), m_days.end(), m.date.toJulianDay())
-               || std::binary_search(m_instants.begin(), m_instants.end(), at)
-               || std::binary_search(m_changed.begin(), m_changed.end(), at);
+               || std::binary_search(m_instants.begin(), m_instants.end(), start.toMSecsSinceEpoch());
+    }
+
+    // Whether a changed occurrence stands in its place: matched by date in an
+    // all-day series, whatever time its writer put in the identifier.
+    bool replaced(const Moment& m, const QDateTime& start) const
+    {
+        const qint64 key = m_byDate ? m.date.toJulianDay() : start.toMSecsSinceEpoch();
+        return std::binary_search(m_changed.begin(), m_changed.end(), key);
     }
 
 private:
+    bool m_byDate;
     std::vector<qint64> m_days;
     std::vector<qint64> m_instants;
     std::vector<qint64> m_changed;
 };
 
-Todo readTodo(icalcomponent* c, icalcomponent* calendar)
+// Occurrence o, found at m, changed as `changed` changed an earlier one: moved
+// as far, lasting as long, under its title.
+Occurrence movedLike(Occurrence o, const Moment& m, const EventSeries::Override& changed)
+{
+    const Occurrence& to = changed.occurrence;
+    o.summary = to.summary;
+    if (o.allDay && to.allDay) {
+        const QDate day = m.date.addDays(changed.recurrenceId.date.daysTo(to.start.date()));
+        o.start = day.startOfDay();
+        o.end = day.addDays(to.start.date().daysTo(to.end.date())).startOfDay();
+        return o;
+    }
+    o.start = o.start.addSecs(changed.replaces.secsTo(to.start));
+    o.end = o.start.addSecs(to.start.secsTo(to.end));
+    o.allDay = false;
+    return o;
+}
+
+Todo readTodo(icalcomponent* c, File& file)
 {
     Todo todo;
     todo.uid = text(icalcomponent_get_uid(c));
     todo.summary = text(icalcomponent_get_summary(c));
-    if (auto due = momentProperty(c, ICAL_DUE_PROPERTY, calendar))
+    if (auto due = momentProperty(c, ICAL_DUE_PROPERTY, file))
         todo.due = due->instant();
     switch (icalcomponent_get_status(c)) {
     case ICAL_STATUS_COMPLETED:
@@ -368,8 +332,12 @@ Todo readTodo(icalcomponent* c, icalcomponent* calendar)
     default:
         break;
     }
-    if (auto completed = momentProperty(c, ICAL_COMPLETED_PROPERTY, calendar))
+    if (auto completed = momentProperty(c, ICAL_COMPLETED_PROPERTY, file)) {
         todo.completedAt = completed->instant();
+        // A completion date without a status is done, as task lists count it.
+        if (!icalcomponent_get_first_property(c, ICAL_STATUS_PROPERTY))
+            todo.status = Todo::Status::Completed;
+    }
     todo.recurring = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY) != nullptr;
     return todo;
 }
@@ -381,13 +349,13 @@ struct EventTimes {
     int days = 0;
 };
 
-std::optional<EventTimes> eventTimes(icalcomponent* c, icalcomponent* calendar)
+std::optional<EventTimes> eventTimes(icalcomponent* c, File& file)
 {
-    const auto start = momentProperty(c, ICAL_DTSTART_PROPERTY, calendar);
+    const auto start = momentProperty(c, ICAL_DTSTART_PROPERTY, file);
     if (!start)
         return std::nullopt;
     EventTimes times{*start};
-    const auto end = momentProperty(c, ICAL_DTEND_PROPERTY, calendar);
+    const auto end = momentProperty(c, ICAL_DTEND_PROPERTY, file);
     icalproperty* durationProperty = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY);
     if (start->isDay()) {
         times.days = 1;
@@ -405,16 +373,24 @@ std::optional<EventTimes> eventTimes(icalcomponent* c, icalcomponent* calendar)
     return times;
 }
 
-} // namespace
-
-QDateTime Moment::instant() const
+// A VEVENT as a series of one occurrence, before its rule and dates are read.
+EventSeries single(icalcomponent* c, const EventTimes& times)
 {
-    if (isDay())
-        return date.startOfDay();
-    if (zone.isValid())
-        return QDateTime(date, time, zone);
-    return QDateTime(date, time);
+    EventSeries s;
+    s.uid = text(icalcomponent_get_uid(c));
+    s.sequence = icalcomponent_get_sequence(c);
+    if (const icaltimetype stamp = icalcomponent_get_dtstamp(c); !icaltime_is_null_time(stamp))
+        s.stamp = QDateTime(QDate(stamp.year, stamp.month, stamp.day),
+                            QTime(stamp.hour, stamp.minute, std::min(stamp.second, 59)), Qt::UTC);
+    s.summary = text(icalcomponent_get_summary(c));
+    s.start = times.start;
+    s.durationSeconds = times.seconds;
+    s.durationDays = times.days;
+    s.cancelled = icalcomponent_get_status(c) == ICAL_STATUS_CANCELLED;
+    return s;
 }
+
+} // namespace
 
 std::optional<Contents> read(const QByteArray& bytes)
 {
@@ -425,13 +401,14 @@ std::optional<Contents> read(const QByteArray& bytes)
     icalcomponent* calendar = calendarOf(root.get());
     if (!calendar)
         return std::nullopt;
+    File file{calendar, {}};
     Contents contents;
     for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTODO_COMPONENT); c;
          c = icalcomponent_get_next_component(calendar, ICAL_VTODO_COMPONENT)) {
         // A changed single occurrence of a repeating to-do is not a to-do of its own.
         if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
             continue;
-        contents.todos << readTodo(c, calendar);
+        contents.todos << readTodo(c, file);
     }
 
     QList<icalcomponent*> overrides;
@@ -441,16 +418,10 @@ std::optional<Contents> read(const QByteArray& bytes)
             overrides << c;
             continue;
         }
-        const auto times = eventTimes(c, calendar);
+        const auto times = eventTimes(c, file);
         if (!times)
             continue;
-        EventSeries s;
-        s.uid = text(icalcomponent_get_uid(c));
-        s.summary = text(icalcomponent_get_summary(c));
-        s.start = times->start;
-        s.durationSeconds = times->seconds;
-        s.durationDays = times->days;
-        s.cancelled = icalcomponent_get_status(c) == ICAL_STATUS_CANCELLED;
+        EventSeries s = single(c, *times);
         if (icalproperty* rule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
             char* value = icalproperty_get_value_as_string_r(rule);
             s.rule = QByteArray(value ? value : "");
@@ -460,34 +431,59 @@ std::optional<Contents> read(const QByteArray& bytes)
              p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
             const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
             const icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
-            if (auto m = momentOf(p, t, calendar))
+            if (auto m = momentOf(p, t, file))
                 s.rdates << *m;
         }
         for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
-            if (auto m = momentOf(p, icalproperty_get_exdate(p), calendar))
+            if (auto m = momentOf(p, icalproperty_get_exdate(p), file))
                 s.exdates << *m;
         }
-        contents.events << s;
+        // Two copies of one series in a file: the newer one stands.
+        auto copy = std::find_if(contents.events.begin(), contents.events.end(),
+                                 [&](const EventSeries& e) { return e.uid == s.uid; });
+        if (copy != contents.events.end() && supersedes(s, *copy))
+            *copy = s;
+        else if (copy == contents.events.end() || !supersedes(*copy, s))
+            contents.events << s;
     }
+    const qsizetype masters = contents.events.size();
     for (icalcomponent* c : overrides) {
         const QString uid = text(icalcomponent_get_uid(c));
-        const auto recurrenceId = momentProperty(c, ICAL_RECURRENCEID_PROPERTY, calendar);
-        const auto times = eventTimes(c, calendar);
-        auto series = std::find_if(contents.events.begin(), contents.events.end(),
-                                   [&](const EventSeries& e) { return e.uid == uid; });
-        if (!recurrenceId || !times || series == contents.events.end())
+        icalproperty* idProperty = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
+        const auto recurrenceId = momentProperty(c, ICAL_RECURRENCEID_PROPERTY, file);
+        const auto times = eventTimes(c, file);
+        if (!recurrenceId || !times)
             continue;
-        EventSeries single = *series;
-        single.durationSeconds = times->seconds;
-        single.durationDays = times->days;
+        const auto seriesEnd = contents.events.begin() + masters;
+        auto series =
+            std::find_if(contents.events.begin(), seriesEnd, [&](const EventSeries& e) { return e.uid == uid; });
+        // An occurrence the user was invited to alone: its series is elsewhere.
+        if (series == seriesEnd) {
+            EventSeries alone = single(c, *times);
+            alone.detached = true;
+            contents.events << alone;
+            continue;
+        }
         EventSeries::Override o;
-        o.recurrenceId = recurrenceId->instant();
-        o.occurrence = occurrenceAt(single, times->start, text(icalcomponent_get_summary(c)));
+        o.recurrenceId = *recurrenceId;
+        o.replaces = recurrenceId->instant();
+        icalparameter* range = icalproperty_get_first_parameter(idProperty, ICAL_RANGE_PARAMETER);
+        o.thisAndFuture = range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE;
+        o.occurrence = occurrenceAt(times->seconds, times->days, times->start, text(icalcomponent_get_summary(c)));
         o.cancelled = icalcomponent_get_status(c) == ICAL_STATUS_CANCELLED;
         series->overrides << o;
     }
     return contents;
+}
+
+bool supersedes(const EventSeries& newer, const EventSeries& older)
+{
+    if (newer.uid != older.uid || newer.detached || older.detached)
+        return false;
+    if (newer.sequence != older.sequence)
+        return newer.sequence > older.sequence;
+    return newer.stamp.isValid() && older.stamp.isValid() && newer.stamp > older.stamp;
 }
 
 QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const QDateTime& to, int limit)
@@ -496,14 +492,53 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
     QList<Occurrence> out;
     if (s.cancelled || s.durationSeconds < 0 || s.durationDays < 0)
         return out;
+    // Changes that carry on to later occurrences, the latest first, and how
+    // far they move those: the rule is followed that much further each way.
+    QList<const EventSeries::Override*> ranges;
+    qint64 reachBack = 0;
+    qint64 reachOn = 0;
+    for (const EventSeries::Override& changed : s.overrides) {
+        if (!changed.thisAndFuture)
+            continue;
+        ranges << &changed;
+        reachBack = std::max(reachBack, changed.replaces.secsTo(changed.occurrence.end));
+        reachOn = std::max(reachOn, changed.occurrence.start.secsTo(changed.replaces));
+    }
+    // A move by more than a year is no change a calendar makes: it is not
+    // followed that far.
+    reachBack = std::min<qint64>(reachBack, 366 * 86400);
+    reachOn = std::min<qint64>(reachOn, 366 * 86400);
+    std::sort(ranges.begin(), ranges.end(), [](auto a, auto b) { return a->replaces > b->replaces; });
+    // What the rule gave, so an added date on one of them adds nothing.
+    QSet<qint64> ruled;
     std::optional<Exceptions> exceptions;
-    auto consider = [&](const Moment& m) {
-        const Occurrence o = occurrenceAt(s, m, s.summary);
-        if (!overlaps(o, from, to))
+    auto consider = [&](const Moment& m, bool fromRule) {
+        Occurrence o = occurrenceAt(s.durationSeconds, s.durationDays, m, s.summary);
+        // Only an occurrence that can reach the window is looked up: the
+        // exceptions are gathered once, for the window a move can reach.
+        if (ranges.isEmpty() && !overlaps(o, from, to))
             return;
         if (!exceptions)
-            exceptions.emplace(s, from, to);
-        if (!exceptions->skips(m, o.start))
+            exceptions.emplace(s, from.addSecs(-reachBack), to.addSecs(reachOn));
+        if (exceptions->excludes(m, o.start))
+            return;
+        if (!s.rdates.isEmpty()) {
+            const qint64 at = o.start.toMSecsSinceEpoch();
+            if (!fromRule && ruled.contains(at))
+                return;
+            ruled.insert(at);
+        }
+        if (exceptions->replaced(m, o.start))
+            return;
+        for (const EventSeries::Override* changed : ranges) {
+            if (s.start.isDay() ? changed->recurrenceId.date > m.date : changed->replaces > o.start)
+                continue;
+            if (changed->cancelled)
+                return;
+            o = movedLike(o, m, *changed);
+            break;
+        }
+        if (overlaps(o, from, to))
             out << o;
     };
 
@@ -514,15 +549,26 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
         icalerror_clear_errno();
         repeats = rule.freq != ICAL_NO_RECURRENCE;
     }
+    if (repeats && !s.start.isDay() && !icaltime_is_null_time(rule.until) && !rule.until.is_date
+        && icaltime_is_utc(rule.until)) {
+        // An end in UTC names an instant: said on the series' own clock, it
+        // ends the rule where the writer meant in every zone.
+        const QDateTime until(QDate(rule.until.year, rule.until.month, rule.until.day),
+                              QTime(rule.until.hour, rule.until.minute, std::min(rule.until.second, 59)), Qt::UTC);
+        if (until.isValid())
+            rule.until = wallTime(wallMoment(until, s.start));
+    }
+    const QDateTime reachedTo = to.addSecs(reachOn);
     if (!repeats) {
-        consider(s.start);
-    } else if (const QDateTime seriesStart = s.start.instant(); !seriesStart.isValid() || seriesStart >= to) {
-        consider(s.start);
+        consider(s.start, true);
+    } else if (const QDateTime seriesStart = s.start.instant(); !seriesStart.isValid() || seriesStart >= reachedTo) {
+        consider(s.start, true);
     } else {
         // Jump close to the window where the rule allows it, so a series that
         // began long ago does not spend its steps before the window.
-        const QDateTime earliest = s.start.isDay() ? from.addDays(-qint64(s.durationDays) - 1)
-                                                   : from.addSecs(-s.durationSeconds - 1);
+        const QDateTime earliest = (s.start.isDay() ? from.addDays(-qint64(s.durationDays) - 1)
+                                                    : from.addSecs(-s.durationSeconds - 1))
+                                       .addSecs(-reachBack);
         icaltimetype first = wallTime(s.start);
         bool jump = rule.count == 0 && earliest > seriesStart;
         bool ended = false;
@@ -541,7 +587,7 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
                 first = shifted(first, skip * step);
             }
         }
-        const icaltimetype last = wallTime(wallMoment(to, s.start));
+        const icaltimetype last = wallTime(wallMoment(reachedTo, s.start));
         if (const qint64 step = stepSeconds(rule); step > 0 && !ended && !s.start.isDay()) {
             // Days the rule never allows are passed over before libical
             // steps through them; a counted rule can only be dropped whole.
@@ -552,7 +598,7 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
         }
         icalrecur_iterator* it = ended ? nullptr : boundedIterator(rule, first, last);
         if (!it) {
-            consider(s.start);
+            consider(s.start, true);
         } else {
             if (jump)
                 icalrecur_iterator_set_start(it, wallTime(wallMoment(earliest, s.start)));
@@ -566,18 +612,16 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
                     m.time = QTime(t.hour, t.minute, std::min(t.second, 59));
                 if (!m.date.isValid())
                     break;
-                if (m.instant() >= to)
+                if (m.instant() >= reachedTo)
                     break;
-                consider(m);
+                consider(m, true);
             }
             icalrecur_iterator_free(it);
         }
         icalerror_clear_errno();
     }
-    for (const Moment& m : s.rdates) {
-        if (m != s.start)
-            consider(m);
-    }
+    for (const Moment& m : s.rdates)
+        consider(m, false);
     for (const EventSeries::Override& changed : s.overrides) {
         if (!changed.cancelled && overlaps(changed.occurrence, from, to))
             out << changed.occurrence;
@@ -744,7 +788,7 @@ QByteArray newTodo(const QString& uid, const QString& title, const std::optional
     icalcomponent_add_property(todo, icalproperty_new_summary(titleText.constData()));
     icalcomponent_add_property(todo, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
     if (due && due->isValid())
-        icalcomponent_add_property(todo, icalproperty_new_due(wallTime(Moment{*due, QTime(), {}})));
+        icalcomponent_add_property(todo, icalproperty_new_due(wallTime(Moment{*due, QTime(), {}, nullptr})));
     icalcomponent_add_component(calendar.get(), todo);
     return serialize(calendar.get());
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <memory>
 #include <optional>
 
 // Reading and writing the iCalendar text of one vdir item with libical. The
@@ -31,13 +32,19 @@ struct Todo {
     friend bool operator==(const Todo&, const Todo&) = default;
 };
 
+// A zone the system does not know, defined by the file's own VTIMEZONE: its
+// daylight-saving rules, as the file wrote them.
+class OwnZone;
+
 // One moment as the file names it: a day, a wall time in a zone, or a wall
 // time that floats with whatever zone the reader is in.
 struct Moment {
     QDate date;
     QTime time;   // invalid for a day
-    QTimeZone zone; // invalid: floating (local)
+    QTimeZone zone; // invalid: floating (local), unless `own` is set
+    std::shared_ptr<const OwnZone> own; // the file's own zone, when the system knows none by its name
     bool isDay() const { return !time.isValid(); }
+    bool isFloating() const { return !zone.isValid() && !own; }
     QDateTime instant() const;
     friend bool operator==(const Moment&, const Moment&) = default;
 };
@@ -51,13 +58,18 @@ struct Occurrence {
 };
 
 // A VEVENT with the changed or cancelled single occurrences that share its UID.
+// A changed occurrence whose series is not in the file is a series of its own.
 struct EventSeries {
     struct Override {
-        QDateTime recurrenceId;
+        Moment recurrenceId;    // as written; an all-day series matches it by its date
+        QDateTime replaces;     // recurrenceId's instant
+        bool thisAndFuture = false; // RANGE=THISANDFUTURE: later occurrences move with it
         Occurrence occurrence;
         bool cancelled = false;
     };
     QString uid;
+    int sequence = 0;   // of two copies of one UID, the higher SEQUENCE,
+    QDateTime stamp;    // then the later DTSTAMP, is the newer
     QString summary;
     Moment start;
     qint64 durationSeconds = 0; // days count as 86400 each; all-day ends are whole days
@@ -67,7 +79,13 @@ struct EventSeries {
     QList<Moment> exdates;
     QList<Override> overrides;
     bool cancelled = false;
+    bool detached = false; // a changed occurrence shown without its series
 };
+
+// Whether `newer` is a newer copy of the series `older`: the same UID with a
+// higher SEQUENCE, or the same SEQUENCE and a later DTSTAMP. Only the newest
+// copy of a series is shown, so what it removed stays removed.
+bool supersedes(const EventSeries& newer, const EventSeries& older);
 
 struct Contents {
     QList<Todo> todos;

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QSet>
 #include <QUuid>
 
 #include <atomic>
@@ -360,6 +361,38 @@ private:
     std::tuple<int, int, bool> m_lastCut{0, 0, false};
 };
 
+namespace {
+
+// The series that an item of the same collection holds a newer copy of:
+// a calendar saved twice (or synced twice) shows what the newest copy says.
+QSet<const ICalendar::EventSeries*> supersededCopies(const QList<VdirEventStore::Worker::Item>& items)
+{
+    QHash<std::pair<const void*, QString>, const ICalendar::EventSeries*> newest;
+    qsizetype count = 0;
+    for (const VdirEventStore::Worker::Item& item : items) {
+        for (const ICalendar::EventSeries& series : item.contents->events) {
+            if (series.detached)
+                continue;
+            ++count;
+            const ICalendar::EventSeries*& known = newest[{item.collection, series.uid}];
+            if (!known || ICalendar::supersedes(series, *known))
+                known = &series;
+        }
+    }
+    QSet<const ICalendar::EventSeries*> superseded;
+    if (newest.size() == count)
+        return superseded; // no UID twice
+    for (const VdirEventStore::Worker::Item& item : items) {
+        for (const ICalendar::EventSeries& series : item.contents->events) {
+            if (!series.detached && ICalendar::supersedes(*newest.value({item.collection, series.uid}), series))
+                superseded.insert(&series);
+        }
+    }
+    return superseded;
+}
+
+} // namespace
+
 VdirEventStore::VdirEventStore(Defaults& defaults, Clock& clock, FileChooser& chooser, QObject* parent)
     : EventStore(parent)
     , m_defaults(defaults)
@@ -466,7 +499,8 @@ void VdirEventStore::fetchEvents(const QDateTime& from, const QDateTime& to, QOb
             QList<const ICalendar::Contents*> files;
             for (const Worker::Item& item : items)
                 files << item.contents;
-            const EventWindow::Result found = EventWindow::occurrences(files, from, to, now);
+            const EventWindow::Result found = EventWindow::occurrences(files, from, to, now, EventWindow::maximumOccurrences,
+                                                                       supersededCopies(items));
             m_worker->noteCut(found);
             QList<StoredEvent> events;
             events.reserve(found.occurrences.size());

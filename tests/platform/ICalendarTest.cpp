@@ -47,6 +47,8 @@ private slots:
     void recurrences_data();
     void recurrences();
     void runawayRuleStopsAtTheLimit();
+    void aZoneWithRunawayRulesIsNotFollowed_data();
+    void aZoneWithRunawayRulesIsNotFollowed();
     void completingKeepsEverythingElse();
     void completingARepeatingTodoMovesItOn();
     void completingTheLastOfACountedSeriesEndsIt();
@@ -216,6 +218,31 @@ void ICalendarTest::runawayRuleStopsAtTheLimit()
             <= ICalendar::maximumOccurrences);
     QCOMPARE(ICalendar::occurrences(contents->events[1], utc(2026, 3, 3), utc(2026, 3, 17)).size(),
              ICalendar::maximumOccurrences);
+}
+
+void ICalendarTest::aZoneWithRunawayRulesIsNotFollowed_data()
+{
+    QTest::addColumn<QByteArray>("rule");
+    QTest::newRow("every second") << QByteArray("FREQ=SECONDLY");
+    QTest::newRow("every second of January, yearly")
+        << QByteArray("FREQ=YEARLY;BYMONTH=1;BYHOUR=0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23;"
+                      "BYMINUTE=0,5,10,15,20,25,30,35,40,45,50,55;BYSECOND=0,10,20,30,40,50");
+}
+
+// A zone the file defines changes its offset once or twice a year; one whose
+// rule would have libical expand changes without end is read as no zone.
+void ICalendarTest::aZoneWithRunawayRulesIsNotFollowed()
+{
+    QFETCH(QByteArray, rule);
+    const auto contents = ICalendar::read(
+        calendar("BEGIN:VTIMEZONE\nTZID:Runaway\nBEGIN:STANDARD\nDTSTART:16010101T000000\nRRULE:" + rule
+                 + "\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0200\nEND:STANDARD\nEND:VTIMEZONE\n"
+                   "BEGIN:VEVENT\nUID:1\nDTSTART;TZID=Runaway:20260310T090000\nEND:VEVENT\n"));
+    QVERIFY(contents);
+    QCOMPARE(contents->events.size(), 1);
+    // Floating: 09:00 in Berlin, where the test runs.
+    QCOMPARE(starts(ICalendar::occurrences(contents->events.first(), utc(2026, 3, 1), utc(2026, 3, 20))),
+             QStringList{"2026-03-10T08:00:00Z"});
 }
 
 void ICalendarTest::completingKeepsEverythingElse()
