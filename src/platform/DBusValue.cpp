@@ -30,8 +30,11 @@ std::optional<QVariant> plainAt(const QVariant& value, int depth)
         argument >> key >> entry;
         argument.endMapEntry();
         std::optional<QVariant> inner = plainAt(entry.variant(), depth + 1);
-        if (!inner)
+        if (!inner) {
+            // Ending the map frees what reading it holds, read to the end or not.
+            argument.endMap();
             return std::nullopt;
+        }
         map.insert(key, *std::move(inner));
     }
     argument.endMap();
