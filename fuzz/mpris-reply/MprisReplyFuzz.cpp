@@ -1,82 +1,222 @@
 #include "FuzzSupport.h"
+#include "MediaPlayerBridge.h"
 #include "PlaybackBridge.h"
 
-#include <QJsonArray>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusServer>
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 
+#include <dbus/dbus.h>
+
 #include <cmath>
+#include <mutex>
+#include <thread>
+
+// The input is a player's answer as it crosses the wire: its signature, a
+// NUL, then the body in little-endian order. libdbus checks the whole message
+// as any receiver does (what it refuses never reaches a reader); the rest is
+// sent over a real connection, so the bridge reads each answer exactly as Qt
+// hands a player's answer over, of whatever type it is.
 
 namespace {
 
-// JSON stands for the player's D-Bus values: text, whole numbers as 64-bit
-// counts, fractions as doubles, lists of text as string lists, objects as
-// nested dictionaries.
-QVariant busValue(const QJsonValue& value)
+const QString kUnexpected = QStringLiteral("Unexpected playback response.");
+const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.fuzz");
+const QString kSpotify = QStringLiteral("org.mpris.MediaPlayer2.spotify");
+
+void align(QByteArray& bytes, int boundary)
 {
-    if (value.isString() || value.isBool())
-        return value.toVariant();
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (std::trunc(d) == d && std::abs(d) < 9.2e18)
-            return QVariant::fromValue(qlonglong(d));
-        return d;
-    }
-    if (value.isArray()) {
-        QStringList strings;
-        QVariantList list;
-        bool allText = true;
-        for (const QJsonValue& element : value.toArray()) {
-            allText = allText && element.isString();
-            strings << element.toString();
-            list << busValue(element);
-        }
-        return allText ? QVariant(strings) : QVariant(list);
-    }
-    if (value.isObject()) {
-        QVariantMap map;
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            map.insert(it.key(), busValue(it.value()));
-        return map;
-    }
-    return {};
+    while (bytes.size() % boundary)
+        bytes.append('\0');
 }
+
+void appendUint32(QByteArray& bytes, quint32 value)
+{
+    align(bytes, 4);
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.append(char((value >> shift) & 0xff));
+}
+
+// A method return carrying the body; the header fields start at offset 16,
+// a multiple of 8, so aligning them on their own keeps the wire's alignment.
+QByteArray wireAnswer(QByteArrayView signature, QByteArrayView body)
+{
+    QByteArray fields;
+    align(fields, 8);
+    fields.append(char(DBUS_HEADER_FIELD_REPLY_SERIAL)).append("\x01u\0", 3);
+    appendUint32(fields, 1);
+    if (!signature.isEmpty()) {
+        align(fields, 8);
+        fields.append(char(DBUS_HEADER_FIELD_SIGNATURE)).append("\x01g\0", 3);
+        fields.append(char(signature.size())).append(signature).append('\0');
+    }
+    QByteArray message("l\x02\x00\x01", 4);
+    appendUint32(message, quint32(body.size()));
+    appendUint32(message, 1);
+    appendUint32(message, quint32(fields.size()));
+    message.append(fields);
+    align(message, 8);
+    message.append(body);
+    return message;
+}
+
+// A player and a bus daemon in one: the far end of a connection of the
+// fuzzer's own, answering on a thread of its own as another process would.
+class FarEnd {
+public:
+    static FarEnd& shared()
+    {
+        static FarEnd* farEnd = new FarEnd;  // lives as long as the process
+        return *farEnd;
+    }
+
+    QDBusConnection connection() const { return m_near; }
+
+    // The answer to the players' property reads; with everything, also to
+    // the bus's listing and owner questions. Takes the message.
+    void answerWith(DBusMessage* answer, bool everything)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_answer)
+            dbus_message_unref(m_answer);
+        m_answer = answer;
+        m_everything = everything;
+    }
+
+private:
+    FarEnd()
+    {
+        static int argc = 1;
+        static char name[] = "fuzz-mpris-reply";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        dbus_threads_init_default();
+
+        m_server = new QDBusServer(QStringLiteral("unix:tmpdir=/tmp"));
+        fuzzRequire(m_server->isConnected(), "a private D-Bus server");
+        QObject::connect(m_server, &QDBusServer::newConnection, m_server,
+                         [this](const QDBusConnection& connection) { m_near = connection; });
+        DBusError error;
+        dbus_error_init(&error);
+        m_far = dbus_connection_open_private(m_server->address().toUtf8().constData(), &error);
+        fuzzRequire(m_far, "connecting to the private server");
+        dbus_connection_set_exit_on_disconnect(m_far, false);
+        const QDeadlineTimer deadline(30000);
+        while (!(m_near.isConnected() && dbus_connection_get_is_authenticated(m_far)) && !deadline.hasExpired()) {
+            dbus_connection_read_write(m_far, 10);
+            QCoreApplication::processEvents();
+        }
+        fuzzRequire(m_near.isConnected() && dbus_connection_get_is_authenticated(m_far), "a connection of our own");
+        dbus_connection_add_filter(m_far, &FarEnd::answer, this, nullptr);
+        m_thread = std::thread([this] {
+            while (dbus_connection_read_write_dispatch(m_far, -1)) {
+            }
+        });
+        m_thread.detach();
+    }
+
+    static DBusHandlerResult answer(DBusConnection* connection, DBusMessage* call, void* self)
+    {
+        auto* farEnd = static_cast<FarEnd*>(self);
+        if (dbus_message_get_type(call) != DBUS_MESSAGE_TYPE_METHOD_CALL)
+            return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+        const bool bus = dbus_message_has_interface(call, DBUS_INTERFACE_DBUS);
+        DBusMessage* reply = nullptr;
+        {
+            std::lock_guard lock(farEnd->m_mutex);
+            if ((!bus || farEnd->m_everything) && farEnd->m_answer)
+                reply = dbus_message_copy(farEnd->m_answer);
+        }
+        if (reply) {
+            dbus_message_set_serial(reply, ++farEnd->m_serial);
+            dbus_message_set_reply_serial(reply, dbus_message_get_serial(call));
+        } else if (dbus_message_has_member(call, "ListNames")) {
+            reply = dbus_message_new_method_return(call);
+            const QByteArray player = kPlayer.toUtf8(), spotify = kSpotify.toUtf8();
+            const char* names[] = {player.constData(), spotify.constData()};
+            const char** list = names;
+            dbus_message_append_args(reply, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING, &list, 2, DBUS_TYPE_INVALID);
+        } else if (dbus_message_has_member(call, "NameHasOwner")) {
+            reply = dbus_message_new_method_return(call);
+            const dbus_bool_t owned = true;
+            dbus_message_append_args(reply, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID);
+        } else {
+            reply = dbus_message_new_error(call, DBUS_ERROR_UNKNOWN_METHOD, "no such method");
+        }
+        dbus_connection_send(connection, reply, nullptr);
+        dbus_message_unref(reply);
+        return DBUS_HANDLER_RESULT_HANDLED;
+    }
+
+    QDBusServer* m_server = nullptr;
+    QDBusConnection m_near{QStringLiteral("fuzz-none")};
+    DBusConnection* m_far = nullptr;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    DBusMessage* m_answer = nullptr;
+    bool m_everything = false;
+    dbus_uint32_t m_serial = 1;
+};
 
 void checkSnapshot(const PlaybackSnapshot& s)
 {
     fuzzRequire(std::isfinite(s.duration) && s.duration >= 0, "a duration is finite and never negative");
     fuzzRequire(std::isfinite(s.position) && s.position >= 0, "a position is finite and never negative");
-    for (const QString* text : {&s.title, &s.artist, &s.album})
+    for (const QString* text : {&s.title, &s.artist, &s.album, &s.playerName})
         fuzzRequire(*text == text->trimmed(), "texts are trimmed");
+    fuzzRequire(!s.playerName.isEmpty(), "a reading names its player");
     fuzzRequire(!s.artworkURL || s.artworkURL->isValid(), "a cover address is valid");
     const double projected = s.projectedPosition(s.sampledAt.addSecs(3600));
     fuzzRequire(projected >= 0 && projected <= s.duration, "a projected position lies within the track");
     static const QRegularExpression label(QStringLiteral("^\\d+:\\d\\d$"));
     fuzzRequire(label.match(PlaybackLogic::timeLabel(s.duration)).hasMatch(), "a time label is minutes:seconds");
-    fuzzRequire(s.identity().startsWith(QStringLiteral("spotify|")), "the identity starts with the source");
+    fuzzRequire(s.identity().startsWith(QStringLiteral("music|")), "the identity starts with the source");
+    fuzzRequire(s.busName == kPlayer, "a reading names the player read");
 }
 
 } // namespace
 
-// The properties of a player's interface, turned into the seven-item reply
-// and parsed; every reply of fewer items is refused with its sentence.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto json = fuzzJsonObject(data, size);
-    if (!json)
+    const QByteArrayView input(data, qsizetype(size));
+    const qsizetype end = input.indexOf('\0');
+    if (end < 0 || end > 255)
         return 0;
-    const QVariantMap properties = busValue(*json).toMap();
-    const QVariantList reply = PlaybackBridge::replyFromProperties(properties);
-    fuzzRequire(reply.size() == 7, "the reply has seven items");
-    const QDateTime sampledAt(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
-    const auto result = PlaybackBridge::parseReply(reply, PlaybackSource::Spotify, sampledAt);
-    fuzzRequire(result.snapshot && !result.message && !result.automationDenied, "seven items always read");
-    checkSnapshot(*result.snapshot);
+    const QByteArray signature = input.first(end).toByteArray();
+    // Descriptors travel beside the message, and this one carries none.
+    if (signature.contains('h'))
+        return 0;
+    const QByteArray wire = wireAnswer(signature, input.sliced(end + 1));
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* answer = dbus_message_demarshal(wire.constData(), int(wire.size()), &error);
+    dbus_error_free(&error);
+    if (!answer)
+        return 0;
 
-    for (int items = 0; items < 7; ++items) {
-        const auto shortReply = PlaybackBridge::parseReply(reply.mid(0, items), PlaybackSource::Spotify, sampledAt);
-        fuzzRequire(!shortReply.snapshot && shortReply.message == QStringLiteral("Unexpected playback response."),
-                    "a short reply is refused with its sentence");
-    }
+    FarEnd& farEnd = FarEnd::shared();
+    DBusMediaPlayerBridge bridge(farEnd.connection(), 10000);
+
+    // The bus's own answers of the wrong type name no player and no owner.
+    farEnd.answerWith(dbus_message_ref(answer), true);
+    const QStringList names = bridge.playerNames();
+    fuzzRequire(signature == "as" || names.isEmpty(), "only a list of names lists players");
+    for (const QString& name : names)
+        fuzzRequire(name.startsWith(QLatin1String(MediaPlayerBridge::namePrefix)), "only players are listed");
+    fuzzRequire(signature == "b" || !bridge.hasOwner(kSpotify), "only a truth value says a name has an owner");
+
+    // Both interfaces of a player answer with the input.
+    farEnd.answerWith(answer, false);
+    const QDateTime sampledAt(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
+    const auto result = PlaybackBridge::read(bridge, {kPlayer, {}, {}}, PlaybackSource::Music, sampledAt);
+    fuzzRequire(!result.automationDenied, "an answer is never a refusal");
+    fuzzRequire(result.snapshot.has_value() != result.message.has_value(), "a reading or a sentence");
+    fuzzRequire(!result.message || *result.message == kUnexpected, "the one sentence is the unexpected response");
+    fuzzRequire(signature == "a{sv}" || result.message, "an answer of another type is unexpected");
+    if (result.snapshot)
+        checkSnapshot(*result.snapshot);
     return 0;
 }

@@ -1,11 +1,9 @@
 #include "MediaPlayerBridge.h"
 
-#include <QDBusArgument>
-#include <QDBusConnectionInterface>
+#include "DBusValue.h"
+
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusPendingCall>
-#include <QDBusReply>
 
 namespace {
 const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
@@ -19,37 +17,12 @@ MediaPlayerReply errorOf(const QDBusMessage& message)
     return reply;
 }
 
-// Nested maps arrive as D-Bus arguments; plain values as they are.
-QVariant demarshalled(const QVariant& value)
+// A player's answer of a type no player sends; the reader takes it as the
+// player's unexpected answer, as it does any other failure.
+MediaPlayerReply wrongTypeOf(const QDBusMessage& message)
 {
-    if (value.metaType() == QMetaType::fromType<QDBusVariant>())
-        return demarshalled(value.value<QDBusVariant>().variant());
-    if (value.metaType() != QMetaType::fromType<QDBusArgument>())
-        return value;
-    const QDBusArgument argument = value.value<QDBusArgument>();
-    switch (argument.currentType()) {
-    case QDBusArgument::MapType: {
-        QVariantMap map;
-        argument.beginMap();
-        while (!argument.atEnd()) {
-            argument.beginMapEntry();
-            QString key;
-            QDBusVariant entry;
-            argument >> key >> entry;
-            argument.endMapEntry();
-            map.insert(key, demarshalled(entry.variant()));
-        }
-        argument.endMap();
-        return map;
-    }
-    case QDBusArgument::ArrayType: {
-        // Lists of strings arrive as QStringList already; other arrays are
-        // not read by anyone and stay unread.
-        return QVariant();
-    }
-    default:
-        return QVariant();
-    }
+    return {{}, QStringLiteral("org.freedesktop.DBus.Error.InvalidSignature"),
+            QStringLiteral("properties answered as \"%1\"").arg(message.signature())};
 }
 } // namespace
 
@@ -73,9 +46,10 @@ QStringList DBusMediaPlayerBridge::playerNames()
                                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, m_timeoutMs);
     QStringList names;
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    const auto arguments = DBusValue::arguments(reply, "as");
+    if (reply.type() != QDBusMessage::ReplyMessage || !arguments)
         return names;
-    for (const QString& name : reply.arguments().constFirst().toStringList()) {
+    for (const QString& name : arguments->constFirst().toStringList()) {
         if (name.startsWith(QLatin1String(namePrefix)))
             names << name;
     }
@@ -90,8 +64,8 @@ bool DBusMediaPlayerBridge::hasOwner(const QString& busName)
                                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     call << busName;
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, m_timeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-        && reply.arguments().constFirst().toBool();
+    const auto arguments = DBusValue::arguments(reply, "b");
+    return reply.type() == QDBusMessage::ReplyMessage && arguments && arguments->constFirst().toBool();
 }
 
 MediaPlayerReply DBusMediaPlayerBridge::properties(const QString& busName, const QString& interface)
@@ -120,10 +94,9 @@ QList<MediaPlayerReply> DBusMediaPlayerBridge::propertiesOfAll(const QList<Prope
             replies << errorOf(reply);
             continue;
         }
-        MediaPlayerReply result;
-        if (!reply.arguments().isEmpty())
-            result.properties = demarshalled(reply.arguments().constFirst()).toMap();
-        replies << result;
+        const auto arguments = DBusValue::arguments(reply, "a{sv}");
+        const auto properties = arguments ? DBusValue::plain(arguments->constFirst()) : std::nullopt;
+        replies << (properties ? MediaPlayerReply{properties->toMap(), {}, {}} : wrongTypeOf(reply));
     }
     return replies;
 }

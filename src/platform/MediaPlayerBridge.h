@@ -29,7 +29,9 @@ public:
     // Every bus name under the MPRIS prefix that has an owner, sorted.
     virtual QStringList playerNames() = 0;
     virtual bool hasOwner(const QString& busName) = 0;
-    // All properties of one interface of the player's object.
+    // All properties of one interface of the player's object. An answer that
+    // is not a dictionary of named values, or that holds a container other
+    // than lists of text or bytes and such dictionaries, fails as InvalidSignature.
     virtual MediaPlayerReply properties(const QString& busName, const QString& interface) = 0;
     struct PropertiesRequest {
         QString busName;

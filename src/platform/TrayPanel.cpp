@@ -1,5 +1,6 @@
 #include "TrayPanel.h"
 
+#include "DBusValue.h"
 #include "X11Screen.h"
 
 #include <QAbstractNativeEventFilter>
@@ -7,7 +8,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
-#include <QDBusVariant>
 #include <QDir>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
@@ -114,12 +114,11 @@ const QString statusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatc
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-// Older portals wrap the value in a second variant.
-QVariant unwrap(QVariant v)
+// The colour scheme is a number; older portals wrap it in a second variant.
+// Anything else says nothing about the desktop.
+std::optional<uint> portalScheme(const QVariant& value)
 {
-    while (v.canConvert<QDBusVariant>() && v.metaType() == QMetaType::fromType<QDBusVariant>())
-        v = v.value<QDBusVariant>().variant();
-    return v;
+    return DBusValue::exactly<uint>(value);
 }
 
 class LinuxTrayPanel final : public TrayPanel, public QAbstractNativeEventFilter {
@@ -166,11 +165,14 @@ public:
     // Public: the bus calls only public slots.
     Q_SLOT void portalSettingChanged(const QDBusMessage& message)
     {
-        const QList<QVariant> args = message.arguments();
-        if (args.size() < 3 || args[0].toString() != appearance || args[1].toString() != colorScheme)
+        const auto args = DBusValue::arguments(message, "ssv");
+        if (!args || args->at(0).toString() != appearance || args->at(1).toString() != colorScheme)
+            return;
+        const auto scheme = portalScheme(args->at(2));
+        if (!scheme)
             return;
         m_portal = true;
-        setPortalScheme(unwrap(args[2]).toUInt());
+        setPortalScheme(*scheme);
     }
 
 private:
@@ -243,9 +245,12 @@ private:
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
             w->deleteLater();
             const QDBusMessage reply = w->reply();
-            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            const auto args = DBusValue::arguments(reply, "v");
+            const auto scheme = reply.type() == QDBusMessage::ReplyMessage && args ? portalScheme(args->constFirst())
+                                                                                   : std::nullopt;
+            if (scheme) {
                 m_portal = true;
-                setPortalScheme(unwrap(reply.arguments().first()).toUInt());
+                setPortalScheme(*scheme);
             } else {
                 readGSettings();
             }
@@ -266,8 +271,9 @@ private:
         connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
             w->deleteLater();
             const QDBusMessage reply = w->reply();
-            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-                setHost(reply.arguments().first().toBool());
+            const auto args = DBusValue::arguments(reply, "b");
+            if (reply.type() == QDBusMessage::ReplyMessage && args)
+                setHost(args->constFirst().toBool());
         });
     }
 

@@ -2,7 +2,9 @@
 #include "TrayPanel.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -146,6 +148,34 @@ signals:
     void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 };
 
+// A settings portal that answers the colour scheme with a value of any
+// type, as a faulty portal or another program owning its name may.
+class OddPortal : public QDBusVirtualObject {
+    Q_OBJECT
+public:
+    explicit OddPortal(QDBusConnection bus) : m_bus(std::move(bus)) {}
+    QVariant answer;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
+    {
+        if (message.member() != QLatin1String("Read"))
+            return false;
+        m_bus.send(message.createReply(answer));
+        return true;
+    }
+    void change(const QVariant& value)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                         QStringLiteral("org.freedesktop.portal.Settings"),
+                                                         QStringLiteral("SettingChanged"));
+        signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme") << value;
+        m_bus.send(signal);
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
 } // namespace
 
 class TrayPanelTest : public QObject {
@@ -156,6 +186,8 @@ private slots:
     void readsTheDesktopSettings_data();
     void readsTheDesktopSettings();
     void followsTheSettingsPortal();
+    void portalValueOfAnotherTypeSaysNothing_data();
+    void portalValueOfAnotherTypeSaysNothing();
     void followsTheXTray();
 };
 
@@ -252,6 +284,52 @@ void TrayPanelTest::followsTheSettingsPortal()
                                QDBusVariant(1u));
     portal.change(1);
     QTRY_COMPARE_WITH_TIMEOUT(panel->shade(), PanelShade::Dark, 30000);
+}
+
+void TrayPanelTest::portalValueOfAnotherTypeSaysNothing_data()
+{
+    // Each would read as 1, the portal's dark, were its type not checked.
+    QTest::addColumn<QVariant>("value");
+    auto wrapped = [](const QVariant& v) { return QVariant::fromValue(QDBusVariant(v)); };
+    QTest::newRow("text") << wrapped(QStringLiteral("1"));
+    QTest::newRow("signed number") << wrapped(1);
+    QTest::newRow("64-bit number") << wrapped(qlonglong(1));
+    QTest::newRow("fraction") << wrapped(1.0);
+    QTest::newRow("truth") << wrapped(true);
+    QTest::newRow("byte") << wrapped(QVariant::fromValue(uchar(1)));
+    QTest::newRow("text in a second variant") << wrapped(wrapped(QStringLiteral("1")));
+    QTest::newRow("number outside a variant") << QVariant(1u);
+}
+
+void TrayPanelTest::portalValueOfAnotherTypeSaysNothing()
+{
+    QFETCH(QVariant, value);
+    PrivateBus bus;
+    const QString problem = bus.start();
+    if (!problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    QDBusConnection service = bus.connect(QStringLiteral("portal"));
+    OddPortal portal(service);
+    portal.answer = value;
+    QVERIFY(service.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    QVERIFY(service.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
+
+    // Without a usable answer the panel reads the desktop's settings, whose
+    // defaults here are a light theme without a preference.
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    qputenv("GSETTINGS_BACKEND", "memory");
+    const auto panel = TrayPanel::create(bus.connect(QStringLiteral("zorvane")));
+    QSignalSpy changes(panel.get(), &TrayPanel::shadeChanged);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->shade(), PanelShade::Light, 30000);
+
+    // A change of the odd type is dropped; the changes after it are heard.
+    changes.clear();
+    portal.change(value);
+    portal.change(QVariant::fromValue(QDBusVariant(2u)));
+    portal.change(QVariant::fromValue(QDBusVariant(1u)));
+    QTRY_COMPARE_WITH_TIMEOUT(panel->shade(), PanelShade::Dark, 30000);
+    QCOMPARE(changes.size(), 1);
+    qunsetenv("GSETTINGS_BACKEND");
 }
 
 void TrayPanelTest::followsTheXTray()
