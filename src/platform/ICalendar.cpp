@@ -1,6 +1,7 @@
 #include "ICalendar.h"
 
 #include "ICalendarLines.h"
+#include "UserText.h"
 
 #include <libical/ical.h>
 
@@ -77,6 +78,12 @@ icalcomponent* calendarOf(icalcomponent* root)
 QString text(const char* value)
 {
     return value ? QString::fromUtf8(value) : QString();
+}
+
+// An item's title, as much of it as a card shows.
+QString summaryOf(icalcomponent* c)
+{
+    return UserText::forCard(text(icalcomponent_get_summary(c)));
 }
 
 QTimeZone zoneNamed(const QByteArray& tzid, icalcomponent* calendar, const icaltimetype& at)
@@ -320,7 +327,7 @@ Todo readTodo(icalcomponent* c, icalcomponent* calendar)
 {
     Todo todo;
     todo.uid = text(icalcomponent_get_uid(c));
-    todo.summary = text(icalcomponent_get_summary(c));
+    todo.summary = summaryOf(c);
     if (auto due = momentProperty(c, ICAL_DUE_PROPERTY, calendar))
         todo.due = due->instant();
     switch (icalcomponent_get_status(c)) {
@@ -411,7 +418,7 @@ std::optional<Contents> read(const QByteArray& bytes)
             continue;
         EventSeries s;
         s.uid = text(icalcomponent_get_uid(c));
-        s.summary = text(icalcomponent_get_summary(c));
+        s.summary = summaryOf(c);
         s.start = times->start;
         s.durationSeconds = times->seconds;
         s.durationDays = times->days;
@@ -448,7 +455,7 @@ std::optional<Contents> read(const QByteArray& bytes)
         single.durationDays = times->days;
         EventSeries::Override o;
         o.recurrenceId = recurrenceId->instant();
-        o.occurrence = occurrenceAt(single, times->start, text(icalcomponent_get_summary(c)));
+        o.occurrence = occurrenceAt(single, times->start, summaryOf(c));
         o.cancelled = icalcomponent_get_status(c) == ICAL_STATUS_CANCELLED;
         series->overrides << o;
     }
