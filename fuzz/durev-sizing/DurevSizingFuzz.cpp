@@ -1,5 +1,8 @@
 #include "DurevSizing.h"
+#include "DurevSizingStore.h"
 #include "FuzzSupport.h"
+
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -11,37 +14,9 @@ bool finite(const QRectF& r)
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
 
-} // namespace
-
-// Reads the input as a sizing profile and as a display descriptor (one object
-// may hold both), checks that each writes back to itself, and fits whatever
-// decoded: the stored default stands in for the other half.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void checkFit(const DurevDisplaySizingProfile& profile, const DurevDisplayDescriptor& display)
 {
-    const auto json = fuzzJsonObject(data, size);
-    if (!json)
-        return 0;
-
-    const auto profile = fuzzDecode(DurevDisplaySizingProfile::fromJson, *json);
-    if (profile) {
-        const auto written = profile->toJson();
-        fuzzRequire(written && DurevDisplaySizingProfile::fromJson(*written) == profile, "a profile round-trips");
-        const DurevDisplaySizingProfile clean = profile->sanitized();
-        fuzzRequire(clean.sanitized() == clean, "sanitized() is idempotent");
-    }
-
-    const auto display = fuzzDecode(DurevDisplayDescriptor::fromJson, *json);
-    if (display) {
-        const auto written = display->toJson();
-        fuzzRequire(written && DurevDisplayDescriptor::fromJson(*written) == display, "a display round-trips");
-    }
-
-    if (!profile && !display)
-        return 0;
-    DurevDisplayDescriptor fallbackDisplay;
-    fallbackDisplay.frameSize = QSizeF(1512, 982);
-    const ResolvedDurevSizing r = DurevSizingEngine::resolve(profile.value_or(DurevDisplaySizingProfile()),
-                                                             display.value_or(fallbackDisplay));
+    const ResolvedDurevSizing r = DurevSizingEngine::resolve(profile, display);
     fuzzRequire(finite(r.outlineRect) && finite(r.artworkRect) && std::isfinite(r.shoulderRadius),
                 "the fit is finite");
     fuzzRequire(r.artworkRect.width() >= 0 && r.artworkRect.height() >= 0, "the artwork has a size");
@@ -52,5 +27,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     && r.artworkRect.right() <= notch.right() + slack
                     && r.artworkRect.bottom() <= notch.bottom() + slack,
                 "the artwork lies inside the notch");
+}
+
+} // namespace
+
+// The bytes of the stored sizing profiles, read as the sizing store reads
+// them. Every profile that reads is settled and writes back to itself, and
+// fits a usual display and, where its entry also describes a display, that
+// one: a display's facts come from the screens, so they are fuzzed beside.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    QString why;
+    const auto decoded = DurevSizingStore::decode(bytes, &why);
+    fuzzRequire(decoded.has_value() == why.isEmpty(), "an unreadable value says why, a readable one nothing");
+    if (!decoded)
+        return 0;
+    fuzzRequire(decoded->problems.size() == decoded->unreadable.size(), "one problem for each entry kept aside");
+
+    DurevDisplayDescriptor usual;
+    usual.frameSize = QSizeF(1512, 982);
+    for (auto it = decoded->profiles.constBegin(); it != decoded->profiles.constEnd(); ++it) {
+        const DurevDisplaySizingProfile& profile = it.value();
+        fuzzRequire(!decoded->unreadable.contains(it.key()), "an entry reads or is kept aside");
+        fuzzRequire(profile.sanitized() == profile, "a read profile is already sanitized");
+        const auto written = profile.toJson();
+        fuzzRequire(written && DurevDisplaySizingProfile::fromJson(*written) == profile, "a profile round-trips");
+        checkFit(profile, usual);
+    }
+
+    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
+    for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
+        const auto display = fuzzDecode(DurevDisplayDescriptor::fromJson, it->toObject());
+        if (!display)
+            continue;
+        const auto written = display->toJson();
+        fuzzRequire(written && DurevDisplayDescriptor::fromJson(*written) == display, "a display round-trips");
+        checkFit(decoded->profiles.value(it.key()), *display);
+    }
     return 0;
 }

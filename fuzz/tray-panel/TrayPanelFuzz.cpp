@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 
-#include <cstring>
 
 namespace {
 
@@ -17,28 +16,26 @@ bool known(PanelShade shade)
 } // namespace
 
 // What other programs hand the tray icon's ink: a tray's
-// _NET_SYSTEM_TRAY_COLORS cardinals and gsettings' listing of the desktop's
-// interface keys. The input is read as both.
+// _NET_SYSTEM_TRAY_COLORS property (the first byte its format, the rest its
+// value) and gsettings' listing of the desktop's interface keys. The input
+// is read as both.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString listing = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const PanelShade scheme = shadeFromGSettings(listing);
     fuzzRequire(known(scheme), "the listing gives a known shade");
 
-    QList<quint32> cardinals;
-    for (size_t i = 0; i + 4 <= size; i += 4) {
-        quint32 v;
-        std::memcpy(&v, data + i, 4);
-        cardinals << v;
-    }
-    const std::optional<QColor> foreground = trayForegroundFromColors(cardinals);
-    fuzzRequire(foreground.has_value() == (cardinals.size() >= 3), "three cardinals or more give a colour");
+    // The property's format, then its value.
+    const std::optional<QColor> foreground =
+        size > 0 ? trayForegroundFromProperty(data[0], QByteArrayView(data + 1, qsizetype(size - 1))) : std::nullopt;
+    fuzzRequire(foreground.has_value() == (size > 0 && data[0] == 32 && size - 1 >= 12),
+                "three 32-bit cardinals or more give a colour");
     fuzzRequire(!foreground || foreground->isValid(), "the colour is a valid one");
 
     TrayPanelFacts facts;
     facts.trayForeground = foreground;
     facts.desktopScheme = scheme;
-    facts.statusNotifierHost = size > 0 && (data[0] & 1);
+    facts.statusNotifierHost = size > 0 && (data[size - 1] & 1);
     const PanelShade shade = panelShade(facts);
     fuzzRequire(known(shade), "the panel has a known shade");
     fuzzRequire(!foreground || facts.statusNotifierHost || shade != PanelShade::Unknown,

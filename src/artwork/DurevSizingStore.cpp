@@ -45,35 +45,49 @@ DurevSizingStore::DurevSizingStore(Defaults& defaults, ScreenSource* screens, bo
     }
 }
 
+std::optional<DurevSizingStore::Decoded> DurevSizingStore::decode(const std::optional<QByteArray>& data, QString* why)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = data ? QJsonDocument::fromJson(*data, &error) : QJsonDocument();
+    if (!doc.isObject()) {
+        *why = !data ? QStringLiteral("not data")
+            : doc.isNull() ? error.errorString()
+                           : QStringLiteral("not a JSON object");
+        return std::nullopt;
+    }
+    Decoded out;
+    const QJsonObject root = doc.object();
+    for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
+        QString entryWhy = QStringLiteral("not an object");
+        std::optional<DurevDisplaySizingProfile> profile;
+        if (it->isObject())
+            profile = DurevDisplaySizingProfile::fromJson(it->toObject(), &entryWhy);
+        if (profile) {
+            out.profiles.insert(it.key(), profile->sanitized());
+        } else {
+            out.unreadable.insert(it.key(), *it);
+            out.problems << it.key() + QStringLiteral(": ") + entryWhy;
+        }
+    }
+    return out;
+}
+
 void DurevSizingStore::load()
 {
     if (!m_defaults.contains(persistenceKey))
         return;
-    const auto data = m_defaults.dataValue(persistenceKey);
-    QJsonParseError error{};
-    const QJsonDocument doc = data ? QJsonDocument::fromJson(*data, &error) : QJsonDocument();
-    if (!doc.isObject()) {
-        const QString why = !data ? QStringLiteral("not data")
-            : doc.isNull()        ? error.errorString()
-                                  : QStringLiteral("not a JSON object");
+    QString why;
+    std::optional<Decoded> decoded = decode(m_defaults.dataValue(persistenceKey), &why);
+    if (!decoded) {
         qCWarning(lcSizing).noquote() << "Stored sizing profiles are unreadable and kept aside:" << why;
         // Nothing of it can be read: keep it whole before the next save replaces it.
         m_defaults.keepUnreadable(persistenceKey);
         return;
     }
-    const QJsonObject root = doc.object();
-    for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
-        QString why = QStringLiteral("not an object");
-        std::optional<DurevDisplaySizingProfile> profile;
-        if (it->isObject())
-            profile = DurevDisplaySizingProfile::fromJson(it->toObject(), &why);
-        if (profile) {
-            m_profiles.insert(it.key(), profile->sanitized());
-        } else {
-            qCWarning(lcSizing).noquote() << "Skipping the unreadable sizing profile of" << it.key() << ":" << why;
-            m_unreadable.insert(it.key(), *it);
-        }
-    }
+    for (const QString& problem : std::as_const(decoded->problems))
+        qCWarning(lcSizing).noquote() << "Skipping the unreadable sizing profile of" << problem;
+    m_profiles = std::move(decoded->profiles);
+    m_unreadable = std::move(decoded->unreadable);
 }
 
 void DurevSizingStore::setSelectedDisplayID(const QString& id)

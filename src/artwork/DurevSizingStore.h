@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -52,6 +53,16 @@ public:
     void restore(const std::optional<DurevDisplaySizingProfile>& profile, const QString& displayID);
     void reset(const QString& displayID);
     std::optional<ResolvedDurevSizing> resolved(const QString& displayID) const;
+
+    // The stored value as the store reads it: the profiles that read,
+    // sanitized, and the entries that do not, kept as they stand with one
+    // problem each. Nothing when the value is not a JSON object (why says so).
+    struct Decoded {
+        QHash<QString, DurevDisplaySizingProfile> profiles;
+        QJsonObject unreadable;
+        QStringList problems;
+    };
+    static std::optional<Decoded> decode(const std::optional<QByteArray>& data, QString* why);
 
     static std::optional<DurevDisplayDescriptor> describe(const ScreenInfo& screen);
     // Built-in displays first, then by name (case-insensitive, locale-aware);

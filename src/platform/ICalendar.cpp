@@ -2,6 +2,7 @@
 
 #include "ICalendarLines.h"
 #include "ICalendarZone.h"
+#include "UserText.h"
 
 #include <libical/ical.h>
 
@@ -81,6 +82,12 @@ icalcomponent* calendarOf(icalcomponent* root)
 QString text(const char* value)
 {
     return value ? QString::fromUtf8(value) : QString();
+}
+
+// An item's title, as much of it as a card shows.
+QString summaryOf(icalcomponent* c)
+{
+    return UserText::forCard(text(icalcomponent_get_summary(c)));
 }
 
 icaltimetype wallTime(const Moment& m)
@@ -319,7 +326,7 @@ Todo readTodo(icalcomponent* c, File& file)
 {
     Todo todo;
     todo.uid = text(icalcomponent_get_uid(c));
-    todo.summary = text(icalcomponent_get_summary(c));
+    todo.summary = summaryOf(c);
     if (auto due = momentProperty(c, ICAL_DUE_PROPERTY, file))
         todo.due = due->instant();
     switch (icalcomponent_get_status(c)) {
@@ -382,7 +389,7 @@ EventSeries single(icalcomponent* c, const EventTimes& times)
     if (const icaltimetype stamp = icalcomponent_get_dtstamp(c); !icaltime_is_null_time(stamp))
         s.stamp = QDateTime(QDate(stamp.year, stamp.month, stamp.day),
                             QTime(stamp.hour, stamp.minute, std::min(stamp.second, 59)), Qt::UTC);
-    s.summary = text(icalcomponent_get_summary(c));
+    s.summary = summaryOf(c);
     s.start = times.start;
     s.durationSeconds = times.seconds;
     s.durationDays = times.days;
@@ -470,7 +477,7 @@ std::optional<Contents> read(const QByteArray& bytes)
         o.replaces = recurrenceId->instant();
         icalparameter* range = icalproperty_get_first_parameter(idProperty, ICAL_RANGE_PARAMETER);
         o.thisAndFuture = range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE;
-        o.occurrence = occurrenceAt(times->seconds, times->days, times->start, text(icalcomponent_get_summary(c)));
+        o.occurrence = occurrenceAt(times->seconds, times->days, times->start, summaryOf(c));
         o.cancelled = icalcomponent_get_status(c) == ICAL_STATUS_CANCELLED;
         series->overrides << o;
     }

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcTrayPanel, "zorvane.tray")
@@ -59,6 +60,15 @@ std::optional<QColor> trayForegroundFromColors(const QList<quint32>& values)
         return std::nullopt;
     const auto channel = [](quint32 v) { return int(qMin<quint32>(v, 0xffff) >> 8); };
     return QColor(channel(values[0]), channel(values[1]), channel(values[2]));
+}
+
+std::optional<QColor> trayForegroundFromProperty(int format, QByteArrayView value)
+{
+    if (format != 32)
+        return std::nullopt;
+    QList<quint32> values(value.size() / 4);
+    std::memcpy(values.data(), value.data(), size_t(values.size()) * 4);
+    return trayForegroundFromColors(values);
 }
 
 PanelShade shadeFromPortalScheme(uint value)
@@ -220,10 +230,10 @@ private:
                     m_connection, xcb_get_property(m_connection, 0, m_owner, m_colorsAtom, XCB_ATOM_CARDINAL, 0, 12),
                     nullptr),
                 &std::free);
-            if (reply && reply->format == 32) {
-                const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
-                const int count = xcb_get_property_value_length(reply.get()) / 4;
-                foreground = trayForegroundFromColors(QList<quint32>(data, data + count));
+            if (reply) {
+                foreground = trayForegroundFromProperty(
+                    reply->format, QByteArrayView(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                                  xcb_get_property_value_length(reply.get())));
             }
         }
         setTrayForeground(foreground);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QColor>
 #include <QDBusConnection>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -39,6 +41,10 @@ QColor trayInk(PanelShade shade);
 // The tray's text colour from the twelve cardinals of _NET_SYSTEM_TRAY_COLORS
 // (foreground, error, warning, success; red, green, blue of 16 bits each).
 std::optional<QColor> trayForegroundFromColors(const QList<quint32>& values);
+// The same from the property's value as the X server answers it: items of
+// `format` bits in our byte order, of any count. Nothing unless the items are
+// 32-bit.
+std::optional<QColor> trayForegroundFromProperty(int format, QByteArrayView value);
 // The settings portal's org.freedesktop.appearance color-scheme: 1 dark,
 // 2 light, 0 no preference.
 PanelShade shadeFromPortalScheme(uint value);

@@ -6,6 +6,7 @@
 #include "FileChooser.h"
 #include "ICalendar.h"
 #include "RegularFile.h"
+#include "UserText.h"
 
 #include <QDir>
 #include <QFile>
@@ -206,7 +207,7 @@ public:
                 mode_t collectionMode = 0;
                 if (!stampOf(path, &collectionMode) || markedUnreadable(collectionMode))
                     continue;
-                const QString name = smallText(path + QStringLiteral("/displayname"));
+                const QString name = UserText::forCard(smallText(path + QStringLiteral("/displayname")));
                 result.collections.append(
                     {path, name.isEmpty() ? QFileInfo(path).fileName() : name,
                      vdirColor(smallText(path + QStringLiteral("/color")))});

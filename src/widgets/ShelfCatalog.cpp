@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "StrictJson.h"
+#include "UserText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -88,6 +89,7 @@ std::optional<ShelfStoredItem> ShelfStoredItem::fromJson(const QJsonObject& json
             item.bookmarkData = *decoded;
             item.addedAt = Clock::fromSecondsSinceReferenceDate(addedAt);
             item.fileSize = std::max<qint64>(item.fileSize, 0);
+            item.displayName = UserText::forCard(item.displayName);
         }
     }
     return reader.finish(item, error);

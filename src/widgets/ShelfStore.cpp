@@ -4,6 +4,7 @@
 #include "Defaults.h"
 #include "FileBookmarks.h"
 #include "SerialQueue.h"
+#include "UserText.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -65,7 +66,7 @@ auto checkItem(const QUrl& url, bool managed, const FileBookmarks& bookmarks)
     item.id = QUuid::createUuid();
     item.bookmarkData = *record;
     item.originalPath = resolved;
-    item.displayName = info.fileName().isEmpty() ? resolved : info.fileName();
+    item.displayName = UserText::forCard(info.fileName().isEmpty() ? resolved : info.fileName());
     static const QMimeDatabase mimeTypes;
     const QMimeType type = mimeTypes.mimeTypeForFile(info);
     if (type.isValid())
