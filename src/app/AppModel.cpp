@@ -104,6 +104,7 @@ AppModel::AppModel(Services s, QObject* parent)
     if (m_dock) {
         m_dock->setEnabledTabsObserver([this] { render(); });
         m_dock->setPointerDemandObserver([this] { updatePointerTimer(); });
+        m_dock->setPointerMoveObserver([this] { schedulePointerPass(); });
     }
     readLoginStatus([](LoginItem::Status) {});
     flushRender();
@@ -114,6 +115,7 @@ AppModel::~AppModel()
     if (m_dock) {
         m_dock->setEnabledTabsObserver({});
         m_dock->setPointerDemandObserver({});
+        m_dock->setPointerMoveObserver({});
     }
     if (g_shared == this)
         g_shared = nullptr;

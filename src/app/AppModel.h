@@ -106,6 +106,8 @@ public:
     void setEnabledTabsObserver(std::function<void()> observer) { m_enabledTabsObserver = std::move(observer); }
     // Called when wantsPointer() may have changed outside a pointer pass.
     void setPointerDemandObserver(std::function<void()> observer) { m_pointerDemandObserver = std::move(observer); }
+    // Called when the pointer moved over, into or out of the dock's panels: a pointer pass is due.
+    void setPointerMoveObserver(std::function<void()> observer) { m_pointerMoveObserver = std::move(observer); }
 
 protected:
     void enabledTabsDidChange() const
@@ -118,10 +120,16 @@ protected:
         if (m_pointerDemandObserver)
             m_pointerDemandObserver();
     }
+    void pointerDidMove() const
+    {
+        if (m_pointerMoveObserver)
+            m_pointerMoveObserver();
+    }
 
 private:
     std::function<void()> m_enabledTabsObserver;
     std::function<void()> m_pointerDemandObserver;
+    std::function<void()> m_pointerMoveObserver;
 };
 
 
@@ -387,6 +395,8 @@ private:
     void prepareForSleep();
     void showRender();
     void updatePointerTimer();
+    // One pass on the next turn, after the panels' views have had the event, however many events came.
+    void schedulePointerPass();
     void refreshWallpaper();
     void takeUndoSnapshot();
     void rememberDraft();
@@ -441,6 +451,7 @@ private:
     std::optional<ThemePreferenceMap> m_undoThemePreferences;
 
     std::unique_ptr<ClockTimer> m_pointerTimer;
+    bool m_pointerPassPending = false;
     bool m_refreshPending = false;
     bool m_renderPending = false;
     // Why the settings could not be written, until a later write succeeds.

@@ -11,6 +11,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 constexpr int pointerIntervalMs = 50;
 }
@@ -102,14 +104,28 @@ void AppModel::updatePointerTimer()
 {
     if (!m_pointerTimer)
         return;
-    // Nothing listens to the pointer without a lamp cord or a dock panel that
-    // wants it: then the process does not wake up for it at all.
+    // Nothing polls the pointer without a lamp cord or a dock that cannot
+    // hear it through its panels' own events: then the process does not wake
+    // up for it at all.
     const bool listens = m_overlayPlan.hasLamp() ||
                          (m_dock && m_dock->providesPanels() && m_overlayPlan.hasDock() && m_dock->wantsPointer());
     if (listens && !m_pointerTimer->isActive())
         m_pointerTimer->start(pointerIntervalMs);
     else if (!listens && m_pointerTimer->isActive())
         m_pointerTimer->stop();
+}
+
+void AppModel::schedulePointerPass()
+{
+    if (std::exchange(m_pointerPassPending, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pointerPassPending = false;
+            updatePointerInteractions();
+        },
+        Qt::QueuedConnection);
 }
 
 void AppModel::updatePointerInteractions()

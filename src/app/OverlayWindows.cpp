@@ -423,6 +423,16 @@ void OverlayWindows::syncDockPanels()
             dock.window->hide();
             updateMask(panels, Kind::DockActivation);
         }
+        // On XWayland the open dock alone lies over the notch: compositors
+        // stack XWayland's unmanaged windows their own way, and where they
+        // put the dock's panel above the notch's while X has it below, the
+        // compositor tells XWayland the pointer left the dock's panel while X
+        // has it in the notch's, and no panel hears it leave when it goes
+        // off in one jump. The open dock's view takes the notch's click.
+        if (OverlayWindow::onXWayland() && activation.window && activation.window->isVisible() == open) {
+            activation.window->setVisible(!open);
+            shown = shown || !open;
+        }
     }
     if (shown)
         restack();

@@ -288,7 +288,7 @@ int main(int argc, char* argv[])
     LinuxSystemEvents events;
     CursorPointerSource cursor;
     // On Wayland sessions the dock panels' leave events stand in for a position XWayland no longer knows.
-    DockPointerTracker pointer(cursor, DockPointerTracker::xwaylandSession());
+    DockPointerTracker pointer(cursor, clock, DockPointerTracker::xwaylandSession());
 
     DurevSizingStore sizing(defaults, &screens, true);
     DurevSizingStore::setShared(&sizing);

@@ -1,11 +1,15 @@
 #include "DockPointerTracker.h"
 
+#include "Clock.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWindow>
 
-DockPointerTracker::DockPointerTracker(const PointerSource& raw, bool onlyOverOwnWindows, QObject* parent)
-    : QObject(parent), m_raw(raw), m_onlyOverOwnWindows(onlyOverOwnWindows)
+DockPointerTracker::DockPointerTracker(const PointerSource& raw, Clock& clock, bool onlyOverOwnWindows,
+                                       QObject* parent)
+    : QObject(parent), m_raw(raw), m_clock(clock), m_onlyOverOwnWindows(onlyOverOwnWindows),
+      m_lastSeen(raw.position()), m_still(m_lastSeen)
 {
 }
 
@@ -16,18 +20,18 @@ bool DockPointerTracker::xwaylandSession()
             qgetenv("XDG_SESSION_TYPE") == QByteArrayLiteral("wayland"));
 }
 
+bool DockPointerTracker::still(QPointF reported) const
+{
+    if (m_still && *m_still != reported)
+        // It moved: over our windows, or over another X window, which reports it truly.
+        m_still.reset();
+    return m_still.has_value();
+}
+
 QPointF DockPointerTracker::position() const
 {
     const QPointF reported = m_raw.position();
-    if (!m_onlyOverOwnWindows || !m_over.isEmpty())
-        return reported;
-    if (m_stale) {
-        if (*m_stale == reported)
-            return nowhere();
-        // It moved: the pointer is over another X window, which reports it truly.
-        m_stale.reset();
-    }
-    return reported;
+    return still(reported) ? nowhere() : reported;
 }
 
 void DockPointerTracker::watch(QWindow* window)
@@ -44,29 +48,69 @@ void DockPointerTracker::watch(QWindow* window)
 
 void DockPointerTracker::pointerEntered(QObject* window)
 {
-    const bool first = m_over.isEmpty();
     m_over.insert(window);
-    m_stale.reset();
-    if (first)
+    // Back within the grace: the leave never happened for the pointer rule.
+    ++m_leaveGeneration;
+    if (!std::exchange(m_overOwn, true))
         emit overOwnWindowChanged();
+    emit moved();
+}
+
+void DockPointerTracker::pointerMoved(QObject* window)
+{
+    m_still.reset();
+    // A window that missed its enter (shown under the pointer) hears it move.
+    if (!m_over.contains(window))
+        pointerEntered(window);
+    else
+        emit moved();
 }
 
 void DockPointerTracker::pointerLeft(QObject* window)
 {
     if (!m_over.remove(window) || !m_over.isEmpty())
         return;
-    m_stale = m_raw.position();
+    m_leftAt = m_raw.position();
+    const quint64 generation = ++m_leaveGeneration;
+    // Stepping from one of our panels to another leaves one before entering the next.
+    m_clock.singleShot(leaveGraceMs, this, [this, generation] { graceEnded(generation); });
+    emit moved();
+}
+
+void DockPointerTracker::graceEnded(quint64 generation)
+{
+    if (generation != m_leaveGeneration || !m_over.isEmpty() || !m_overOwn)
+        return;
+    m_overOwn = false;
+    if (m_onlyOverOwnWindows)
+        m_still = m_leftAt;
     emit overOwnWindowChanged();
+    emit moved();
 }
 
 bool DockPointerTracker::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::Enter:
+    case QEvent::Enter: {
+        const QPointF reported = m_raw.position();
+        const bool arrived = !still(reported) && reported != m_lastSeen;
+        m_lastSeen = reported;
+        if (!arrived)
+            m_still = reported;
         pointerEntered(watched);
+        // A panel mapped where the pointer already was hears it enter
+        // although it did not move: its views hear of it once it moves.
+        if (!arrived)
+            return true;
+        break;
+    }
+    case QEvent::MouseMove:
+        m_lastSeen = m_raw.position();
+        pointerMoved(watched);
         break;
     case QEvent::Leave:
     case QEvent::Hide:
+        m_lastSeen = m_raw.position();
         pointerLeft(watched);
         break;
     default:

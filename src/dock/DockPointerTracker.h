@@ -8,46 +8,77 @@
 
 #include <optional>
 
+class Clock;
 class QWindow;
 
-// The pointer position the dock's pointer rule reads. On a Wayland session
-// the application runs through XWayland, which learns where the pointer is
-// only while it is over an X window: after it leaves for a Wayland window
-// the last position inside stays, and an open dock would never close. There
-// the leave events of our own panels decide instead: once the pointer has
-// left every panel and the reported position has not moved since, it is
-// nowhere near any dock.
+// The pointer position the dock's pointer rule reads, and the news from our
+// own panels that a pass is due. On a Wayland session the application runs
+// through XWayland, which learns where the pointer is only while it is over
+// an X window: after it leaves for a Wayland window the last position inside
+// stays, and an open dock would never close. There the leave events of our
+// own panels decide instead: once the pointer has left every panel, no panel
+// has seen it back within a short grace and the reported position has not
+// moved since, it is nowhere near any dock.
+//
+// A reported position that has not moved says nothing either: XWayland keeps
+// the last position it knew from before the application ran or from before
+// the pointer left, and a panel mapped there hears the pointer enter although
+// the real one is elsewhere. So the position counts as nowhere until it moves
+// after start, an enter that comes where the pointer already was (a panel
+// mapped under it) reaches no view and counts as nowhere until the pointer
+// moves, and only movement opens a dock.
 class DockPointerTracker : public QObject, public PointerSource {
     Q_OBJECT
 public:
     // onlyOverOwnWindows: the reported position cannot be trusted after the
     // pointer leaves our windows (see xwaylandSession()).
-    DockPointerTracker(const PointerSource& raw, bool onlyOverOwnWindows, QObject* parent = nullptr);
+    DockPointerTracker(const PointerSource& raw, Clock& clock, bool onlyOverOwnWindows, QObject* parent = nullptr);
 
     // An X11 connection inside a Wayland session.
     static bool xwaylandSession();
     // Lies in no hover frame on any screen.
     static QPointF nowhere() { return QPointF(-1e9, -1e9); }
+    // How long a leave waits for one of our panels to report the pointer back.
+    static constexpr int leaveGraceMs = 120;
 
     QPointF position() const override;
 
-    // Follows the pointer's entering and leaving the window; a closed window counts as left.
+    // Follows the pointer's moving over, entering and leaving the window; a
+    // closed window counts as left.
     void watch(QWindow* window);
     void pointerEntered(QObject* window);
     void pointerLeft(QObject* window);
-    bool overOwnWindow() const { return !m_over.isEmpty(); }
+    // The pointer moved over one of our windows.
+    void pointerMoved(QObject* window);
+    // From the first enter until the grace after the last leave has passed.
+    bool overOwnWindow() const { return m_overOwn; }
 
 signals:
     void overOwnWindowChanged();
+    // The pointer moved over, into or out of our windows: a pass is due.
+    void moved();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether the reported position is the still one that says nothing; forgets it once it moved.
+    bool still(QPointF reported) const;
+    void graceEnded(quint64 generation);
+
     const PointerSource& m_raw;
+    Clock& m_clock;
     bool m_onlyOverOwnWindows;
     QSet<QObject*> m_over;
     QSet<QObject*> m_watched;
+    bool m_overOwn = false;
+    quint64 m_leaveGeneration = 0;
+    // Where our windows last heard of the pointer.
+    QPointF m_lastSeen;
     // The reported position when the pointer left the last of our windows.
-    mutable std::optional<QPointF> m_stale;
+    QPointF m_leftAt;
+    // A reported position that says nothing until the report moves: the one
+    // at start, at an enter where the pointer already was, and after a leave
+    // where XWayland keeps the last position inside.
+    mutable std::optional<QPointF> m_still;
 };

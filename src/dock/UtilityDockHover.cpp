@@ -133,6 +133,7 @@ void UtilityDockState::startTask(QHash<QString, quint64>& tasks, const QString& 
         owner->erase(it);
         (this->*step)(displayID);
     });
+    emit hoverTaskStarted();
 }
 
 void UtilityDockState::finishExpand(const QString& displayID)

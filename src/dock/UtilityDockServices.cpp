@@ -13,9 +13,15 @@ UtilityDockServices::UtilityDockServices(UtilityDockState& state, DockPointerTra
     // A dock opened by a click or the menu needs passes to close again.
     m_expandedConnection = QObject::connect(&state, &UtilityDockState::expandedDisplaysChanged, &state,
                                             [this] { pointerDemandDidChange(); });
-    if (m_tracker)
+    // A delay started from a view (the dock's own hover-out) needs passes to be undone.
+    m_taskConnection = QObject::connect(&state, &UtilityDockState::hoverTaskStarted, &state,
+                                        [this] { pointerDemandDidChange(); });
+    if (m_tracker) {
         m_trackerConnection = QObject::connect(m_tracker, &DockPointerTracker::overOwnWindowChanged, m_tracker,
                                                [this] { pointerDemandDidChange(); });
+        m_movedConnection = QObject::connect(m_tracker, &DockPointerTracker::moved, m_tracker,
+                                             [this] { pointerDidMove(); });
+    }
 }
 
 UtilityDockServices::~UtilityDockServices()
@@ -23,11 +29,20 @@ UtilityDockServices::~UtilityDockServices()
     QObject::disconnect(m_enabledTabsConnection);
     QObject::disconnect(m_expandedConnection);
     QObject::disconnect(m_trackerConnection);
+    QObject::disconnect(m_movedConnection);
+    QObject::disconnect(m_taskConnection);
 }
 
 bool UtilityDockServices::wantsPointer() const
 {
-    return !m_tracker || m_tracker->overOwnWindow() || m_state.pointerEngaged();
+    if (!m_tracker)
+        return true;
+    // Over our panels their own events bring the passes; a pending collapse
+    // (the dock's hover-out) is still undone by the passes while the pointer
+    // rests inside the hover frame, where no event tells it so.
+    if (m_tracker->overOwnWindow())
+        return m_state.anyCollapsePending();
+    return m_state.pointerEngaged();
 }
 
 void UtilityDockServices::shutdown()

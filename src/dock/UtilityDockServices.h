@@ -21,8 +21,10 @@ public:
     void unregisterPanels() override;
     void updatePointer(const QPointF& location) override;
     bool providesPanels() const override { return m_providesPanels; }
-    // From the pointer's entering one of the dock's panels until it has left
-    // every hover frame and no dock is open or about to open or close.
+    // Polling passes: while the pointer is outside the dock's panels but
+    // inside a hover frame or a dock is open or about to open or close, and
+    // over the panels only while a collapse is pending. Over the panels their
+    // own motion, enter and leave events bring the passes.
     bool wantsPointer() const override;
     void registerPanels(const QString& displayID, const DurevFrame& frame, const DockPanelsPlan& panels,
                         std::function<void(bool)> takesPointer) override;
@@ -52,5 +54,7 @@ private:
     QMetaObject::Connection m_enabledTabsConnection;
     QMetaObject::Connection m_expandedConnection;
     QMetaObject::Connection m_trackerConnection;
+    QMetaObject::Connection m_movedConnection;
+    QMetaObject::Connection m_taskConnection;
     bool m_providesPanels = false;
 };

@@ -193,7 +193,8 @@ public:
     void setFrameProvider(const QString& displayID, FrameProvider provider);
     void setResizeHandler(const QString& displayID, ResizeHandler handler);
     bool hasFrameProvider(const QString& displayID) const { return m_frameProviders.contains(displayID); }
-    // The pointer rule, run every 50 ms with the global pointer position.
+    // The pointer rule, run with the global pointer position whenever the
+    // pointer moves over the dock's panels, and every 50 ms while they cannot tell.
     void updatePointer(const QPointF& point);
     // While the pointer is inside a hover frame or a dock is open or about
     // to open or close, the pointer rule needs its passes.
@@ -212,6 +213,7 @@ public:
     void unregisterPanels();
     bool expandPending(const QString& displayID) const { return m_expandTasks.contains(displayID); }
     bool collapsePending(const QString& displayID) const { return m_collapseTasks.contains(displayID); }
+    bool anyCollapsePending() const { return !m_collapseTasks.isEmpty(); }
     // The hover frame grown by the margin, as a half-open rectangle: its
     // left and top edges count as inside, its right and bottom edges do not.
     static bool hoverContains(const QRectF& frame, const QPointF& point);
@@ -292,6 +294,8 @@ signals:
     void dockWidthChanged();
     void layoutNoticeChanged();
     void expandedDisplaysChanged();
+    // A delayed expand or collapse was scheduled.
+    void hoverTaskStarted();
     void legacyImportHandledChanged();
     void legacyTodosChanged();
     void focusMinutesChanged();

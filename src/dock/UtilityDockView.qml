@@ -93,6 +93,17 @@ Item {
             }
         }
     }
+    // Where the notch's own panel takes the click that closes the dock; on
+    // desktops where that panel steps away while the dock is open, the open
+    // dock takes it here.
+    MouseArea {
+        objectName: "notchClick"
+        x: (root.width - width) / 2
+        width: dock.durevWidth + 36
+        height: dock.durevHeight + 16
+        enabled: dock.open
+        onClicked: dock.closeDock()
+    }
 
     Component {
         id: expandedContent

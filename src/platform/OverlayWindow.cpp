@@ -22,8 +22,13 @@ namespace {
 // flags and writes the matching _NET_WM_WINDOW_TYPE; 0x4 is its "dock" type.
 // Window managers leave unmanaged windows alone, but compositors still read
 // the type (no shadow, no fading) and so do XWayland's window managers.
+// "Notification" (0x800) follows it in the list: compositors and window
+// managers take the first type they know, "dock", while wlroots' XWayland
+// (sway) hands the keyboard to each unmanaged window as it maps unless one
+// of its types names a menu, tooltip, notification or the like: keys typed
+// into the user's window would land in the panel while the dock is open.
 constexpr char windowTypeProperty[] = "_q_xcb_wm_window_type";
-constexpr int dockWindowType = 0x4;
+constexpr int dockWindowType = 0x4 | 0x800;
 // Whether the last frame's input shape was the one pixel.
 constexpr char cornerShapeProperty[] = "_zorvane_input_pixel";
 

@@ -23,7 +23,7 @@ struct DockAppFixture : Fixture {
     {
         dockState = std::make_unique<UtilityDockState>(defaults, clock);
         if (tracked)
-            tracker = std::make_unique<DockPointerTracker>(pointer, false);
+            tracker = std::make_unique<DockPointerTracker>(pointer, clock, false);
         services = std::make_unique<UtilityDockServices>(*dockState, tracker.get());
         dockServices = services.get();
         return start();

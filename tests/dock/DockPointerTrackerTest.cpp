@@ -6,12 +6,71 @@
 #include "PointerSource.h"
 
 #include <QEnterEvent>
+#include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
 namespace {
 const QRectF openFrame(536, 0, 440, 400);
 const QPointF insideDock(756, 300);
+const QPointF overNotch(756, 10);
+const QPointF beforeStart(1200, 900);
+
+// A panel window that notes the enter events its views would get.
+class PanelWindow : public QWindow {
+public:
+    int enters = 0;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::Enter)
+            ++enters;
+        return QWindow::event(e);
+    }
+};
+
+// Display A's dock, its pointer rule reading a tracker on XWayland, the
+// pointer last reported at `reported` before start.
+struct TrackedDock : DockFixture {
+    MemoryPointerSource raw;
+    std::unique_ptr<DockPointerTracker> tracker;
+
+    explicit TrackedDock(QPointF reported)
+    {
+        UtilityDockState* s = state.get();
+        s->setFrameProvider("A", [s] { return s->isExpanded("A") ? openFrame : QRectF(756 - 110, 0, 220, 48); });
+        raw.setPosition(reported);
+        tracker = std::make_unique<DockPointerTracker>(raw, clock, true);
+    }
+    // The pointer rule's passes, every 50 ms for the given time.
+    void passes(int ms)
+    {
+        for (int t = 0; t < ms; t += 50) {
+            state->updatePointer(tracker->position());
+            clock.advance(50);
+        }
+    }
+};
+
+void sendEnter(QWindow* window)
+{
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(window, &enter);
+}
+
+void sendLeave(QWindow* window)
+{
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(window, &leave);
+}
+
+void sendMove(QWindow* window)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(6, 6), QPointF(6, 6), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+}
 } // namespace
 
 class DockPointerTrackerTest : public QObject {
@@ -22,12 +81,19 @@ private slots:
     void leavingOurWindowsMeansNowhere();
     void openDockClosesAfterTheLeave();
     void windowEventsAreFollowed();
+    void leaveWaitsForAnotherPanel_data();
+    void leaveWaitsForAnotherPanel();
+    void onlyMovementAfterStartCounts_data();
+    void onlyMovementAfterStartCounts();
+    void panelMappedUnderTheLeftPointerOpensNothing();
+    void panelEventsAskForPasses();
 };
 
 void DockPointerTrackerTest::trustsTheReportedPositionOutsideWayland()
 {
     MemoryPointerSource raw;
-    DockPointerTracker tracker(raw, false);
+    ManualClock clock;
+    DockPointerTracker tracker(raw, clock, false);
     raw.setPosition(insideDock);
     QObject panel;
     tracker.pointerEntered(&panel);
@@ -55,8 +121,10 @@ void DockPointerTrackerTest::leavingOurWindowsMeansNowhere()
     QFETCH(QString, steps);
     QFETCH(bool, nowhere);
     MemoryPointerSource raw;
+    ManualClock clock;
+    raw.setPosition(beforeStart);
+    DockPointerTracker tracker(raw, clock, true);
     raw.setPosition(insideDock);
-    DockPointerTracker tracker(raw, true);
     QObject dock;
     QObject activation;
     for (const QChar step : steps) {
@@ -68,6 +136,7 @@ void DockPointerTrackerTest::leavingOurWindowsMeansNowhere()
         case 'm': raw.setPosition(insideDock + QPointF(40, 0)); break;
         }
     }
+    clock.advance(DockPointerTracker::leaveGraceMs);
     QCOMPARE(tracker.position() == DockPointerTracker::nowhere(), nowhere);
 }
 
@@ -75,7 +144,7 @@ void DockPointerTrackerTest::openDockClosesAfterTheLeave()
 {
     DockFixture dock;
     MemoryPointerSource raw;
-    DockPointerTracker tracker(raw, true);
+    DockPointerTracker tracker(raw, dock.clock, true);
     QObject panel;
     UtilityDockState* s = dock.state.get();
     s->setFrameProvider("A", [] { return openFrame; });
@@ -85,7 +154,8 @@ void DockPointerTrackerTest::openDockClosesAfterTheLeave()
     raw.setPosition(insideDock);
     tracker.pointerEntered(&panel);
     tracker.pointerLeft(&panel);
-    for (int t = 0; t < 900; t += 50) {
+    // The grace for another panel to report it, then the rule's own delay.
+    for (int t = 0; t < DockPointerTracker::leaveGraceMs + 900; t += 50) {
         s->updatePointer(tracker.position());
         dock.clock.advance(50);
     }
@@ -103,23 +173,156 @@ void DockPointerTrackerTest::openDockClosesAfterTheLeave()
 void DockPointerTrackerTest::windowEventsAreFollowed()
 {
     MemoryPointerSource raw;
+    ManualClock clock;
+    raw.setPosition(beforeStart);
+    DockPointerTracker tracker(raw, clock, true);
     raw.setPosition(insideDock);
-    DockPointerTracker tracker(raw, true);
     auto window = std::make_unique<QWindow>();
     tracker.watch(window.get());
 
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QCoreApplication::sendEvent(window.get(), &enter);
+    sendEnter(window.get());
     QVERIFY(tracker.overOwnWindow());
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(window.get(), &leave);
+    sendLeave(window.get());
+    clock.advance(DockPointerTracker::leaveGraceMs);
     QCOMPARE(tracker.position(), DockPointerTracker::nowhere());
 
     // A window closed under the pointer counts as left.
-    QCoreApplication::sendEvent(window.get(), &enter);
+    sendEnter(window.get());
     window.reset();
+    clock.advance(DockPointerTracker::leaveGraceMs);
     QVERIFY(!tracker.overOwnWindow());
     QCOMPARE(tracker.position(), DockPointerTracker::nowhere());
+
+    // Motion over a window that missed its enter (shown under the pointer) counts as entering it.
+    auto shown = std::make_unique<QWindow>();
+    tracker.watch(shown.get());
+    sendMove(shown.get());
+    QVERIFY(tracker.overOwnWindow());
+    QCOMPARE(tracker.position(), insideDock);
+}
+
+void DockPointerTrackerTest::leaveWaitsForAnotherPanel_data()
+{
+    QTest::addColumn<int>("backAfterMs"); // another panel reports the pointer this long after the leave; -1: never
+    QTest::addColumn<bool>("nowhere");
+    QTest::newRow("into the notch's panel at once") << 0 << false;
+    QTest::newRow("within the grace") << DockPointerTracker::leaveGraceMs - 20 << false;
+    QTest::newRow("never") << -1 << true;
+}
+
+void DockPointerTrackerTest::leaveWaitsForAnotherPanel()
+{
+    QFETCH(int, backAfterMs);
+    QFETCH(bool, nowhere);
+    MemoryPointerSource raw;
+    ManualClock clock;
+    raw.setPosition(beforeStart);
+    DockPointerTracker tracker(raw, clock, true);
+    raw.setPosition(insideDock);
+    QObject dock;
+    QObject activation;
+    QSignalSpy changed(&tracker, &DockPointerTracker::overOwnWindowChanged);
+    tracker.pointerEntered(&dock);
+    tracker.pointerLeft(&dock);
+    // Until the grace has passed the pointer still counts as over the panels.
+    QVERIFY(tracker.overOwnWindow());
+    QCOMPARE(tracker.position(), insideDock);
+    if (backAfterMs >= 0) {
+        clock.advance(backAfterMs);
+        tracker.pointerEntered(&activation);
+    }
+    clock.advance(DockPointerTracker::leaveGraceMs * 3);
+    QCOMPARE(tracker.overOwnWindow(), !nowhere);
+    QCOMPARE(tracker.position() == DockPointerTracker::nowhere(), nowhere);
+    QCOMPARE(changed.count(), nowhere ? 2 : 1);
+}
+
+void DockPointerTrackerTest::onlyMovementAfterStartCounts_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<bool>("opens");
+    // The pointer was reported over the notch before start. e: the notch's
+    // panel hears it enter, m: it moves over the panel, a: the report moves
+    // away, b: back onto the notch.
+    QTest::newRow("nothing happens") << "" << false;
+    QTest::newRow("a panel mapped there hears it enter") << "e" << false;
+    QTest::newRow("moves over the panel") << "em" << true;
+    QTest::newRow("seen away, then back") << "ab" << true;
+    QTest::newRow("seen away, then entering the panel") << "abe" << true;
+}
+
+void DockPointerTrackerTest::onlyMovementAfterStartCounts()
+{
+    QFETCH(QString, steps);
+    QFETCH(bool, opens);
+    TrackedDock dock(overNotch);
+    PanelWindow panel;
+    dock.tracker->watch(&panel);
+    // The notch's own view opens the dock on the enter it hears.
+    int viewEnters = 0;
+    for (const QChar step : steps) {
+        const int before = panel.enters;
+        switch (step.unicode()) {
+        case 'e': sendEnter(&panel); break;
+        case 'm': sendMove(&panel); break;
+        case 'a': dock.raw.setPosition(beforeStart); (void)dock.tracker->position(); break;
+        case 'b': dock.raw.setPosition(overNotch + QPointF(4, 2)); break;
+        }
+        viewEnters += panel.enters - before;
+    }
+    if (viewEnters > 0)
+        dock.state->scheduleExpand("A", 0.08);
+    dock.passes(1000);
+    QCOMPARE(dock.state->isExpanded("A"), opens);
+}
+
+void DockPointerTrackerTest::panelMappedUnderTheLeftPointerOpensNothing()
+{
+    // Gone in one jump: XWayland keeps the last position inside, and the
+    // notch's panel, shown again as the dock closes, hears the pointer enter there.
+    TrackedDock dock(beforeStart);
+    PanelWindow dockPanel;
+    PanelWindow notchPanel;
+    dock.tracker->watch(&dockPanel);
+    dock.tracker->watch(&notchPanel);
+    dock.raw.setPosition(overNotch);
+    sendEnter(&dockPanel);
+    QCOMPARE(dockPanel.enters, 1);
+    dock.state->expand("A");
+    sendLeave(&dockPanel);
+    dock.passes(1000);
+    QVERIFY(!dock.state->isExpanded("A"));
+
+    sendEnter(&notchPanel);
+    QCOMPARE(notchPanel.enters, 0);
+    dock.passes(1000);
+    QVERIFY(!dock.state->isExpanded("A"));
+
+    // The pointer coming back moves over the panel: that opens it.
+    dock.raw.setPosition(overNotch + QPointF(6, 3));
+    sendMove(&notchPanel);
+    dock.passes(500);
+    QVERIFY(dock.state->isExpanded("A"));
+}
+
+void DockPointerTrackerTest::panelEventsAskForPasses()
+{
+    MemoryPointerSource raw;
+    ManualClock clock;
+    DockPointerTracker tracker(raw, clock, true);
+    PanelWindow panel;
+    tracker.watch(&panel);
+    QSignalSpy moved(&tracker, &DockPointerTracker::moved);
+    sendEnter(&panel);
+    sendMove(&panel);
+    sendMove(&panel);
+    QCOMPARE(moved.count(), 3);
+    sendLeave(&panel);
+    QCOMPARE(moved.count(), 4);
+    // The leave counts once the grace has passed: one more pass then.
+    clock.advance(DockPointerTracker::leaveGraceMs);
+    QCOMPARE(moved.count(), 5);
+    QVERIFY(!tracker.overOwnWindow());
 }
 
 QTEST_MAIN(DockPointerTrackerTest)

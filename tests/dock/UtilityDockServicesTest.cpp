@@ -79,13 +79,15 @@ void UtilityDockServicesTest::pointerPassesRunOnlyWhileThePointerIsNear()
 
     QObject activationPanel;
     f.tracker->pointerEntered(&activationPanel);
-    QVERIFY(model.pointerTimerActive());
+    QCoreApplication::processEvents();
+    QVERIFY(state.expandPending("A"));
     passFor(400);
     QVERIFY(state.isExpanded("A"));
 
     // Out of the panel and away: the open dock still closes, then the passes stop.
     f.tracker->pointerLeft(&activationPanel);
     f.pointer.setPosition(QPointF(756, 900));
+    passFor(DockPointerTracker::leaveGraceMs);
     QVERIFY(model.pointerTimerActive());
     passFor(1000);
     QVERIFY(!state.isExpanded("A"));
@@ -99,12 +101,30 @@ void UtilityDockServicesTest::pointerPassesRunOnlyWhileThePointerIsNear()
     QVERIFY(!state.isExpanded("A"));
     QVERIFY(!model.pointerTimerActive());
 
-    // Resting inside the open dock keeps it open and the passes running.
-    f.tracker->pointerEntered(&activationPanel);
+    // Resting inside the open dock keeps it open without a single pass: the
+    // panels' own events say when the pointer moves.
     f.pointer.setPosition(overNotch);
+    f.tracker->pointerEntered(&activationPanel);
+    QCoreApplication::processEvents();
     passFor(2000);
     QVERIFY(state.isExpanded("A"));
+    QVERIFY(!model.pointerTimerActive());
+
+    // The dock's own hover-out starts a collapse that the pointer rule undoes
+    // while the pointer rests inside the hover frame.
+    state.scheduleCollapse("A", 0.55);
     QVERIFY(model.pointerTimerActive());
+    passFor(1000);
+    QVERIFY(state.isExpanded("A"));
+    QVERIFY(!model.pointerTimerActive());
+
+    // Moving over a panel out of the hover frame is a pass at once.
+    f.pointer.setPosition(QPointF(756, 900));
+    f.tracker->pointerMoved(&activationPanel);
+    QCoreApplication::processEvents();
+    QVERIFY(state.collapsePending("A"));
+    passFor(1000);
+    QVERIFY(!state.isExpanded("A"));
 }
 
 QTEST_MAIN(UtilityDockServicesTest)
