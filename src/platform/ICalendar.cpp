@@ -267,7 +267,9 @@ public:
         for (const Moment& ex : s.exdates) {
             if (ex.date < first || ex.date > last)
                 continue;
-            if (ex.isDay())
+            // An all-day series is excluded by date, whatever time the
+            // writer put beside it.
+            if (ex.isDay() || m_byDate)
                 m_days.push_back(ex.date.toJulianDay());
             else if (const QDateTime at = ex.instant(); at.isValid())
                 m_instants.push_back(at.toMSecsSinceEpoch());

@@ -69,6 +69,10 @@ void VdirReadingTest::occurrencesAsTheWriterMeant_data()
         << QStringList{"allday-override-utc.ics"} << QDate(2020, 3, 30) << QDate(2020, 4, 20)
         << QStringList{"2020-04-02 all day Bins out", "2020-04-10 all day Bins out (holiday week)",
                        "2020-04-16 all day Bins out"};
+    // khal: 2, 16 April.
+    QTest::newRow("all-day series, a day left out by a UTC time")
+        << QStringList{"allday-exdate-utc.ics"} << QDate(2020, 3, 30) << QDate(2020, 4, 20)
+        << QStringList{"2020-04-02 all day Gym", "2020-04-16 all day Gym"};
     // khal: 2, 9, 10, 16 April: it matches the change as an instant, so keeps the 9th.
     QTest::newRow("all-day series, change named by a zoned time")
         << QStringList{"allday-override-windows-zone.ics"} << QDate(2020, 3, 30) << QDate(2020, 4, 20)
