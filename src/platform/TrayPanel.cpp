@@ -67,7 +67,9 @@ std::optional<QColor> trayForegroundFromProperty(int format, QByteArrayView valu
     if (format != 32)
         return std::nullopt;
     QList<quint32> values(value.size() / 4);
-    std::memcpy(values.data(), value.data(), size_t(values.size()) * 4);
+    // An empty list has no storage to copy into.
+    if (!values.isEmpty())
+        std::memcpy(values.data(), value.data(), size_t(values.size()) * 4);
     return trayForegroundFromColors(values);
 }
 

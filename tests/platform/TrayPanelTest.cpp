@@ -185,6 +185,8 @@ private slots:
     void inkFollowsThePanel();
     void readsTheDesktopSettings_data();
     void readsTheDesktopSettings();
+    void readsTheTrayColourProperty_data();
+    void readsTheTrayColourProperty();
     void followsTheSettingsPortal();
     void portalValueOfAnotherTypeSaysNothing_data();
     void portalValueOfAnotherTypeSaysNothing();
@@ -247,6 +249,32 @@ void TrayPanelTest::readsTheDesktopSettings()
     QFETCH(QString, listing);
     QFETCH(PanelShade, shade);
     QCOMPARE(shadeFromGSettings(listing), shade);
+}
+
+void TrayPanelTest::readsTheTrayColourProperty_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<std::optional<QColor>>("foreground");
+    const auto cardinals = [](const QList<quint32>& values) {
+        return QByteArray(reinterpret_cast<const char*>(values.constData()), values.size() * 4);
+    };
+    QTest::newRow("twelve cardinals") << 32 << cardinals({0xffff, 0x8000, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9})
+                                      << std::optional(QColor(0xff, 0x80, 0));
+    QTest::newRow("only the foreground") << 32 << cardinals({0, 0x2000, 0xffff}) << std::optional(QColor(0, 0x20, 0xff));
+    QTest::newRow("values past 16 bits") << 32 << cardinals({0x1ffff, 0xffffffff, 0}) << std::optional(QColor(0xff, 0xff, 0));
+    QTest::newRow("two cardinals") << 32 << cardinals({0xffff, 0xffff}) << std::optional<QColor>();
+    QTest::newRow("less than one cardinal") << 32 << QByteArray("\xff\xff\x00", 3) << std::optional<QColor>();
+    QTest::newRow("nothing") << 32 << QByteArray() << std::optional<QColor>();
+    QTest::newRow("bytes, not cardinals") << 8 << cardinals({0xffff, 0xffff, 0xffff}) << std::optional<QColor>();
+}
+
+void TrayPanelTest::readsTheTrayColourProperty()
+{
+    QFETCH(int, format);
+    QFETCH(QByteArray, value);
+    QFETCH(std::optional<QColor>, foreground);
+    QCOMPARE(trayForegroundFromProperty(format, value), foreground);
 }
 
 void TrayPanelTest::followsTheSettingsPortal()
