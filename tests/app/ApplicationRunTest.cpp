@@ -216,7 +216,31 @@ void ApplicationRunTest::unusableLockExitsWithStatusOne()
 
 void ApplicationRunTest::desktopSettingsAreReadAfterTheStart()
 {
-    // A gsettings of the test's own, first on the path, notes each call.
+    // The desktop's settings store with schemas of the test's own: one key of
+    // the type the application reads, one of another type and one missing,
+    // each of which would end the process were it not looked up first.
+    const QString schemas = m_home->path() + "/schemas";
+    QVERIFY(QDir().mkpath(schemas));
+    {
+        QFile f(schemas + "/test.gschema.xml");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<schemalist>\n"
+                "  <schema id=\"org.gnome.desktop.interface\" path=\"/org/gnome/desktop/interface/\">\n"
+                "    <key name=\"enable-animations\" type=\"s\"><default>'no'</default></key>\n"
+                "  </schema>\n"
+                "  <schema id=\"org.gnome.desktop.a11y.interface\" path=\"/org/gnome/desktop/a11y/interface/\">\n"
+                "    <key name=\"high-contrast\" type=\"b\"><default>true</default></key>\n"
+                "  </schema>\n"
+                "</schemalist>\n");
+    }
+    QProcess compile;
+    compile.start(QStringLiteral("glib-compile-schemas"), {schemas});
+    QVERIFY2(compile.waitForFinished(patience) && compile.exitCode() == 0, compile.readAllStandardError().constData());
+    m_env.insert("GSETTINGS_SCHEMA_DIR", schemas);
+    m_env.insert("XDG_DATA_DIRS", m_home->path() + "/no-data");
+    m_env.insert("GSETTINGS_BACKEND", "keyfile");
+    // A gsettings of the test's own, first on the path, notes each call: the
+    // settings are followed in process, so no monitor ever runs beside it.
     const QString bin = m_home->path() + "/bin";
     QVERIFY(QDir().mkpath(bin));
     const QString calls = m_home->path() + "/gsettings-calls";
@@ -232,20 +256,15 @@ void ApplicationRunTest::desktopSettingsAreReadAfterTheStart()
 
     QProcess* p = start();
     QVERIFY(waitUntilRunning(p));
-    const auto called = [&calls] {
-        QFile f(calls);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    };
-    // Deferred past the first picture (or the latest delay), but still read and followed.
-    QVERIFY(QTest::qWaitFor([&] {
-        const QString c = called();
-        return c.contains("get org.gnome.desktop.a11y.interface high-contrast")
-               && c.contains("monitor org.gnome.desktop.interface enable-animations");
-    }, patience));
-    // The mark follows the last deferred step, which may still be running.
+    // The mark follows the last deferred step, reading the settings among them.
     QVERIFY(QTest::qWaitFor([&] { return errorOutput(p).contains("deferred start-up steps ran"); }, patience));
+    QTest::qWait(500);
+    QCOMPARE(p->state(), QProcess::Running);
+    QFile called(calls);
+    QVERIFY(!called.open(QIODevice::ReadOnly) || !called.readAll().contains("monitor"));
     ::kill(pid_t(p->processId()), SIGTERM);
     QVERIFY(p->waitForFinished(patience));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);
 }
 
