@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -46,9 +47,17 @@ public:
             qCWarning(lcOverlayDesktop) << "The X server has no XFixes: a compositing manager that starts or stops "
                                            "later is not noticed.";
         }
+        m_ownIds = ~xcb_get_setup(c)->resource_id_mask;
+        m_grace.setSingleShot(true);
+        m_grace.setInterval(10000);
+        connect(&m_grace, &QTimer::timeout, this, [this] { setDrawsPanels(compositorRuns()); });
+
         Reply<xcb_get_selection_owner_reply_t> owner(
             xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_selection), nullptr), &std::free);
-        setComposited(owner && owner->owner != XCB_NONE);
+        // A manager already running takes every window as it is made.
+        const bool runs = owner && owner->owner != XCB_NONE;
+        setCompositorRuns(runs);
+        setDrawsPanels(runs);
         xcb_flush(c);
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -71,6 +80,11 @@ public:
             const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
             if (e->event == m_root && !e->override_redirect)
                 scheduleRaise();
+            // The X server's own window over every other is a compositing
+            // manager's overlay, mapped as it takes the windows over.
+            if (e->event == m_root && e->override_redirect && (e->window & m_ownIds) == 0 && compositorRuns() &&
+                !composited())
+                QMetaObject::invokeMethod(this, [this, w = e->window] { checkOverlay(w); }, Qt::QueuedConnection);
             break;
         }
         case XCB_CONFIGURE_NOTIFY: {
@@ -90,9 +104,15 @@ public:
         default:
             if (m_selectionEvent && type == m_selectionEvent) {
                 const auto* e = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
-                if (e->selection == m_selection)
-                    setComposited(e->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
-                                  e->owner != XCB_NONE);
+                if (e->selection == m_selection) {
+                    setCompositorRuns(e->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
+                                      e->owner != XCB_NONE);
+                    // A manager that draws on the root window itself shows no overlay.
+                    if (compositorRuns() && !composited())
+                        m_grace.start();
+                    else
+                        m_grace.stop();
+                }
             }
             break;
         }
@@ -106,10 +126,33 @@ protected:
     void raiseWindow(QWindow* window) override { window->raise(); }
 
 private:
+    // A manager takes the screen's selection well before it draws (more than
+    // half a second under load). Until then the X server shows the panels
+    // itself, black wherever they are transparent and not cut. Once the
+    // manager's overlay is up, the screen keeps what the server last showed
+    // beneath it until the manager first draws, so the cut panels still show.
+    // A manager maps its overlay as it starts and may take it down again at
+    // once: only one still up counts.
+    void checkOverlay(xcb_window_t overlay)
+    {
+        if (!compositorRuns() || composited())
+            return;
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, overlay), nullptr),
+            &std::free);
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+            m_grace.stop();
+            setDrawsPanels(true);
+        }
+    }
+
     xcb_connection_t* m_connection;
     xcb_window_t m_root = XCB_NONE;
     xcb_atom_t m_selection = XCB_ATOM_NONE;
     uint8_t m_selectionEvent = 0;
+    // The bits of a resource id that are the same for every resource of one client.
+    uint32_t m_ownIds = 0;
+    QTimer m_grace;
 };
 
 } // namespace
@@ -130,12 +173,26 @@ void OverlayDesktop::keepAbove(const QList<QWindow*>& bottomToTop)
     raise();
 }
 
-void OverlayDesktop::setComposited(bool composited)
+void OverlayDesktop::setCompositorRuns(bool runs)
 {
-    if (composited == m_composited)
-        return;
-    m_composited = composited;
-    emit compositingChanged(composited);
+    const bool was = composited();
+    m_compositorRuns = runs;
+    // A new manager draws nothing of the panels until it says so.
+    m_drawsPanels = m_drawsPanels && runs;
+    switchCompositing(was);
+}
+
+void OverlayDesktop::setDrawsPanels(bool draws)
+{
+    const bool was = composited();
+    m_drawsPanels = draws;
+    switchCompositing(was);
+}
+
+void OverlayDesktop::switchCompositing(bool wasComposited)
+{
+    if (composited() != wasComposited)
+        emit compositingChanged(composited());
 }
 
 void OverlayDesktop::scheduleRaise()

@@ -24,8 +24,10 @@ public:
     static std::unique_ptr<OverlayDesktop> create(QObject* parent = nullptr);
 
     // Without a compositing manager a transparent pixel shows black, so
-    // panels are cut to the shape of what they draw.
-    bool composited() const { return m_composited; }
+    // panels are cut to the shape of what they draw. A manager that has just
+    // started counts only once it draws the panels itself: until then the X
+    // server still shows them, black wherever they are not cut.
+    bool composited() const { return m_compositorRuns && m_drawsPanels; }
 
     // The panels to keep above every managed window, lowest first. Raises
     // them in that order at once and after every later restack.
@@ -39,7 +41,12 @@ signals:
     void compositingChanged(bool composited);
 
 protected:
-    void setComposited(bool composited);
+    // A compositing manager took the screen or left it; one that leaves
+    // draws nothing more.
+    void setCompositorRuns(bool runs);
+    // The compositing manager took the panels to draw them itself.
+    void setDrawsPanels(bool draws);
+    bool compositorRuns() const { return m_compositorRuns; }
     // Raises the panels once, on the next turn of the event loop, however
     // many restacks arrive before it.
     void scheduleRaise();
@@ -50,8 +57,11 @@ protected:
 private:
     void raise();
 
+    void switchCompositing(bool wasComposited);
+
     QList<QPointer<QWindow>> m_panels;
-    bool m_composited = true;
+    bool m_compositorRuns = true;
+    bool m_drawsPanels = true;
     bool m_raisePending = false;
     int m_raises = 0;
 };
@@ -61,7 +71,15 @@ class MemoryOverlayDesktop : public OverlayDesktop {
     Q_OBJECT
 public:
     using OverlayDesktop::OverlayDesktop;
-    void setCompositing(bool composited) { setComposited(composited); }
+    // A compositing manager starts and at once draws the panels, or stops.
+    void setCompositing(bool composited)
+    {
+        setCompositorRuns(composited);
+        setDrawsPanels(composited);
+    }
+    // A compositing manager takes the screen but has yet to draw the panels.
+    void startCompositorDrawingLater() { setCompositorRuns(true); }
+    void drawPanels() { setDrawsPanels(true); }
     // Another program's window came up.
     void mapOtherWindow() { scheduleRaise(); }
 };

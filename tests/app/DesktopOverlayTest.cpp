@@ -7,6 +7,7 @@
 #include "StartSettings.h"
 #include "VirtualDesktop.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,10 +104,12 @@ private slots:
     void overlayStaysOutOfTheWay_data();
     void overlayStaysOutOfTheWay();
     void compositorComingAndGoingSwitchesThePanels();
+    void compositorStartingShowsNoBlackBox();
     void cleanup();
 
 private:
     void startApplication();
+    bool allShaped(bool shaped) const;
     // The overlay's shown panels, lowest first.
     QList<VirtualDesktop::TopWindow> panels() const;
     QRect artworkPanel() const;
@@ -278,15 +281,17 @@ void DesktopOverlayTest::overlayStaysOutOfTheWay()
     QCOMPARE(missedClicks(window, {{700, 250}, {756, 500}}), QStringList());
 }
 
+bool DesktopOverlayTest::allShaped(bool shaped) const
+{
+    const QList<VirtualDesktop::TopWindow> shown = panels();
+    return !shown.isEmpty() && std::all_of(shown.cbegin(), shown.cend(), [&](const VirtualDesktop::TopWindow& w) {
+        return m_desktop->shaped(w.id) == shaped;
+    });
+}
+
 void DesktopOverlayTest::compositorComingAndGoingSwitchesThePanels()
 {
     startApplication();
-    const auto allShaped = [this](bool shaped) {
-        const QList<VirtualDesktop::TopWindow> shown = panels();
-        return !shown.isEmpty() && std::all_of(shown.cbegin(), shown.cend(), [&](const VirtualDesktop::TopWindow& w) {
-            return m_desktop->shaped(w.id) == shaped;
-        });
-    };
     QVERIFY2(VirtualDesktop::waitFor([&] { return allShaped(true); }), "without a compositor the panels are not cut");
 
     QVERIFY(m_desktop->startCompositor());
@@ -304,6 +309,57 @@ void DesktopOverlayTest::compositorComingAndGoingSwitchesThePanels()
              qPrintable(QStringLiteral("black beside the drawing: %1 pixels, cyan: %2")
                             .arg(countPixels(shot, artwork, isBlack, false))
                             .arg(countPixels(shot, artwork, isCyan, true))));
+}
+
+void DesktopOverlayTest::compositorStartingShowsNoBlackBox()
+{
+    startApplication();
+    const QRect artwork = artworkPanel();
+    QImage still;
+    QVERIFY2(VirtualDesktop::waitFor([&] {
+                 still = m_desktop->grab(artwork);
+                 return allShaped(true) && countPixels(still, still.rect(), isCyan, true) > 4;
+             }, 30000),
+             "without a compositor the panels are not cut to the drawing");
+
+    // Black where the still drawing shows the desktop is a panel the screen
+    // shows whole before the compositor draws it translucent.
+    const auto blackBox = [&still](const QImage& shot) {
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (still.pixel(x, y) == VirtualDesktop::rootColour && isBlack(shot.pixel(x, y)))
+                    ++n;
+            }
+        }
+        return n;
+    };
+
+    // Pictures from the moment the compositor starts until it has drawn the
+    // translucent panels for a while.
+    QVERIFY(m_desktop->launchCompositor());
+    QElapsedTimer since;
+    since.start();
+    QStringList black;
+    qint64 firstBlack = -1;
+    qint64 lastBlack = -1;
+    int shotsSwitched = 0;
+    while ((since.elapsed() < 2000 || shotsSwitched < 20) && since.elapsed() < 120000) {
+        const QImage shot = m_desktop->grab(artwork);
+        if (const int n = blackBox(shot); n > 0) {
+            lastBlack = since.elapsed();
+            if (firstBlack < 0)
+                firstBlack = lastBlack;
+            if (black.size() < 8)
+                black << QStringLiteral("%1 px at %2 ms").arg(n).arg(lastBlack);
+        }
+        if (m_desktop->composited() && allShaped(false))
+            ++shotsSwitched;
+        QTest::qWait(20);
+    }
+    qInfo("black box shown for %lld ms", firstBlack < 0 ? 0 : lastBlack - firstBlack + 1);
+    QVERIFY2(shotsSwitched >= 20, "the panels stayed cut under a compositor");
+    QVERIFY2(black.isEmpty(), qPrintable(QStringLiteral("black beside the drawing: ") + black.join(QStringLiteral(", "))));
 }
 
 QTEST_GUILESS_MAIN(DesktopOverlayTest)

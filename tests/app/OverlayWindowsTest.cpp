@@ -499,8 +499,18 @@ void OverlayWindowsTest::withoutACompositorPanelsAreCutToWhatTheyDraw()
     QCOMPARE(live.draws, draws);
     QVERIFY(artwork->mask().contains(farOut));
 
-    // A compositor that starts makes every panel whole again at once.
-    desktop.overlayDesktop.setCompositing(true);
+    // A compositor that has taken the screen but not yet the panels leaves
+    // them cut and still: the X server still shows them.
+    const QRegion cut = artwork->mask();
+    const QRegion clickCut = click->mask();
+    desktop.overlayDesktop.startCompositorDrawingLater();
+    QVERIFY(!cut.isEmpty() && !clickCut.isEmpty());
+    QCOMPARE(artwork->mask(), cut);
+    QCOMPARE(click->mask(), clickCut);
+    QVERIFY(!desktop.overlay.artwork(ids[0])->composition().animate);
+
+    // Once the compositor draws them, every panel is whole again at once.
+    desktop.overlayDesktop.drawPanels();
     QVERIFY(artwork->mask().isEmpty());
     QVERIFY(click->mask().isEmpty());
     QVERIFY(desktop.overlay.window(ids[1], OverlayWindows::Kind::Artwork)->mask().isEmpty());

@@ -129,14 +129,17 @@ public:
     xcb_connection_t* connection() const { return m_connection; }
     xcb_window_t root() const { return m_root; }
 
-    bool startCompositor()
+    bool startCompositor() { return launchCompositor() && waitFor([this] { return composited(); }); }
+
+    // Starts the compositing manager without waiting for it to take the screen.
+    bool launchCompositor()
     {
         m_compositor = std::make_unique<QProcess>();
         m_compositor->setProcessEnvironment(m_env);
         // Under Xvfb picom repaints reliably only without damage tracking.
         m_compositor->start(QStringLiteral("picom"), {QStringLiteral("--backend"), QStringLiteral("xrender"),
                                                       QStringLiteral("--no-use-damage")});
-        return m_compositor->waitForStarted(10000) && waitFor([this] { return composited(); });
+        return m_compositor->waitForStarted(10000);
     }
 
     bool stopCompositor()
@@ -240,15 +243,18 @@ public:
         return extents && extents->bounding_shaped;
     }
 
-    // What the screen shows.
-    QImage grab() const
+    // What the screen shows, all of it or a part.
+    QImage grab(const QRect& area = QRect(0, 0, width, height)) const
     {
         Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
             m_connection,
-            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, 0, width, height, ~0u), nullptr));
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(area.x()), int16_t(area.y()),
+                          uint16_t(area.width()), uint16_t(area.height()), ~0u),
+            nullptr));
         if (!reply)
             return {};
-        const QImage image(xcb_get_image_data(reply.get()), width, height, width * 4, QImage::Format_RGB32);
+        const QImage image(xcb_get_image_data(reply.get()), area.width(), area.height(), area.width() * 4,
+                           QImage::Format_RGB32);
         return image.copy();
     }
 
