@@ -51,6 +51,14 @@ public:
         m_grace.setSingleShot(true);
         m_grace.setInterval(10000);
         connect(&m_grace, &QTimer::timeout, this, [this] { setDrawsPanels(compositorRuns()); });
+        m_settle.setSingleShot(true);
+        m_settle.setInterval(200);
+        connect(&m_settle, &QTimer::timeout, this, [this] {
+            if (compositorRuns() && m_overlay != XCB_NONE) {
+                m_grace.stop();
+                setDrawsPanels(true);
+            }
+        });
 
         Reply<xcb_get_selection_owner_reply_t> owner(
             xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_selection), nullptr), &std::free);
@@ -82,9 +90,21 @@ public:
                 scheduleRaise();
             // The X server's own window over every other is a compositing
             // manager's overlay, mapped as it takes the windows over.
-            if (e->event == m_root && e->override_redirect && (e->window & m_ownIds) == 0 && compositorRuns() &&
-                !composited())
-                QMetaObject::invokeMethod(this, [this, w = e->window] { checkOverlay(w); }, Qt::QueuedConnection);
+            if (e->event == m_root && e->override_redirect && (e->window & m_ownIds) == 0) {
+                m_overlay = e->window;
+                if (compositorRuns() && !composited())
+                    m_settle.start();
+            }
+            break;
+        }
+        case XCB_UNMAP_NOTIFY: {
+            // Without its overlay the manager no longer hides what the X server shows.
+            const auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+            if (e->event == m_root && e->window == m_overlay) {
+                m_overlay = XCB_NONE;
+                m_settle.stop();
+                setDrawsPanels(false);
+            }
             break;
         }
         case XCB_CONFIGURE_NOTIFY: {
@@ -108,10 +128,13 @@ public:
                     setCompositorRuns(e->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
                                       e->owner != XCB_NONE);
                     // A manager that draws on the root window itself shows no overlay.
-                    if (compositorRuns() && !composited())
+                    if (compositorRuns() && !composited()) {
                         m_grace.start();
-                    else
+                        if (m_overlay != XCB_NONE)
+                            m_settle.start();
+                    } else {
                         m_grace.stop();
+                    }
                 }
             }
             break;
@@ -126,32 +149,22 @@ protected:
     void raiseWindow(QWindow* window) override { window->raise(); }
 
 private:
-    // A manager takes the screen's selection well before it draws (more than
-    // half a second under load). Until then the X server shows the panels
-    // itself, black wherever they are transparent and not cut. Once the
-    // manager's overlay is up, the screen keeps what the server last showed
-    // beneath it until the manager first draws, so the cut panels still show.
-    // A manager maps its overlay as it starts and may take it down again at
-    // once: only one still up counts.
-    void checkOverlay(xcb_window_t overlay)
-    {
-        if (!compositorRuns() || composited())
-            return;
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, overlay), nullptr),
-            &std::free);
-        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
-            m_grace.stop();
-            setDrawsPanels(true);
-        }
-    }
-
     xcb_connection_t* m_connection;
     xcb_window_t m_root = XCB_NONE;
     xcb_atom_t m_selection = XCB_ATOM_NONE;
     uint8_t m_selectionEvent = 0;
     // The bits of a resource id that are the same for every resource of one client.
     uint32_t m_ownIds = 0;
+    // A manager takes the screen's selection well before it draws (more than
+    // half a second under load). Until then the X server shows the panels
+    // itself, black wherever they are transparent and not cut. Once the
+    // manager's overlay is up, the screen keeps what the server last showed
+    // beneath it until the manager first draws, so the cut panels still show.
+    // The server maps the overlay as the manager first asks for it, and some
+    // managers take it down again at once: only one still up a moment later
+    // counts.
+    xcb_window_t m_overlay = XCB_NONE;
+    QTimer m_settle;
     QTimer m_grace;
 };
 

@@ -344,6 +344,7 @@ void DesktopOverlayTest::compositorStartingShowsNoBlackBox()
     qint64 firstBlack = -1;
     qint64 lastBlack = -1;
     int shotsSwitched = 0;
+    qint64 switched = -1;
     while ((since.elapsed() < 2000 || shotsSwitched < 20) && since.elapsed() < 120000) {
         const QImage shot = m_desktop->grab(artwork);
         if (const int n = blackBox(shot); n > 0) {
@@ -353,11 +354,12 @@ void DesktopOverlayTest::compositorStartingShowsNoBlackBox()
             if (black.size() < 8)
                 black << QStringLiteral("%1 px at %2 ms").arg(n).arg(lastBlack);
         }
-        if (m_desktop->composited() && allShaped(false))
-            ++shotsSwitched;
+        if (m_desktop->composited() && allShaped(false) && shotsSwitched++ == 0)
+            switched = since.elapsed();
         QTest::qWait(20);
     }
-    qInfo("black box shown for %lld ms", firstBlack < 0 ? 0 : lastBlack - firstBlack + 1);
+    qInfo("panels whole after %lld ms, black box shown for %lld ms", switched,
+          firstBlack < 0 ? 0 : lastBlack - firstBlack + 1);
     QVERIFY2(shotsSwitched >= 20, "the panels stayed cut under a compositor");
     QVERIFY2(black.isEmpty(), qPrintable(QStringLiteral("black beside the drawing: ") + black.join(QStringLiteral(", "))));
 }
