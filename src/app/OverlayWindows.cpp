@@ -96,6 +96,11 @@ OverlayWindows::OverlayWindows(QQmlEngine& engine, OverlayDesktop* desktop, QObj
     });
     if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed())
         connect(live, &LiveArtworkRenderer::changed, this, &OverlayWindows::liveDataChanged);
+    // A dock opened now and then keeps no memory between times; one reopened
+    // soon finds its views as they were.
+    m_dockRelease.setSingleShot(true);
+    m_dockRelease.setInterval(20000);
+    connect(&m_dockRelease, &QTimer::timeout, this, &OverlayWindows::releaseRestingDocks);
 }
 
 CompositionArtwork OverlayWindows::shown(const CompositionArtwork& planned) const
@@ -422,7 +427,10 @@ void OverlayWindows::syncDockPanels()
         } else if (!open && dock.window->isVisible() && dock.content && dock.content->property("resting").toBool()) {
             dock.window->hide();
             updateMask(panels, Kind::DockActivation);
+            m_dockRelease.start();
         }
+        if (!dock.window->isVisible() && !m_dockRelease.isActive())
+            m_dockRelease.start();
         // On XWayland the open dock alone lies over the notch: compositors
         // stack XWayland's unmanaged windows their own way, and where they
         // put the dock's panel above the notch's while X has it below, the
@@ -436,6 +444,25 @@ void OverlayWindows::syncDockPanels()
     }
     if (shown)
         restack();
+}
+
+void OverlayWindows::releaseRestingDocks()
+{
+    bool released = false;
+    for (auto& [id, panels] : m_displays) {
+        const Panel& activation = panels[Kind::DockActivation];
+        Panel& dock = panels[Kind::Dock];
+        if (!dock.window || dock.window->isVisible())
+            continue;
+        // The pointer on the notch is about to open it: the views stay.
+        if (activation.content && (activation.content->property("open").toBool()
+                                   || activation.content->property("pointerInside").toBool()))
+            continue;
+        close(dock);
+        released = true;
+    }
+    if (released)
+        emit dockPanelsReleased();
 }
 
 void OverlayWindows::restack()

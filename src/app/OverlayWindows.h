@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -25,8 +26,9 @@ class QQmlEngine;
 // The overlay's windows. Each display keeps one window per panel kind from
 // render to render: a render changes their frames and contents instead of
 // rebuilding them, so nothing flickers. A closed dock is only its notch's
-// activation panel: the dock's own panel and views are made when the dock
-// first opens, and shown only while it is open or closing.
+// activation panel: the dock's own panel and views are made when the pointer
+// reaches the notch, shown only while the dock is open or closing, and given
+// back once it has stayed closed a while.
 class OverlayWindows : public OverlayHost {
     Q_OBJECT
 public:
@@ -43,11 +45,17 @@ public:
     void setDockTakesPointer(const QString& displayID, bool takes) override;
     // Without views the dock's panels are left out.
     void setDockViews(DockViewFactory* views) { m_dockViews = views; }
+    // How long a closed dock keeps its panel and views for a quick return.
+    void setDockReleaseDelay(int ms) { m_dockRelease.setInterval(ms); }
 
     QQuickWindow* window(const QString& displayID, Kind kind) const;
     QQuickItem* content(const QString& displayID, Kind kind) const;
     CompositionArtworkItem* artwork(const QString& displayID) const;
     int windowCount() const;
+
+signals:
+    // Closed docks gave their panels and views back.
+    void dockPanelsReleased();
 
 private:
     struct Panel {
@@ -97,6 +105,8 @@ private:
     CompositionArtwork shown(const CompositionArtwork& planned) const;
     // Shows the dock's panel while its dock is open or closing, making it first.
     Q_SLOT void syncDockPanels();
+    // Closes the panels of docks that stayed closed, the pointer away.
+    void releaseRestingDocks();
     // Stacks every shown panel in the order of the kinds, above other windows.
     void restack();
 
@@ -109,4 +119,5 @@ private:
     // A render, or a compositor coming or going, places the artwork itself
     // once its composition is set.
     bool m_rendering = false;
+    QTimer m_dockRelease;
 };

@@ -29,6 +29,7 @@
 #include "DurevSizingStore.h"
 #include "LoginItem.h"
 #include "LiveArtwork.h"
+#include "MemoryRelease.h"
 #include "MediaPlayerBridge.h"
 #include "PlaybackLiveActivityModel.h"
 #include "HttpClient.h"
@@ -82,8 +83,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
-
-#include <malloc.h>
 
 Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ArtworkPlugin)
@@ -212,9 +211,7 @@ public:
                 if (m_window || !m_engine)
                     return;
                 QQmlEngine* engine = m_engine.release();
-                QObject::connect(engine, &QObject::destroyed, [] {
-                    QTimer::singleShot(0, [] { malloc_trim(0); });
-                });
+                QObject::connect(engine, &QObject::destroyed, [] { MemoryRelease::trimSoon(); });
                 engine->deleteLater();
             });
         }
@@ -240,6 +237,7 @@ private:
 
 int main(int argc, char* argv[])
 {
+    MemoryRelease::configureAllocator();
     // Every window is painted with QPainter, and the software scene graph
     // needs about a third of the memory and threads of the OpenGL one.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -361,6 +359,12 @@ int main(int argc, char* argv[])
     StartupSteps::mark("engine made");
     const std::unique_ptr<OverlayDesktop> overlayDesktop = OverlayDesktop::create();
     OverlayWindows overlay(engine, overlayDesktop.get());
+    // What the dock's views compiled and allocated goes with them.
+    QObject::connect(&overlay, &OverlayWindows::dockPanelsReleased, &engine, [&engine] {
+        engine.collectGarbage();
+        engine.trimComponentCache();
+        MemoryRelease::trimSoon();
+    });
 
     LinuxWallpaper wallpaper = LinuxWallpaper::fromEnvironment();
     // The same executable the installed desktop entry starts.

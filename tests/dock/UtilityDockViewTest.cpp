@@ -16,6 +16,7 @@
 #include "QmlWarnings.h"
 #include "Theme.h"
 
+#include <QPointer>
 #include <QQmlEngine>
 #include <QWheelEvent>
 #include <QQuickItem>
@@ -23,6 +24,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <tuple>
 
 Q_IMPORT_QML_PLUGIN(Zorvane_DockPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_ResourcesPlugin)
@@ -32,6 +35,34 @@ QString fixture(const QString& name)
 {
     return QUrl::fromLocalFile(QStringLiteral(ZORVANE_DOCK_FIXTURES "/") + name).toString();
 }
+
+// Display "A", 1512 x 982 points with a 185 x 32 notch, showing its dock.
+DisplayOverlayPlan dockedDisplay()
+{
+    DisplayOverlayPlan display;
+    display.displayID = "A";
+    display.durev = DurevFrame{185, 32, 756, 0};
+    DisplayInfo info;
+    info.screen.frame = QRectF(0, 0, 1512, 982);
+    display.dock = OverlayRules::dockPanels(info, display.durev, false);
+    return display;
+}
+
+// The overlay's windows hosting the dock's views over fixture pages.
+struct DockedOverlay {
+    DockFixture dock;
+    QQmlEngine engine;
+    UtilityDockPanels panels{*dock.state, nullptr};
+    MemoryOverlayDesktop desktop;
+    OverlayWindows overlay{engine, &desktop};
+
+    explicit DockedOverlay(const QList<Page>& pages) : dock(pages)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        overlay.setDockViews(&panels);
+    }
+    auto parts() { return std::tie(dock, panels, desktop, overlay); }
+};
 
 // Two pages: a calendar and a shelf, then a tall playback card.
 QList<Page> twoPages()
@@ -134,6 +165,7 @@ private slots:
     void activationTarget();
     void activationTipIsMadeAtTheFirstHover();
     void openingNeverRebuildsTheOverlay();
+    void aDockLeftClosedGivesItsPanelBack();
     void theCutKeepsTheTooltip();
     void theNotchPanelLeavesTheDockTooltipsUncovered();
     void titleAreaTurnsEventsIntoGestures();
@@ -574,12 +606,7 @@ void UtilityDockViewTest::theNotchPanelLeavesTheDockTooltipsUncovered()
     overlay.setDockViews(&panels);
 
     // A silhouette drawn black over the notch, under the notch's panel.
-    DisplayOverlayPlan display;
-    display.displayID = "A";
-    display.durev = DurevFrame{185, 32, 756, 0};
-    DisplayInfo info;
-    info.screen.frame = QRectF(0, 0, 1512, 982);
-    display.dock = OverlayRules::dockPanels(info, display.durev, false);
+    DisplayOverlayPlan display = dockedDisplay();
     CompositionArtwork artwork;
     artwork.baseTheme = Theme::find(5);
     artwork.showHardware = true;
@@ -621,20 +648,10 @@ void UtilityDockViewTest::theNotchPanelLeavesTheDockTooltipsUncovered()
 
 void UtilityDockViewTest::openingNeverRebuildsTheOverlay()
 {
-    DockFixture dock(twoPages());
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    UtilityDockPanels panels(*dock.state, nullptr);
-    MemoryOverlayDesktop desktop;
-    OverlayWindows overlay(engine, &desktop);
-    overlay.setDockViews(&panels);
+    DockedOverlay docked(twoPages());
+    auto [dock, panels, desktop, overlay] = docked.parts();
 
-    DisplayOverlayPlan display;
-    display.displayID = "A";
-    display.durev = DurevFrame{185, 32, 756, 0};
-    DisplayInfo info;
-    info.screen.frame = QRectF(0, 0, 1512, 982);
-    display.dock = OverlayRules::dockPanels(info, display.durev, false);
+    DisplayOverlayPlan display = dockedDisplay();
     overlay.show(OverlayPlan{{display}});
     dock->setResizeHandler("A", [&overlay](bool takes) { overlay.setDockTakesPointer("A", takes); });
 
@@ -683,6 +700,48 @@ void UtilityDockViewTest::openingNeverRebuildsTheOverlay()
     desktop.setCompositing(true);
     QVERIFY(panel->mask().isEmpty());
     QVERIFY(activation->mask().isEmpty());
+}
+
+void UtilityDockViewTest::aDockLeftClosedGivesItsPanelBack()
+{
+    DockedOverlay docked({page("One"), page("Two"), page("Three"), page("Four"), page("Five"), page("Six")});
+    auto [dock, panels, desktop, overlay] = docked.parts();
+    overlay.setDockReleaseDelay(300);
+    QSignalSpy released(&overlay, &OverlayWindows::dockPanelsReleased);
+
+    DisplayOverlayPlan display = dockedDisplay();
+    overlay.show(OverlayPlan{{display}});
+
+    // The user opens the dock on the fifth page and closes it.
+    const QUuid chosen = dock->pages()[4].id;
+    dock->expand("A");
+    QPointer<QQuickWindow> panel = overlay.window("A", OverlayWindows::Kind::Dock);
+    QPointer<QQuickItem> view = overlay.content("A", OverlayWindows::Kind::Dock);
+    QVERIFY(panel && view);
+    dock->setSelectedPageID(chosen);
+    dock->collapse("A");
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 10000);
+
+    // Left closed, its panel and views go; the notch's panel stays.
+    QTRY_VERIFY_WITH_TIMEOUT(panel.isNull(), 30000);
+    QVERIFY(view.isNull());
+    QCOMPARE(released.count(), 1);
+    QCOMPARE(overlay.windowCount(), 1);
+    QVERIFY(overlay.window("A", OverlayWindows::Kind::DockActivation)->isVisible());
+
+    // Opened again, new views show the page the user left it on.
+    dock->expand("A");
+    QQuickWindow* again = overlay.window("A", OverlayWindows::Kind::Dock);
+    QVERIFY(again && again->isVisible());
+    auto* model = overlay.content("A", OverlayWindows::Kind::Dock)->property("model").value<UtilityDockViewModel*>();
+    QVERIFY(model && model->open());
+    QCOMPARE(model->selectedPageID(), UtilityDock::uuidText(chosen));
+    QCOMPARE(model->tabPosition(), 4);
+
+    // An open dock keeps its views however long it stays open.
+    QTest::qWait(900);
+    QCOMPARE(overlay.window("A", OverlayWindows::Kind::Dock), again);
+    QCOMPARE(released.count(), 1);
 }
 
 void UtilityDockViewTest::titleAreaTurnsEventsIntoGestures()

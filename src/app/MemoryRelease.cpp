@@ -1,0 +1,43 @@
+#include "MemoryRelease.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <malloc.h>
+
+namespace {
+// Blocks from here up are mapped on their own: a window's pictures and
+// surfaces, not the small objects of its views.
+constexpr int ownPagesFrom = 1024 * 1024;
+// After the window's deferred deletions; after the font cache's idle sweeps.
+constexpr int firstTrimMs = 2000;
+constexpr int lastTrimMs = 45000;
+
+// Restarted, so that a burst of closes makes one trim.
+void restart(QPointer<QTimer>& timer, int delayMs)
+{
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setInterval(delayMs);
+        QObject::connect(timer, &QTimer::timeout, [] { malloc_trim(0); });
+    }
+    timer->start();
+}
+} // namespace
+
+void MemoryRelease::configureAllocator()
+{
+    mallopt(M_MMAP_THRESHOLD, ownPagesFrom);
+}
+
+void MemoryRelease::trimSoon()
+{
+    if (!QCoreApplication::instance())
+        return;
+    static QPointer<QTimer> first;
+    static QPointer<QTimer> last;
+    restart(first, firstTrimMs);
+    restart(last, lastTrimMs);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// Gives the system back the memory a closed window used.
+namespace MemoryRelease {
+// Large blocks (pictures, window surfaces) get pages of their own that go
+// back the moment they are freed. Left to itself the allocator raises that
+// threshold after the first large free and keeps later pictures in its heap,
+// where they stay after the window that drew them has gone.
+void configureAllocator();
+// Returns the allocator's free pages shortly after a window closed, once the
+// deletions it scheduled have run, and once more after the caches of fonts
+// and pictures have let go of what it drew. Several calls make one of each.
+void trimSoon();
+} // namespace MemoryRelease
