@@ -325,7 +325,8 @@ QByteArray LiveArtwork::stillState(const ThemeArtworkOptions& options) const
                 state << history;
         }
         break;
-    case 71:
+    // The comet and the rain read nothing but the frame time.
+    case 71: case 72:
         state << in.time;
         break;
     default:

@@ -805,6 +805,8 @@ void LiveArtworkTest::stillStateFollowsWhatIsShown_data()
     QTest::newRow("equalizer, sound captured") << 57 << "sound" << true;
     QTest::newRow("rain without motion, a tick") << 72 << "still tick" << false;
     QTest::newRow("rain in motion, a tick") << 72 << "tick" << true;
+    QTest::newRow("still rain, the machine's data change") << 72 << "data" << false;
+    QTest::newRow("still comet, the machine's data change") << 71 << "data" << false;
     // A few pixels' worth of a large memory: under a pixel of the ring.
     QTest::newRow("memory ring, memory wavers a little more") << 66 << "memory wavers more" << false;
     // Drawn still, the heartbeat is a line at rest, orange above 0.85; the
@@ -849,7 +851,7 @@ void LiveArtworkTest::stillStateFollowsWhatIsShown()
     if (change == "still tick")
         o.appearance.motion = false;
     // As without a compositor.
-    if (id == 67 || id == 69)
+    if (id == 67 || id == 69 || change == "data")
         o.animate = false;
     if (change == "silence" || change == "sound")
         QVERIFY(f.connectAudio());
@@ -870,6 +872,12 @@ void LiveArtworkTest::stillStateFollowsWhatIsShown()
     if (change == "memory" || change == "memory wavers" || change == "memory wavers more") {
         f.metrics.memory = change == "memory" ? 0.52 : change == "memory wavers" ? 0.50012 : 0.5016;
         f.state.refreshMetrics(f.clock.now());
+    }
+    if (change == "data") {
+        f.metrics.memory = 0.7;
+        f.state.refreshMetrics(f.clock.now());
+        f.reminders.value = {1, 2};
+        f.charging.value = ChargingSnapshot{20, ChargingSnapshot::State::Charging};
     }
     if (change == "steady" || change == "mid sample")
         second(0.3, 40'000, 9'000);
