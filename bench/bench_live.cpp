@@ -4,13 +4,23 @@
 // 0.5 ms, aim 0.2 ms), with the showcase inputs and the time running. The
 // style frames also report the drawing thread's operator-new calls a frame.
 // Frames are timed in CPU time of the whole process, so that any work the
-// raster engine hands to its pool workers counts.
+// raster engine hands to its pool workers counts. Then one second of each
+// animated style as its view draws it: the clock's 30 frames over its whole
+// extent, or frames at the style's own pace over only what changed, with the
+// pixels drawn a second.
 
 #include "AllocationCounter.h"
 #include "AudioAnalysis.h"
 #include "AudioProcessor.h"
+#include "Clock.h"
+#include "Defaults.h"
+#include "FrameClock.h"
 #include "LiveArtwork.h"
 #include "LiveDrawing.h"
+#include "LiveState.h"
+#include "MetricSource.h"
+#include "PowerSource.h"
+#include "SystemAudio.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -102,6 +112,61 @@ void liveStyleFrame(benchmark::State& state)
 BENCHMARK(liveStyleFrame)
     ->ArgNames({"style", "scale"})
     ->ArgsProduct({benchmark::CreateDenseRange(57, 72, 1), {1, 2}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+void animatedStyleSecond(benchmark::State& state)
+{
+    const int id = int(state.range(0));
+    const bool paced = state.range(1) != 0;
+    MemoryDefaults defaults;
+    ManualClock clock;
+    MemoryPowerSource power;
+    MemoryMetricSource metrics;
+    LiveState live(defaults, clock, power, metrics, false);
+    SystemAudio audio(clock, [] { return std::unique_ptr<AudioCapture>(); });
+    LiveArtwork artwork(live, audio, clock);
+    // A machine at 5 % load.
+    metrics.cpu = CPUTicks{0, 0};
+    live.refreshMetrics(clock.now());
+    clock.advance(1000);
+    metrics.cpu = CPUTicks{50, 950};
+    live.refreshMetrics(clock.now());
+
+    ThemeArtworkOptions o;
+    o.theme = *Theme::find(id);
+    o.appearance = Appearance::preferred(id);
+    o.animate = true;
+    o.displayID = QStringLiteral("bench");
+    const QSizeF canvas(400, 120);
+    const QRect extent = artwork.extent(canvas, o).toAlignedRect();
+    QImage frame(extent.size(), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    const int interval = paced ? artwork.frameInterval(canvas, o) : FrameClock::intervalMs;
+    double time = 8.13e8;
+    double pixels = 0;
+    for (auto _ : state) {
+        for (int elapsed = 0; elapsed + interval <= 1000; elapsed += interval) {
+            const double next = time + interval / 1000.0;
+            const QRect changed =
+                paced ? artwork.frameChange(canvas, o, time, next).toAlignedRect().intersected(extent) : extent;
+            time = next;
+            pixels += double(changed.width()) * changed.height();
+            QPainter painter(&frame);
+            painter.translate(-extent.topLeft());
+            painter.setClipRect(changed);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(changed, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            artwork.draw(painter, canvas, time, o);
+        }
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    state.counters["frames/s"] = double(1000 / interval);
+    state.counters["pixels/s"] = pixels / double(state.iterations());
+}
+BENCHMARK(animatedStyleSecond)
+    ->ArgNames({"style", "paced"})
+    ->ArgsProduct({{67, 71, 72}, {0, 1}})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 } // namespace

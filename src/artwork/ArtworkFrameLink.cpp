@@ -5,6 +5,8 @@
 
 #include <QQuickWindow>
 
+#include <algorithm>
+
 ArtworkFrameLink::ArtworkFrameLink(QQuickItem& item, std::function<void()> changed, std::function<void()> tick)
     : m_item(item)
     , m_changed(std::move(changed))
@@ -64,13 +66,21 @@ bool ArtworkFrameLink::setClock(FrameClock* clock)
     return true;
 }
 
-bool ArtworkFrameLink::setWanted(bool wanted, bool paced)
+bool ArtworkFrameLink::setWanted(bool wanted, bool paced, int interval)
 {
     LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
     paced = wanted && paced && live;
+    interval = std::max(interval, int(FrameClock::intervalMs));
     const bool was = subscribed();
-    if (wanted == was && paced == this->paced())
+    if (wanted == was && paced == this->paced()) {
+        // Still on the clock, at another pace: it keeps its frame time.
+        if (m_subscribed && interval != m_interval) {
+            m_interval = interval;
+            m_subscribed->subscribe(&m_item, m_interval);
+        }
         return false;
+    }
+    m_interval = interval;
     unsubscribe();
     if (!wanted)
         return true;
@@ -82,13 +92,20 @@ bool ArtworkFrameLink::setWanted(bool wanted, bool paced)
     } else {
         m_subscribed = m_clock;
         QObject::connect(m_clock, &FrameClock::tick, &m_item, [this](double time) { frame(time); });
-        m_clock->subscribe(&m_item);
+        m_clock->subscribe(&m_item, m_interval);
     }
     return !was;
 }
 
 void ArtworkFrameLink::frame(double time)
 {
+    // Ticks come as often as the clock's most demanding subscriber wants;
+    // this one skips those closer than its own interval, to half a tick.
+    if (m_subscribed && m_interval > m_subscribed->interval()) {
+        const double elapsed = time - m_tickTime;
+        if (elapsed >= 0 && elapsed < (m_interval - m_subscribed->interval() / 2.0) / 1000)
+            return;
+    }
     m_tickTime = time;
     if (m_tick)
         m_tick();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameClock.h"
 #include "LiveArtworkRenderer.h"
 #include "ThemeArtworkOptions.h"
 
@@ -11,7 +12,6 @@
 #include <functional>
 #include <vector>
 
-class FrameClock;
 class QQuickWindow;
 
 // What an artwork item shares with the rest of the scene: whether it is on
@@ -45,8 +45,11 @@ public:
     // Subscribes or unsubscribes; true when wanting frames changed. paced:
     // what the item animates changes only when the live renderer has new
     // data, so its frames follow the renderer's framesAdvanced() and the
-    // clock is not woken for them.
-    bool setWanted(bool wanted, bool paced = false);
+    // clock is not woken for them. interval: the time in ms between the
+    // frames its motion needs; a clock ticking more often for another item
+    // gives it only the ticks that many ms apart.
+    bool setWanted(bool wanted, bool paced = false, int interval = FrameClock::intervalMs);
+    int interval() const { return m_interval; }
 
     // Tells the live renderer which live designs the item shows; designs is
     // asked only while it shows some on screen.
@@ -72,6 +75,7 @@ private:
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_windowConnection;
     double m_tickTime = 0;
+    int m_interval = FrameClock::intervalMs;
     bool m_reportedShown = false;
     std::vector<QByteArray> m_stillStates;
 };

@@ -271,6 +271,17 @@ QRect motionReach(QSize size, const CompositionArtwork& c, const CompositionStep
 }
 } // namespace
 
+namespace {
+// A live step's options as drawn: ThemeArtwork repairs an unsound notch the same way.
+ThemeArtworkOptions liveOptions(const CompositionStep& s)
+{
+    ThemeArtworkOptions options = s.options;
+    options.durevWidth = ThemeArtwork::durevExtent(options.durevWidth);
+    options.durevHeight = ThemeArtwork::durevExtent(options.durevHeight);
+    return options;
+}
+} // namespace
+
 QRectF CompositionPainter::stepExtent(QSizeF size, const CompositionArtwork& c, const CompositionStep& s)
 {
     const QRectF box(QPointF(), size);
@@ -284,11 +295,33 @@ QRectF CompositionPainter::stepExtent(QSizeF size, const CompositionArtwork& c, 
     const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
     if (!live)
         return QRectF();
-    ThemeArtworkOptions options = s.options;
-    // As drawn: ThemeArtwork repairs an unsound notch the same way.
-    options.durevWidth = ThemeArtwork::durevExtent(options.durevWidth);
-    options.durevHeight = ThemeArtwork::durevExtent(options.durevHeight);
-    return stepTransform(size, c, s).mapRect(live->extent(size, options)).intersected(box);
+    return stepTransform(size, c, s).mapRect(live->extent(size, liveOptions(s))).intersected(box);
+}
+
+QRectF CompositionPainter::stepChange(QSizeF size, const CompositionArtwork& c, const CompositionStep& s, double from,
+                                      double to)
+{
+    const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
+    if (!live || !s.options.theme.live() || s.group == CompositionStep::Group::Hardware ||
+        s.group == CompositionStep::Group::Guide)
+        return stepExtent(size, c, s);
+    return stepTransform(size, c, s)
+        .mapRect(live->frameChange(size, liveOptions(s), from, to))
+        .intersected(QRectF(QPointF(), size));
+}
+
+int CompositionPainter::frameInterval(QSizeF size, const std::vector<CompositionStep>& steps)
+{
+    const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
+    int shortest = 0;
+    for (const CompositionStep& s : steps) {
+        if (!stepAnimates(s))
+            continue;
+        const int wanted = live && s.options.theme.live() ? live->frameInterval(size, liveOptions(s))
+                                                          : FrameClock::intervalMs;
+        shortest = shortest == 0 ? wanted : std::min(shortest, wanted);
+    }
+    return shortest == 0 ? FrameClock::intervalMs : shortest;
 }
 
 QRect CompositionPainter::reach(QSize size, const CompositionArtwork& c, const std::vector<CompositionStep>& steps)

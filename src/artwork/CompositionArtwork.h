@@ -89,6 +89,13 @@ public:
     // What a step can touch in a box of the given size, whatever the frame:
     // the whole box unless its design is known to stay inside less.
     static QRectF stepExtent(QSizeF size, const CompositionArtwork& composition, const CompositionStep& step);
+    // Where a frame of a step at time `to` can differ from one at `from` on
+    // the same live data; its extent unless its design knows less.
+    static QRectF stepChange(QSizeF size, const CompositionArtwork& composition, const CompositionStep& step,
+                             double from, double to);
+    // The time in ms between the frames the animating steps need: the
+    // shortest any of them asks for.
+    static int frameInterval(QSizeF size, const std::vector<CompositionStep>& steps);
     // What the steps can draw in a box of the given size, whatever the frame,
     // the live data or the lamp's pull: the still steps as drawn now, the rest
     // by their extent. Empty when nothing can show.

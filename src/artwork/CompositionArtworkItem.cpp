@@ -4,50 +4,181 @@
 #include "CompositionServices.h"
 #include "LiveArtworkRenderer.h"
 
+#include <QQuickWindow>
 #include <QRegion>
 
 #include <algorithm>
-
 #include <cmath>
+
+namespace {
+// The motion layer's tiles are at most this many pixels a side: a frame that
+// changes a small part of the layer repaints, blends and sends to the display
+// only the tiles over it.
+constexpr int motionTileSize = 32;
+// Past this many pixels, no glow reaches.
+constexpr int glowMargin = 24;
+} // namespace
 
 // The moving part of an animating composition in an item of its own, so that
 // a frame repaints, blends and sends to the display only that part and not
-// the whole panel.
-class CompositionArtworkItem::MotionLayer : public QQuickPaintedItem {
+// the whole panel. It draws each frame into an image of its own, only where
+// the frame changed, and shows it through tiles.
+class CompositionArtworkItem::MotionLayer : public QQuickItem {
 public:
-    explicit MotionLayer(CompositionArtworkItem* owner) : QQuickPaintedItem(owner), m_owner(*owner)
+    explicit MotionLayer(CompositionArtworkItem* owner) : QQuickItem(owner), m_owner(*owner)
     {
-        setAntialiasing(true);
-        setOpaquePainting(false);
         setAcceptedMouseButtons(Qt::NoButton);
         setAcceptHoverEvents(false);
         setVisible(false);
     }
 
-    void paint(QPainter* painter) override
+    // Moves the layer over `area` of its owner; everything is drawn again.
+    void setArea(const QRect& area);
+    // Draws the part `area` of the frame again (in layer coordinates; empty:
+    // nothing), and whatever was marked stale, and repaints the tiles over
+    // it. Returns that part, as whole tiles.
+    QRegion invalidate(const QRect& area);
+    // The whole layer is drawn again with the next invalidate().
+    void markStale() { m_stale = bounds(); }
+    QRect bounds() const { return QRect(QPoint(), size().toSize()); }
+    // The moving steps in the owner's coordinates.
+    void paintFrame(QPainter& painter)
     {
-        painter->translate(-position());
-        const QSizeF layout = m_owner.prepare(*painter);
-        m_painter.draw(*painter, layout, m_owner.m_frames.tickTime(), m_owner.m_composition, m_owner.m_steps,
+        const QSizeF layout = m_owner.prepare(painter);
+        m_painter.draw(painter, layout, m_owner.m_frames.tickTime(), m_owner.m_composition, m_owner.m_steps,
                        m_owner.m_stillTime, m_owner.m_skipOver);
     }
+    // The frame, drawn again where it is stale.
+    const QImage& frame();
 
 private:
     CompositionArtworkItem& m_owner;
     // Its own, so the moving steps keep their scratch buffers from frame to frame.
     CompositionPainter m_painter;
+    std::vector<MotionTile*> m_tiles;
+    QImage m_frame;
+    QImage m_part;  // a part drawn again, with its margin
+    QRect m_stale;
 };
 
+class CompositionArtworkItem::MotionTile : public QQuickPaintedItem {
+public:
+    explicit MotionTile(MotionLayer* layer) : QQuickPaintedItem(layer), m_layer(*layer)
+    {
+        setOpaquePainting(false);
+        setAcceptedMouseButtons(Qt::NoButton);
+        setAcceptHoverEvents(false);
+    }
+
+    void paint(QPainter* painter) override
+    {
+        const QImage& frame = m_layer.frame();
+        const double ratio = frame.devicePixelRatio();
+        // Onto the cleared tile: a copy, not a blend.
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        painter->drawImage(QRectF(QPointF(), size()), frame,
+                           QRectF(position() * ratio, size() * ratio));
+    }
+
+private:
+    MotionLayer& m_layer;
+};
+
+void CompositionArtworkItem::MotionLayer::setArea(const QRect& area)
+{
+    setPosition(area.topLeft());
+    setSize(area.size());
+    setVisible(!area.isEmpty());
+    const int columns = (area.width() + motionTileSize - 1) / motionTileSize;
+    const int rows = (area.height() + motionTileSize - 1) / motionTileSize;
+    const size_t count = size_t(std::max(columns, 0)) * size_t(std::max(rows, 0));
+    while (m_tiles.size() > count) {
+        delete m_tiles.back();
+        m_tiles.pop_back();
+    }
+    while (m_tiles.size() < count)
+        m_tiles.push_back(new MotionTile(this));
+    // Tiles of equal size as near as whole pixels allow.
+    for (int row = 0; row < rows; ++row) {
+        const int top = area.height() * row / rows;
+        const int bottom = area.height() * (row + 1) / rows;
+        for (int column = 0; column < columns; ++column) {
+            const int left = area.width() * column / columns;
+            const int right = area.width() * (column + 1) / columns;
+            MotionTile* tile = m_tiles[size_t(row * columns + column)];
+            tile->setPosition(QPointF(left, top));
+            tile->setSize(QSizeF(right - left, bottom - top));
+        }
+    }
+    markStale();
+    invalidate(QRect());
+}
+
+QRegion CompositionArtworkItem::MotionLayer::invalidate(const QRect& area)
+{
+    m_stale |= area.intersected(bounds());
+    QRegion repainted;
+    if (m_stale.isEmpty())
+        return repainted;
+    for (MotionTile* tile : m_tiles) {
+        const QRect rect(tile->position().toPoint(), tile->size().toSize());
+        if (rect.intersects(m_stale)) {
+            tile->update();
+            repainted |= rect;
+        }
+    }
+    return repainted;
+}
+
+const QImage& CompositionArtworkItem::MotionLayer::frame()
+{
+    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
+    const QSize pixels = (size() * ratio).toSize();
+    if (m_frame.size() != pixels || m_frame.devicePixelRatio() != ratio) {
+        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_frame.setDevicePixelRatio(ratio);
+        m_stale = bounds();
+    }
+    if (m_stale.isEmpty() || m_frame.isNull()) {
+        m_stale = QRect();
+        return m_frame;
+    }
+    // A glow blurs what lies around the part drawn again: that part is drawn
+    // with a margin on its own, and only the part itself is copied.
+    const QRect drawn = m_stale == bounds() ? m_stale : m_stale.adjusted(-glowMargin, -glowMargin, glowMargin, glowMargin)
+                                                                  .intersected(bounds());
+    QImage* target = &m_frame;
+    if (drawn != m_stale) {
+        const QSize needed = (QSizeF(drawn.size()) * ratio).toSize();
+        if (m_part.width() < needed.width() || m_part.height() < needed.height())
+            m_part = QImage(needed.expandedTo(m_part.size()), QImage::Format_ARGB32_Premultiplied);
+        m_part.setDevicePixelRatio(ratio);
+        target = m_part.isNull() ? &m_frame : &m_part;
+    }
+    const QPoint origin = target == &m_frame ? QPoint() : drawn.topLeft();
+    {
+        QPainter painter(target);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        const QRect area = (target == &m_frame ? m_stale : drawn).translated(-origin);
+        painter.setClipRect(area);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(area, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.translate(-position() - origin);
+        paintFrame(painter);
+    }
+    if (target != &m_frame) {
+        QPainter painter(&m_frame);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRectF(m_stale), m_part, QRectF(QPointF(m_stale.topLeft() - origin) * ratio,
+                                                          QSizeF(m_stale.size()) * ratio));
+    }
+    m_stale = QRect();
+    return m_frame;
+}
+
 CompositionArtworkItem::CompositionArtworkItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent)
-    , m_frames(
-          *this, [this] { updateSubscription(); },
-          [this] {
-              if (m_motion && m_motion->isVisible())
-                  m_motion->update();
-              else
-                  update();
-          })
+    : QQuickPaintedItem(parent), m_frames(*this, [this] { updateSubscription(); }, [this] { frame(); })
 {
     m_motion = new MotionLayer(this);
     setAntialiasing(true);
@@ -75,8 +206,11 @@ void CompositionArtworkItem::liveDataChanged()
     if (!showsLive())
         return;
     updateSubscription();
-    // A moving step draws the new data with its next frame anyway; the still
+    // The moving steps draw the new data with the next frame, all of it: it
+    // may change what they show beyond what the frame time moves. The still
     // ones are drawn again only when what they show changed.
+    if (m_frames.subscribed() && !m_motionRect.isEmpty())
+        m_motion->markStale();
     if (m_frames.subscribed() && (m_motionRect.isEmpty() || !drawsStillLive()))
         return;
     if (m_frames.stillLiveChanged(stillLiveDesigns()))
@@ -186,7 +320,7 @@ void CompositionArtworkItem::setViewScale(double scale)
     m_viewScale = scale;
     emit viewScaleChanged();
     updateMotion();
-    update();
+    repaint();
 }
 
 void CompositionArtworkItem::setCornerRadius(double radius)
@@ -197,8 +331,7 @@ void CompositionArtworkItem::setCornerRadius(double radius)
         return;
     m_cornerRadius = radius;
     emit cornerRadiusChanged();
-    m_motion->update();
-    update();
+    repaint();
 }
 
 void CompositionArtworkItem::setFrameClock(FrameClock* clock)
@@ -207,7 +340,7 @@ void CompositionArtworkItem::setFrameClock(FrameClock* clock)
         return;
     m_stillTime.reset();
     updateSubscription();
-    update();
+    repaint();
 }
 
 void CompositionArtworkItem::evaluate()
@@ -218,8 +351,43 @@ void CompositionArtworkItem::evaluate()
     updateSubscription();
     // Drawn now with the live data as it is: a change of it is measured from here.
     m_frames.stillLiveChanged(stillLiveDesigns());
-    update();
+    repaint();
     emit stepsChanged();
+}
+
+void CompositionArtworkItem::repaint()
+{
+    update();
+    m_motion->markStale();
+    m_motion->invalidate(QRect());
+    m_motionTime = m_frames.tickTime();
+}
+
+void CompositionArtworkItem::frame()
+{
+    if (!m_motion->isVisible()) {
+        update();
+        return;
+    }
+    const double time = m_frames.tickTime();
+    // Where the moving steps differ from the frame shown, as drawn.
+    QRectF moving;
+    const QSizeF layout = layoutSize();
+    for (size_t i = 0; i < m_steps.size(); ++i) {
+        if (!m_skipOver[i] && m_skipAround[i])
+            moving |= CompositionPainter::stepChange(layout, m_composition, m_steps[i], m_motionTime, time);
+    }
+    // A pixel more each way for the smoothing of a scaled view.
+    const QRect changed =
+        viewTransform().mapRect(moving).toAlignedRect().adjusted(-1, -1, 1, 1).translated(-m_motionRect.topLeft());
+    m_motionTime = time;
+    m_lastFrameRegion = m_motion->invalidate(changed);
+}
+
+void CompositionArtworkItem::paintMotion(QPainter* painter)
+{
+    if (m_motion->isVisible())
+        m_motion->paintFrame(*painter);
 }
 
 QSizeF CompositionArtworkItem::prepare(QPainter& painter) const
@@ -273,7 +441,7 @@ QRect CompositionArtworkItem::motionRect() const
     return m_motionRect;
 }
 
-QQuickPaintedItem* CompositionArtworkItem::motionLayer() const
+QQuickItem* CompositionArtworkItem::motionLayer() const
 {
     return m_motion;
 }
@@ -317,10 +485,9 @@ void CompositionArtworkItem::updateMotion()
     m_skipUnder = std::move(under);
     m_skipAround = std::move(around);
     m_skipOver = std::move(over);
-    m_motion->setPosition(rect.topLeft());
-    m_motion->setSize(rect.size());
-    m_motion->setVisible(!rect.isEmpty());
-    m_motion->update();
+    // Drawn whole at the frame time.
+    m_motion->setArea(rect);
+    m_motionTime = m_frames.tickTime();
     update();
 }
 
@@ -334,7 +501,8 @@ void CompositionArtworkItem::updateSubscription()
 {
     m_frames.reportShown(showsLive(), [this] { return liveDesigns(); });
     const bool changed = m_frames.setWanted(m_frames.onScreen() && CompositionPainter::animates(m_steps),
-                                            CompositionPainter::pacedByData(m_steps));
+                                            CompositionPainter::pacedByData(m_steps),
+                                            CompositionPainter::frameInterval(layoutSize(), m_steps));
     updateMotion();
     if (changed)
         emit animatingChanged();

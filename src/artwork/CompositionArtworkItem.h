@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QQuickPaintedItem>
+#include <QRegion>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -108,7 +109,15 @@ public:
     // the moving layers can touch (and whatever lies over them there); the
     // item itself keeps the rest. Empty while still.
     QRect motionRect() const;
-    QQuickPaintedItem* motionLayer() const;
+    // The child, made of tiles: a frame repaints only the tiles where the
+    // moving layers changed since the last.
+    QQuickItem* motionLayer() const;
+    // The tiles a frame repainted last, in the motion layer's coordinates.
+    QRegion lastFrameRegion() const { return m_lastFrameRegion; }
+    // Draws what the motion layer shows, in item coordinates.
+    void paintMotion(QPainter* painter);
+    // The time in ms between frames while animating.
+    int frameInterval() const { return m_frames.interval(); }
     void setFrameClock(FrameClock* clock);
 
     void paint(QPainter* painter) override;
@@ -127,6 +136,7 @@ protected:
 
 private:
     class MotionLayer;
+    class MotionTile;
 
     template <typename T>
     void assign(T CompositionArtwork::*field, const T& value)
@@ -148,6 +158,10 @@ private:
     bool drawsStillLive() const;
     std::vector<ThemeArtworkOptions> stillLiveDesigns() const;
     void liveDataChanged();
+    // A tick: the moving layers drawn again where they changed.
+    void frame();
+    // Everything drawn again, the item and its motion layer.
+    void repaint();
     // The live layers this item shows, for the live renderer.
     std::vector<ThemeArtworkOptions> liveDesigns() const;
 
@@ -164,6 +178,9 @@ private:
     std::vector<bool> m_skipAround;
     std::vector<bool> m_skipOver;
     std::optional<double> m_stillTime;
+    // The time of the frame the motion layer shows.
+    double m_motionTime = 0;
+    QRegion m_lastFrameRegion;
     double m_viewScale = 1;
     double m_cornerRadius = 0;
 };

@@ -39,14 +39,19 @@ public:
         }
     }
 
-    QPointF pointAt(double progress) const
+    // Lengths along the line, once for every point asked of it.
+    void measure()
     {
-        std::array<double, capacity> distance;
-        distance[0] = 0;
+        m_distance[0] = 0;
         for (int i = 1; i < m_count; ++i) {
             const QPointF d = m_points[i] - m_points[i - 1];
-            distance[i] = distance[i - 1] + std::hypot(d.x(), d.y());
+            m_distance[i] = m_distance[i - 1] + std::hypot(d.x(), d.y());
         }
+    }
+
+    QPointF pointAt(double progress) const
+    {
+        const std::array<double, capacity>& distance = m_distance;
         const double total = distance[m_count - 1];
         // A progress that is not a number fails the comparison and counts as 0.
         const double target = progress >= 0 ? std::min(progress, 1.0) * total : 0;
@@ -63,6 +68,7 @@ public:
 
 private:
     std::array<QPointF, capacity> m_points;
+    std::array<double, capacity> m_distance;
     int m_count = 0;
 };
 
@@ -105,6 +111,14 @@ QPainterPath ringPerimeterPath(const QRectF& rect, double outset)
 
 QPointF exposedPerimeterPoint(double progress, const QRectF& rect, double outset, double topExtension)
 {
+    QPointF point;
+    exposedPerimeterPoints(std::span<const double>(&progress, 1), rect, outset, topExtension, std::span<QPointF>(&point, 1));
+    return point;
+}
+
+void exposedPerimeterPoints(std::span<const double> progress, const QRectF& rect, double outset, double topExtension,
+                            std::span<QPointF> points)
+{
     const QRectF r = rect.normalized();
     const auto [t, b] = closedRadii(r.width(), r.height());
     const double o = std::isfinite(outset) ? std::max(outset, 0.0) : 0;
@@ -123,7 +137,9 @@ QPointF exposedPerimeterPoint(double progress, const QRectF& rect, double outset
     line.append({maxX - t + o, minY + t});
     line.quadTo({maxX - t + o, minY}, {maxX + o, minY});
     line.append({maxX + o, top});
-    return line.pointAt(progress);
+    line.measure();
+    for (size_t i = 0; i < std::min(progress.size(), points.size()); ++i)
+        points[i] = line.pointAt(progress[i]);
 }
 
 } // namespace DurevGeometry

@@ -3,6 +3,8 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+
+#include <span>
 #include <QSizeF>
 
 // The notch: a rectangle hanging from the screen's top edge (y grows
@@ -39,6 +41,9 @@ QPainterPath ringPerimeterPath(const QRectF& rect, double outset);
 // the rectangle both ends of the outline run up to it. Called several times
 // per animation frame, so it allocates nothing.
 QPointF exposedPerimeterPoint(double progress, const QRectF& rect, double outset, double topExtension);
+// The points at several fractions at once, into points (as many as both hold).
+void exposedPerimeterPoints(std::span<const double> progress, const QRectF& rect, double outset, double topExtension,
+                            std::span<QPointF> points);
 
 } // namespace DurevGeometry
 

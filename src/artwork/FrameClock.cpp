@@ -1,5 +1,7 @@
 #include "FrameClock.h"
 
+#include <algorithm>
+
 FrameClock::FrameClock(Clock& clock, QObject* parent)
     : QObject(parent), m_clock(clock), m_timer(clock.createTimer())
 {
@@ -16,12 +18,20 @@ FrameClock& FrameClock::shared()
     return frameClock;
 }
 
-void FrameClock::subscribe(QObject* subscriber)
+void FrameClock::subscribe(QObject* subscriber, int interval)
 {
-    if (!subscriber || m_subscribers.contains(subscriber))
+    if (!subscriber)
         return;
-    m_subscribers.insert(subscriber);
-    connect(subscriber, &QObject::destroyed, this, [this, subscriber] { unsubscribe(subscriber); });
+    interval = std::max(interval, int(intervalMs));
+    const auto known = m_subscribers.find(subscriber);
+    if (known != m_subscribers.end()) {
+        if (*known == interval)
+            return;
+        *known = interval;
+    } else {
+        m_subscribers.insert(subscriber, interval);
+        connect(subscriber, &QObject::destroyed, this, [this, subscriber] { unsubscribe(subscriber); });
+    }
     updateRunning();
 }
 
@@ -38,6 +48,14 @@ bool FrameClock::isRunning() const
     return m_timer->isActive();
 }
 
+int FrameClock::interval() const
+{
+    int shortest = 0;
+    for (int wanted : m_subscribers)
+        shortest = shortest == 0 ? wanted : std::min(shortest, wanted);
+    return shortest == 0 ? int(intervalMs) : shortest;
+}
+
 double FrameClock::now() const
 {
     return m_clock.nowSinceReferenceDate();
@@ -47,6 +65,6 @@ void FrameClock::updateRunning()
 {
     if (m_subscribers.isEmpty())
         m_timer->stop();
-    else if (!m_timer->isActive())
-        m_timer->start(intervalMs);
+    else if (!m_timer->isActive() || m_timer->interval() != interval())
+        m_timer->start(interval());
 }

@@ -3,14 +3,15 @@
 #include "Clock.h"
 
 #include <QObject>
-#include <QSet>
+#include <QHash>
 
 #include <memory>
 
 // The one clock that paces every animated artwork: it ticks at most 30 times
 // a second, and only while at least one subscriber (a visible artwork that
-// animates) wants frames. Subscribers unsubscribe themselves when they stop
-// animating, are hidden or are destroyed.
+// animates) wants frames, as often as the subscriber wanting them most often
+// asks. Subscribers unsubscribe themselves when they stop animating, are
+// hidden or are destroyed.
 class FrameClock : public QObject {
     Q_OBJECT
 public:
@@ -22,12 +23,16 @@ public:
     // The application's clock, on the system time.
     static FrameClock& shared();
 
-    // Harmless when already (un)subscribed. A destroyed subscriber is dropped
-    // by itself.
-    void subscribe(QObject* subscriber);
+    // Harmless when already (un)subscribed; subscribing again changes the
+    // interval asked for. A destroyed subscriber is dropped by itself.
+    // interval: how often the subscriber wants a frame, in ms; anything
+    // shorter than intervalMs counts as intervalMs.
+    void subscribe(QObject* subscriber, int interval = intervalMs);
     void unsubscribe(QObject* subscriber);
     int subscriberCount() const { return int(m_subscribers.size()); }
     bool isRunning() const;
+    // The time between ticks while running.
+    int interval() const;
 
     // Seconds since 2001-01-01 UTC.
     double now() const;
@@ -41,5 +46,5 @@ private:
 
     Clock& m_clock;
     std::unique_ptr<ClockTimer> m_timer;
-    QSet<QObject*> m_subscribers;
+    QHash<QObject*, int> m_subscribers;  // with the interval each asks for
 };

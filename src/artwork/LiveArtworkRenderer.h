@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameClock.h"
 #include "ThemeArtworkOptions.h"
 
 #include <QByteArray>
@@ -48,6 +49,24 @@ public:
     {
         Q_UNUSED(options);
         return QRectF(QPointF(), size);
+    }
+    // The time in ms between the frames an animating style's motion needs
+    // to read smoothly; the frame clock's shortest unless the style moves
+    // slowly enough for fewer.
+    virtual int frameInterval(QSizeF size, const ThemeArtworkOptions& options) const
+    {
+        Q_UNUSED(size);
+        Q_UNUSED(options);
+        return FrameClock::intervalMs;
+    }
+    // The part of the canvas where a frame at time `to` can differ from one
+    // at `from` on the same live data: an animating view repaints only this
+    // from one frame to the next. The extent unless the style knows less.
+    virtual QRectF frameChange(QSizeF size, const ThemeArtworkOptions& options, double from, double to) const
+    {
+        Q_UNUSED(from);
+        Q_UNUSED(to);
+        return extent(size, options);
     }
     // What a view shows now: the live designs it draws while it is visible in
     // a visible window; empty when it is hidden or going away. Replaces what

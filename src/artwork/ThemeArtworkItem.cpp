@@ -202,7 +202,8 @@ void ThemeArtworkItem::updateSubscription()
 {
     m_frames.reportShown(m_options.theme.live(), [this] { return std::vector<ThemeArtworkOptions>{m_options}; });
     const LiveArtworkRenderer* live = m_options.theme.live() ? LiveArtworkRenderer::installed() : nullptr;
-    if (!m_frames.setWanted(wantsFrames(), live && live->pacedByData(m_options)))
+    if (!m_frames.setWanted(wantsFrames(), live && live->pacedByData(m_options),
+                            live ? live->frameInterval(size(), m_options) : FrameClock::intervalMs))
         return;
     // A still drawing takes the time of its first frame from here on.
     m_stillTime.reset();

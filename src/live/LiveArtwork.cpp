@@ -5,6 +5,7 @@
 #include "LiveState.h"
 #include "LiveStyles.h"
 #include "SystemAudio.h"
+#include "SystemMetrics.h"
 
 #include <QImage>
 #include <QMetaObject>
@@ -28,7 +29,7 @@ bool isMusic(int id)
 // How far below the notch's bottom edge, in style units, the styles that hang
 // from it can reach, with half a line of theirs to spare: the bars 29, the
 // ribbon 25, the flowing lines 30 (swinging up as far), the LED column 46.6,
-// the drops 39.04 and the rain 27.35. 0 for the others.
+// the drops 39.04, the heartbeat 21.5 and the rain 27.35. 0 for the others.
 double lowestReach(int id)
 {
     switch (id) {
@@ -37,6 +38,7 @@ double lowestReach(int id)
     case 63: return 31.5;
     case 64: return 47.5;
     case 65: return 40;
+    case 67: return LiveStyles::heartbeatDepth + 0.8;
     case 72: return 28.5;
     default: return 0;
     }
@@ -45,14 +47,29 @@ double lowestReach(int id)
 // Levels older than this are not drawn.
 constexpr qint64 freshAudioMs = 500;
 
-// Memory in use moves by a few megabytes every second; a thousandth of it is
-// under a pixel of the ring at any notch size, so finer steps would redraw
-// the ring for nothing to see.
-std::optional<double> memoryShown(std::optional<double> used)
+// Memory in use moves by a few megabytes every second: the ring shows it in
+// steps of a pixel of its length, so it is not drawn again for less. A
+// design that draws no ring takes thousandths.
+std::optional<double> memoryShown(std::optional<double> used, const ThemeArtworkOptions& options)
 {
     if (!used || !std::isfinite(*used))
         return used;
-    return std::round(*used * 1000) / 1000;
+    double steps = 1000;
+    if (options.theme.id == 66) {
+        const LiveFrame f = LiveFrame::make(QSizeF(), options.appearance, options.durevWidth, options.durevHeight);
+        const double length = LiveStyles::memoryRingLength(f, *used, options.ringIndex);
+        steps = std::isfinite(length) ? std::clamp(std::ceil(length), 1.0, 1000.0) : 1000;
+    }
+    return std::round(*used * steps) / steps;
+}
+
+// A still heartbeat is a line at rest with a bump too small to see move, in
+// orange above 0.85: it shows the load in quarters, on the side of 0.85 the
+// load is on.
+double stillHeartbeatLoad(double load)
+{
+    const double shown = std::round(load * 4) / 4;
+    return load > 0.85 ? std::max(shown, 0.86) : std::min(shown, 0.85);
 }
 
 bool audioFresh(const SystemAudio& audio, const QDateTime& now)
@@ -186,8 +203,10 @@ void LiveArtwork::gather(const ThemeArtworkOptions& options, double time, Frame&
     in.focusFinished = m_state.focusFinished();
 
     if (!frame.showcase) {
-        in.memory = memoryShown(m_state.memoryUsage());
+        in.memory = memoryShown(m_state.memoryUsage(), options);
         in.cpu = m_state.cpuUsage();
+        if (in.cpu && std::isfinite(*in.cpu) && !flows && id == 67)
+            in.cpu = stillHeartbeatLoad(std::clamp(*in.cpu, 0.0, 1.0));
         in.networkDown = m_state.networkDown();
         in.networkUp = m_state.networkUp();
         std::tie(in.taskProgress, in.taskFinished) = taskProgress(m_reminders.progress());
@@ -197,9 +216,11 @@ void LiveArtwork::gather(const ThemeArtworkOptions& options, double time, Frame&
         frame.upHistory = m_state.networkUpHistory();
         in.networkDownHistory = std::span<const double>(frame.downHistory.constData(), size_t(frame.downHistory.size()));
         in.networkUpHistory = std::span<const double>(frame.upHistory.constData(), size_t(frame.upHistory.size()));
+        // A still frame shows the latest sample, whenever it is drawn.
         const QDateTime sampled = m_state.networkSampleDate();
-        in.networkTransition =
-            sampled.isValid() ? std::clamp(sampled.msecsTo(now) / 1000.0 / 0.8, 0.0, 1.0) : 1.0;
+        in.networkTransition = sampled.isValid() && flows
+                                   ? std::clamp(sampled.msecsTo(now) / 1000.0 / 0.8, 0.0, 1.0)
+                                   : 1.0;
     } else {
         in.memory = 0.68;
         in.cpu = 0.42;
@@ -290,6 +311,24 @@ QByteArray LiveArtwork::stillState(const ThemeArtworkOptions& options) const
     case 62:
         state << in.lampReveal << in.lampPull << double(int(in.lampRenderPart)) << (in.lampReveal > 0 ? in.time : 0);
         break;
+    case 67:
+        state << in.cpu << in.time;
+        break;
+    case 69:
+        // Each current's blips, to the nearest half of a style unit.
+        for (const auto& [rate, history] : {std::pair(in.networkDown, in.networkDownHistory),
+                                           std::pair(in.networkUp, in.networkUpHistory)}) {
+            const double highest = history.empty() ? rate : *std::max_element(history.begin(), history.end());
+            state << double(highest >= 512) << in.time << in.networkTransition;
+            state << (in.time == 0 ? std::round(50 * SystemMetrics::networkSpikeLevel(rate)) : rate);
+            if (in.time != 0)
+                state << history;
+        }
+        break;
+    // The comet and the rain read nothing but the frame time.
+    case 71: case 72:
+        state << in.time;
+        break;
     default:
         // Silent music draws nothing, whatever else changes.
         if (isMusic(id) && !LiveDrawing::isListening(in.bands, in.left, in.right))
@@ -349,6 +388,56 @@ QRectF LiveArtwork::extent(QSizeF size, const ThemeArtworkOptions& options) cons
     if (options.showHardware)
         drawn |= f.durevRect();
     return drawn.intersected(canvas);
+}
+
+QRectF LiveArtwork::frameChange(QSizeF size, const ThemeArtworkOptions& options, double from, double to) const
+{
+    const QRectF whole = extent(size, options);
+    const LiveFrame f = LiveFrame::make(size, options.appearance, options.durevWidth, options.durevHeight);
+    if (!timeFlows(options) || !f.hasStyleFrame())
+        return whole;
+    // Antialiased edges reach a little past a shape's outline.
+    constexpr double fringe = 2;
+    QRectF changed;
+    switch (options.theme.id) {
+    case 67: {
+        const QRectF moving = LiveStyles::heartbeatMotion(f);
+        changed = QRectF(f.toCanvas(moving.topLeft()), f.toCanvas(moving.bottomRight()));
+        break;
+    }
+    case 71:
+        changed = LiveStyles::cometBounds(f, options.ringIndex, from) | LiveStyles::cometBounds(f, options.ringIndex, to);
+        break;
+    default:
+        return whole;
+    }
+    return changed.adjusted(-fringe, -fringe, fringe, fringe).intersected(whole);
+}
+
+int LiveArtwork::frameInterval(QSizeF size, const ThemeArtworkOptions& options) const
+{
+    const LiveFrame f = LiveFrame::make(size, options.appearance, options.durevWidth, options.durevHeight);
+    // What glides moves at most a pixel and a half from frame to frame.
+    const auto gliding = [](double speed) {
+        constexpr double step = 1.5;
+        const double rate = std::isfinite(speed) ? std::ceil(speed / step) : 30;
+        return int(std::ceil(1000 / std::clamp(rate, 12.0, 30.0)));
+    };
+    switch (options.theme.id) {
+    case 67: {
+        // A beat reads as one at a dozen frames a second; a busier machine
+        // beats faster and is given up to fifteen.
+        const std::optional<double> cpu = showcase(options) ? 0.42 : m_state.cpuUsage();
+        const double load = cpu && std::isfinite(*cpu) ? std::clamp(*cpu, 0.0, 1.0) : 0;
+        return int(std::ceil(1000.0 / (12 + std::round(3 * load))));
+    }
+    case 71:
+        return gliding(LiveStyles::cometSpeed(f, options.ringIndex));
+    case 72:
+        return gliding(LiveStyles::rainSpeed(f));
+    default:
+        return LiveArtworkRenderer::frameInterval(size, options);
+    }
 }
 
 namespace {

@@ -37,6 +37,8 @@ public:
     bool animates(const ThemeArtworkOptions& options) const override;
     bool pacedByData(const ThemeArtworkOptions& options) const override;
     QRectF extent(QSizeF size, const ThemeArtworkOptions& options) const override;
+    QRectF frameChange(QSizeF size, const ThemeArtworkOptions& options, double from, double to) const override;
+    int frameInterval(QSizeF size, const ThemeArtworkOptions& options) const override;
     QByteArray stillState(const ThemeArtworkOptions& options) const override;
     void setShown(const QObject* viewer, const std::vector<ThemeArtworkOptions>& designs) override;
 

@@ -89,12 +89,25 @@ void focusTimer(const LiveStyleContext& c)
     ring.fill(amount, colors);
 }
 
+namespace {
+double memoryRingWidth(const LiveFrame& f, double memory)
+{
+    return std::min(std::max((memory - 0.68) * 3.5 + 5.2, 3.8), 7.2) * f.unit * f.scale;
+}
+} // namespace
+
+double memoryRingLength(const LiveFrame& f, double memory, int ringIndex)
+{
+    const double width = memoryRingWidth(f, unitClamped(memory));
+    return DurevGeometry::ringPerimeterPath(f.durevRect(), f.laneOutset(width, ringIndex)).length();
+}
+
 void memoryRing(const LiveStyleContext& c)
 {
     if (!c.in.memory)
         return;
     const double m = unitClamped(*c.in.memory);
-    const double width = std::min(std::max((m - 0.68) * 3.5 + 5.2, 3.8), 7.2) * c.frame.unit * c.frame.scale;
+    const double width = memoryRingWidth(c.frame, m);
     const std::array<QColor, 2>& colors = LiveDrawing::standRingColors();
     const Ring ring(c, width);
     ring.track(colors[0], c.in.opaque ? 0.22 : 0.14);

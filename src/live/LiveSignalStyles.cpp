@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -23,6 +24,57 @@ struct Lane {
     double rate;
     std::span<const double> history;
 };
+
+// The comet's dots, head first, ride the notch outline a little apart.
+constexpr int cometDots = 18;
+constexpr double cometTurnsPerSecond = 0.105;
+constexpr double cometDotSpacing = 0.0085;
+
+struct CometDot {
+    QPointF centre;
+    double radius;
+};
+
+QRectF cometOutline(const LiveFrame& f)
+{
+    return QRectF(-f.durevWidth / 2, 0, f.durevWidth, f.durevHeight);
+}
+
+double cometOutset(const LiveFrame& f, int ringIndex)
+{
+    return std::max(ringIndex, 0) * 5.2 * f.unit;
+}
+
+// The dots (the head first) at frame time `time`, on the canvas.
+std::array<CometDot, cometDots> cometDotsAt(const LiveFrame& f, int ringIndex, double time)
+{
+    std::array<double, cometDots> progress;
+    for (int k = 0; k < cometDots; ++k) {
+        double p = fraction(cometTurnsPerSecond * time) - cometDotSpacing * k;
+        progress[size_t(k)] = p < 0 ? p + 1 : p;
+    }
+    std::array<QPointF, cometDots> centres;
+    DurevGeometry::exposedPerimeterPoints(progress, cometOutline(f), cometOutset(f, ringIndex), -4, centres);
+    std::array<CometDot, cometDots> dots;
+    for (int k = 0; k < cometDots; ++k)
+        dots[size_t(k)] = {centres[size_t(k)] + QPointF(f.width / 2, 0), std::max(2.9 - 0.14 * k, 0.45) * f.unit * f.scale};
+    return dots;
+}
+
+// A streak of rain grows by this many style units over one fall, and the
+// fastest falls this many times a second.
+constexpr double rainGrowth = 24;
+constexpr double rainFastest = 0.52 + 0.055 * 4;
+
+// The heartbeat's bell: how far its beat lifts the line at share p of the
+// span. Past 0.23 from the centre it would lift it less than a thousandth of
+// its height: there the line lies at rest, the same in every frame.
+constexpr double heartbeatBellReach = 0.23;
+
+double heartbeatBell(double p)
+{
+    return std::abs(p - 0.5) < heartbeatBellReach ? std::exp(-std::pow((p - 0.5) / 0.085, 2)) : 0;
+}
 
 void drawLane(const LiveStyleContext& c, const Lane& lane)
 {
@@ -75,7 +127,7 @@ void heartbeat(const LiveStyleContext& c)
     for (int k = 0; k <= 256; ++k) {
         const double p = k / 256.0;
         const double x = -92.5 + 185 * p;
-        const double bell = std::exp(-std::pow((p - 0.5) / 0.085, 2));
+        const double bell = heartbeatBell(p);
         points.emplace_back(x, c.edge(x) - 1.3 + bell * std::max(std::sin(phase + 8 * p), 0.0) * amplitude);
     }
     const QColor color = load > 0.85 ? ArtworkPalette::orange() : c.frame.accent;
@@ -109,19 +161,44 @@ void ripple(const LiveStyleContext& c)
 void comet(const LiveStyleContext& c)
 {
     const LiveFrame& f = c.frame;
-    const double cycle = fraction(0.105 * c.in.time);
-    const QRectF outline(-f.durevWidth / 2, 0, f.durevWidth, f.durevHeight);
-    const double outset = std::max(c.in.ringIndex, 0) * 5.2 * f.unit;
     c.painter.setPen(Qt::NoPen);
-    for (int k = 0; k <= 17; ++k) {
-        double p = cycle - 0.0085 * k;
-        if (p < 0)
-            p += 1;
-        const QPointF centre = DurevGeometry::exposedPerimeterPoint(p, outline, outset, -4) + QPointF(f.width / 2, 0);
-        const double radius = std::max(2.9 - 0.14 * k, 0.45) * f.unit * f.scale;
+    const std::array<CometDot, cometDots> dots = cometDotsAt(f, c.in.ringIndex, c.in.time);
+    for (int k = 0; k < cometDots; ++k) {
+        const CometDot& dot = dots[size_t(k)];
         c.painter.setBrush(ArtworkPalette::withOpacity(f.accent, (1 - k / 19.0) * (0.42 + 0.58 * f.brightness)));
-        c.painter.drawEllipse(centre, radius, radius);
+        c.painter.drawEllipse(dot.centre, dot.radius, dot.radius);
     }
+}
+
+QRectF cometBounds(const LiveFrame& f, int ringIndex, double time)
+{
+    QRectF bounds;
+    for (const CometDot& dot : cometDotsAt(f, ringIndex, time)) {
+        const double r = std::abs(dot.radius);
+        bounds |= QRectF(dot.centre - QPointF(r, r), dot.centre + QPointF(r, r));
+    }
+    return bounds;
+}
+
+double cometSpeed(const LiveFrame& f, int ringIndex)
+{
+    // The outline's length: down one side from 4 above the notch, across,
+    // and up the other, pushed out to the lane.
+    const QRectF outline = cometOutline(f);
+    const double outset = cometOutset(f, ringIndex);
+    return cometTurnsPerSecond * (outline.width() + 2 * (outline.height() + 4) + 4 * outset);
+}
+
+QRectF heartbeatMotion(const LiveFrame& f)
+{
+    // The bell's reach, the next of the line's samples and half its width.
+    constexpr double reach = heartbeatBellReach * 185 + 185.0 / 256 + 0.8;
+    return QRectF(QPointF(-reach, -f.durevHeight / f.sy), QPointF(reach, heartbeatDepth));
+}
+
+double rainSpeed(const LiveFrame& f)
+{
+    return rainGrowth * rainFastest * std::abs(f.sy);
 }
 
 void rain(const LiveStyleContext& c)
@@ -132,7 +209,7 @@ void rain(const LiveStyleContext& c)
         const double x = -89 + 178.0 * i / 32;
         const double speed = 0.52 + 0.055 * (i % 5);
         const double offset = ((13 * i) % 29) / 29.0;
-        const double length = 5 + 24 * fraction(speed * c.in.time + offset);
+        const double length = 5 + rainGrowth * fraction(speed * c.in.time + offset);
         const double top = c.edge(x) - 1.65;
         QLinearGradient fall(x, top, x, top + length);
         fall.setColorAt(0, ArtworkPalette::withOpacity(cyan, ((7 * i) % 11) / 30.0 + 0.48));

@@ -42,6 +42,8 @@ void batteryRim(const LiveStyleContext& c);
 void focusTimer(const LiveStyleContext& c);
 void memoryRing(const LiveStyleContext& c);
 void remindersProgress(const LiveStyleContext& c);
+// The length of the memory ring's lane on the canvas at this use.
+double memoryRingLength(const LiveFrame& frame, double memory, int ringIndex);
 
 // In the style frame, unclipped.
 void lamp(const LiveStyleContext& c);
@@ -60,6 +62,19 @@ void twinCurrent(const LiveStyleContext& c);
 void ripple(const LiveStyleContext& c);
 void comet(const LiveStyleContext& c);
 void rain(const LiveStyleContext& c);
+// How far below the notch's bottom edge the heartbeat's line can reach, its
+// line's width included: its highest beat, less its lift from the edge.
+constexpr double heartbeatDepth = 18 + 4 - 1.3 + 0.8;
+// Where the heartbeat's line moves, in the style frame, from the canvas's
+// top down; the rest of its line stays where it is from frame to frame.
+QRectF heartbeatMotion(const LiveFrame& frame);
+// What the comet's dots cover at frame time `time`, on the canvas.
+QRectF cometBounds(const LiveFrame& frame, int ringIndex, double time);
+// How far the comet's head travels along the notch outline in a second, in
+// canvas units.
+double cometSpeed(const LiveFrame& frame, int ringIndex);
+// How fast the rain's fastest streak grows, in canvas units a second.
+double rainSpeed(const LiveFrame& frame);
 
 // An angle taken to -pi...pi. Frame times count seconds since 2001, so a
 // phase that grows with them is taken down once a frame, before the sines of

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 #include <memory>
 #include <vector>
 
@@ -78,12 +80,32 @@ public:
     // Where a design stays: it fills only that, and says so as its extent.
     QHash<int, QRectF> extents;
     QSet<int> still;  // designs that never animate
+    // Designs drawn as a square gliding along their extent, which say where
+    // it moved as the change between frames.
+    QSet<int> gliding;
+    QHash<int, int> intervals;
 
+    static QRectF square(const QRectF& extent, double time)
+    {
+        return QRectF(extent.left() + std::fmod(time * 40, extent.width() - 10), extent.top() + 10, 10, 10);
+    }
     void draw(QPainter& painter, QSizeF size, double time, const ThemeArtworkOptions& options) override
     {
         calls.push_back({options, painter.worldTransform(), time});
-        if (fills.contains(options.theme.id))
+        if (gliding.contains(options.theme.id))
+            painter.fillRect(square(extent(size, options), time), fills.value(options.theme.id));
+        else if (fills.contains(options.theme.id))
             painter.fillRect(extent(size, options), fills.value(options.theme.id));
+    }
+    QRectF frameChange(QSizeF size, const ThemeArtworkOptions& options, double from, double to) const override
+    {
+        if (!gliding.contains(options.theme.id))
+            return extent(size, options);
+        return square(extent(size, options), from) | square(extent(size, options), to);
+    }
+    int frameInterval(QSizeF size, const ThemeArtworkOptions& options) const override
+    {
+        return intervals.value(options.theme.id, LiveArtworkRenderer::frameInterval(size, options));
     }
     bool animates(const ThemeArtworkOptions& options) const override
     {
@@ -185,6 +207,7 @@ private slots:
     void itemTicksAdvanceLiveLayers();
     void itemKeepsStillBaseOnItsFirstFrame();
     void framesRepaintOnlyTheMovingPart();
+    void framesRepaintOnlyWhereTheMotionChanged();
     void motionLayerFollowsTheContentTransform_data();
     void motionLayerFollowsTheContentTransform();
     void splitDrawingLooksAsOneDrawing_data();
@@ -705,8 +728,7 @@ void CompositionArtworkTest::itemTicksAdvanceLiveLayers()
         QPainter painter(&image);
         live.renderer.calls.clear();
         item->paint(&painter);
-        if (item->motionLayer()->isVisible())
-            item->motionLayer()->paint(&painter);
+        item->paintMotion(&painter);
         return live.renderer.calls.size() == 1 ? live.renderer.calls.front().time : -1;
     };
     const double start = Clock::secondsSinceReferenceDate(stage.clock.now());
@@ -800,6 +822,61 @@ void CompositionArtworkTest::framesRepaintOnlyTheMovingPart()
     stage.window.grabWindow();
     QVERIFY(live.renderer.drew(57));
     QVERIFY(live.renderer.drew(72));
+}
+
+// A small shape gliding along a wide band: each frame repaints the tiles it
+// left and entered, at the pace the design asks for, and the panel still
+// shows the whole composition as drawn at once.
+void CompositionArtworkTest::framesRepaintOnlyWhereTheMotionChanged()
+{
+    InstalledRenderer live;
+    live.renderer.gliding = {57};
+    live.renderer.still = {66};
+    live.renderer.extents = {{57, QRectF(0, 40, 400, 30)}, {66, QRectF(100, 30, 200, 50)}};
+    live.renderer.fills = {{57, QColor(255, 0, 0, 200)}, {66, QColor(0, 0, 255, 120)}};
+    live.renderer.intervals = {{57, 100}};
+    Stage stage;
+    stage.window.setColor(Qt::black);
+    CompositionArtwork c = composition({57, 66});
+    c.animate = true;
+    c.showHardware = true;
+    std::unique_ptr<CompositionArtworkItem> item(stage.add(c));
+    QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+    QVERIFY(item->isAnimating());
+    QCOMPARE(item->frameInterval(), 100);
+    QCOMPARE(stage.frames.interval(), 100);
+    QCOMPARE(item->motionRect(), QRect(0, 40, 400, 30));
+    stage.window.grabWindow();
+
+    for (int frame = 0; frame < 8; ++frame) {
+        stage.clock.advance(100);
+        const QImage shown = stage.window.grabWindow().convertToFormat(QImage::Format_RGB32);
+        // The square moved 4 pixels: the tiles under its old and new place.
+        const QRect repainted = item->lastFrameRegion().boundingRect();
+        QVERIFY2(!repainted.isEmpty() && repainted.width() <= 70,
+                 qPrintable(QStringLiteral("frame %1 repainted %2").arg(frame).arg(QDebug::toString(repainted))));
+
+        QImage expected(400, 120, QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        {
+            QPainter painter(&expected);
+            painter.drawImage(0, 0, render(c, QSize(400, 120), Clock::secondsSinceReferenceDate(stage.clock.now())));
+        }
+        int worst = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(worst <= 3, qPrintable(QStringLiteral("frame %1 differs by %2").arg(frame).arg(worst)));
+    }
+
+    // New live data may change the whole moving layer: the next frame repaints all of it.
+    emit live.renderer.changed();
+    stage.clock.advance(100);
+    QCOMPARE(item->lastFrameRegion().boundingRect(), QRect(QPoint(), item->motionRect().size()));
 }
 
 void CompositionArtworkTest::motionLayerFollowsTheContentTransform_data()

@@ -8,6 +8,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -22,6 +23,13 @@ namespace {
 class AnimatedLiveRenderer : public LiveArtworkRenderer {
 public:
     void draw(QPainter&, QSizeF, double, const ThemeArtworkOptions&) override {}
+};
+
+// A live style whose motion needs a frame every 100 ms.
+class SlowLiveRenderer : public AnimatedLiveRenderer {
+public:
+    int interval = 100;
+    int frameInterval(QSizeF, const ThemeArtworkOptions&) const override { return interval; }
 };
 
 // A frame clock on manual time and a shown window to host items in.
@@ -72,6 +80,7 @@ private slots:
     void itemsShareOneClock();
     void ticksAtMostThirtyTimesASecond();
     void ticksAdvanceTheFrameTime();
+    void clockKeepsThePaceOfItsMostDemandingItem();
     void stillDesignKeepsItsFirstFrameTime();
     void liveDesignsAnimateOnlyWithARenderer();
     void declaredInQml();
@@ -195,6 +204,51 @@ void ThemeArtworkItemTest::ticksAdvanceTheFrameTime()
     QCOMPARE(paintOnce(*item), start);
     stage.clock.advance(FrameClock::intervalMs);
     QCOMPARE(paintOnce(*item), start + FrameClock::intervalMs / 1000.0);
+}
+
+// A slow style alone wakes the clock only as often as it needs; beside a
+// design that needs every tick, it still takes only its own frames.
+void ThemeArtworkItemTest::clockKeepsThePaceOfItsMostDemandingItem()
+{
+    SlowLiveRenderer live;
+    LiveArtworkRenderer::install(&live);
+    Stage stage;
+    std::unique_ptr<ThemeArtworkItem> slow(stage.add(67));
+    QVERIFY(slow->isAnimating());
+    QSignalSpy ticks(&stage.frames, &FrameClock::tick);
+    QSet<double> slowFrames;
+    connect(&stage.frames, &FrameClock::tick, slow.get(), [&] { slowFrames.insert(slow->frameTime()); });
+    stage.clock.advance(3000);
+    const int aloneTicks = int(ticks.count());
+
+    std::unique_ptr<ThemeArtworkItem> fast(stage.add(24));
+    QVERIFY(fast->isAnimating());
+    ticks.clear();
+    slowFrames.clear();
+    stage.clock.advance(3000);
+    const int sharedTicks = int(ticks.count());
+    const int sharedSlowFrames = int(slowFrames.size());
+
+    // The pace follows the items: the fast one gone, the slow one's again.
+    fast.reset();
+    ticks.clear();
+    stage.clock.advance(3000);
+    const int afterTicks = int(ticks.count());
+    live.interval = 20;
+    slow->setAnimate(false);
+    slow->setAnimate(true);
+    ticks.clear();
+    stage.clock.advance(3000);
+    const int fastestTicks = int(ticks.count());
+    slow.reset();
+    LiveArtworkRenderer::install(nullptr);
+
+    QVERIFY2(aloneTicks >= 28 && aloneTicks <= 30, qPrintable(QString::number(aloneTicks)));
+    QVERIFY2(sharedTicks >= 85 && sharedTicks <= 90, qPrintable(QString::number(sharedTicks)));
+    QVERIFY2(sharedSlowFrames >= 27 && sharedSlowFrames <= 31, qPrintable(QString::number(sharedSlowFrames)));
+    QVERIFY2(afterTicks >= 28 && afterTicks <= 30, qPrintable(QString::number(afterTicks)));
+    // Never more than the clock's most.
+    QVERIFY2(fastestTicks >= 85 && fastestTicks <= 90, qPrintable(QString::number(fastestTicks)));
 }
 
 void ThemeArtworkItemTest::stillDesignKeepsItsFirstFrameTime()

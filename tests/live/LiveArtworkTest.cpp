@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -114,6 +115,10 @@ private slots:
     void extentHoldsEveryFrame();
     void lampWindowHoldsEveryPose_data();
     void lampWindowHoldsEveryPose();
+    void frameChangeHoldsWhatMoves_data();
+    void frameChangeHoldsWhatMoves();
+    void frameRateFollowsTheMotion_data();
+    void frameRateFollowsTheMotion();
     void stillStateFollowsWhatIsShown_data();
     void stillStateFollowsWhatIsShown();
     void stillViewRedrawsOnlyForWhatItShows();
@@ -661,6 +666,124 @@ void LiveArtworkTest::lampWindowHoldsEveryPose()
                                                      .arg(QDebug::toString(drawn), QDebug::toString(window))));
 }
 
+void LiveArtworkTest::frameChangeHoldsWhatMoves_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("reach");
+    QTest::addColumn<int>("ringIndex");
+    QTest::addColumn<double>("load");
+    // At most this share of the extent changes from one frame to the next,
+    // in three frames out of four.
+    QTest::addColumn<double>("share");
+    QTest::newRow("heartbeat, idle") << 67 << 1.0 << 1.0 << 0 << 0.05 << 0.55;
+    QTest::newRow("heartbeat, busy") << 67 << 1.0 << 1.0 << 0 << 0.95 << 0.55;
+    QTest::newRow("heartbeat, large and far") << 67 << 1.4 << 1.8 << 0 << 0.5 << 0.55;
+    QTest::newRow("comet") << 71 << 1.0 << 1.0 << 0 << 0.0 << 0.3;
+    QTest::newRow("comet, third lane, large") << 71 << 1.4 << 1.0 << 2 << 0.0 << 0.3;
+    QTest::newRow("comet, small") << 71 << 0.7 << 1.0 << 1 << 0.0 << 0.3;
+}
+
+// Between two frames a style changes no pixel outside the change it names,
+// which is a small part of its extent: a view repainting only that shows
+// every frame whole.
+void LiveArtworkTest::frameChangeHoldsWhatMoves()
+{
+    QFETCH(int, id);
+    QFETCH(double, scale);
+    QFETCH(double, reach);
+    QFETCH(int, ringIndex);
+    QFETCH(double, load);
+    QFETCH(double, share);
+
+    Fixture f;
+    const QSize canvas(511, 232);
+    ThemeArtworkOptions o = Fixture::options(id);
+    o.ringIndex = ringIndex;
+    o.appearance.scale = scale;
+    o.appearance.reach = reach;
+    const QRectF extent = f.live.extent(QSizeF(canvas), o);
+    const auto drawn = [&](double time) {
+        LiveInputs in;
+        in.time = time;
+        in.cpu = load;
+        in.ringIndex = ringIndex;
+        QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        LiveDrawing::draw(painter, QSizeF(canvas), id, o.appearance, o.durevWidth, o.durevHeight, false, in);
+        return image;
+    };
+    const double step = f.live.frameInterval(QSizeF(canvas), o) / 1000.0;
+    std::vector<double> shares;
+    for (int frame = 0; frame < 60; ++frame) {
+        // Around the whole outline for the comet, through every phase of a beat.
+        const double from = 8e8 + frame * 0.161;
+        const QImage before = drawn(from);
+        const QImage after = drawn(from + step);
+        const QRectF named = f.live.frameChange(QSizeF(canvas), o, from, from + step);
+        // The rasteriser's running sums along a row may round a pixel right
+        // of a change a level apart: not a change anyone could see.
+        QRect changed;
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
+                if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                              std::abs(qAlpha(a) - qAlpha(b))}) > 1)
+                    changed |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY2(changed.isEmpty() || named.toAlignedRect().contains(changed),
+                 qPrintable(QStringLiteral("frame %1 changed %2 outside %3")
+                                .arg(frame)
+                                .arg(QDebug::toString(changed), QDebug::toString(named))));
+        shares.push_back(named.width() * named.height() / (extent.width() * extent.height()));
+    }
+    // Most frames: the comet's tail passing from one end of the outline to
+    // the other spans it all.
+    std::sort(shares.begin(), shares.end());
+    const double typical = shares[shares.size() * 3 / 4];
+    QVERIFY2(typical <= share, qPrintable(QStringLiteral("%1 of the extent").arg(typical)));
+}
+
+void LiveArtworkTest::frameRateFollowsTheMotion_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<double>("durevWidth");
+    QTest::addColumn<double>("load");
+    QTest::addColumn<int>("fewest");  // frames a second
+    QTest::addColumn<int>("most");
+    // A beat reads as one at a dozen frames a second, more as it speeds up.
+    QTest::newRow("heartbeat, idle") << 67 << 185.0 << 0.02 << 12 << 12;
+    QTest::newRow("heartbeat, busy") << 67 << 185.0 << 0.98 << 15 << 15;
+    // Gliding shapes move at most a pixel and a half a frame: more frames
+    // for a larger notch, never more than the clock's 30.
+    QTest::newRow("comet") << 71 << 185.0 << 0.0 << 12 << 20;
+    QTest::newRow("comet, large notch") << 71 << 400.0 << 0.0 << 25 << 30;
+    QTest::newRow("rain") << 72 << 185.0 << 0.0 << 12 << 16;
+    QTest::newRow("music") << 59 << 185.0 << 0.0 << 30 << 30;
+}
+
+void LiveArtworkTest::frameRateFollowsTheMotion()
+{
+    QFETCH(int, id);
+    QFETCH(double, durevWidth);
+    QFETCH(double, load);
+    QFETCH(int, fewest);
+    QFETCH(int, most);
+    Fixture f;
+    f.metrics.cpu = CPUTicks{0, 0};
+    f.state.refreshMetrics(f.clock.now());
+    f.clock.advance(1000);
+    f.metrics.cpu = CPUTicks{quint64(load * 1000), quint64((1 - load) * 1000)};
+    f.state.refreshMetrics(f.clock.now());
+    ThemeArtworkOptions o = Fixture::options(id);
+    o.durevWidth = durevWidth;
+    const int interval = f.live.frameInterval(QSizeF(durevWidth + 200, 150), o);
+    QVERIFY2(interval >= std::floor(1000.0 / most) && interval <= std::ceil(1000.0 / fewest) + 1,
+             qPrintable(QString::number(interval)));
+}
+
 void LiveArtworkTest::stillStateFollowsWhatIsShown_data()
 {
     QTest::addColumn<int>("id");
@@ -682,6 +805,19 @@ void LiveArtworkTest::stillStateFollowsWhatIsShown_data()
     QTest::newRow("equalizer, sound captured") << 57 << "sound" << true;
     QTest::newRow("rain without motion, a tick") << 72 << "still tick" << false;
     QTest::newRow("rain in motion, a tick") << 72 << "tick" << true;
+    QTest::newRow("still rain, the machine's data change") << 72 << "data" << false;
+    QTest::newRow("still comet, the machine's data change") << 71 << "data" << false;
+    // A few pixels' worth of a large memory: under a pixel of the ring.
+    QTest::newRow("memory ring, memory wavers a little more") << 66 << "memory wavers more" << false;
+    // Drawn still, the heartbeat is a line at rest, orange above 0.85; the
+    // currents show the latest sample's blips, whenever they are drawn.
+    QTest::newRow("still heartbeat, a steady second") << 67 << "steady" << false;
+    QTest::newRow("still heartbeat, the load wavers") << 67 << "load wavers" << false;
+    QTest::newRow("still heartbeat, the load runs high") << 67 << "load high" << true;
+    QTest::newRow("still currents, a steady second") << 69 << "steady" << false;
+    QTest::newRow("still currents, during the change to a sample") << 69 << "mid sample" << false;
+    QTest::newRow("still currents, the traffic wavers") << 69 << "traffic wavers" << false;
+    QTest::newRow("still currents, the traffic surges") << 69 << "traffic surges" << true;
 }
 
 // What a still frame reads: a change the picture does not show leaves the
@@ -694,10 +830,29 @@ void LiveArtworkTest::stillStateFollowsWhatIsShown()
     Fixture f;
     f.charging.value = ChargingSnapshot{60, ChargingSnapshot::State::Discharging};
     f.metrics.memory = 0.5;
+    if (id == 67 || id == 69) {
+        f.metrics.cpu = CPUTicks{0, 0};
+        f.metrics.network = NetworkBytes{0, 0};
+    }
     f.state.refreshMetrics(f.clock.now());
+    // A second at this load and traffic, sampled as the live clock does.
+    const auto second = [&](double load, quint64 down, quint64 up) {
+        f.clock.advance(1000);
+        f.metrics.cpu = CPUTicks{f.metrics.cpu->active + quint64(load * 1000), f.metrics.cpu->idle + quint64((1 - load) * 1000)};
+        f.metrics.network = NetworkBytes{f.metrics.network->down + down, f.metrics.network->up + up};
+        f.state.tick(f.clock.now());
+        f.state.refreshMetrics(f.clock.now());
+    };
+    if (id == 67 || id == 69) {
+        second(0.3, 40'000, 9'000);
+        second(0.3, 40'000, 9'000);
+    }
     ThemeArtworkOptions o = Fixture::options(id);
     if (change == "still tick")
         o.appearance.motion = false;
+    // As without a compositor.
+    if (id == 67 || id == 69 || change == "data")
+        o.animate = false;
     if (change == "silence" || change == "sound")
         QVERIFY(f.connectAudio());
     const QByteArray before = f.live.stillState(o);
@@ -714,10 +869,28 @@ void LiveArtworkTest::stillStateFollowsWhatIsShown()
         f.state.startFocus(25);
     if (change == "battery")
         f.charging.value = ChargingSnapshot{59, ChargingSnapshot::State::Discharging};
-    if (change == "memory" || change == "memory wavers") {
-        f.metrics.memory = change == "memory" ? 0.52 : 0.50012;
+    if (change == "memory" || change == "memory wavers" || change == "memory wavers more") {
+        f.metrics.memory = change == "memory" ? 0.52 : change == "memory wavers" ? 0.50012 : 0.5016;
         f.state.refreshMetrics(f.clock.now());
     }
+    if (change == "data") {
+        f.metrics.memory = 0.7;
+        f.state.refreshMetrics(f.clock.now());
+        f.reminders.value = {1, 2};
+        f.charging.value = ChargingSnapshot{20, ChargingSnapshot::State::Charging};
+    }
+    if (change == "steady" || change == "mid sample")
+        second(0.3, 40'000, 9'000);
+    if (change == "mid sample")
+        f.clock.advance(400);
+    if (change == "load wavers")
+        second(0.33, 40'000, 9'000);
+    if (change == "load high")
+        second(0.9, 40'000, 9'000);
+    if (change == "traffic wavers")
+        second(0.3, 41'000, 9'200);
+    if (change == "traffic surges")
+        second(0.3, 4'000'000, 9'000);
     if (change == "silence")
         QVERIFY(f.hear(0));
     if (change == "sound")
