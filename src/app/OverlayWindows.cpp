@@ -7,7 +7,6 @@
 #include "OverlayDesktop.h"
 #include "OverlayWindow.h"
 
-#include <QBitmap>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLoggingCategory>
@@ -31,19 +30,55 @@ QRect pixelFrame(const QRectF& frame)
     return QRect(left, top, int(std::ceil(frame.right())) - left, int(std::ceil(frame.bottom())) - top);
 }
 
-// A region from the pixels of an image that pass a test.
-template <typename Keep>
-QRegion pixelsWhere(const QImage& image, Keep keep)
+bool shows(QRgb c)
 {
-    QImage ink(image.size(), QImage::Format_ARGB32_Premultiplied);
-    const int width = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        auto* to = reinterpret_cast<QRgb*>(ink.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            to[x] = keep(from[x]) ? 0xff000000u : 0u;
+    return qAlpha(c) >= 128;
+}
+
+bool showsBlack(QRgb c)
+{
+    return qAlpha(c) >= 128 && qRed(c) < 16 && qGreen(c) < 16 && qBlue(c) < 16;
+}
+
+// The pixels of an area of an image that pass a test, as the runs of each
+// row, rows with the same runs merged: a frame's cut costs a pass over its
+// pixels and a few rectangles, not a bitmap.
+template <typename Keep>
+QRegion pixelsWhere(const QImage& image, const QRect& area, Keep keep)
+{
+    const QRect rows = area.intersected(image.rect());
+    std::vector<QRect> rects;
+    std::vector<std::pair<int, int>> runs;
+    std::vector<std::pair<int, int>> previous;
+    size_t band = 0;
+    for (int y = rows.top(); y <= rows.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        runs.clear();
+        for (int x = rows.left(); x <= rows.right();) {
+            if (!keep(line[x])) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x <= rows.right() && keep(line[x]))
+                ++x;
+            runs.emplace_back(start, x);
+        }
+        if (!runs.empty() && runs == previous && rects.back().bottom() == y - 1) {
+            for (size_t i = band; i < rects.size(); ++i)
+                rects[i].setBottom(y);
+        } else {
+            band = rects.size();
+            for (const auto& [start, end] : runs)
+                rects.emplace_back(start, y, end - start, 1);
+        }
+        previous.swap(runs);
     }
-    return QRegion(QBitmap::fromImage(ink.createAlphaMask()));
+    // Bands of equal height, sorted, none touching another in its band: what
+    // setRects takes as it stands.
+    QRegion region;
+    region.setRects(rects.data(), int(rects.size()));
+    return region;
 }
 
 // Watches a property of a QML view by name: the view's contract with its panel.
@@ -81,31 +116,14 @@ OverlayWindows::OverlayWindows(QQmlEngine& engine, OverlayDesktop* desktop, QObj
 {
     // A compositor that starts or stops switches every panel at once between
     // translucent and cut, so none is left black or cut to an old frame.
-    connect(m_desktop, &OverlayDesktop::compositingChanged, this, [this] {
-        for (auto& [id, panels] : m_displays) {
-            if (auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
-                item && panels.composition) {
-                // Drawn still, a moving design reaches less: placed once here.
-                m_rendering = true;
-                item->setComposition(shown(*panels.composition));
-                m_rendering = false;
-                placeArtwork(panels);
-            }
-        }
-        updateMasks();
-    });
-    if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed())
+    connect(m_desktop, &OverlayDesktop::compositingChanged, this, &OverlayWindows::updateMasks);
+    if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed()) {
         connect(live, &LiveArtworkRenderer::changed, this, &OverlayWindows::liveDataChanged);
-}
-
-CompositionArtwork OverlayWindows::shown(const CompositionArtwork& planned) const
-{
-    // A cut panel keeps the shape it was cut to: an animated design would
-    // show a frozen frame, or black wherever it moved, and its frames would
-    // cost time nobody sees. Drawn still, a music style draws nothing.
-    CompositionArtwork out = planned;
-    out.animate = planned.animate && m_desktop->composited();
-    return out;
+        connect(live, &LiveArtworkRenderer::framesAdvanced, this, [this] {
+            for (auto& [id, panels] : m_displays)
+                panels.advanced = true;
+        });
+    }
 }
 
 void OverlayWindows::liveDataChanged()
@@ -119,6 +137,8 @@ void OverlayWindows::liveDataChanged()
         const auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
         if (!item)
             continue;
+        // The artwork may draw the news with its next frame rather than now.
+        panels.recut = true;
         std::vector<ThemeArtworkOptions> designs;
         for (const CompositionStep& step : item->steps()) {
             if (step.group != CompositionStep::Group::Hardware && step.options.theme.live())
@@ -204,10 +224,21 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
     if (!item)
         return false;
     if (kind == Kind::Artwork) {
+        auto* artwork = static_cast<CompositionArtworkItem*>(item);
+        // Direct: in the frame, between the artwork's new time and its paint.
+        connect(window.get(), &QQuickWindow::afterAnimating, this, [this, displayID] { cutFrame(displayID); },
+                Qt::DirectConnection);
+        // Starting or stopping, it draws another picture without a new frame time.
+        connect(artwork, &CompositionArtworkItem::animatingChanged, this, [this, displayID] {
+            if (const auto it = m_displays.find(displayID); it != m_displays.end())
+                it->second.recut = true;
+        });
         // Another layer (the battery rim while charging) may reach further.
-        connect(static_cast<CompositionArtworkItem*>(item), &CompositionArtworkItem::stepsChanged, this,
+        connect(artwork, &CompositionArtworkItem::stepsChanged, this,
                 [this, displayID] {
                     const auto it = m_displays.find(displayID);
+                    if (it != m_displays.end())
+                        it->second.recut = true;
                     if (m_rendering || it == m_displays.end() || it->second.artworkFrame.isEmpty())
                         return;
                     if (placeArtwork(it->second) && !m_desktop->composited())
@@ -289,7 +320,7 @@ void OverlayWindows::show(const OverlayPlan& plan)
     if (!m_desktop->composited() && !m_warnedUncomposited) {
         m_warnedUncomposited = true;
         qCWarning(lcOverlay) << "No compositing manager runs: overlay panels are cut to the shape of what they draw,"
-                                " and animated designs are drawn still.";
+                                " frame by frame.";
     }
 
     QSet<QString> planned;
@@ -303,7 +334,7 @@ void OverlayWindows::show(const OverlayPlan& plan)
             panels.artworkFrame = pixelFrame(*d.artworkFrame);
             panels.composition = *d.composition;
             m_rendering = true;
-            item->setComposition(shown(*d.composition));
+            item->setComposition(*d.composition);
             m_rendering = false;
             placeArtwork(panels);
         } else {
@@ -452,26 +483,19 @@ void OverlayWindows::restack()
 
 void OverlayWindows::updateMasks()
 {
-    if (m_desktop->composited()) {
-        for (auto& [id, panels] : m_displays)
-            panels.drawn = QImage();
-    } else {
+    for (auto& [id, panels] : m_displays) {
+        panels.drawn = QImage();
+        panels.opaque = QRegion();
+        panels.black = QRegion();
+    }
+    if (!m_desktop->composited()) {
         // Drawn once for every panel it lies under.
         for (auto& [id, panels] : m_displays) {
             const Panel& artwork = panels[Kind::Artwork];
-            const auto* item = static_cast<CompositionArtworkItem*>(artwork.content.data());
-            if (!item || !artwork.window) {
-                panels.drawn = QImage();
+            if (!artwork.content || !artwork.window)
                 continue;
-            }
-            QImage image(panels.artworkFrame.size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            {
-                QPainter painter(&image);
-                CompositionPainter composition;
-                composition.draw(painter, image.size(), 0, item->composition(), item->steps());
-            }
-            panels.drawn = image;
+            panels.drawn = QImage(panels.artworkFrame.size(), QImage::Format_ARGB32_Premultiplied);
+            redraw(panels, panels.drawn.rect());
         }
     }
     for (auto& [id, panels] : m_displays) {
@@ -504,12 +528,7 @@ void OverlayWindows::updateMask(DisplayPanels& panels, Kind kind)
         const QRect artworkGeometry = others.artworkFrame;
         if (!artworkGeometry.intersects(geometry))
             continue;
-        const QRegion region = &artwork == &p ? pixelsWhere(image, [](QRgb c) { return qAlpha(c) >= 128; })
-                                              : pixelsWhere(image, [](QRgb c) {
-                                                    return qAlpha(c) >= 128 && qRed(c) < 16 && qGreen(c) < 16 &&
-                                                           qBlue(c) < 16;
-                                                });
-        drawn += region.translated(artworkGeometry.topLeft());
+        drawn += (&artwork == &p ? others.opaque : others.black).translated(artworkGeometry.topLeft());
     }
     drawn = drawn.intersected(geometry).translated(-geometry.topLeft());
     if ((kind == Kind::Dock || kind == Kind::DockActivation) && p.content && m_dockViews)
@@ -525,6 +544,54 @@ void OverlayWindows::updateMask(DisplayPanels& panels, Kind kind)
     const QRegion mask = drawn.isEmpty() ? QRegion(0, 0, 1, 1) : drawn;
     if (p.window->mask() != mask)
         p.window->setMask(mask);
+}
+
+void OverlayWindows::redraw(DisplayPanels& panels, const QRect& area)
+{
+    const auto* item = static_cast<const CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
+    const QRect rect = area.intersected(panels.drawn.rect());
+    if (!item || rect.isEmpty())
+        return;
+    {
+        QPainter painter(&panels.drawn);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setClipRect(rect);
+        painter.setRenderHint(QPainter::Antialiasing);
+        item->drawFrame(painter, panels.cutPainter);
+    }
+    panels.opaque = panels.opaque.subtracted(rect).united(pixelsWhere(panels.drawn, rect, shows));
+    panels.black = panels.black.subtracted(rect).united(pixelsWhere(panels.drawn, rect, showsBlack));
+    panels.cutTime = item->frameTime();
+    panels.advanced = false;
+    panels.recut = false;
+}
+
+void OverlayWindows::cutFrame(const QString& displayID)
+{
+    const auto it = m_displays.find(displayID);
+    if (it == m_displays.end() || m_desktop->composited())
+        return;
+    DisplayPanels& panels = it->second;
+    const auto* item = static_cast<const CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
+    if (!item || panels.drawn.isNull())
+        return;
+    // A still artwork paints again only for news, which set recut; a
+    // moving one for each new frame time, and then only its moving part.
+    const bool moved = item->isAnimating() && (panels.advanced || item->frameTime() != panels.cutTime);
+    if (!panels.recut && !moved)
+        return;
+    const QRect area = panels.recut || item->motionRect().isEmpty() ? panels.drawn.rect() : item->motionRect();
+    redraw(panels, area);
+    const QRect changed = area.translated(panels.artworkFrame.topLeft());
+    for (auto& [id, others] : m_displays) {
+        for (int k = 0; k < kindCount; ++k) {
+            const Panel& p = others.panels[size_t(k)];
+            if (p.window && (&p == &panels[Kind::Artwork] || p.window->geometry().intersects(changed)))
+                updateMask(others, Kind(k));
+        }
+    }
 }
 
 QQuickWindow* OverlayWindows::window(const QString& displayID, Kind kind) const
