@@ -332,14 +332,12 @@ void OverlayWindows::show(const OverlayPlan& plan)
         if (d.artworkFrame && d.composition && ensure(d.displayID, panels, Kind::Artwork)) {
             auto* item = static_cast<CompositionArtworkItem*>(artwork.content.data());
             panels.artworkFrame = pixelFrame(*d.artworkFrame);
-            panels.composition = *d.composition;
             m_rendering = true;
             item->setComposition(*d.composition);
             m_rendering = false;
             placeArtwork(panels);
         } else {
             close(artwork);
-            panels.composition.reset();
             panels.artworkFrame = QRect();
         }
 

@@ -63,7 +63,6 @@ private:
         std::array<Panel, kindCount> panels;
         // The last render's plan, for a dock panel made or shown later.
         std::optional<DisplayOverlayPlan> dockPlan;
-        std::optional<CompositionArtwork> composition;
         // The artwork's planned frame; its window covers only what it can draw there.
         QRect artworkFrame;
         // What the artwork drew when the panels were last cut, over its

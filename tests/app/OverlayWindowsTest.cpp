@@ -4,14 +4,13 @@
 #include "AppModelFixture.h"
 #include "CompositionArtworkItem.h"
 #include "CompositionServices.h"
-#include "AudioCapture.h"
 #include "FrameClock.h"
 #include "LiveArtwork.h"
 #include "LiveArtworkRenderer.h"
 #include "LiveState.h"
 #include "MetricSource.h"
 #include "PowerSource.h"
-#include "SystemAudio.h"
+#include "ScriptedSound.h"
 #include "OverlayDesktop.h"
 #include "OverlayWindows.h"
 
@@ -154,42 +153,19 @@ struct LiveStack {
     MemoryPowerSource power;
     MemoryMetricSource metrics;
     LiveState state{defaults, clock, power, metrics, false};
-    std::shared_ptr<ScriptedAudioCapture::Script> script = std::make_shared<ScriptedAudioCapture::Script>();
-    SystemAudio audio{clock, [s = script] { return std::make_unique<ScriptedAudioCapture>(s); }};
-    LiveArtwork live{state, audio, clock};
+    ScriptedSound sound{clock};
+    LiveArtwork live{state, sound.audio, clock};
     FrameClock frames{clock};
-    quint64 levels = 0;
-    QMetaObject::Connection countLevels = QObject::connect(&audio, &SystemAudio::levelsChanged, [this] { ++levels; });
 
     LiveStack() { LiveArtworkRenderer::install(&live); }
-    ~LiveStack()
-    {
-        script->answerOpen(QStringLiteral("test over"));
-        script->end(QStringLiteral("test over"));
-    }
 
-    // Connected as the user connects it.
-    bool connectAudio()
-    {
-        audio.start();
-        script->answerOpen();
-        return QTest::qWaitFor([this] { return audio.active(); });
-    }
-
-    // One block of a tone; true once its levels arrived. A block that comes
-    // sooner after the last than the analysis takes them is offered again.
+    // One block of a tone; true once its levels arrived.
     bool hear(double amplitude, double frequency)
     {
-        const quint64 before = levels;
         std::vector<float> tone(2048);
         for (size_t i = 0; i < tone.size(); ++i)
             tone[i] = float(amplitude * std::sin(2 * std::numbers::pi * frequency * double(i) / 48000));
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            script->push(AudioFormat{48000, 1, true}, {tone});
-            if (QTest::qWaitFor([&] { return levels > before; }, 200))
-                return true;
-        }
-        return false;
+        return sound.hear(tone);
     }
 };
 
@@ -612,7 +588,7 @@ void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
         Qt::DirectConnection);
 
     if (overMusic) {
-        QVERIFY(live.connectAudio());
+        QVERIFY(live.sound.connect());
         QVERIFY(live.hear(0.5, 200));
     }
     QTRY_VERIFY_WITH_TIMEOUT(item->isAnimating(), 10'000);
