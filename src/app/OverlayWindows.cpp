@@ -18,6 +18,8 @@
 #include <QScreen>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcOverlay, "zorvane.overlay")
 
@@ -30,55 +32,75 @@ QRect pixelFrame(const QRectF& frame)
     return QRect(left, top, int(std::ceil(frame.right())) - left, int(std::ceil(frame.bottom())) - top);
 }
 
-bool shows(QRgb c)
-{
-    return qAlpha(c) >= 128;
-}
+// The runs of kept pixels of each row as rectangles, a row with the same
+// runs as the one above widening that band instead: a frame's cut costs a
+// pass over its pixels and a few rectangles, not a bitmap.
+class RowRuns {
+public:
+    void pixel(int x, bool kept)
+    {
+        if (kept && m_start < 0)
+            m_start = x;
+        else if (!kept && m_start >= 0)
+            endRun(x);
+    }
+    void endRow(int y, int end)
+    {
+        if (m_start >= 0)
+            endRun(end);
+        if (!m_row.empty() && m_row == m_previous && m_rects.back().bottom() == y - 1) {
+            for (size_t i = m_band; i < m_rects.size(); ++i)
+                m_rects[i].setBottom(y);
+        } else {
+            m_band = m_rects.size();
+            for (const auto& [from, to] : m_row)
+                m_rects.emplace_back(from, y, to - from, 1);
+        }
+        m_previous.swap(m_row);
+        m_row.clear();
+    }
+    // Bands of equal height, sorted, none touching another in its band:
+    // what setRects takes as it stands.
+    QRegion region() const
+    {
+        QRegion region;
+        region.setRects(m_rects.data(), int(m_rects.size()));
+        return region;
+    }
 
-bool showsBlack(QRgb c)
-{
-    return qAlpha(c) >= 128 && qRed(c) < 16 && qGreen(c) < 16 && qBlue(c) < 16;
-}
+private:
+    void endRun(int end)
+    {
+        m_row.emplace_back(m_start, end);
+        m_start = -1;
+    }
 
-// The pixels of an area of an image that pass a test, as the runs of each
-// row, rows with the same runs merged: a frame's cut costs a pass over its
-// pixels and a few rectangles, not a bitmap.
-template <typename Keep>
-QRegion pixelsWhere(const QImage& image, const QRect& area, Keep keep)
+    std::vector<QRect> m_rects;
+    std::vector<std::pair<int, int>> m_row;
+    std::vector<std::pair<int, int>> m_previous;
+    size_t m_band = 0;
+    int m_start = -1;
+};
+
+// The pixels of an area of an image that show when cut (at least half
+// covered), and those of them that are black.
+std::pair<QRegion, QRegion> shownAndBlack(const QImage& image, const QRect& area)
 {
     const QRect rows = area.intersected(image.rect());
-    std::vector<QRect> rects;
-    std::vector<std::pair<int, int>> runs;
-    std::vector<std::pair<int, int>> previous;
-    size_t band = 0;
+    RowRuns shown;
+    RowRuns black;
     for (int y = rows.top(); y <= rows.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        runs.clear();
-        for (int x = rows.left(); x <= rows.right();) {
-            if (!keep(line[x])) {
-                ++x;
-                continue;
-            }
-            const int start = x;
-            while (x <= rows.right() && keep(line[x]))
-                ++x;
-            runs.emplace_back(start, x);
+        for (int x = rows.left(); x <= rows.right(); ++x) {
+            const QRgb c = line[x];
+            const bool shows = qAlpha(c) >= 128;
+            shown.pixel(x, shows);
+            black.pixel(x, shows && qRed(c) < 16 && qGreen(c) < 16 && qBlue(c) < 16);
         }
-        if (!runs.empty() && runs == previous && rects.back().bottom() == y - 1) {
-            for (size_t i = band; i < rects.size(); ++i)
-                rects[i].setBottom(y);
-        } else {
-            band = rects.size();
-            for (const auto& [start, end] : runs)
-                rects.emplace_back(start, y, end - start, 1);
-        }
-        previous.swap(runs);
+        shown.endRow(y, rows.right() + 1);
+        black.endRow(y, rows.right() + 1);
     }
-    // Bands of equal height, sorted, none touching another in its band: what
-    // setRects takes as it stands.
-    QRegion region;
-    region.setRects(rects.data(), int(rects.size()));
-    return region;
+    return {shown.region(), black.region()};
 }
 
 // Watches a property of a QML view by name: the view's contract with its panel.
@@ -493,7 +515,8 @@ void OverlayWindows::updateMasks()
             if (!artwork.content || !artwork.window)
                 continue;
             panels.drawn = QImage(panels.artworkFrame.size(), QImage::Format_ARGB32_Premultiplied);
-            redraw(panels, panels.drawn.rect());
+            panels.drawn.fill(Qt::transparent);
+            redraw(panels, shownPart(panels));
         }
     }
     for (auto& [id, panels] : m_displays) {
@@ -544,6 +567,12 @@ void OverlayWindows::updateMask(DisplayPanels& panels, Kind kind)
         p.window->setMask(mask);
 }
 
+QRect OverlayWindows::shownPart(const DisplayPanels& panels)
+{
+    const Panel& artwork = panels[Kind::Artwork];
+    return artwork.window ? artwork.window->geometry().translated(-panels.artworkFrame.topLeft()) : QRect();
+}
+
 void OverlayWindows::redraw(DisplayPanels& panels, const QRect& area)
 {
     const auto* item = static_cast<const CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
@@ -559,8 +588,9 @@ void OverlayWindows::redraw(DisplayPanels& panels, const QRect& area)
         painter.setRenderHint(QPainter::Antialiasing);
         item->drawFrame(painter, panels.cutPainter);
     }
-    panels.opaque = panels.opaque.subtracted(rect).united(pixelsWhere(panels.drawn, rect, shows));
-    panels.black = panels.black.subtracted(rect).united(pixelsWhere(panels.drawn, rect, showsBlack));
+    const auto [shown, black] = shownAndBlack(panels.drawn, rect);
+    panels.opaque = panels.opaque.subtracted(rect).united(shown);
+    panels.black = panels.black.subtracted(rect).united(black);
     panels.cutTime = item->frameTime();
     panels.advanced = false;
     panels.recut = false;
@@ -580,7 +610,7 @@ void OverlayWindows::cutFrame(const QString& displayID)
     const bool moved = item->isAnimating() && (panels.advanced || item->frameTime() != panels.cutTime);
     if (!panels.recut && !moved)
         return;
-    const QRect area = panels.recut || item->motionRect().isEmpty() ? panels.drawn.rect() : item->motionRect();
+    const QRect area = panels.recut || item->motionRect().isEmpty() ? shownPart(panels) : item->motionRect();
     redraw(panels, area);
     const QRect changed = area.translated(panels.artworkFrame.topLeft());
     for (auto& [id, others] : m_displays) {

@@ -101,6 +101,8 @@ private:
     // is cut to what it draws (the artwork's black, above the artwork).
     void updateMask(DisplayPanels& panels, Kind kind);
     void updateMasks();
+    // The part of the artwork's planned frame its window shows.
+    static QRect shownPart(const DisplayPanels& panels);
     // Draws the artwork over area of what it drew, as its next paint shows it.
     static void redraw(DisplayPanels& panels, const QRect& area);
     // Before a frame of the artwork's panel is drawn and sent: the panels
