@@ -611,12 +611,18 @@ void OverlayWindows::cutFrame(const QString& displayID)
     if (!panels.recut && !moved)
         return;
     const QRect area = panels.recut || item->motionRect().isEmpty() ? shownPart(panels) : item->motionRect();
+    const QRegion blackBefore = panels.black;
     redraw(panels, area);
+    updateMask(panels, Kind::Artwork);
+    // The panels above keep the artwork's black, which a moving style
+    // seldom touches: the notch stays as it is.
+    if (panels.black == blackBefore)
+        return;
     const QRect changed = area.translated(panels.artworkFrame.topLeft());
     for (auto& [id, others] : m_displays) {
         for (int k = 0; k < kindCount; ++k) {
             const Panel& p = others.panels[size_t(k)];
-            if (p.window && (&p == &panels[Kind::Artwork] || p.window->geometry().intersects(changed)))
+            if (p.window && &p != &panels[Kind::Artwork] && p.window->geometry().intersects(changed))
                 updateMask(others, Kind(k));
         }
     }
