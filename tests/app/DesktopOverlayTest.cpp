@@ -318,7 +318,9 @@ void DesktopOverlayTest::withoutACompositorAMovingDesignMoves()
     startApplication();
 
     const QRect artwork = artworkPanel();
-    const auto coloured = [](QRgb c) { return std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}) > 40; };
+    const auto coloured = [](QRgb c) {
+        return std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}) > 40;
+    };
     // The notch is black by design; anywhere else black is a transparent
     // pixel the cut left in.
     const QRect notch(centreX - 96, 0, 192, 34);

@@ -617,8 +617,9 @@ void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
             for (int x = 0; x < window->width(); ++x) {
                 const int alpha = qAlpha(picture.pixel(QPoint(x, y) - inWindow));
                 const bool kept = shape.contains(QPoint(x, y));
-                QVERIFY2(kept || alpha < 160, qPrintable(QStringLiteral("drawn outside the shape at %1, %2").arg(x).arg(y)));
-                QVERIFY2(!kept || alpha >= 96, qPrintable(QStringLiteral("black inside the shape at %1, %2").arg(x).arg(y)));
+                const QString at = QStringLiteral("%1, %2").arg(x).arg(y);
+                QVERIFY2(kept || alpha < 160, qPrintable(QStringLiteral("drawn outside the shape at ") + at));
+                QVERIFY2(!kept || alpha >= 96, qPrintable(QStringLiteral("black inside the shape at ") + at));
                 shown += int(kept);
             }
         }
