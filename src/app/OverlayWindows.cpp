@@ -7,7 +7,6 @@
 #include "OverlayDesktop.h"
 #include "OverlayWindow.h"
 
-#include <QBitmap>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLoggingCategory>
@@ -19,6 +18,8 @@
 #include <QScreen>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcOverlay, "zorvane.overlay")
 
@@ -31,19 +32,75 @@ QRect pixelFrame(const QRectF& frame)
     return QRect(left, top, int(std::ceil(frame.right())) - left, int(std::ceil(frame.bottom())) - top);
 }
 
-// A region from the pixels of an image that pass a test.
-template <typename Keep>
-QRegion pixelsWhere(const QImage& image, Keep keep)
-{
-    QImage ink(image.size(), QImage::Format_ARGB32_Premultiplied);
-    const int width = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        auto* to = reinterpret_cast<QRgb*>(ink.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            to[x] = keep(from[x]) ? 0xff000000u : 0u;
+// The runs of kept pixels of each row as rectangles, a row with the same
+// runs as the one above widening that band instead: a frame's cut costs a
+// pass over its pixels and a few rectangles, not a bitmap.
+class RowRuns {
+public:
+    void pixel(int x, bool kept)
+    {
+        if (kept && m_start < 0)
+            m_start = x;
+        else if (!kept && m_start >= 0)
+            endRun(x);
     }
-    return QRegion(QBitmap::fromImage(ink.createAlphaMask()));
+    void endRow(int y, int end)
+    {
+        if (m_start >= 0)
+            endRun(end);
+        if (!m_row.empty() && m_row == m_previous && m_rects.back().bottom() == y - 1) {
+            for (size_t i = m_band; i < m_rects.size(); ++i)
+                m_rects[i].setBottom(y);
+        } else {
+            m_band = m_rects.size();
+            for (const auto& [from, to] : m_row)
+                m_rects.emplace_back(from, y, to - from, 1);
+        }
+        m_previous.swap(m_row);
+        m_row.clear();
+    }
+    // Bands of equal height, sorted, none touching another in its band:
+    // what setRects takes as it stands.
+    QRegion region() const
+    {
+        QRegion region;
+        region.setRects(m_rects.data(), int(m_rects.size()));
+        return region;
+    }
+
+private:
+    void endRun(int end)
+    {
+        m_row.emplace_back(m_start, end);
+        m_start = -1;
+    }
+
+    std::vector<QRect> m_rects;
+    std::vector<std::pair<int, int>> m_row;
+    std::vector<std::pair<int, int>> m_previous;
+    size_t m_band = 0;
+    int m_start = -1;
+};
+
+// The pixels of an area of an image that show when cut (at least half
+// covered), and those of them that are black.
+std::pair<QRegion, QRegion> shownAndBlack(const QImage& image, const QRect& area)
+{
+    const QRect rows = area.intersected(image.rect());
+    RowRuns shown;
+    RowRuns black;
+    for (int y = rows.top(); y <= rows.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = rows.left(); x <= rows.right(); ++x) {
+            const QRgb c = line[x];
+            const bool shows = qAlpha(c) >= 128;
+            shown.pixel(x, shows);
+            black.pixel(x, shows && qRed(c) < 16 && qGreen(c) < 16 && qBlue(c) < 16);
+        }
+        shown.endRow(y, rows.right() + 1);
+        black.endRow(y, rows.right() + 1);
+    }
+    return {shown.region(), black.region()};
 }
 
 // Watches a property of a QML view by name: the view's contract with its panel.
@@ -81,36 +138,19 @@ OverlayWindows::OverlayWindows(QQmlEngine& engine, OverlayDesktop* desktop, QObj
 {
     // A compositor that starts or stops switches every panel at once between
     // translucent and cut, so none is left black or cut to an old frame.
-    connect(m_desktop, &OverlayDesktop::compositingChanged, this, [this] {
-        for (auto& [id, panels] : m_displays) {
-            if (auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
-                item && panels.composition) {
-                // Drawn still, a moving design reaches less: placed once here.
-                m_rendering = true;
-                item->setComposition(shown(*panels.composition));
-                m_rendering = false;
-                placeArtwork(panels);
-            }
-        }
-        updateMasks();
-    });
-    if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed())
+    connect(m_desktop, &OverlayDesktop::compositingChanged, this, &OverlayWindows::updateMasks);
+    if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed()) {
         connect(live, &LiveArtworkRenderer::changed, this, &OverlayWindows::liveDataChanged);
+        connect(live, &LiveArtworkRenderer::framesAdvanced, this, [this] {
+            for (auto& [id, panels] : m_displays)
+                panels.advanced = true;
+        });
+    }
     // A dock opened now and then keeps no memory between times; one reopened
     // soon finds its views as they were.
     m_dockRelease.setSingleShot(true);
     m_dockRelease.setInterval(20000);
     connect(&m_dockRelease, &QTimer::timeout, this, &OverlayWindows::releaseRestingDocks);
-}
-
-CompositionArtwork OverlayWindows::shown(const CompositionArtwork& planned) const
-{
-    // A cut panel keeps the shape it was cut to: an animated design would
-    // show a frozen frame, or black wherever it moved, and its frames would
-    // cost time nobody sees. Drawn still, a music style draws nothing.
-    CompositionArtwork out = planned;
-    out.animate = planned.animate && m_desktop->composited();
-    return out;
 }
 
 void OverlayWindows::liveDataChanged()
@@ -124,6 +164,8 @@ void OverlayWindows::liveDataChanged()
         const auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
         if (!item)
             continue;
+        // The artwork may draw the news with its next frame rather than now.
+        panels.recut = true;
         std::vector<ThemeArtworkOptions> designs;
         for (const CompositionStep& step : item->steps()) {
             if (step.group != CompositionStep::Group::Hardware && step.options.theme.live())
@@ -209,10 +251,21 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
     if (!item)
         return false;
     if (kind == Kind::Artwork) {
+        auto* artwork = static_cast<CompositionArtworkItem*>(item);
+        // Direct: in the frame, between the artwork's new time and its paint.
+        connect(window.get(), &QQuickWindow::afterAnimating, this, [this, displayID] { cutFrame(displayID); },
+                Qt::DirectConnection);
+        // Starting or stopping, it draws another picture without a new frame time.
+        connect(artwork, &CompositionArtworkItem::animatingChanged, this, [this, displayID] {
+            if (const auto it = m_displays.find(displayID); it != m_displays.end())
+                it->second.recut = true;
+        });
         // Another layer (the battery rim while charging) may reach further.
-        connect(static_cast<CompositionArtworkItem*>(item), &CompositionArtworkItem::stepsChanged, this,
+        connect(artwork, &CompositionArtworkItem::stepsChanged, this,
                 [this, displayID] {
                     const auto it = m_displays.find(displayID);
+                    if (it != m_displays.end())
+                        it->second.recut = true;
                     if (m_rendering || it == m_displays.end() || it->second.artworkFrame.isEmpty())
                         return;
                     if (placeArtwork(it->second) && !m_desktop->composited())
@@ -294,7 +347,7 @@ void OverlayWindows::show(const OverlayPlan& plan)
     if (!m_desktop->composited() && !m_warnedUncomposited) {
         m_warnedUncomposited = true;
         qCWarning(lcOverlay) << "No compositing manager runs: overlay panels are cut to the shape of what they draw,"
-                                " and animated designs are drawn still.";
+                                " frame by frame.";
     }
 
     QSet<QString> planned;
@@ -306,14 +359,12 @@ void OverlayWindows::show(const OverlayPlan& plan)
         if (d.artworkFrame && d.composition && ensure(d.displayID, panels, Kind::Artwork)) {
             auto* item = static_cast<CompositionArtworkItem*>(artwork.content.data());
             panels.artworkFrame = pixelFrame(*d.artworkFrame);
-            panels.composition = *d.composition;
             m_rendering = true;
-            item->setComposition(shown(*d.composition));
+            item->setComposition(*d.composition);
             m_rendering = false;
             placeArtwork(panels);
         } else {
             close(artwork);
-            panels.composition.reset();
             panels.artworkFrame = QRect();
         }
 
@@ -479,26 +530,20 @@ void OverlayWindows::restack()
 
 void OverlayWindows::updateMasks()
 {
-    if (m_desktop->composited()) {
-        for (auto& [id, panels] : m_displays)
-            panels.drawn = QImage();
-    } else {
+    for (auto& [id, panels] : m_displays) {
+        panels.drawn = QImage();
+        panels.opaque = QRegion();
+        panels.black = QRegion();
+    }
+    if (!m_desktop->composited()) {
         // Drawn once for every panel it lies under.
         for (auto& [id, panels] : m_displays) {
             const Panel& artwork = panels[Kind::Artwork];
-            const auto* item = static_cast<CompositionArtworkItem*>(artwork.content.data());
-            if (!item || !artwork.window) {
-                panels.drawn = QImage();
+            if (!artwork.content || !artwork.window)
                 continue;
-            }
-            QImage image(panels.artworkFrame.size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            {
-                QPainter painter(&image);
-                CompositionPainter composition;
-                composition.draw(painter, image.size(), 0, item->composition(), item->steps());
-            }
-            panels.drawn = image;
+            panels.drawn = QImage(panels.artworkFrame.size(), QImage::Format_ARGB32_Premultiplied);
+            panels.drawn.fill(Qt::transparent);
+            redraw(panels, shownPart(panels));
         }
     }
     for (auto& [id, panels] : m_displays) {
@@ -531,12 +576,7 @@ void OverlayWindows::updateMask(DisplayPanels& panels, Kind kind)
         const QRect artworkGeometry = others.artworkFrame;
         if (!artworkGeometry.intersects(geometry))
             continue;
-        const QRegion region = &artwork == &p ? pixelsWhere(image, [](QRgb c) { return qAlpha(c) >= 128; })
-                                              : pixelsWhere(image, [](QRgb c) {
-                                                    return qAlpha(c) >= 128 && qRed(c) < 16 && qGreen(c) < 16 &&
-                                                           qBlue(c) < 16;
-                                                });
-        drawn += region.translated(artworkGeometry.topLeft());
+        drawn += (&artwork == &p ? others.opaque : others.black).translated(artworkGeometry.topLeft());
     }
     drawn = drawn.intersected(geometry).translated(-geometry.topLeft());
     if ((kind == Kind::Dock || kind == Kind::DockActivation) && p.content && m_dockViews)
@@ -552,6 +592,67 @@ void OverlayWindows::updateMask(DisplayPanels& panels, Kind kind)
     const QRegion mask = drawn.isEmpty() ? QRegion(0, 0, 1, 1) : drawn;
     if (p.window->mask() != mask)
         p.window->setMask(mask);
+}
+
+QRect OverlayWindows::shownPart(const DisplayPanels& panels)
+{
+    const Panel& artwork = panels[Kind::Artwork];
+    return artwork.window ? artwork.window->geometry().translated(-panels.artworkFrame.topLeft()) : QRect();
+}
+
+void OverlayWindows::redraw(DisplayPanels& panels, const QRect& area)
+{
+    const auto* item = static_cast<const CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
+    const QRect rect = area.intersected(panels.drawn.rect());
+    if (!item || rect.isEmpty())
+        return;
+    {
+        QPainter painter(&panels.drawn);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setClipRect(rect);
+        painter.setRenderHint(QPainter::Antialiasing);
+        item->drawFrame(painter, panels.cutPainter);
+    }
+    const auto [shown, black] = shownAndBlack(panels.drawn, rect);
+    panels.opaque = panels.opaque.subtracted(rect).united(shown);
+    panels.black = panels.black.subtracted(rect).united(black);
+    panels.cutTime = item->frameTime();
+    panels.advanced = false;
+    panels.recut = false;
+}
+
+void OverlayWindows::cutFrame(const QString& displayID)
+{
+    const auto it = m_displays.find(displayID);
+    if (it == m_displays.end() || m_desktop->composited())
+        return;
+    DisplayPanels& panels = it->second;
+    const auto* item = static_cast<const CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
+    if (!item || panels.drawn.isNull())
+        return;
+    // A still artwork paints again only for news, which set recut; a
+    // moving one for each new frame time, and then only its moving part.
+    const bool moved = item->isAnimating() && (panels.advanced || item->frameTime() != panels.cutTime);
+    if (!panels.recut && !moved)
+        return;
+    const QRect area = panels.recut || item->motionRect().isEmpty() ? shownPart(panels) : item->motionRect();
+    const QRegion blackBefore = panels.black;
+    redraw(panels, area);
+    updateMask(panels, Kind::Artwork);
+    // The panels above keep the artwork's black, which a moving style
+    // seldom touches: the notch stays as it is.
+    if (panels.black == blackBefore)
+        return;
+    const QRect changed = area.translated(panels.artworkFrame.topLeft());
+    for (auto& [id, others] : m_displays) {
+        for (int k = 0; k < kindCount; ++k) {
+            const Panel& p = others.panels[size_t(k)];
+            if (p.window && &p != &panels[Kind::Artwork] && p.window->geometry().intersects(changed))
+                updateMask(others, Kind(k));
+        }
+    }
 }
 
 QQuickWindow* OverlayWindows::window(const QString& displayID, Kind kind) const

@@ -5,6 +5,7 @@
 #include "CompositionArtwork.h"
 
 #include <QImage>
+#include <QRegion>
 
 #include <map>
 #include <QByteArray>
@@ -70,12 +71,21 @@ private:
         std::array<Panel, kindCount> panels;
         // The last render's plan, for a dock panel made or shown later.
         std::optional<DisplayOverlayPlan> dockPlan;
-        // The planned artwork; without a compositor it is drawn still.
-        std::optional<CompositionArtwork> composition;
         // The artwork's planned frame; its window covers only what it can draw there.
         QRect artworkFrame;
-        // What the artwork drew when the panels were last cut.
+        // What the artwork drew when the panels were last cut, over its
+        // planned frame, and the pixels of it that show and that are black.
         QImage drawn;
+        QRegion opaque;
+        QRegion black;
+        // Its own scratch: a frame's cut must not disturb the artwork's.
+        CompositionPainter cutPainter;
+        // The frame the artwork's panel was last cut to; whether the live
+        // data brought frames since, which may share a time; and whether
+        // what it draws changed since in a way no frame tells.
+        double cutTime = 0;
+        bool advanced = false;
+        bool recut = false;
         // What its live steps showed then, as the live renderer tells it.
         std::vector<QByteArray> stillStates;
 
@@ -99,10 +109,16 @@ private:
     // is cut to what it draws (the artwork's black, above the artwork).
     void updateMask(DisplayPanels& panels, Kind kind);
     void updateMasks();
+    // The part of the artwork's planned frame its window shows.
+    static QRect shownPart(const DisplayPanels& panels);
+    // Draws the artwork over area of what it drew, as its next paint shows it.
+    static void redraw(DisplayPanels& panels, const QRect& area);
+    // Before a frame of the artwork's panel is drawn and sent: the panels
+    // are cut to that frame, so none shows a frame beyond its shape or
+    // black where the frame draws nothing.
+    void cutFrame(const QString& displayID);
     // Live data changed what a still artwork draws: its panels are cut again.
     void liveDataChanged();
-    // The composition as this desktop can show it.
-    CompositionArtwork shown(const CompositionArtwork& planned) const;
     // Shows the dock's panel while its dock is open or closing, making it first.
     Q_SLOT void syncDockPanels();
     // Closes the panels of docks that stayed closed, the pointer away.

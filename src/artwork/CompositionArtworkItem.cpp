@@ -416,9 +416,21 @@ QTransform CompositionArtworkItem::viewTransform() const
     return view;
 }
 
+double CompositionArtworkItem::frameTime() const
+{
+    return m_frames.subscribed() ? m_frames.tickTime() : m_frames.clock().now();
+}
+
+void CompositionArtworkItem::drawFrame(QPainter& painter, CompositionPainter& composition) const
+{
+    const double time = frameTime();
+    const QSizeF layout = prepare(painter);
+    composition.draw(painter, layout, time, m_composition, m_steps, m_stillTime.value_or(time));
+}
+
 void CompositionArtworkItem::paint(QPainter* painter)
 {
-    const double time = m_frames.subscribed() ? m_frames.tickTime() : m_frames.clock().now();
+    const double time = frameTime();
     if (!m_stillTime)
         m_stillTime = time;
     if (m_motionRect.isEmpty()) {

@@ -119,6 +119,12 @@ public:
     // The time in ms between frames while animating.
     int frameInterval() const { return m_frames.interval(); }
     void setFrameClock(FrameClock* clock);
+    // The time the next paint draws: the last frame's while animating.
+    double frameTime() const;
+    // Draws, whole and in item coordinates, what the item and its motion
+    // layer show once they next paint, with the scratch of the given
+    // painter: for a window cut to each frame's pixels.
+    void drawFrame(QPainter& painter, CompositionPainter& composition) const;
 
     void paint(QPainter* painter) override;
 

@@ -105,6 +105,7 @@ private slots:
     void overlayStaysOutOfTheWay();
     void compositorComingAndGoingSwitchesThePanels();
     void compositorStartingShowsNoBlackBox();
+    void withoutACompositorAMovingDesignMoves();
     void cleanup();
 
 private:
@@ -362,6 +363,59 @@ void DesktopOverlayTest::compositorStartingShowsNoBlackBox()
           firstBlack < 0 ? 0 : lastBlack - firstBlack + 1);
     QVERIFY2(shotsSwitched >= 20, "the panels stayed cut under a compositor");
     QVERIFY2(black.isEmpty(), qPrintable(QStringLiteral("black beside the drawing: ") + black.join(QStringLiteral(", "))));
+}
+
+void DesktopOverlayTest::withoutACompositorAMovingDesignMoves()
+{
+    // The orbiting comet alone around the virtual notch.
+    Appearance a = Appearance::preferred(71);
+    a.enabled = true;
+    a.virtualDurev = true;
+    a.compositionLayerThemeIDs = QList<int>{71};
+    QVERIFY(StartSettings::write(m_home.path(), a));
+    startApplication();
+
+    const QRect artwork = artworkPanel();
+    const auto coloured = [](QRgb c) {
+        return std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}) > 40;
+    };
+    // The notch is black by design; anywhere else black is a transparent
+    // pixel the cut left in.
+    const QRect notch(centreX - 96, 0, 192, 34);
+    const auto blackBesideTheNotch = [&](const QImage& shot) {
+        int n = 0;
+        for (int y = artwork.top(); y <= artwork.bottom(); ++y) {
+            for (int x = artwork.left(); x <= artwork.right(); ++x)
+                n += int(!notch.contains(x, y) && isBlack(shot.pixel(x, y)));
+        }
+        return n;
+    };
+    QImage first;
+    QVERIFY2(VirtualDesktop::waitFor([&] {
+                 first = m_desktop->grab();
+                 int n = 0;
+                 for (int y = artwork.top(); y <= artwork.bottom(); ++y) {
+                     for (int x = artwork.left(); x <= artwork.right(); ++x)
+                         n += int(coloured(first.pixel(x, y)) && first.pixel(x, y) != VirtualDesktop::rootColour);
+                 }
+                 return n > 20;
+             }, 30000),
+             "the comet is not drawn");
+    QImage second;
+    QVERIFY2(VirtualDesktop::waitFor([&] {
+                 second = m_desktop->grab();
+                 return second.copy(artwork) != first.copy(artwork);
+             }, 30000),
+             "the comet stands still");
+    QCOMPARE(blackBesideTheNotch(first), 0);
+    QCOMPARE(blackBesideTheNotch(second), 0);
+
+    // The other cases' settings again.
+    Appearance ring = Appearance::preferred(5);
+    ring.enabled = true;
+    ring.virtualDurev = true;
+    ring.compositionLayerThemeIDs = QList<int>{5, 66};
+    QVERIFY(StartSettings::write(m_home.path(), ring));
 }
 
 QTEST_GUILESS_MAIN(DesktopOverlayTest)

@@ -5,7 +5,12 @@
 #include "CompositionArtworkItem.h"
 #include "CompositionServices.h"
 #include "FrameClock.h"
+#include "LiveArtwork.h"
 #include "LiveArtworkRenderer.h"
+#include "LiveState.h"
+#include "MetricSource.h"
+#include "PowerSource.h"
+#include "ScriptedSound.h"
 #include "OverlayDesktop.h"
 #include "OverlayWindows.h"
 
@@ -19,6 +24,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cmath>
 #include <numbers>
 
 Q_IMPORT_QML_PLUGIN(Zorvane_AppPlugin)
@@ -139,6 +145,30 @@ public:
     bool charging = false;
 };
 
+// The live styles as the application draws them, over a sound capture the
+// test feeds and a clock it moves, frames included.
+struct LiveStack {
+    MemoryDefaults defaults;
+    ManualClock clock;
+    MemoryPowerSource power;
+    MemoryMetricSource metrics;
+    LiveState state{defaults, clock, power, metrics, false};
+    ScriptedSound sound{clock};
+    LiveArtwork live{state, sound.audio, clock};
+    FrameClock frames{clock};
+
+    LiveStack() { LiveArtworkRenderer::install(&live); }
+
+    // One block of a tone; true once its levels arrived.
+    bool hear(double amplitude, double frequency)
+    {
+        std::vector<float> tone(2048);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = float(amplitude * std::sin(2 * std::numbers::pi * frequency * double(i) / 48000));
+        return sound.hear(tone);
+    }
+};
+
 // The artwork window's rectangle inside its planned frame.
 QRect covered(const Desktop& desktop, const QString& id)
 {
@@ -180,6 +210,8 @@ private slots:
     void lampPanelsTakeThePointerOnlyNearTheLamp();
     void panelsFollowScreensAndSleep();
     void withoutACompositorPanelsAreCutToWhatTheyDraw();
+    void withoutACompositorEachFrameIsCutToItsPixels_data();
+    void withoutACompositorEachFrameIsCutToItsPixels();
     void panelsRiseOnceAboveWindowsThatComeUp();
 };
 
@@ -514,6 +546,99 @@ void OverlayWindowsTest::withoutACompositorPanelsAreCutToWhatTheyDraw()
     QVERIFY(artwork->mask().isEmpty());
     QVERIFY(click->mask().isEmpty());
     QVERIFY(desktop.overlay.window(ids[1], OverlayWindows::Kind::Artwork)->mask().isEmpty());
+}
+
+void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels_data()
+{
+    QTest::addColumn<int>("themeID");
+    QTest::addColumn<bool>("overMusic");
+    // A frame for each block of sound; a frame for each tick, with the sound;
+    // a frame for each tick, without it.
+    QTest::newRow("equalizer") << 57 << true;
+    QTest::newRow("line flow") << 63 << true;
+    QTest::newRow("rain curtain") << 72 << false;
+}
+
+void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
+{
+    QFETCH(int, themeID);
+    QFETCH(bool, overMusic);
+    LiveStack live;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    MemoryOverlayDesktop desktop;
+    desktop.setCompositing(false);
+    OverlayWindows overlay(engine, &desktop);
+
+    const QString id = QStringLiteral("Left");
+    CompositionArtwork composition;
+    composition.layerThemes = {*Theme::find(themeID)};
+    composition.displayID = id;
+    composition.animate = true;
+    composition.showHardware = true;
+    DisplayOverlayPlan display;
+    display.displayID = id;
+    display.artworkFrame = QRectF(500, 0, 512, 232);
+    display.composition = composition;
+    overlay.show(OverlayPlan{{display}});
+    CompositionArtworkItem* item = overlay.artwork(id);
+    QQuickWindow* window = overlay.window(id, OverlayWindows::Kind::Artwork);
+    QVERIFY(item && window);
+    item->setFrameClock(&live.frames);
+
+    // The shape in force when a frame's pixels leave for the display.
+    QRegion sentShape;
+    int sent = 0;
+    connect(
+        window, &QQuickWindow::afterRendering, window,
+        [&] {
+            sentShape = window->mask();
+            ++sent;
+        },
+        Qt::DirectConnection);
+
+    if (overMusic) {
+        QVERIFY(live.sound.connect());
+        QVERIFY(live.hear(0.5, 200));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(item->isAnimating(), 10'000);
+
+    QList<QImage> pictures;
+    for (const double level : {0.2, 0.9, 0.5}) {
+        const int before = sent;
+        if (overMusic)
+            QVERIFY(live.hear(level, 150 + 1000 * level));
+        live.clock.advance(FrameClock::intervalMs);
+        QTRY_VERIFY_WITH_TIMEOUT(sent > before, 10'000);
+        // The window's pixels with their cover (the test's display has
+        // none), from a frame of their own: the shape is the one in force
+        // when that frame was sent.
+        const QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
+        QVERIFY(grab);
+        QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
+        QVERIFY(ready.wait(10'000));
+        const QRegion shape = sentShape;
+        const QImage picture = grab->image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QPoint inWindow = item->mapToScene(QPointF(0, 0)).toPoint();
+        // Cut at half cover: blending the artwork's moving part over the rest
+        // rounds a pixel near that on either side, so the checks keep clear of it.
+        int shown = 0;
+        for (int y = 0; y < window->height(); ++y) {
+            for (int x = 0; x < window->width(); ++x) {
+                const int alpha = qAlpha(picture.pixel(QPoint(x, y) - inWindow));
+                const bool kept = shape.contains(QPoint(x, y));
+                const QString at = QStringLiteral("%1, %2").arg(x).arg(y);
+                QVERIFY2(kept || alpha < 160, qPrintable(QStringLiteral("drawn outside the shape at ") + at));
+                QVERIFY2(!kept || alpha >= 96, qPrintable(QStringLiteral("black inside the shape at ") + at));
+                shown += int(kept);
+            }
+        }
+        QVERIFY(shown > 0);
+        pictures << picture;
+    }
+    // The style moves: no two frames in a row alike.
+    QVERIFY(pictures[0] != pictures[1]);
+    QVERIFY(pictures[1] != pictures[2]);
 }
 
 void OverlayWindowsTest::panelsRiseOnceAboveWindowsThatComeUp()

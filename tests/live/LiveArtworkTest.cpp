@@ -2,6 +2,7 @@
 #include "FrameClock.h"
 #include "LiveArtwork.h"
 #include "LiveState.h"
+#include "ScriptedSound.h"
 #include "SystemAudio.h"
 #include "ThemeArtworkItem.h"
 #include "Tones.h"
@@ -42,41 +43,17 @@ struct Fixture {
     MemoryPowerSource power;
     MemoryMetricSource metrics;
     LiveState state{defaults, clock, power, metrics, false};
-    std::shared_ptr<Script> script = std::make_shared<Script>();
-    SystemAudio audio{clock, [s = script] { return std::make_unique<ScriptedAudioCapture>(s); }};
+    ScriptedSound sound{clock};
+    std::shared_ptr<Script>& script = sound.script;
+    SystemAudio& audio = sound.audio;
     TestCharging charging;
     TestReminders reminders;
     LiveArtwork live{state, audio, clock, &charging, &reminders};
 
-    ~Fixture()
-    {
-        script->answerOpen(QStringLiteral("test over"));
-        script->end(QStringLiteral("test over"));
-    }
-
-    bool connectAudio()
-    {
-        audio.start();
-        script->answerOpen();
-        return QTest::qWaitFor([this] { return audio.active(); });
-    }
+    bool connectAudio() { return sound.connect(); }
 
     // Plays one block of a 1 kHz tone (0: silence); true once its levels arrived.
-    bool hear(double amplitude)
-    {
-        // A block arriving sooner after the last than the analysis takes
-        // them is skipped: offered again until one is taken.
-        const quint64 before = levelsSeen;
-        for (int attempt = 0; attempt < 50 && levelsSeen == before; ++attempt) {
-            script->push(AudioFormat{48000, 1, true}, {Tones::sine(2048, 1000, amplitude)});
-            if (QTest::qWaitFor([&] { return levelsSeen > before; }, 200))
-                break;
-        }
-        return levelsSeen > before;
-    }
-    quint64 levelsSeen = 0;
-    QMetaObject::Connection countLevels =
-        QObject::connect(&audio, &SystemAudio::levelsChanged, [this] { ++levelsSeen; });
+    bool hear(double amplitude) { return sound.hear(Tones::sine(2048, 1000, amplitude)); }
 
     static ThemeArtworkOptions options(int id)
     {
