@@ -7,7 +7,9 @@
 // raster engine hands to its pool workers counts. Then one second of each
 // animated style as its view draws it: the clock's 30 frames over its whole
 // extent, or frames at the style's own pace over only what changed, with the
-// pixels drawn a second.
+// pixels drawn a second. Each music style's frame is also timed as the
+// overlay draws it over music: levels of a beat with a bass line and chords,
+// analysed and smoothed block by block as the capture does, a frame a block.
 
 #include "AllocationCounter.h"
 #include "AudioAnalysis.h"
@@ -28,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -69,7 +72,10 @@ void processingOfACapturedBlock(benchmark::State& state)
 }
 BENCHMARK(processingOfACapturedBlock)->Unit(benchmark::kMicrosecond);
 
-void liveStyleFrame(benchmark::State& state)
+// Times frames of style id on a 400 x 120 canvas over a 185 x 32 notch at
+// the scale of state's second argument; next(in) sets each frame's inputs.
+template <typename Next>
+void timeFrames(benchmark::State& state, LiveInputs& in, Next&& next)
 {
     const int id = int(state.range(0));
     const double dpr = double(state.range(1));
@@ -77,6 +83,22 @@ void liveStyleFrame(benchmark::State& state)
     QImage image((canvas * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     const Appearance appearance = Appearance::preferred(id);
+    long long allocations = 0;
+    for (auto _ : state) {
+        next(in);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        const long long before = AllocationCounter::count();
+        LiveDrawing::draw(painter, canvas, id, appearance, 185, 32, false, in);
+        allocations += AllocationCounter::count() - before;
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["allocs/frame"] = benchmark::Counter(double(allocations) / double(state.iterations()));
+}
+
+void liveStyleFrame(benchmark::State& state)
+{
     LiveInputs in;
     in.battery = 0.8;
     in.charging = true;
@@ -91,23 +113,15 @@ void liveStyleFrame(benchmark::State& state)
     in.notificationAge = 0.35;
     in.lampReveal = 1;
     double time = 8.13e8;
-    long long allocations = 0;
-    for (auto _ : state) {
+    std::array<double, LiveDrawing::demoBandCount> bands {};
+    timeFrames(state, in, [&](LiveInputs& in) {
         time += 1.0 / 30;
-        const auto bands = LiveDrawing::demoBands(time);
+        bands = LiveDrawing::demoBands(time);
         in.time = time;
         in.bands = bands;
         in.left = 0.5 + 0.3 * std::sin(2 * time);
         in.right = 0.5 + 0.3 * std::cos(1.7 * time);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        const long long before = AllocationCounter::count();
-        LiveDrawing::draw(painter, canvas, id, appearance, 185, 32, false, in);
-        allocations += AllocationCounter::count() - before;
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    state.counters["allocs/frame"] = benchmark::Counter(double(allocations) / double(state.iterations()));
+    });
 }
 BENCHMARK(liveStyleFrame)
     ->ArgNames({"style", "scale"})
@@ -167,6 +181,80 @@ void animatedStyleSecond(benchmark::State& state)
 BENCHMARK(animatedStyleSecond)
     ->ArgNames({"style", "paced"})
     ->ArgsProduct({{67, 71, 72}, {0, 1}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Band and channel levels of successive blocks of music, as the music
+// styles read them.
+struct HeardBlock {
+    std::array<double, AudioProcessor::bandCount> bands {};
+    double left = 0;
+    double right = 0;
+};
+
+std::vector<HeardBlock> heardMusic()
+{
+    constexpr int rate = 48000;
+    constexpr int block = 2048;
+    constexpr int blocks = 96;  // about four seconds: four bars of eight beats
+    constexpr double beat = 0.125;
+    const double bass[] = {110, 146.8, 164.8, 130.8};
+    const double chord[] = {440, 587.3, 659.3, 523.3};
+    std::vector<float> samples(size_t(block) * 2);
+    std::vector<HeardBlock> heard;
+    AudioProcessor processor;
+    std::array<double, AudioProcessor::bandCount> smoothed {};
+    unsigned noise = 1;
+    for (int b = 0; b < blocks; ++b) {
+        for (int i = 0; i < block; ++i) {
+            const double t = double(b * block + i) / rate;
+            const int n = int(t / beat);
+            const double inBeat = t - n * beat;
+            const double decay = std::exp(-inBeat * 18);
+            double v = 0.3 * decay * std::sin(2 * std::numbers::pi * bass[(n / 8) % 4] * t) +
+                       0.2 * decay * std::sin(2 * std::numbers::pi * chord[(n + n / 8) % 4] * t);
+            noise = noise * 1664525u + 1013904223u;
+            if (n % 2 == 0)
+                v += 0.5 * std::max(0.0, 1 - inBeat / 0.1) * std::sin(2 * std::numbers::pi * (55 - 120 * inBeat) * t);
+            else
+                v += 0.1 * std::max(0.0, 1 - inBeat / 0.11) * (double(noise >> 8) / double(1 << 24) * 2 - 1);
+            samples[size_t(2 * i)] = float(v);
+            samples[size_t(2 * i + 1)] = float(v * 0.8);
+        }
+        const AudioBlock audio{AudioFormat{rate, 2, true}, samples, {}};
+        const auto result = processor.process(audio, double(b));
+        if (!result)
+            continue;
+        HeardBlock h;
+        for (size_t k = 0; k < smoothed.size() && k < size_t(result->bands.size()); ++k)
+            smoothed[k] = SystemAudio::smoothed(smoothed[k], result->bands[qsizetype(k)]);
+        h.bands = smoothed;
+        h.left = result->left;
+        h.right = result->right;
+        heard.push_back(h);
+    }
+    return heard;
+}
+
+void musicStyleFrame(benchmark::State& state)
+{
+    static const std::vector<HeardBlock> heard = heardMusic();
+    LiveInputs in;
+    double time = 8.13e8;
+    size_t next = 0;
+    timeFrames(state, in, [&](LiveInputs& in) {
+        const HeardBlock& block = heard[next];
+        next = (next + 1) % heard.size();
+        time += 2048.0 / 48000;
+        in.time = time;
+        in.bands = block.bands;
+        in.left = block.left;
+        in.right = block.right;
+    });
+}
+BENCHMARK(musicStyleFrame)
+    ->ArgNames({"style", "scale"})
+    ->ArgsProduct({{57, 58, 59, 63, 64, 65}, {1, 2}})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 } // namespace

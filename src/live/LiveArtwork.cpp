@@ -545,11 +545,13 @@ bool LiveArtwork::animates(const ThemeArtworkOptions& options) const
 
 bool LiveArtwork::pacedByData(const ThemeArtworkOptions& options) const
 {
-    // The bars and the LEDs are the sound's levels alone; the other music
-    // styles also move with the frame time, and the showcase's and the
-    // preview's levels follow it.
+    // A music style changes with each block heard. Those that also move with
+    // the frame time (the ribbon's ripple, the lines' flow, the drops'
+    // wobble) read it at each block too: frames between blocks would show
+    // the same sound again, for a cost above what the sound gives. The
+    // showcase's and the preview's levels follow the frame time.
     const int id = options.theme.id;
-    if (id != 57 && id != 58 && id != 64)
+    if (!isMusic(id))
         return false;
     return !showcase(options) && !m_state.isPreviewingMusic(options.displayID, id, m_clock.now());
 }

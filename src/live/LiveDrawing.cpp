@@ -32,7 +32,9 @@ struct LivePaths {
     std::array<QPainterPath, 4> paths;
     std::vector<QPointF> points;
     std::vector<QPointF> outline;
+    std::vector<QPointF> normals;
     QPainterPathStroker stroker;
+    QBrush accent{Qt::SolidPattern};
 };
 
 LivePaths& livePaths()
@@ -76,6 +78,11 @@ QPainterPath& LiveStyleContext::path(int i) const
 double LiveGeometry::bottomY(double x, double width, double height)
 {
     const auto [top, bottom] = DurevGeometry::closedRadii(width, height);
+    return bottomY(x, width, height, top, bottom);
+}
+
+double LiveGeometry::bottomY(double x, double width, double height, double top, double bottom)
+{
     const double half = width / 2 - top;
     const double flat = std::max(half - bottom, 0.0);
     const double ax = std::abs(x);
@@ -117,7 +124,7 @@ LiveFrame LiveFrame::make(QSizeF size, const Appearance& appearance, double dure
 
 double LiveFrame::edge(double x) const
 {
-    return (LiveGeometry::bottomY(x * sx, durevWidth, durevHeight) - durevHeight) / sy;
+    return (LiveGeometry::bottomY(x * sx, durevWidth, durevHeight, top, bottom) - durevHeight) / sy;
 }
 
 double LiveFrame::ringOutset(double lineWidth) const
@@ -247,7 +254,10 @@ void draw(QPainter& painter, QSizeF size, int id, const Appearance& appearance, 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(QRectF(0, 0, frame.width, frame.height), Qt::IntersectClip);
 
-    const QBrush accentBrush(frame.accent);
+    // Recoloured rather than made anew: a brush of its own would be allocated every frame.
+    QBrush& accentBrush = livePaths().accent;
+    if (!frame.multicolor)
+        accentBrush.setColor(frame.accent);
     const LiveStyleContext c{painter, frame, appearance, inputs, bands,
                              frame.multicolor ? spectrumShading() : accentBrush, ArtworkScratch::local()};
     const bool music = clipOf(id) == Clip::NotchBand;
@@ -332,34 +342,40 @@ void strokeDensePolyline(const LiveStyleContext& c, std::span<const QPointF> poi
     outline.clear();
     outline.reserve(2 * n + 2 * (capSteps + 1));
 
-    // The unit normal at each vertex, from its neighbours; a vertex on top of
-    // its neighbour keeps the last normal found.
+    // The unit normal at each vertex, from its neighbours, worked out once
+    // for both sides; a vertex on top of its neighbour keeps the last normal
+    // found.
+    std::vector<QPointF>& normals = livePaths().normals;
+    normals.resize(n);
     QPointF normal(0, -1);
-    const auto normalAt = [&](size_t i) {
+    for (size_t i = 0; i < n; ++i) {
         const QPointF d = points[std::min(i + 1, n - 1)] - points[i == 0 ? 0 : i - 1];
-        const double length = std::hypot(d.x(), d.y());
+        const double length = std::sqrt(d.x() * d.x() + d.y() * d.y());
         if (length > 1e-12)
             normal = QPointF(-d.y() / length, d.x() / length);
-        return normal;
-    };
+        normals[i] = normal;
+    }
+    // The turns of a cap, the same for every line.
+    static const auto turns = [] {
+        std::array<std::pair<double, double>, capSteps - 1> t;
+        for (int k = 1; k < capSteps; ++k)
+            t[size_t(k - 1)] = {std::cos(std::numbers::pi * k / capSteps), std::sin(std::numbers::pi * k / capSteps)};
+        return t;
+    }();
     const auto cap = [&](const QPointF& centre, const QPointF& from) {
         // Half a turn from +from to -from, the outside of the end.
-        for (int k = 1; k < capSteps; ++k) {
-            const double a = std::numbers::pi * k / capSteps;
-            const double c = std::cos(a);
-            const double s = std::sin(a);
+        for (const auto& [c, s] : turns) {
             // from turned by -a passes the line's own direction at a quarter turn.
             outline.emplace_back(centre + r * QPointF(from.x() * c + from.y() * s, from.y() * c - from.x() * s));
         }
     };
 
     for (size_t i = 0; i < n; ++i)
-        outline.push_back(points[i] + r * normalAt(i));
-    const QPointF endNormal = normal;
-    cap(points[n - 1], endNormal);
+        outline.push_back(points[i] + r * normals[i]);
+    cap(points[n - 1], normals[n - 1]);
     for (size_t i = n; i-- > 0;)
-        outline.push_back(points[i] - r * normalAt(i));
-    cap(points[0], -normalAt(0));
+        outline.push_back(points[i] - r * normals[i]);
+    cap(points[0], -normals[0]);
 
     c.scratch.outlines.fill(c.painter, outline, brush);
 }

@@ -83,6 +83,8 @@ struct LiveFrame {
 namespace LiveGeometry {
 // The y of the notch's lower outline at x points from its centre.
 double bottomY(double x, double width, double height);
+// The same with the notch's closed radii already worked out.
+double bottomY(double x, double width, double height, double top, double bottom);
 } // namespace LiveGeometry
 
 namespace LiveDrawing {

@@ -21,14 +21,63 @@ const QPolygonF& ledOutline()
     static const QPolygonF outline = [] {
         QPainterPath led;
         ArtworkPaths::addContinuousRoundedRect(led, QRectF(0, 0, ledSide, ledSide), 0.35);
-        // Flattened as finely as at four pixels to the unit: a corner is
-        // then a few segments, and at the scales drawn the difference from
-        // the curve stays within the antialiasing of its edge.
-        constexpr double fine = 4;
+        // Flattened finely, then each corner kept as two chords, meeting
+        // where the curve crosses the square's diagonal: every chord is an
+        // edge to rasterise for each of the LEDs, and these stray from the
+        // curve by a few hundredths of a unit, within the antialiasing.
+        constexpr double fine = 16;
         QPolygonF polygon = led.toFillPolygon(QTransform::fromScale(fine, fine));
         for (QPointF& point : polygon)
             point /= fine;
-        return polygon;
+        if (polygon.size() > 1 && polygon.front() == polygon.back())
+            polygon.removeLast();
+        const auto onSide = [](QPointF p) {
+            constexpr double e = 1e-6;
+            return p.x() < e || p.x() > ledSide - e || p.y() < e || p.y() > ledSide - e;
+        };
+        constexpr double mid = ledSide / 2;
+        // Signed distance from the diagonal through the corner nearest p.
+        const auto across = [](QPointF p, QPointF corner) {
+            const QPointF d = p - corner;
+            const double sx = corner.x() > mid ? -1 : 1;
+            const double sy = corner.y() > mid ? -1 : 1;
+            return sx * d.x() - sy * d.y();
+        };
+        const qsizetype n = polygon.size();
+        qsizetype start = 0;
+        while (start < n && !onSide(polygon[start]))
+            ++start;
+        if (start == n)
+            return polygon;
+        QPolygonF kept;
+        for (qsizetype i = 0; i < n; ++i) {
+            const QPointF a = polygon[(start + i) % n];
+            const QPointF b = polygon[(start + i + 1) % n];
+            if (onSide(a) && (kept.isEmpty() || kept.last() != a))
+                kept << a;
+            // Where this piece of a corner crosses the diagonal.
+            const QPointF m = (a + b) / 2;
+            const QPointF corner(m.x() > mid ? ledSide : 0, m.y() > mid ? ledSide : 0);
+            const double da = across(a, corner);
+            const double db = across(b, corner);
+            if ((onSide(a) && onSide(b)) || da * db > 0 || da == db)
+                continue;
+            const QPointF crossing = a + (b - a) * (da / (da - db));
+            if (kept.isEmpty() || kept.last() != crossing)
+                kept << crossing;
+        }
+        // Points along a side between its two ends add nothing.
+        QPolygonF simple;
+        for (qsizetype k = 0; k < kept.size(); ++k) {
+            const QPointF a = kept[(k + kept.size() - 1) % kept.size()];
+            const QPointF b = kept[k];
+            const QPointF c = kept[(k + 1) % kept.size()];
+            const bool straight = (std::abs(a.x() - b.x()) < 1e-9 && std::abs(b.x() - c.x()) < 1e-9) ||
+                                  (std::abs(a.y() - b.y()) < 1e-9 && std::abs(b.y() - c.y()) < 1e-9);
+            if (!straight)
+                simple << b;
+        }
+        return simple;
     }();
     return outline;
 }
@@ -51,10 +100,12 @@ double opacityOf(const LiveFrame& frame)
 // the opacity and the fill.
 void attachedFill(const LiveStyleContext& c, const QPainterPath& path)
 {
-    c.painter.save();
+    // Only the opacity changes: put back by hand, as a saved state would be
+    // allocated every frame.
+    const double opacity = c.painter.opacity();
     c.painter.setOpacity(opacityOf(c.frame));
     c.scratch.outlines.fill(c.painter, path, c.shading);
-    c.painter.restore();
+    c.painter.setOpacity(opacity);
 }
 
 } // namespace
@@ -86,19 +137,22 @@ void bars(const LiveStyleContext& c, bool wings)
 void waveRibbon(const LiveStyleContext& c)
 {
     const double phase = withinOneTurn(2 * c.in.time);
+    // The notch's edge at each sample, read by both sides of the ribbon.
+    std::array<double, samples + 1> edges;
+    for (int k = 0; k <= samples; ++k)
+        edges[size_t(k)] = c.edge(-92.5 + 185.0 * k / samples);
     QPainterPath& path = c.path();
-    path.moveTo(-92.5, c.edge(-92.5) - 2);
-    for (int k = 1; k <= samples; ++k) {
-        const double x = -92.5 + 185.0 * k / samples;
-        path.lineTo(x, c.edge(x) - 2);
-    }
+    path.moveTo(-92.5, edges[0] - 2);
+    for (int k = 1; k <= samples; ++k)
+        path.lineTo(-92.5 + 185.0 * k / samples, edges[size_t(k)] - 2);
     for (int k = samples; k >= 0; --k) {
         const double p = double(k) / samples;
         const double x = -92.5 + 185 * p;
         const double v = smoothBand(c.bands, p);
-        const double envelope = std::pow(std::sin(pi * p), 2);
+        const double rise = std::sin(pi * p);
+        const double envelope = rise * rise;
         const double ripple = (std::sin(phase + 4 * pi * p) + 1) / 2;
-        path.lineTo(x, c.edge(x) + envelope * ripple * std::min(c.frame.gain * v, 1.0) * 25);
+        path.lineTo(x, edges[size_t(k)] + envelope * ripple * std::min(c.frame.gain * v, 1.0) * 25);
     }
     path.closeSubpath();
     attachedFill(c, path);
@@ -115,21 +169,27 @@ void lineFlow(const LiveStyleContext& c)
         double base;      // the line's rest, just inside the notch's edge
         double envelope;  // sin^2, tapering the ends
         double band;
-        double angle;     // of the wave, before each line's shift
+        double sine;      // of the wave's angle, before each line's shift
+        double cosine;
     };
     std::array<Sample, samples + 1> shared;
     for (int k = 0; k <= samples; ++k) {
         const double p = double(k) / samples;
         const double x = -92.5 + 185 * p;
-        shared[size_t(k)] = {c.edge(x) - 0.4, std::pow(std::sin(pi * p), 2),
-                             std::min(g * smoothBand(c.bands, p), 1.0), 4 * pi * p - phase};
+        const double rise = std::sin(pi * p);
+        const double angle = 4 * pi * p - phase;
+        shared[size_t(k)] = {c.edge(x) - 0.4, rise * rise, std::min(g * smoothBand(c.bands, p), 1.0),
+                             std::sin(angle), std::cos(angle)};
     }
     for (int L = 4; L >= 0; --L) {
         std::vector<QPointF>& points = c.points();
+        // Each line's shift turns the shared angle: sin(a + b) from sin a and cos a.
+        const double shiftSine = std::sin(0.18 * L);
+        const double shiftCosine = std::cos(0.18 * L);
         for (int k = 0; k <= samples; ++k) {
             const Sample& s = shared[size_t(k)];
             const double amplitude = (14 + 4 * L) * (0.4 * level + 0.6 * s.band);
-            const double wave = std::sin(0.18 * L + s.angle);
+            const double wave = s.sine * shiftCosine + s.cosine * shiftSine;
             points.emplace_back(-92.5 + 185 * (double(k) / samples), s.base + s.envelope * amplitude * wave);
         }
         c.painter.setOpacity(L == 0 ? first : first * (0.75 - 0.1 * L));

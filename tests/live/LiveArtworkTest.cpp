@@ -100,8 +100,8 @@ private slots:
     void stillStateFollowsWhatIsShown();
     void stillViewRedrawsOnlyForWhatItShows();
     void musicMovesOnlyWhileItHearsSound();
-    void levelStylesDrawOneFramePerBlock_data();
-    void levelStylesDrawOneFramePerBlock();
+    void musicStylesDrawOneFramePerBlock_data();
+    void musicStylesDrawOneFramePerBlock();
 };
 
 void LiveArtworkTest::pauseRule_data()
@@ -984,7 +984,7 @@ void LiveArtworkTest::musicMovesOnlyWhileItHearsSound()
     LiveArtworkRenderer::install(nullptr);
 }
 
-void LiveArtworkTest::levelStylesDrawOneFramePerBlock_data()
+void LiveArtworkTest::musicStylesDrawOneFramePerBlock_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<bool>("previewing");
@@ -992,17 +992,18 @@ void LiveArtworkTest::levelStylesDrawOneFramePerBlock_data()
     QTest::newRow("equalizer") << 57 << false << true;
     QTest::newRow("stereo wings") << 58 << false << true;
     QTest::newRow("LED bars") << 64 << false << true;
-    // The ribbon ripples and the drops wobble with the frame time.
-    QTest::newRow("wave ribbon") << 59 << false << false;
-    QTest::newRow("bass droplets") << 65 << false << false;
+    // These move with the frame time too, read once a block.
+    QTest::newRow("wave ribbon") << 59 << false << true;
+    QTest::newRow("line flow") << 63 << false << true;
+    QTest::newRow("bass droplets") << 65 << false << true;
     // The preview's levels are made up from the frame time.
     QTest::newRow("equalizer previewed") << 57 << true << false;
+    QTest::newRow("wave ribbon previewed") << 59 << true << false;
 }
 
-// The bars draw the sound's levels alone: one frame per block heard, none
-// between, and the frame clock is not woken for them. The other music
-// styles keep to the clock.
-void LiveArtworkTest::levelStylesDrawOneFramePerBlock()
+// Music styles draw one frame per block heard, none between, and the frame
+// clock is not woken for them; a preview keeps to the clock.
+void LiveArtworkTest::musicStylesDrawOneFramePerBlock()
 {
     QFETCH(int, id);
     QFETCH(bool, previewing);

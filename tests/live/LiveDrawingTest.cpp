@@ -1,12 +1,14 @@
 #include "ArtworkPalette.h"
 #include "LiveDrawing.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -115,6 +117,8 @@ private slots:
     void styleDrawsInsideItsBoundsAndFollowsItsInput();
     void musicStylesStaySilent_data();
     void musicStylesStaySilent();
+    void musicStylesKeepTheirLook_data();
+    void musicStylesKeepTheirLook();
     void signalEdgeCases();
     void demoBandsStayInRange();
     void unknownIDDrawsOnlyTheHardware();
@@ -402,6 +406,63 @@ void LiveDrawingTest::musicStylesStaySilent()
     in.bands = {};
     in.left = in.right = 0.9;
     QCOMPARE(coverage(render(id, in, appearanceFor(id))).alpha, 0.0);
+}
+
+void LiveDrawingTest::musicStylesKeepTheirLook_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<double>("dpr");
+    for (int id : {57, 58, 59, 63, 64, 65}) {
+        for (double dpr : {1.0, 2.0})
+            QTest::addRow("%d at %gx", id, dpr) << id << dpr;
+    }
+}
+
+// A music style's frame for given levels matches the one kept beside the
+// tests, which a change of how it is drawn may shift by a little
+// antialiasing only: the same shapes in the same places and colours.
+// ZORVANE_WRITE_LIVE_REFERENCES=1 writes the references afresh.
+void LiveDrawingTest::musicStylesKeepTheirLook()
+{
+    QFETCH(int, id);
+    QFETCH(double, dpr);
+    // Uneven levels: some bands silent, some loud, every LED colour lit.
+    std::array<double, 24> bands;
+    for (size_t i = 0; i < bands.size(); ++i)
+        bands[i] = std::clamp(0.55 + 0.45 * std::sin(0.9 * double(i) + 0.3) * std::cos(0.23 * double(i)), 0.0, 1.0);
+    LiveInputs in;
+    in.time = 8.13e8 + 0.37;
+    in.bands = bands;
+    in.left = 0.8;
+    in.right = 0.45;
+    const QImage actual = render(id, in, appearanceFor(id), dpr);
+    const QString file = QDir(QStringLiteral(ZORVANE_LIVE_REFERENCES)).filePath(QStringLiteral("music-%1-%2x.png").arg(id).arg(dpr));
+    if (qEnvironmentVariableIsSet("ZORVANE_WRITE_LIVE_REFERENCES")) {
+        QVERIFY(actual.save(file));
+        QSKIP("reference written");
+    }
+    const QImage expected = QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QVERIFY2(!expected.isNull(), qPrintable(file));
+    QCOMPARE(expected.size(), actual.size());
+    // Per pixel, a corner or an edge may gain or lose part of a pixel; over
+    // the frame the drawn amount stays the same within 1 %.
+    int worst = 0;
+    double drawn = 0;
+    double differs = 0;
+    for (int y = 0; y < actual.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(actual.constScanLine(y));
+        const auto* e = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+        for (int x = 0; x < actual.width(); ++x) {
+            const int d = std::max({std::abs(qRed(a[x]) - qRed(e[x])), std::abs(qGreen(a[x]) - qGreen(e[x])),
+                                    std::abs(qBlue(a[x]) - qBlue(e[x])), std::abs(qAlpha(a[x]) - qAlpha(e[x]))});
+            worst = std::max(worst, d);
+            drawn += qAlpha(e[x]);
+            differs += std::abs(qAlpha(a[x]) - qAlpha(e[x]));
+        }
+    }
+    QVERIFY(drawn > 0);
+    QVERIFY2(worst <= 32, qPrintable(QStringLiteral("a pixel differs by %1").arg(worst)));
+    QVERIFY2(differs <= 0.01 * drawn, qPrintable(QStringLiteral("%1 of %2 alpha differs").arg(differs).arg(drawn)));
 }
 
 void LiveDrawingTest::signalEdgeCases()
