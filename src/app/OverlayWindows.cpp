@@ -420,7 +420,7 @@ void OverlayWindows::syncDockPanels()
             updateMask(panels, Kind::DockActivation);
             shown = true;
         } else if (!open && dock.window->isVisible() && dock.content && dock.content->property("resting").toBool()) {
-            dock.window->hide();
+            OverlayWindow::hide(dock.window.get());
             updateMask(panels, Kind::DockActivation);
         }
         // On XWayland the open dock alone lies over the notch: compositors
