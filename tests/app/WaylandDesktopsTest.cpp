@@ -115,15 +115,14 @@ void WaylandDesktopsTest::overlayUnderCompositor()
     QVERIFY2(seen.value(QStringLiteral("click_after_dock")).toBool(),
              "after the dock closed a click beside the drawing missed the native window");
 
-    // Off in one jump with no motion after it, the dock still closes and
-    // clicks where it lay reach the native window. XWayland tells an
-    // override-redirect window nothing when the pointer jumps from it to a
-    // Wayland window. KWin (and sway) still route the pointer to the
-    // notch's panel that stepped away, whose leave X does report; mutter
-    // and weston route it to the dock's own panel, and there the outcome is
-    // reported, not required. A dock that closed by itself before the jump
-    // shows nothing either way.
-    const bool jumpHeard = compositor != QStringLiteral("mutter") && compositor != QStringLiteral("weston");
+    // Off in one jump with no motion after it: XWayland tells an unmanaged
+    // window nothing when the pointer jumps from it to a Wayland window. The
+    // dock closes under sway all the same, while under mutter, KWin and
+    // weston it closes only where the compositor still had the pointer on a
+    // panel just hidden: there the outcome is reported, not required. Where
+    // it closed, clicks where it lay reach the native window. A dock that
+    // closed by itself before the jump shows nothing either way.
+    const bool jumpHeard = compositor == QStringLiteral("sway");
     const bool openAtJump = seen.value(QStringLiteral("dock_open_at_jump")).toBool();
     const bool closedOnJump = seen.value(QStringLiteral("dock_closes_on_jump")).toBool();
     if (!openAtJump) {
