@@ -476,7 +476,7 @@ void OverlayWindows::syncDockPanels()
             updateMask(panels, Kind::DockActivation);
             shown = true;
         } else if (!open && dock.window->isVisible() && dock.content && dock.content->property("resting").toBool()) {
-            dock.window->hide();
+            OverlayWindow::hide(dock.window.get());
             updateMask(panels, Kind::DockActivation);
             m_dockRelease.start();
         }

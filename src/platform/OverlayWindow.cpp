@@ -111,4 +111,19 @@ void renewPassThrough(QWindow* window)
     xcb_xfixes_destroy_region(c, region);
 }
 
+void hide(QWindow* window)
+{
+    if (!window->isVisible())
+        return;
+    if (!onXWayland()) {
+        window->hide();
+        return;
+    }
+    const QPoint at = window->position();
+    // Left of and above every output, as far as X coordinates reach.
+    window->setPosition(-30000, -30000);
+    window->hide();
+    window->setPosition(at);
+}
+
 } // namespace OverlayWindow

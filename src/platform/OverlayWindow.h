@@ -27,4 +27,10 @@ bool onXWayland();
 // pixel at the top centre, under the notch. Does nothing to a window that takes the pointer.
 void renewPassThrough(QWindow* window);
 
+// Hides the window. XWayland keeps an unmapped window's surface, with its
+// last picture, a while longer, and weston still routes the pointer to it
+// there: on XWayland the window first moves out of every output, so what
+// lay beneath gets the clicks at once.
+void hide(QWindow* window);
+
 } // namespace OverlayWindow

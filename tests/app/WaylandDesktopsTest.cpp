@@ -109,25 +109,27 @@ void WaylandDesktopsTest::overlayUnderCompositor()
     // native window, and then lets the clicks through again.
     QVERIFY2(seen.value(QStringLiteral("dock_opens_on_hover")).toBool(), "the dock did not drop on hover");
     QVERIFY2(seen.value(QStringLiteral("dock_closes_on_leave")).toBool(), "the dock stayed open after the pointer left");
-    // weston gives the native window no clicks at all once the dock's panel
-    // has been shown and unmapped again, wherever the pointer goes (seen with
-    // weston 10; not yet understood).
-    const bool clicksAfterDock = compositor != QStringLiteral("weston");
-    if (clicksAfterDock)
-        QVERIFY2(seen.value(QStringLiteral("click_after_dock")).toBool(),
-                 "after the dock closed a click beside the drawing missed the native window");
+    // XWayland keeps an unmapped window's surface a while and weston still
+    // routes the pointer to it: clicks where the closed dock lay must reach
+    // the native window at once there too.
+    QVERIFY2(seen.value(QStringLiteral("click_after_dock")).toBool(),
+             "after the dock closed a click beside the drawing missed the native window");
 
-    // Off in one jump with no motion after it, the dock still closes and
-    // clicks where it lay reach the native window. mutter and weston do not
-    // always tell XWayland the pointer left the dock's panel when it jumps
-    // from over the notch (mutter missed it in most runs, weston under load):
-    // there the outcome is reported, not required, until that is understood.
-    const bool jumpHeard = compositor != QStringLiteral("mutter") && compositor != QStringLiteral("weston");
+    // Off in one jump with no motion after it: XWayland tells an unmanaged
+    // window nothing when the pointer jumps from it to a Wayland window. The
+    // dock closes under sway all the same, while under mutter, KWin and
+    // weston it closes only where the compositor still had the pointer on a
+    // panel just hidden: there the outcome is reported, not required. Where
+    // it closed, clicks where it lay reach the native window. A dock that
+    // closed by itself before the jump shows nothing either way.
+    const bool jumpHeard = compositor == QStringLiteral("sway");
+    const bool openAtJump = seen.value(QStringLiteral("dock_open_at_jump")).toBool();
     const bool closedOnJump = seen.value(QStringLiteral("dock_closes_on_jump")).toBool();
-    if (jumpHeard || closedOnJump) {
+    if (!openAtJump) {
+        qInfo("%s: the dock closed by itself before the pointer jumped off it", qPrintable(compositor));
+    } else if (jumpHeard || closedOnJump) {
         QVERIFY2(closedOnJump, "the dock stayed open after the pointer left it in one jump");
-        if (clicksAfterDock)
-            QCOMPARE(seen.value(QStringLiteral("clicks_after_jump")).toInt(), 3);
+        QCOMPARE(seen.value(QStringLiteral("clicks_after_jump")).toInt(), 3);
     } else {
         qInfo("%s: the dock stayed open after a one-jump leave", qPrintable(compositor));
     }
