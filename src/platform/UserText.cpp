@@ -7,6 +7,14 @@
 
 namespace {
 
+// Qt's grapheme finder sometimes puts a boundary inside a surrogate pair
+// (after U+17D8, for one): such a boundary is no boundary.
+bool splitsPair(QStringView text, qsizetype position)
+{
+    return position > 0 && position < text.size() && text[position - 1].isHighSurrogate() &&
+           text[position].isLowSurrogate();
+}
+
 // Where the character after the first `count` characters starts, or -1 when
 // the text has no more than `count` characters.
 qsizetype cutPosition(const QString& text, int count)
@@ -15,6 +23,8 @@ qsizetype cutPosition(const QString& text, int count)
     int seen = 0;
     qsizetype position = 0;
     while ((position = finder.toNextBoundary()) != -1) {
+        if (splitsPair(text, position))
+            continue;
         if (++seen == count)
             return position < text.size() ? position : -1;
     }
@@ -110,8 +120,9 @@ int UserText::length(const QString& text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
+    qsizetype position = 0;
+    while ((position = finder.toNextBoundary()) != -1)
+        count += int(!splitsPair(text, position));
     return count;
 }
 
@@ -153,6 +164,8 @@ QString UserText::forCard(const QString& text)
     int characters = 0;
     qsizetype next = 0;
     while (characters < cardCharacters && (next = finder.toNextBoundary()) != -1 && next <= cardCodeUnits) {
+        if (splitsPair(window, next))
+            continue;
         whole = next;
         if (++characters < cardCharacters && next < cardCodeUnits)
             roomy = next;

@@ -43,6 +43,10 @@ void OutsideTextLengthTest::playerTextsAreCutForTheCard_data()
     QTest::newRow("surrogate pair across the code-unit allowance")
         << heavyLetter().repeated(199) + QString(8, u'a') + QStringLiteral("\U0001F600").repeated(10)
         << heavyLetter().repeated(199) + QString(8, u'a') + kEllipsis;
+    // Qt's grapheme finder breaks the pair after this Khmer sign.
+    QTest::newRow("a surrogate pair the boundary finder splits, at the cut")
+        << QString(497, u'a') + QStringLiteral("\u17D8\U0001F44Dbbbb")
+        << QString(497, u'a') + QStringLiteral("\u17D8\U0001F44D") + kEllipsis;
     QTest::newRow("combining marks at the cut")
         << QStringLiteral("e\u0301").repeated(600) << QStringLiteral("e\u0301").repeated(499) + kEllipsis;
     QTest::newRow("one character longer than the allowance")
