@@ -3,6 +3,7 @@
 #include "Clock.h"
 
 #include <QEvent>
+#include <QRegion>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -88,6 +89,19 @@ void DockPointerTracker::graceEnded(quint64 generation)
     emit moved();
 }
 
+QObject* DockPointerTracker::panelAt(QPointF position, QObject* except) const
+{
+    for (QObject* object : m_watched) {
+        auto* window = qobject_cast<QWindow*>(object);
+        if (!window || object == except || !window->isVisible() || !window->geometry().contains(position.toPoint()))
+            continue;
+        const QRegion mask = window->mask();
+        if (mask.isEmpty() || mask.contains(position.toPoint() - window->geometry().topLeft()))
+            return object;
+    }
+    return nullptr;
+}
+
 bool DockPointerTracker::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -108,8 +122,16 @@ bool DockPointerTracker::eventFilter(QObject* watched, QEvent* event)
         m_lastSeen = m_raw.position();
         pointerMoved(watched);
         break;
-    case QEvent::Leave:
     case QEvent::Hide:
+        m_lastSeen = m_raw.position();
+        // XWayland says nothing of the panel beneath until the pointer moves.
+        if (m_over.contains(watched)) {
+            if (QObject* beneath = panelAt(m_lastSeen, watched))
+                m_over.insert(beneath);
+        }
+        pointerLeft(watched);
+        break;
+    case QEvent::Leave:
         m_lastSeen = m_raw.position();
         pointerLeft(watched);
         break;

@@ -65,6 +65,9 @@ private:
     // Whether the reported position is the still one that says nothing; forgets it once it moved.
     bool still(QPointF reported) const;
     void graceEnded(quint64 generation);
+    // A watched panel shown at the position, other than except: a panel taken
+    // away under a resting pointer leaves it over the one beneath.
+    QObject* panelAt(QPointF position, QObject* except) const;
 
     const PointerSource& m_raw;
     Clock& m_clock;

@@ -87,6 +87,8 @@ private slots:
     void onlyMovementAfterStartCounts();
     void panelMappedUnderTheLeftPointerOpensNothing();
     void panelEventsAskForPasses();
+    void panelTakenAwayUnderARestingPointer_data();
+    void panelTakenAwayUnderARestingPointer();
 };
 
 void DockPointerTrackerTest::trustsTheReportedPositionOutsideWayland()
@@ -323,6 +325,51 @@ void DockPointerTrackerTest::panelEventsAskForPasses()
     clock.advance(DockPointerTracker::leaveGraceMs);
     QCOMPARE(moved.count(), 5);
     QVERIFY(!tracker.overOwnWindow());
+}
+
+void DockPointerTrackerTest::panelTakenAwayUnderARestingPointer_data()
+{
+    QTest::addColumn<QRect>("dockPanelFrame");
+    QTest::addColumn<QRegion>("dockPanelMask");
+    QTest::addColumn<bool>("staysOpen");
+    const QRect frame = openFrame.toRect();
+    QTest::newRow("the dock's panel beneath") << frame << QRegion() << true;
+    QTest::newRow("the dock's panel cut away there") << frame << QRegion(0, 100, 440, 300) << false;
+    QTest::newRow("the dock's panel elsewhere") << frame.translated(600, 0) << QRegion() << false;
+}
+
+void DockPointerTrackerTest::panelTakenAwayUnderARestingPointer()
+{
+    // The notch's panel is taken away as the dock opens over it; XWayland
+    // tells the dock's panel nothing until the pointer moves again.
+    QFETCH(QRect, dockPanelFrame);
+    QFETCH(QRegion, dockPanelMask);
+    QFETCH(bool, staysOpen);
+    TrackedDock dock(beforeStart);
+    PanelWindow notchPanel;
+    PanelWindow dockPanel;
+    notchPanel.setGeometry(QRect(646, 0, 220, 48));
+    dockPanel.setGeometry(dockPanelFrame);
+    dockPanel.setMask(dockPanelMask);
+    dock.tracker->watch(&notchPanel);
+    dock.tracker->watch(&dockPanel);
+    notchPanel.show();
+
+    dock.raw.setPosition(overNotch);
+    sendEnter(&notchPanel);
+    sendMove(&notchPanel);
+    dock.state->expand("A");
+    dockPanel.show();
+    notchPanel.hide();
+    dock.passes(DockPointerTracker::leaveGraceMs + 2000);
+    QCOMPARE(dock.state->isExpanded("A"), staysOpen);
+    if (!staysOpen)
+        return;
+
+    // Gone from the dock's panel in one jump, it closes.
+    sendLeave(&dockPanel);
+    dock.passes(DockPointerTracker::leaveGraceMs + 1000);
+    QVERIFY(!dock.state->isExpanded("A"));
 }
 
 QTEST_MAIN(DockPointerTrackerTest)
