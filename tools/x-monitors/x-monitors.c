@@ -1,0 +1,119 @@
+// Splits the X screen into N monitors side by side, each WIDTH x HEIGHT, as
+// a desktop with several displays reports them (RandR monitors), and holds
+// them until it is ended: the X server forgets a client's monitors when the
+// client goes. The first takes the screen's output, which retires the
+// monitor that spanned the whole screen. Xvfb has a single output, and the
+// xrandr tool lets go of its monitors as soon as it exits.
+//
+//   x-monitors N WIDTH HEIGHT
+//
+// Prints "ready N" once the monitors are in place. Only libxcb is needed:
+// the requests are written by hand.
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+static uint8_t randr;
+
+// Sends one RandR request of the given minor opcode; waits for its reply,
+// or with no reply expected, for its error if any.
+static uint8_t* request(xcb_connection_t* c, uint8_t minor, const void* body, size_t length, int hasReply)
+{
+    uint8_t buffer[64] = {0};
+    buffer[0] = randr;
+    buffer[1] = minor;
+    const uint16_t words = (uint16_t)((length + 4) / 4);
+    memcpy(buffer + 2, &words, 2);
+    memcpy(buffer + 4, body, length);
+    struct iovec parts[3] = {{0}, {0}, {buffer, length + 4}};
+    xcb_protocol_request_t shape = {.count = 1, .ext = NULL, .opcode = minor, .isvoid = !hasReply};
+    const unsigned sequence = xcb_send_request(c, XCB_REQUEST_RAW, parts + 2, &shape);
+    xcb_generic_error_t* error = NULL;
+    uint8_t* reply = NULL;
+    if (hasReply)
+        reply = xcb_wait_for_reply(c, sequence, &error);
+    else
+        error = xcb_request_check(c, (xcb_void_cookie_t){sequence});
+    if (error) {
+        fprintf(stderr, "x-monitors: RandR request %u failed with error %u\n", minor, error->error_code);
+        exit(1);
+    }
+    return reply;
+}
+
+static void put32(uint8_t* at, uint32_t value) { memcpy(at, &value, 4); }
+static void put16(uint8_t* at, uint16_t value) { memcpy(at, &value, 2); }
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        fprintf(stderr, "usage: x-monitors N WIDTH HEIGHT\n");
+        return 2;
+    }
+    const int count = atoi(argv[1]), width = atoi(argv[2]), height = atoi(argv[3]);
+    if (count < 1 || count > 16 || width < 1 || height < 1 || count * width > 32767 || height > 32767) {
+        fprintf(stderr, "x-monitors: sizes out of range\n");
+        return 2;
+    }
+    xcb_connection_t* c = xcb_connect(NULL, NULL);
+    if (xcb_connection_has_error(c)) {
+        fprintf(stderr, "x-monitors: cannot open the display\n");
+        return 1;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_extension_reply_t* extension =
+        xcb_query_extension_reply(c, xcb_query_extension(c, 5, "RANDR"), NULL);
+    if (!extension || !extension->present) {
+        fprintf(stderr, "x-monitors: no RandR\n");
+        return 1;
+    }
+    randr = extension->major_opcode;
+    uint8_t version[8];
+    put32(version, 1);
+    put32(version + 4, 6);
+    free(request(c, 0, version, sizeof version, 1));
+
+    // GetScreenResourcesCurrent: the first output follows the CRTCs.
+    uint8_t window[4];
+    put32(window, root);
+    uint8_t* resources = request(c, 25, window, sizeof window, 1);
+    uint16_t crtcs = 0, outputs = 0;
+    memcpy(&crtcs, resources + 16, 2);
+    memcpy(&outputs, resources + 18, 2);
+    uint32_t output = 0;
+    if (outputs > 0)
+        memcpy(&output, resources + 32 + 4 * crtcs, 4);
+    free(resources);
+
+    for (int i = 0; i < count; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "MON-%d", i + 1);
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, (uint16_t)strlen(name), name), NULL);
+        // SetMonitor: the root, then the monitor: name, primary, automatic,
+        // output count, x, y, width, height, millimetres, outputs.
+        uint8_t body[32] = {0};
+        const int withOutput = i == 0 && output != 0;
+        put32(body, root);
+        put32(body + 4, atom->atom);
+        body[8] = i == 0;
+        put16(body + 10, (uint16_t)withOutput);
+        put16(body + 12, (uint16_t)(i * width));
+        put16(body + 16, (uint16_t)width);
+        put16(body + 18, (uint16_t)height);
+        put32(body + 20, (uint32_t)width / 4);
+        put32(body + 24, (uint32_t)height / 4);
+        put32(body + 28, output);
+        free(atom);
+        request(c, 43, body, withOutput ? 32 : 28, 0);
+    }
+    printf("ready %d\n", count);
+    fflush(stdout);
+    for (;;)
+        pause();
+}
