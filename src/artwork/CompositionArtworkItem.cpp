@@ -4,6 +4,8 @@
 #include "CompositionServices.h"
 #include "LiveArtworkRenderer.h"
 
+#include <QMutexLocker>
+#include <QQuickWindow>
 #include <QRegion>
 
 #include <algorithm>
@@ -24,18 +26,81 @@ public:
         setVisible(false);
     }
 
+    // A tick's frame is drawn at the tick, not when its window renders:
+    // every display's view draws its frame on the same tick before any
+    // window sends one out, so the windows' frames reach the display server
+    // back to back and a compositor repaints the screens once for them, not
+    // once per window.
+    void advance()
+    {
+        drawAhead();
+        update();
+    }
+
+    // What the moving steps show changed: a frame drawn ahead is out of date.
+    void dropAhead()
+    {
+        const QMutexLocker lock(&m_aheadLock);
+        m_aheadReady = false;
+    }
+
     void paint(QPainter* painter) override
     {
-        painter->translate(-position());
-        const QSizeF layout = m_owner.prepare(*painter);
-        m_painter.draw(*painter, layout, m_owner.m_frames.tickTime(), m_owner.m_composition, m_owner.m_steps,
-                       m_owner.m_stillTime, m_owner.m_skipOver);
+        // A render thread may paint while a tick draws ahead.
+        const QMutexLocker lock(&m_aheadLock);
+        // The frame drawn ahead when it was drawn for this very paint: the
+        // same tick and the same pixels, the painter untransformed.
+        const bool ready = m_aheadReady && m_aheadTime == m_owner.m_frames.tickTime() &&
+                           painter->transform().isIdentity() &&
+                           m_ahead.devicePixelRatio() == painter->device()->devicePixelRatio() &&
+                           m_ahead.deviceIndependentSize() == size();
+        m_aheadReady = false;
+        if (ready)
+            painter->drawImage(QPointF(), m_ahead);
+        else
+            draw(*painter);
     }
 
 private:
+    void draw(QPainter& painter)
+    {
+        painter.translate(-position());
+        const QSizeF layout = m_owner.prepare(painter);
+        m_painter.draw(painter, layout, m_owner.m_frames.tickTime(), m_owner.m_composition, m_owner.m_steps,
+                       m_owner.m_stillTime, m_owner.m_skipOver);
+    }
+
+    void drawAhead()
+    {
+        const QQuickWindow* shown = window();
+        // Before the first paint the still steps have no time yet.
+        if (!shown || !isVisible() || size().isEmpty() || !m_owner.m_stillTime) {
+            dropAhead();
+            return;
+        }
+        const qreal ratio = shown->effectiveDevicePixelRatio();
+        const QSize pixels = (size() * ratio).toSize();
+        const QMutexLocker lock(&m_aheadLock);
+        if (m_ahead.size() != pixels)
+            m_ahead = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_ahead.setDevicePixelRatio(ratio);
+        m_ahead.fill(Qt::transparent);
+        QPainter painter(&m_ahead);
+        // As the scene graph paints an antialiased item.
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        draw(painter);
+        m_aheadTime = m_owner.m_frames.tickTime();
+        m_aheadReady = true;
+    }
+
     CompositionArtworkItem& m_owner;
     // Its own, so the moving steps keep their scratch buffers from frame to frame.
     CompositionPainter m_painter;
+    // Guards the frame drawn ahead and the painter's scratch buffers.
+    QMutex m_aheadLock;
+    QImage m_ahead;
+    double m_aheadTime = 0;
+    bool m_aheadReady = false;
 };
 
 CompositionArtworkItem::CompositionArtworkItem(QQuickItem* parent)
@@ -44,7 +109,7 @@ CompositionArtworkItem::CompositionArtworkItem(QQuickItem* parent)
           *this, [this] { updateSubscription(); },
           [this] {
               if (m_motion && m_motion->isVisible())
-                  m_motion->update();
+                  m_motion->advance();
               else
                   update();
           })
@@ -197,6 +262,7 @@ void CompositionArtworkItem::setCornerRadius(double radius)
         return;
     m_cornerRadius = radius;
     emit cornerRadiusChanged();
+    m_motion->dropAhead();
     m_motion->update();
     update();
 }
@@ -287,6 +353,8 @@ void CompositionArtworkItem::geometryChange(const QRectF& newGeometry, const QRe
 
 void CompositionArtworkItem::updateMotion()
 {
+    // Called whenever the steps, the scale, the size or the clock change.
+    m_motion->dropAhead();
     QRectF moving;
     size_t first = m_steps.size();
     std::vector<bool> animated(m_steps.size(), false);
