@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -699,15 +700,17 @@ void CompositionArtworkTest::itemTicksAdvanceLiveLayers()
     c.animate = true;
     std::unique_ptr<CompositionArtworkItem> item(stage.add(c));
 
-    // While it animates, the moving layer is drawn by the item's motion layer.
+    // While it animates, the moving layer is drawn by the item's motion
+    // layer, at the tick or else when it paints.
+    live.renderer.calls.clear();
     const auto paintOnce = [&] {
         QImage image(400, 120, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
-        live.renderer.calls.clear();
         item->paint(&painter);
         if (item->motionLayer()->isVisible())
             item->motionLayer()->paint(&painter);
-        return live.renderer.calls.size() == 1 ? live.renderer.calls.front().time : -1;
+        const auto calls = std::exchange(live.renderer.calls, {});
+        return calls.size() == 1 ? calls.front().time : -1;
     };
     const double start = Clock::secondsSinceReferenceDate(stage.clock.now());
     QCOMPARE(paintOnce(), start);
