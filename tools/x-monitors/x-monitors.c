@@ -7,25 +7,31 @@
 //
 //   x-monitors N WIDTH HEIGHT
 //
-// Prints "ready N" once the monitors are in place. Only libxcb is needed:
-// the requests are written by hand.
+// Prints "ready N" once the monitors are in place.
+//
+//   x-monitors frames SECONDS
+//
+// Counts the frames a compositor shows over SECONDS (the changes to its
+// overlay window) and prints them per second: how often it repainted the
+// screens. Only libxcb is needed: the requests are written by hand.
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <poll.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
-static uint8_t randr;
-
-// Sends one RandR request of the given minor opcode; waits for its reply,
-// or with no reply expected, for its error if any.
-static uint8_t* request(xcb_connection_t* c, uint8_t minor, const void* body, size_t length, int hasReply)
+// Sends one request of an extension (its major opcode) and minor opcode;
+// waits for its reply, or with no reply expected, for its error if any.
+static uint8_t* request(xcb_connection_t* c, uint8_t major, uint8_t minor, const void* body, size_t length,
+                        int hasReply)
 {
     uint8_t buffer[64] = {0};
-    buffer[0] = randr;
+    buffer[0] = major;
     buffer[1] = minor;
     const uint16_t words = (uint16_t)((length + 4) / 4);
     memcpy(buffer + 2, &words, 2);
@@ -40,7 +46,7 @@ static uint8_t* request(xcb_connection_t* c, uint8_t minor, const void* body, si
     else
         error = xcb_request_check(c, (xcb_void_cookie_t){sequence});
     if (error) {
-        fprintf(stderr, "x-monitors: RandR request %u failed with error %u\n", minor, error->error_code);
+        fprintf(stderr, "x-monitors: request %u.%u failed with error %u\n", major, minor, error->error_code);
         exit(1);
     }
     return reply;
@@ -49,10 +55,85 @@ static uint8_t* request(xcb_connection_t* c, uint8_t minor, const void* body, si
 static void put32(uint8_t* at, uint32_t value) { memcpy(at, &value, 4); }
 static void put16(uint8_t* at, uint16_t value) { memcpy(at, &value, 2); }
 
+// The major opcode of an extension, and its first event; exits without it.
+static uint8_t extension(xcb_connection_t* c, const char* name, uint8_t* firstEvent)
+{
+    xcb_query_extension_reply_t* reply =
+        xcb_query_extension_reply(c, xcb_query_extension(c, (uint16_t)strlen(name), name), NULL);
+    if (!reply || !reply->present) {
+        fprintf(stderr, "x-monitors: no %s\n", name);
+        exit(1);
+    }
+    const uint8_t major = reply->major_opcode;
+    if (firstEvent)
+        *firstEvent = reply->first_event;
+    free(reply);
+    return major;
+}
+
+static int countFrames(xcb_connection_t* c, xcb_window_t root, double seconds)
+{
+    uint8_t damageEvent = 0;
+    const uint8_t composite = extension(c, "Composite", NULL);
+    const uint8_t damage = extension(c, "DAMAGE", &damageEvent);
+    uint8_t version[8];
+    put32(version, 1);
+    put32(version + 4, 1);
+    free(request(c, damage, 0, version, sizeof version, 1));
+    // GetOverlayWindow: where the compositor shows its frames.
+    uint8_t window[4];
+    put32(window, root);
+    uint8_t* overlay = request(c, composite, 7, window, sizeof window, 1);
+    uint32_t target = 0;
+    memcpy(&target, overlay + 8, 4);
+    free(overlay);
+    // DamageCreate, raw rectangles: an event for every drawing.
+    uint8_t create[12] = {0};
+    put32(create, xcb_generate_id(c));
+    put32(create + 4, target);
+    create[8] = 0;
+    request(c, damage, 1, create, sizeof create, 0);
+    // A frame is a run of drawings with no pause of a millisecond in it.
+    const int fd = xcb_get_file_descriptor(c);
+    struct timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    long frames = 0;
+    int inFrame = 0;
+    for (;;) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double elapsed = (double)(now.tv_sec - start.tv_sec) + (double)(now.tv_nsec - start.tv_nsec) / 1e9;
+        if (elapsed >= seconds)
+            break;
+        xcb_generic_event_t* event;
+        int drew = 0;
+        while ((event = xcb_poll_for_event(c))) {
+            drew |= (event->response_type & 0x7f) == damageEvent;
+            free(event);
+        }
+        if (drew && !inFrame)
+            ++frames;
+        if (drew)
+            inFrame = 1;
+        struct pollfd wait = {fd, POLLIN, 0};
+        if (poll(&wait, 1, inFrame ? 1 : 50) == 0)
+            inFrame = 0;
+        if (xcb_connection_has_error(c))
+            return 1;
+    }
+    printf("%.1f\n", (double)frames / seconds);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 3 && strcmp(argv[1], "frames") == 0) {
+        xcb_connection_t* c = xcb_connect(NULL, NULL);
+        if (xcb_connection_has_error(c))
+            return 1;
+        return countFrames(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, atof(argv[2]));
+    }
     if (argc != 4) {
-        fprintf(stderr, "usage: x-monitors N WIDTH HEIGHT\n");
+        fprintf(stderr, "usage: x-monitors N WIDTH HEIGHT | x-monitors frames SECONDS\n");
         return 2;
     }
     const int count = atoi(argv[1]), width = atoi(argv[2]), height = atoi(argv[3]);
@@ -66,22 +147,16 @@ int main(int argc, char** argv)
         return 1;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_query_extension_reply_t* extension =
-        xcb_query_extension_reply(c, xcb_query_extension(c, 5, "RANDR"), NULL);
-    if (!extension || !extension->present) {
-        fprintf(stderr, "x-monitors: no RandR\n");
-        return 1;
-    }
-    randr = extension->major_opcode;
+    const uint8_t randr = extension(c, "RANDR", NULL);
     uint8_t version[8];
     put32(version, 1);
     put32(version + 4, 6);
-    free(request(c, 0, version, sizeof version, 1));
+    free(request(c, randr, 0, version, sizeof version, 1));
 
     // GetScreenResourcesCurrent: the first output follows the CRTCs.
     uint8_t window[4];
     put32(window, root);
-    uint8_t* resources = request(c, 25, window, sizeof window, 1);
+    uint8_t* resources = request(c, randr, 25, window, sizeof window, 1);
     uint16_t crtcs = 0, outputs = 0;
     memcpy(&crtcs, resources + 16, 2);
     memcpy(&outputs, resources + 18, 2);
@@ -110,7 +185,7 @@ int main(int argc, char** argv)
         put32(body + 24, (uint32_t)height / 4);
         put32(body + 28, output);
         free(atom);
-        request(c, 43, body, withOutput ? 32 : 28, 0);
+        request(c, randr, 43, body, withOutput ? 32 : 28, 0);
     }
     printf("ready %d\n", count);
     fflush(stdout);
