@@ -71,19 +71,31 @@ static uint8_t extension(xcb_connection_t* c, const char* name, uint8_t* firstEv
     return major;
 }
 
+// QueryVersion: an extension answers as the version the client speaks.
+static void speak(xcb_connection_t* c, uint8_t major, uint32_t version, uint32_t revision)
+{
+    uint8_t body[8];
+    put32(body, version);
+    put32(body + 4, revision);
+    free(request(c, major, 0, body, sizeof body, 1));
+}
+
+// A request about one window, answered.
+static uint8_t* ask(xcb_connection_t* c, uint8_t major, uint8_t minor, xcb_window_t window)
+{
+    uint8_t body[4];
+    put32(body, window);
+    return request(c, major, minor, body, sizeof body, 1);
+}
+
 static int countFrames(xcb_connection_t* c, xcb_window_t root, double seconds)
 {
     uint8_t damageEvent = 0;
     const uint8_t composite = extension(c, "Composite", NULL);
     const uint8_t damage = extension(c, "DAMAGE", &damageEvent);
-    uint8_t version[8];
-    put32(version, 1);
-    put32(version + 4, 1);
-    free(request(c, damage, 0, version, sizeof version, 1));
+    speak(c, damage, 1, 1);
     // GetOverlayWindow: where the compositor shows its frames.
-    uint8_t window[4];
-    put32(window, root);
-    uint8_t* overlay = request(c, composite, 7, window, sizeof window, 1);
+    uint8_t* overlay = ask(c, composite, 7, root);
     uint32_t target = 0;
     memcpy(&target, overlay + 8, 4);
     free(overlay);
@@ -148,15 +160,10 @@ int main(int argc, char** argv)
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const uint8_t randr = extension(c, "RANDR", NULL);
-    uint8_t version[8];
-    put32(version, 1);
-    put32(version + 4, 6);
-    free(request(c, randr, 0, version, sizeof version, 1));
+    speak(c, randr, 1, 6);
 
     // GetScreenResourcesCurrent: the first output follows the CRTCs.
-    uint8_t window[4];
-    put32(window, root);
-    uint8_t* resources = request(c, randr, 25, window, sizeof window, 1);
+    uint8_t* resources = ask(c, randr, 25, root);
     uint16_t crtcs = 0, outputs = 0;
     memcpy(&crtcs, resources + 16, 2);
     memcpy(&outputs, resources + 18, 2);
