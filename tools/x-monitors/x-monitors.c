@@ -1,9 +1,10 @@
 // Splits the X screen into N monitors side by side, each WIDTH x HEIGHT, as
 // a desktop with several displays reports them (RandR monitors), and holds
-// them until it is ended: the X server forgets a client's monitors when the
-// client goes. The first takes the screen's output, which retires the
-// monitor that spanned the whole screen. Xvfb has a single output, and the
-// xrandr tool lets go of its monitors as soon as it exits.
+// them until it is ended or the X server goes: the X server forgets a
+// client's monitors when the client goes. The first takes the screen's
+// output, which retires the monitor that spanned the whole screen. Xvfb has
+// a single output, and the xrandr tool lets go of its monitors as soon as it
+// exits.
 //
 //   x-monitors N WIDTH HEIGHT
 //
@@ -196,6 +197,9 @@ int main(int argc, char** argv)
     }
     printf("ready %d\n", count);
     fflush(stdout);
-    for (;;)
-        pause();
+    // Until it is ended or the X server goes.
+    xcb_generic_event_t* event;
+    while ((event = xcb_wait_for_event(c)))
+        free(event);
+    return 0;
 }
