@@ -1,8 +1,10 @@
 // One frame of a moving design on 1, 2 and 4 displays: from the frame
 // clock's tick to every display's overlay window having sent its frame, on
 // the software scene graph as the application draws. Each window repaints
-// only the part its moving layer can reach. Budget: each added display costs
-// no more than the first.
+// only the part its moving layer can reach. "per display" is the CPU of a
+// frame divided by the displays; the budget is that an added display costs
+// no more than the first, which a loaded machine blurs: compare runs made
+// side by side.
 
 #include "Clock.h"
 #include "CompositionArtwork.h"
