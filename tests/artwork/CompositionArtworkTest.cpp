@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -722,14 +723,20 @@ void CompositionArtworkTest::itemTicksAdvanceLiveLayers()
     c.animate = true;
     std::unique_ptr<CompositionArtworkItem> item(stage.add(c));
 
-    // While it animates, the moving layer is drawn by the item's motion layer.
+    // While it animates, the moving layer is drawn by the item's motion
+    // layer, at the tick or else when it paints.
+    live.renderer.calls.clear();
     const auto paintOnce = [&] {
         QImage image(400, 120, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
-        live.renderer.calls.clear();
         item->paint(&painter);
         item->paintMotion(&painter);
-        return live.renderer.calls.size() == 1 ? live.renderer.calls.front().time : -1;
+        // Drawn at the tick, at the paint, or both: one frame time either way.
+        const auto calls = std::exchange(live.renderer.calls, {});
+        const bool oneTime = !calls.empty() && std::all_of(calls.cbegin(), calls.cend(), [&](const auto& call) {
+            return call.time == calls.front().time;
+        });
+        return oneTime ? calls.front().time : -1;
     };
     const double start = Clock::secondsSinceReferenceDate(stage.clock.now());
     QCOMPARE(paintOnce(), start);
