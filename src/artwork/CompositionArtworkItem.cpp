@@ -52,37 +52,6 @@ public:
     const QImage& frame();
 
 private:
-    void draw(QPainter& painter)
-    {
-        painter.translate(-position());
-        const QSizeF layout = m_owner.prepare(painter);
-        m_painter.draw(painter, layout, m_owner.m_frames.tickTime(), m_owner.m_composition, m_owner.m_steps,
-                       m_owner.m_stillTime, m_owner.m_skipOver);
-    }
-
-    void drawAhead()
-    {
-        const QQuickWindow* shown = window();
-        // Before the first paint the still steps have no time yet.
-        if (!shown || !isVisible() || size().isEmpty() || !m_owner.m_stillTime) {
-            dropAhead();
-            return;
-        }
-        const qreal ratio = shown->effectiveDevicePixelRatio();
-        const QSize pixels = (size() * ratio).toSize();
-        const QMutexLocker lock(&m_aheadLock);
-        if (m_ahead.size() != pixels)
-            m_ahead = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_ahead.setDevicePixelRatio(ratio);
-        m_ahead.fill(Qt::transparent);
-        QPainter painter(&m_ahead);
-        // As the scene graph paints an antialiased item.
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        draw(painter);
-        m_aheadTime = m_owner.m_frames.tickTime();
-        m_aheadReady = true;
-    }
-
     CompositionArtworkItem& m_owner;
     // Its own, so the moving steps keep their scratch buffers from frame to frame.
     CompositionPainter m_painter;
@@ -505,7 +474,6 @@ void CompositionArtworkItem::geometryChange(const QRectF& newGeometry, const QRe
 void CompositionArtworkItem::updateMotion()
 {
     // Called whenever the steps, the scale, the size or the clock change.
-    m_motion->dropAhead();
     QRectF moving;
     size_t first = m_steps.size();
     std::vector<bool> animated(m_steps.size(), false);

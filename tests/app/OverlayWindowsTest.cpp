@@ -532,14 +532,13 @@ void OverlayWindowsTest::withoutACompositorPanelsAreCutToWhatTheyDraw()
     QVERIFY(artwork->mask().contains(farOut));
 
     // A compositor that has taken the screen but not yet the panels leaves
-    // them cut and still: the X server still shows them.
+    // them cut: the X server still shows them.
     const QRegion cut = artwork->mask();
     const QRegion clickCut = click->mask();
     desktop.overlayDesktop.startCompositorDrawingLater();
     QVERIFY(!cut.isEmpty() && !clickCut.isEmpty());
     QCOMPARE(artwork->mask(), cut);
     QCOMPARE(click->mask(), clickCut);
-    QVERIFY(!desktop.overlay.artwork(ids[0])->composition().animate);
 
     // Once the compositor draws them, every panel is whole again at once.
     desktop.overlayDesktop.drawPanels();
@@ -608,7 +607,8 @@ void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
         const int before = sent;
         if (overMusic)
             QVERIFY(live.hear(level, 150 + 1000 * level));
-        live.clock.advance(FrameClock::intervalMs);
+        // A style whose motion needs fewer frames skips the ticks between.
+        live.clock.advance(std::max(FrameClock::intervalMs, item->frameInterval()));
         QTRY_VERIFY_WITH_TIMEOUT(sent > before, 10'000);
         // The window's pixels with their cover (the test's display has
         // none), from a frame of their own: the shape is the one in force
