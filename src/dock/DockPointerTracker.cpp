@@ -102,6 +102,11 @@ QObject* DockPointerTracker::panelAt(QPointF position, QObject* except) const
     return nullptr;
 }
 
+bool DockPointerTracker::handedTo(QObject* window) const
+{
+    return window == m_handedTo && m_clock.monotonicMs() - m_handedAt < handOverEchoMs;
+}
+
 bool DockPointerTracker::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -109,7 +114,7 @@ bool DockPointerTracker::eventFilter(QObject* watched, QEvent* event)
         const QPointF reported = m_raw.position();
         const bool arrived = !still(reported) && reported != m_lastSeen;
         m_lastSeen = reported;
-        if (!arrived)
+        if (!arrived && !handedTo(watched))
             m_still = reported;
         pointerEntered(watched);
         // A panel mapped where the pointer already was hears it enter
@@ -126,15 +131,22 @@ bool DockPointerTracker::eventFilter(QObject* watched, QEvent* event)
         m_lastSeen = m_raw.position();
         // XWayland says nothing of the panel beneath until the pointer moves.
         if (m_over.contains(watched)) {
-            if (QObject* beneath = panelAt(m_lastSeen, watched))
+            if (QObject* beneath = panelAt(m_lastSeen, watched)) {
                 m_over.insert(beneath);
+                m_handedTo = beneath;
+                m_handedAt = m_clock.monotonicMs();
+            }
         }
         pointerLeft(watched);
         break;
-    case QEvent::Leave:
+    case QEvent::Leave: {
         m_lastSeen = m_raw.position();
-        pointerLeft(watched);
+        // XWayland follows the hidden panel's leave with enters and leaves
+        // of the panel beneath, where the pointer still is.
+        if (!handedTo(watched))
+            pointerLeft(watched);
         break;
+    }
     default:
         break;
     }

@@ -40,6 +40,9 @@ public:
     static QPointF nowhere() { return QPointF(-1e9, -1e9); }
     // How long a leave waits for one of our panels to report the pointer back.
     static constexpr int leaveGraceMs = 120;
+    // How long after a panel was taken away under the pointer the crossings
+    // of the panel beneath are taken for its echo.
+    static constexpr int handOverEchoMs = 500;
 
     QPointF position() const override;
 
@@ -68,6 +71,8 @@ private:
     // A watched panel shown at the position, other than except: a panel taken
     // away under a resting pointer leaves it over the one beneath.
     QObject* panelAt(QPointF position, QObject* except) const;
+    // Whether the window was handed the pointer a moment ago.
+    bool handedTo(QObject* window) const;
 
     const PointerSource& m_raw;
     Clock& m_clock;
@@ -76,6 +81,9 @@ private:
     QSet<QObject*> m_watched;
     bool m_overOwn = false;
     quint64 m_leaveGeneration = 0;
+    // The panel a panel taken away under the pointer left it over, and when.
+    QObject* m_handedTo = nullptr;
+    qint64 m_handedAt = 0;
     // Where our windows last heard of the pointer.
     QPointF m_lastSeen;
     // The reported position when the pointer left the last of our windows.

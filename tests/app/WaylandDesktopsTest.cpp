@@ -108,6 +108,8 @@ void WaylandDesktopsTest::overlayUnderCompositor()
     // The dock drops on the notch, closes once the pointer moves off to the
     // native window, and then lets the clicks through again.
     QVERIFY2(seen.value(QStringLiteral("dock_opens_on_hover")).toBool(), "the dock did not drop on hover");
+    QVERIFY2(seen.value(QStringLiteral("dock_stays_open_at_rest")).toBool(),
+             "the dock closed under a pointer resting where it opened");
     QVERIFY2(seen.value(QStringLiteral("dock_closes_on_leave")).toBool(), "the dock stayed open after the pointer left");
     // XWayland keeps an unmapped window's surface a while and weston still
     // routes the pointer to it: clicks where the closed dock lay must reach

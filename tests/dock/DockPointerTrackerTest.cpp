@@ -361,6 +361,8 @@ void DockPointerTrackerTest::panelTakenAwayUnderARestingPointer()
     dock.state->expand("A");
     dockPanel.show();
     notchPanel.hide();
+    // XWayland follows with a leave of the panel beneath, the pointer unmoved.
+    sendLeave(&dockPanel);
     dock.passes(DockPointerTracker::leaveGraceMs + 2000);
     QCOMPARE(dock.state->isExpanded("A"), staysOpen);
     if (!staysOpen)
