@@ -171,16 +171,6 @@ BENCHMARK(BM_ReadFolderCold)->Unit(benchmark::kMillisecond);
 
 void BM_ReadOwnZoneFolderCold(benchmark::State& state)
 {
-    Folder folder(ownZoneItem);
-    for (auto _ : state) {
-        folder.store->reset();
-        folder.fetch();
-    }
-}
-BENCHMARK(BM_ReadOwnZoneFolderCold)->Unit(benchmark::kMillisecond);
-
-void BM_ReadOwnZoneFolderCold(benchmark::State& state)
-{
     Folder folder(Items, ownZoneItem);
     for (auto _ : state) {
         folder.store->reset();

@@ -1,6 +1,7 @@
 #include "EventWindow.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace EventWindow {
@@ -13,7 +14,7 @@ constexpr int firstRound = 4;
 struct Series {
     int file = 0;
     const ICalendar::EventSeries* series = nullptr;
-    qsizetype offered = 0; // of its answer in this pass
+    qint64 offeredBefore = 0; // its occurrences starting before this were offered in this pass
     qsizetype yielded = 0; // by the first pass
     bool cut = false;
 };
@@ -63,19 +64,20 @@ private:
     std::vector<Candidate> m_heap;
 };
 
-// One pass over [from, to), every series asked in rounds. Each series
-// answers in time order, so once one of its occurrences is not kept none of
-// its later ones would be: it is asked no more. The series asked again hold
-// every occurrence they gave among the kept ones, so a round costs at most
-// twice the budget, whatever the series repeat like; those asked for all at
-// once fit in the room left. With `endedBy` valid, only occurrences over by
-// then are offered.
+// One pass over [from, to), every series asked in rounds. A series offers
+// its occurrences in time order, up to where its answer is complete (a longer
+// answer can put a changed occurrence among them), so once one of them is not
+// kept none of its later ones would be: it is asked no more. The series asked
+// again hold every occurrence they offered among the kept ones, so a round
+// costs about twice the budget, whatever the series repeat like; those asked
+// for all at once fit in the room left. With `endedBy` valid, only
+// occurrences over by then are offered.
 void pass(std::vector<Series>& all, const QDateTime& from, const QDateTime& to, const QDateTime& endedBy, Best& best,
           qint64& order)
 {
     std::vector<int> open;
     for (int i = 0; i < int(all.size()); ++i) {
-        all[i].offered = 0;
+        all[i].offeredBefore = std::numeric_limits<qint64>::min();
         open.push_back(i);
     }
     for (qsizetype round = firstRound; !open.empty(); round *= 2) {
@@ -87,23 +89,24 @@ void pass(std::vector<Series>& all, const QDateTime& from, const QDateTime& to, 
             const qsizetype own = std::max<qsizetype>(0, ICalendar::maximumOccurrences - s.yielded);
             // While the budget has room for all it may give, it gives them at once.
             const qsizetype asked = s.series->rule.isEmpty() || own <= best.room() ? own : std::min(round, own);
-            QList<ICalendar::Occurrence> answer = ICalendar::occurrences(*s.series, from, to, int(asked));
-            // Added dates and changed occurrences come whatever the count: past
-            // the first `asked`, an occurrence of the rule may still be missing.
-            const bool more = asked < own && answer.size() >= asked;
-            if (more)
-                answer.resize(asked);
-            for (qsizetype k = s.offered; k < answer.size() && !s.cut; ++k) {
-                const ICalendar::Occurrence& o = answer[k];
-                if (endedBy.isValid() && o.end > endedBy)
+            QDateTime completeBefore;
+            const QList<ICalendar::Occurrence> answer =
+                ICalendar::occurrences(*s.series, from, to, int(asked), &completeBefore);
+            const bool more = asked < own && completeBefore.isValid();
+            const qint64 until = more ? completeBefore.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+            for (const ICalendar::Occurrence& o : answer) {
+                const qint64 start = o.start.toMSecsSinceEpoch();
+                if (start < s.offeredBefore || (endedBy.isValid() && o.end > endedBy))
                     continue;
+                if (start >= until || s.cut)
+                    break;
                 int pushedOut = -1;
-                if (!best.offer({o.start.toMSecsSinceEpoch(), order++, i, o}, &pushedOut))
+                if (!best.offer({start, order++, i, o}, &pushedOut))
                     s.cut = true;
                 if (pushedOut >= 0)
                     all[pushedOut].cut = true;
             }
-            s.offered = answer.size();
+            s.offeredBefore = std::max(s.offeredBefore, until);
             if (more && !s.cut)
                 again.push_back(i);
         }

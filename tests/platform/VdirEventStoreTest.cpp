@@ -56,6 +56,8 @@ private slots:
     void expandsEventsInTheWindow();
     void runawayRuleCannotHang();
     void aFileOfMinutelySeriesShowsTheEarliestWithinTheBudget();
+    void aSmallBudgetKeepsTheEarliest_data();
+    void aSmallBudgetKeepsTheEarliest();
     void thousandsOfExceptionsAreEachLeftOut();
     void completingWritesTheFile();
     void completingARepeatingReminderKeepsTheSeries();
@@ -237,6 +239,63 @@ void VdirEventStoreTest::aFileOfMinutelySeriesShowsTheEarliestWithinTheBudget()
     // The same cut is not said again at every fetch.
     QTest::failOnWarning(QRegularExpression("a fetch keeps"));
     QCOMPARE(f.fetchEvents(now.addDays(-7), now.addDays(7)).events, fetch.events);
+}
+
+void VdirEventStoreTest::aSmallBudgetKeepsTheEarliest_data()
+{
+    QTest::addColumn<QByteArray>("calendar");
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<int>("budget");
+    auto series = [](const QByteArray& main, const QByteArray& change) {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\nUID:s\r\nSUMMARY:Series\r\n" + main
+               + "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:s\r\nSUMMARY:Changed\r\n" + change
+               + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    };
+    // From 6 April on, five weeks earlier and at noon: the later occurrences
+    // fall among the earlier ones.
+    QTest::newRow("a change carried on moves later occurrences among earlier ones")
+        << series("DTSTART:20260302T090000Z\r\nDTEND:20260302T100000Z\r\nRRULE:FREQ=WEEKLY\r\n",
+                  "RECURRENCE-ID;RANGE=THISANDFUTURE:20260406T090000Z\r\n"
+                  "DTSTART:20260302T120000Z\r\nDTEND:20260302T130000Z\r\n")
+        << utc(2026, 3, 1) << utc(2026, 5, 15) << utc(2026, 3, 1) << 4;
+    QTest::newRow("an all-day series changed the same way")
+        << series("DTSTART;VALUE=DATE:20260302\r\nDTEND;VALUE=DATE:20260303\r\nRRULE:FREQ=WEEKLY\r\n",
+                  "RECURRENCE-ID;RANGE=THISANDFUTURE;VALUE=DATE:20260406\r\n"
+                  "DTSTART;VALUE=DATE:20260303\r\nDTEND;VALUE=DATE:20260304\r\n")
+        << utc(2026, 3, 1) << utc(2026, 5, 15) << utc(2026, 3, 1) << 4;
+    // Occurrences from years ago moved two months back and lasting decades,
+    // each still running in the window.
+    QTest::newRow("changed occurrences lasting decades")
+        << series("DTSTART:20190303T100000\r\nDTEND;TZID=Europe/Berlin:20260402T100000\r\n"
+                  "RRULE:FREQ=WEEKLY\r\n",
+                  "RECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20190311T100000\r\n"
+                  "DTSTART;TZID=Europe/Berlin:20190111T140000\r\nDTEND;TZID=Europe/Berlin:20590311T153000\r\n")
+        << utc(2026, 3, 1) << utc(2026, 3, 15) << utc(2026, 3, 8) << 16;
+}
+
+// A fetch that cuts keeps what one with room for all would show first.
+void VdirEventStoreTest::aSmallBudgetKeepsTheEarliest()
+{
+    QFETCH(QByteArray, calendar);
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    QFETCH(QDateTime, now);
+    QFETCH(int, budget);
+    const auto contents = ICalendar::read(calendar);
+    QVERIFY(contents);
+    const QList<const ICalendar::Contents*> files{&*contents};
+    auto shown = [&](int keeping) {
+        QStringList out;
+        for (const EventWindow::Found& f : EventWindow::occurrences(files, from, to, now, keeping).occurrences)
+            out << f.occurrence.start.toUTC().toString(Qt::ISODate) + " " + f.occurrence.summary;
+        out.sort();
+        return out;
+    };
+    const QStringList all = shown(EventWindow::maximumOccurrences);
+    QVERIFY(all.size() > budget);
+    QCOMPARE(shown(budget), all.mid(0, budget));
 }
 
 void VdirEventStoreTest::thousandsOfExceptionsAreEachLeftOut()

@@ -1,0 +1,308 @@
+#include "ICalendar.h"
+
+#include "ICalendarRules.h"
+#include "ICalendarZone.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+// Where the occurrences of a series fall in a window: its rule followed in
+// bounded work, its exceptions, added dates and changes applied.
+namespace ICalendar {
+namespace {
+
+bool overlaps(const Occurrence& o, const QDateTime& from, const QDateTime& to)
+{
+    if (!o.start.isValid() || !o.end.isValid() || o.start >= to)
+        return false;
+    return o.end > from || (o.end == o.start && o.start >= from);
+}
+
+// The exceptions and changed occurrences of a series that can fall on an
+// occurrence in the window, sorted to be found by bisection: a series may list
+// tens of thousands, and only those near the window are turned into instants.
+class Exceptions {
+public:
+    Exceptions(const EventSeries& s, const QDateTime& from, const QDateTime& to)
+        : m_byDate(s.start.isDay())
+    {
+        // A wall date lies within a day of the UTC one; two days leave room.
+        const qint64 reach = s.start.isDay() ? s.durationDays : s.durationSeconds / 86400;
+        const QDate first = from.toUTC().date().addDays(-reach - 2);
+        const QDate last = to.toUTC().date().addDays(2);
+        for (const Moment& ex : s.exdates) {
+            if (ex.date < first || ex.date > last)
+                continue;
+            // An all-day series is excluded by date, whatever time the
+            // writer put beside it.
+            if (ex.isDay() || m_byDate)
+                m_days.push_back(ex.date.toJulianDay());
+            else if (const QDateTime at = ex.instant(); at.isValid())
+                m_instants.push_back(at.toMSecsSinceEpoch());
+        }
+        for (const EventSeries::Override& changed : s.overrides) {
+            if (m_byDate)
+                m_changed.push_back(changed.recurrenceId.date.toJulianDay());
+            else if (changed.replaces.isValid())
+                m_changed.push_back(changed.replaces.toMSecsSinceEpoch());
+        }
+        for (std::vector<qint64>* keys : {&m_days, &m_instants, &m_changed})
+            std::sort(keys->begin(), keys->end());
+    }
+
+    // Whether the occurrence found at m (starting at `start`) is left out.
+    bool excludes(const Moment& m, const QDateTime& start) const
+    {
+        return std::binary_search(m_days.begin(), m_days.end(), m.date.toJulianDay())
+               || std::binary_search(m_instants.begin(), m_instants.end(), start.toMSecsSinceEpoch());
+    }
+
+    // Whether a changed occurrence stands in its place: matched by date in an
+    // all-day series, whatever time its writer put in the identifier.
+    bool replaced(const Moment& m, const QDateTime& start) const
+    {
+        const qint64 key = m_byDate ? m.date.toJulianDay() : start.toMSecsSinceEpoch();
+        return std::binary_search(m_changed.begin(), m_changed.end(), key);
+    }
+
+private:
+    bool m_byDate;
+    std::vector<qint64> m_days;
+    std::vector<qint64> m_instants;
+    std::vector<qint64> m_changed;
+};
+
+// Occurrence o, found at m, changed as `changed` changed an earlier one: moved
+// as far, lasting as long, under its title.
+Occurrence movedLike(Occurrence o, const Moment& m, const EventSeries::Override& changed)
+{
+    const Occurrence& to = changed.occurrence;
+    o.summary = to.summary;
+    if (o.allDay && to.allDay) {
+        const QDate day = m.date.addDays(changed.recurrenceId.date.daysTo(to.start.date()));
+        o.start = day.startOfDay();
+        o.end = day.addDays(to.start.date().daysTo(to.end.date())).startOfDay();
+        return o;
+    }
+    o.start = o.start.addSecs(changed.replaces.secsTo(to.start));
+    o.end = o.start.addSecs(to.start.secsTo(to.end));
+    o.allDay = false;
+    return o;
+}
+
+// The earliest instant a wall time at or after m's names on its clock: m's
+// own, unless the clock was set back in the hours before, when a later wall
+// time can name an earlier instant.
+QDateTime earliestFrom(const Moment& m)
+{
+    const QDateTime at = m.instant();
+    if (m.isDay() || !at.isValid())
+        return at;
+    const QDateTime wall(m.date, m.time, Qt::UTC);
+    int largest = 0;
+    if (m.own) {
+        largest = m.own->largestOffset();
+    } else {
+        const QTimeZone zone = m.zone.isValid() ? m.zone : QTimeZone::systemTimeZone();
+        // No clock runs more than a day off UTC.
+        const QDateTime since = wall.addSecs(-86400);
+        largest = zone.offsetFromUtc(since);
+        if (zone.hasTransitions()) {
+            for (const QTimeZone::OffsetData& change : zone.transitions(since, at))
+                largest = std::max(largest, change.offsetFromUtc);
+        }
+    }
+    return std::min(at, wall.addSecs(-largest));
+}
+
+// The earliest start of any occurrence the rule of `s` finds after m, moved
+// by the changes carried on to later occurrences (`ranges`, latest first):
+// every occurrence starting before it has been found by then.
+QDateTime earliestAfter(const EventSeries& s, const Moment& m, const QList<const EventSeries::Override*>& ranges)
+{
+    const bool byDate = s.start.isDay();
+    // The least start an occurrence found from `at` on can have while
+    // `changed` moves it.
+    auto movedFrom = [&](const Moment& at, const QDateTime& instant, const EventSeries::Override* changed) {
+        Occurrence o;
+        o.start = instant;
+        o.end = instant;
+        o.allDay = byDate;
+        return changed ? movedLike(o, at, *changed).start : instant;
+    };
+    const QDateTime from = earliestFrom(m);
+    const EventSeries::Override* inForce = nullptr;
+    for (const EventSeries::Override* changed : ranges) {
+        if (byDate ? changed->recurrenceId.date <= m.date : changed->replaces <= from) {
+            inForce = changed;
+            break;
+        }
+    }
+    QDateTime earliest;
+    auto least = [&](const QDateTime& start) {
+        if (start.isValid() && (!earliest.isValid() || start < earliest))
+            earliest = start;
+    };
+    if (!inForce || !inForce->cancelled)
+        least(movedFrom(m, from, inForce));
+    for (const EventSeries::Override* changed : ranges) {
+        const Moment& at = changed->recurrenceId;
+        if (changed != inForce && !changed->cancelled && (byDate ? at.date > m.date : changed->replaces > from))
+            least(movedFrom(at, byDate ? at.date.startOfDay() : changed->replaces, changed));
+    }
+    // Nothing can follow: every occurrence is in.
+    return earliest.isValid() ? earliest : QDateTime(QDate(9999, 12, 31), QTime(0, 0), Qt::UTC);
+}
+} // namespace
+
+QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const QDateTime& to, int limit,
+                              QDateTime* completeBefore)
+{
+    const LibicalCall call;
+    QList<Occurrence> out;
+    if (completeBefore)
+        *completeBefore = QDateTime();
+    if (s.cancelled || s.durationSeconds < 0 || s.durationDays < 0)
+        return out;
+    // Changes that carry on to later occurrences, the latest first, and how
+    // far they move those: the rule is followed that much further each way.
+    QList<const EventSeries::Override*> ranges;
+    qint64 reachBack = 0;
+    qint64 reachOn = 0;
+    for (const EventSeries::Override& changed : s.overrides) {
+        if (!changed.thisAndFuture)
+            continue;
+        ranges << &changed;
+        reachBack = std::max(reachBack, changed.replaces.secsTo(changed.occurrence.end));
+        reachOn = std::max(reachOn, changed.occurrence.start.secsTo(changed.replaces));
+    }
+    // A move by more than a year is no change a calendar makes: it is not
+    // followed that far.
+    reachBack = std::min<qint64>(reachBack, 366 * 86400);
+    reachOn = std::min<qint64>(reachOn, 366 * 86400);
+    std::sort(ranges.begin(), ranges.end(), [](auto a, auto b) { return a->replaces > b->replaces; });
+    // What the rule gave, so an added date on one of them adds nothing.
+    QSet<qint64> ruled;
+    std::optional<Exceptions> exceptions;
+    auto consider = [&](const Moment& m, bool fromRule) {
+        Occurrence o = occurrenceAt(s.durationSeconds, s.durationDays, m, s.summary);
+        // Only an occurrence that can reach the window is looked up: the
+        // exceptions are gathered once, for the window a move can reach.
+        if (ranges.isEmpty() && !overlaps(o, from, to))
+            return;
+        if (!exceptions)
+            exceptions.emplace(s, from.addSecs(-reachBack), to.addSecs(reachOn));
+        if (exceptions->excludes(m, o.start))
+            return;
+        if (!s.rdates.isEmpty()) {
+            const qint64 at = o.start.toMSecsSinceEpoch();
+            if (!fromRule && ruled.contains(at))
+                return;
+            ruled.insert(at);
+        }
+        if (exceptions->replaced(m, o.start))
+            return;
+        for (const EventSeries::Override* changed : ranges) {
+            if (s.start.isDay() ? changed->recurrenceId.date > m.date : changed->replaces > o.start)
+                continue;
+            if (changed->cancelled)
+                return;
+            o = movedLike(o, m, *changed);
+            break;
+        }
+        if (overlaps(o, from, to))
+            out << o;
+    };
+
+    icalrecurrencetype rule;
+    bool repeats = false;
+    if (!s.rule.isEmpty()) {
+        rule = icalrecurrencetype_from_string(s.rule.constData());
+        icalerror_clear_errno();
+        repeats = rule.freq != ICAL_NO_RECURRENCE;
+    }
+    if (repeats && !s.start.isDay() && !icaltime_is_null_time(rule.until) && !rule.until.is_date
+        && icaltime_is_utc(rule.until)) {
+        // An end in UTC names an instant: said on the series' own clock, it
+        // ends the rule where the writer meant in every zone.
+        const QDateTime until(QDate(rule.until.year, rule.until.month, rule.until.day),
+                              QTime(rule.until.hour, rule.until.minute, std::min(rule.until.second, 59)), Qt::UTC);
+        if (until.isValid())
+            rule.until = wallTime(wallMoment(until, s.start));
+    }
+    const QDateTime reachedTo = to.addSecs(reachOn);
+    if (!repeats) {
+        consider(s.start, true);
+    } else if (const QDateTime seriesStart = s.start.instant(); !seriesStart.isValid() || seriesStart >= reachedTo) {
+        consider(s.start, true);
+    } else {
+        // Jump close to the window where the rule allows it, so a series that
+        // began long ago does not spend its steps before the window.
+        const QDateTime earliest = (s.start.isDay() ? from.addDays(-qint64(s.durationDays) - 1)
+                                                    : from.addSecs(-s.durationSeconds - 1))
+                                       .addSecs(-reachBack);
+        icaltimetype first = wallTime(s.start);
+        bool jump = rule.count == 0 && earliest > seriesStart;
+        bool ended = false;
+        if (const qint64 step = stepSeconds(rule); step > 0 && !s.start.isDay() && earliest > seriesStart) {
+            // Faster than daily: the series starts again at its first step
+            // that can reach the window. A counted rule loses the steps
+            // skipped, which are only known when every step is an occurrence.
+            jump = false;
+            const qint64 elapsed = wallSeconds(wallMoment(earliest, s.start)) - wallSeconds(s.start);
+            const qint64 skip = elapsed < 0 ? 0 : elapsed / step + 1;
+            if (rule.count == 0 || !hasByParts(rule)) {
+                if (rule.count > 0 && skip >= rule.count)
+                    ended = true;
+                else if (rule.count > 0)
+                    rule.count -= int(skip);
+                first = shifted(first, skip * step);
+            }
+        }
+        const icaltimetype last = wallTime(wallMoment(reachedTo, s.start));
+        if (const qint64 step = stepSeconds(rule); step > 0 && !ended && !s.start.isDay()) {
+            // Days the rule never allows are passed over before libical
+            // steps through them; a counted rule can only be dropped whole.
+            if (const auto day = firstAllowedDay(rule, first, last); !day)
+                ended = true;
+            else if (rule.count == 0 && icaltime_compare(*day, first) > 0)
+                first = shifted(first, (secondsBetween(first, *day) + step - 1) / step * step);
+        }
+        icalrecur_iterator* it = ended ? nullptr : boundedIterator(rule, first, last);
+        if (!it) {
+            consider(s.start, true);
+        } else {
+            if (jump)
+                icalrecur_iterator_set_start(it, wallTime(wallMoment(earliest, s.start)));
+            for (int n = 0; n < maximumOccurrences && out.size() < limit; ++n) {
+                const icaltimetype t = icalrecur_iterator_next(it);
+                if (icaltime_is_null_time(t))
+                    break;
+                Moment m = s.start;
+                m.date = QDate(t.year, t.month, t.day);
+                if (!m.isDay())
+                    m.time = QTime(t.hour, t.minute, std::min(t.second, 59));
+                if (!m.date.isValid())
+                    break;
+                if (m.instant() >= reachedTo)
+                    break;
+                consider(m, true);
+                if (out.size() >= limit && completeBefore)
+                    *completeBefore = earliestAfter(s, m, ranges);
+            }
+            icalrecur_iterator_free(it);
+        }
+        icalerror_clear_errno();
+    }
+    for (const Moment& m : s.rdates)
+        consider(m, false);
+    for (const EventSeries::Override& changed : s.overrides) {
+        if (!changed.cancelled && overlaps(changed.occurrence, from, to))
+            out << changed.occurrence;
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
+    return out;
+}
+} // namespace ICalendar
