@@ -4,6 +4,7 @@
 #include <QImageReader>
 
 #include <mutex>
+#include <optional>
 
 namespace PictureDecoder {
 
@@ -30,6 +31,18 @@ void setAllocationBackstop()
     std::call_once(once, [] { QImageReader::setAllocationLimit(allocationBackstopMB); });
 }
 
+// A GIF's decoder paints every frame on the logical screen its header
+// states, while the size it reports is the first frame's: a frame of one
+// pixel on a screen of 64001 × 1025 decodes a quarter of a gigabyte.
+std::optional<QSize> gifScreen(QIODevice& device)
+{
+    const QByteArray header = device.peek(10);
+    if (header.size() < 10)
+        return std::nullopt;
+    const auto little16 = [&header](int at) { return int(quint8(header[at])) | int(quint8(header[at + 1])) << 8; };
+    return QSize(little16(6), little16(8));
+}
+
 bool exceeds(const QSize& size, const QSize& box)
 {
     return size.width() > box.width() || size.height() > box.height();
@@ -48,6 +61,13 @@ Result decode(QIODevice& device, const Limits& limits)
         result.outcome = Outcome::UntrustedFormat;
         return result;
     }
+    // Checked before the reader looks, since reading a GIF's size walks it whole.
+    const std::optional<QSize> screen = format.toLower() == "gif" ? gifScreen(device) : std::nullopt;
+    if (screen && qint64(screen->width()) * screen->height() > limits.maxPixels) {
+        result.statedSize = *screen;
+        result.outcome = Outcome::TooManyPixels;
+        return result;
+    }
     setAllocationBackstop();
     QImageReader reader(&device, format);
     reader.setAutoTransform(limits.autoTransform);
@@ -56,6 +76,8 @@ Result decode(QIODevice& device, const Limits& limits)
         result.outcome = Outcome::SizeUnstated;
         return result;
     }
+    if (screen)
+        result.statedSize = result.statedSize.expandedTo(*screen);
     if (qint64(result.statedSize.width()) * result.statedSize.height() > limits.maxPixels) {
         result.outcome = Outcome::TooManyPixels;
         return result;

@@ -63,6 +63,9 @@ void PictureDecoderTest::refusedFromItsHeader_data()
     QTest::newRow("JPEG of 30000 × 30000") << PictureBombs::jpeg(QSize(30000, 30000)) << QSize(30000, 30000);
     QTest::newRow("JPEG just past the cap") << PictureBombs::jpeg(QSize(6001, 6000)) << QSize(6001, 6000);
     QTest::newRow("BMP of 7000 × 7000") << PictureBombs::bmp(QSize(7000, 7000)) << QSize(7000, 7000);
+    // The frame is a pixel wide; the decoder would still paint the whole screen.
+    QTest::newRow("GIF of one narrow frame on a screen past the cap")
+        << PictureBombs::gif(QSize(64001, 1025), 128 * 1024, QSize(1, 1025)) << QSize(64001, 1025);
 }
 
 // The reader stops within the header: the pixel data after it, which a
@@ -96,6 +99,9 @@ void PictureDecoderTest::outcomes_data()
     // Reading a GIF's size walks every frame, so it stands here rather than
     // with the pictures refused within their header.
     QTest::newRow("a GIF past the cap") << PictureBombs::gif(QSize(7000, 7000)) << Outcome::TooManyPixels << QSize();
+    // Painted on its screen, which is what the cap and the shown size count.
+    QTest::newRow("a GIF whose frame is smaller than its screen")
+        << PictureBombs::gif(QSize(600, 400), 3 * 1024, QSize(10, 10)) << Outcome::Decoded << QSize(512, 341);
     QTest::newRow("no picture") << QByteArray("just some text") << Outcome::NotAPicture << QSize();
     QTest::newRow("a PNG cut within its header") << png.left(20) << Outcome::SizeUnstated << QSize();
     QTest::newRow("a PNG whose pixels are cut") << png.left(png.size() - 30) << Outcome::Undecodable << QSize();

@@ -92,10 +92,12 @@ inline QByteArray jpeg(QSize size)
     return bytes;
 }
 
-// A GIF whose screen and only frame state size, followed by bodyBytes of
-// valid picture data (clear codes).
-inline QByteArray gif(QSize size, int bodyBytes = 128 * 1024)
+// A GIF whose screen and only frame state size (the frame frameSize, if
+// given), followed by bodyBytes of valid picture data (clear codes).
+inline QByteArray gif(QSize size, int bodyBytes = 128 * 1024, QSize frameSize = QSize())
 {
+    if (!frameSize.isValid())
+        frameSize = size;
     QByteArray bytes("GIF89a");
     const auto little16 = [&bytes](int value) {
         bytes.append(char(value & 0xff));
@@ -108,8 +110,8 @@ inline QByteArray gif(QSize size, int bodyBytes = 128 * 1024)
     bytes.append(',');
     little16(0);
     little16(0);
-    little16(size.width());
-    little16(size.height());
+    little16(frameSize.width());
+    little16(frameSize.height());
     bytes.append('\0');
     bytes.append('\x02');  // codes start 3 bits wide; the clear code is 4
     // Clear codes (100 in 3 bits) again and again: eight fill three bytes.
