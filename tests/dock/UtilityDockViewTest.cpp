@@ -653,7 +653,7 @@ void UtilityDockViewTest::openingNeverRebuildsTheOverlay()
 
     DisplayOverlayPlan display = dockedDisplay();
     overlay.show(OverlayPlan{{display}});
-    dock->setResizeHandler("A", [&overlay](bool takes) { overlay.setDockTakesPointer("A", takes); });
+    dock->setResizeHandler("A", [&shown = overlay](bool takes) { shown.setDockTakesPointer("A", takes); });
 
     // A closed dock is only the notch's panel, which draws the closed notch.
     QQuickWindow* activation = overlay.window("A", OverlayWindows::Kind::DockActivation);
