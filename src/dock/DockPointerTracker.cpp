@@ -107,8 +107,31 @@ bool DockPointerTracker::handedTo(QObject* window) const
     return window == m_handedTo && m_clock.monotonicMs() - m_handedAt < handOverEchoMs;
 }
 
+void DockPointerTracker::heardAfterHandOver(QObject* window, bool crossing)
+{
+    if (window != m_handedTo || m_handOverHeard)
+        return;
+    m_handOverHeard = true;
+    // A busy application hears the echo late: it is counted from its first
+    // crossing. Movement first means XWayland knows where the pointer is and
+    // sends no echo.
+    if (crossing)
+        m_handedAt = m_clock.monotonicMs();
+}
+
 bool DockPointerTracker::eventFilter(QObject* watched, QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::Leave:
+        heardAfterHandOver(watched, true);
+        break;
+    case QEvent::MouseMove:
+        heardAfterHandOver(watched, false);
+        break;
+    default:
+        break;
+    }
     switch (event->type()) {
     case QEvent::Enter: {
         const QPointF reported = m_raw.position();
@@ -135,6 +158,7 @@ bool DockPointerTracker::eventFilter(QObject* watched, QEvent* event)
                 m_over.insert(beneath);
                 m_handedTo = beneath;
                 m_handedAt = m_clock.monotonicMs();
+                m_handOverHeard = false;
             }
         }
         pointerLeft(watched);

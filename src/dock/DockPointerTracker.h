@@ -73,6 +73,8 @@ private:
     QObject* panelAt(QPointF position, QObject* except) const;
     // Whether the window was handed the pointer a moment ago.
     bool handedTo(QObject* window) const;
+    // The first news of the panel handed the pointer, which starts its echo.
+    void heardAfterHandOver(QObject* window, bool crossing);
 
     const PointerSource& m_raw;
     Clock& m_clock;
@@ -84,6 +86,8 @@ private:
     // The panel a panel taken away under the pointer left it over, and when.
     QObject* m_handedTo = nullptr;
     qint64 m_handedAt = 0;
+    // Whether that panel has heard of the pointer since.
+    bool m_handOverHeard = true;
     // Where our windows last heard of the pointer.
     QPointF m_lastSeen;
     // The reported position when the pointer left the last of our windows.

@@ -331,11 +331,14 @@ void DockPointerTrackerTest::panelTakenAwayUnderARestingPointer_data()
 {
     QTest::addColumn<QRect>("dockPanelFrame");
     QTest::addColumn<QRegion>("dockPanelMask");
+    QTest::addColumn<int>("echoLateMs");
     QTest::addColumn<bool>("staysOpen");
     const QRect frame = openFrame.toRect();
-    QTest::newRow("the dock's panel beneath") << frame << QRegion() << true;
-    QTest::newRow("the dock's panel cut away there") << frame << QRegion(0, 100, 440, 300) << false;
-    QTest::newRow("the dock's panel elsewhere") << frame.translated(600, 0) << QRegion() << false;
+    QTest::newRow("the dock's panel beneath") << frame << QRegion() << 0 << true;
+    // The application was busy building the dock when XWayland sent it.
+    QTest::newRow("the dock's panel beneath, its echo heard late") << frame << QRegion() << 1500 << true;
+    QTest::newRow("the dock's panel cut away there") << frame << QRegion(0, 100, 440, 300) << 0 << false;
+    QTest::newRow("the dock's panel elsewhere") << frame.translated(600, 0) << QRegion() << 0 << false;
 }
 
 void DockPointerTrackerTest::panelTakenAwayUnderARestingPointer()
@@ -344,6 +347,7 @@ void DockPointerTrackerTest::panelTakenAwayUnderARestingPointer()
     // tells the dock's panel nothing until the pointer moves again.
     QFETCH(QRect, dockPanelFrame);
     QFETCH(QRegion, dockPanelMask);
+    QFETCH(int, echoLateMs);
     QFETCH(bool, staysOpen);
     TrackedDock dock(beforeStart);
     PanelWindow notchPanel;
@@ -361,6 +365,7 @@ void DockPointerTrackerTest::panelTakenAwayUnderARestingPointer()
     dock.state->expand("A");
     dockPanel.show();
     notchPanel.hide();
+    dock.clock.advance(echoLateMs);
     // XWayland follows with a leave of the panel beneath, the pointer unmoved.
     sendLeave(&dockPanel);
     dock.passes(DockPointerTracker::leaveGraceMs + 2000);
