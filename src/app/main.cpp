@@ -5,7 +5,7 @@
 #include "AppDiagnostics.h"
 #include "AppVersion.h"
 #include "FilePresenter.h"
-#include "GalleryRules.h"
+#include "GalleryPlacement.h"
 #include "GalleryView.h"
 #include "AppLog.h"
 #include "AppModel.h"
@@ -96,48 +96,6 @@ Q_IMPORT_QML_PLUGIN(Zorvane_StudioPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvane_LivePlugin)
 
 namespace {
-// Keeps the gallery window and the window manager's frame around it inside
-// the work area of its screen: placed before it shows with the frame last
-// seen, and again once the window manager has framed it, which it tells only
-// once the window shows.
-class FramedPlacement : public QObject {
-public:
-    FramedPlacement(QWindow* window, QScreen* screen) : QObject(window), m_window(window), m_screen(screen)
-    {
-        place();
-        window->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::Expose || !m_window->isExposed())
-            return false;
-        const QMargins frame = m_window->frameMargins();
-        if (frame != s_frame) {
-            s_frame = frame;
-            place();
-        }
-        // Framed and placed for it: where the user moves it is theirs.
-        if (!frame.isNull())
-            m_window->removeEventFilter(this);
-        return false;
-    }
-
-private:
-    void place()
-    {
-        if (m_screen)
-            m_window->setGeometry(GalleryRules::windowGeometry(m_screen->geometry(), m_screen->availableGeometry(),
-                                                               s_frame, GalleryRules::windowSize,
-                                                               m_window->minimumSize()));
-    }
-
-    QWindow* m_window;
-    QPointer<QScreen> m_screen;
-    // The next opening starts from the frame seen last.
-    static inline QMargins s_frame;
-};
-
 // The gallery window, created the first time something asks for it. Closing
 // it destroys it with its state and with a QML engine of its own, so a closed
 // gallery costs no memory: its scripts, compiled views and script heap go with
@@ -188,14 +146,15 @@ public:
                 return;
             }
             view->setParent(m_window);
-            // Every opening makes a new window: it is placed afresh on the
-            // pointer's screen rather than where the window system puts it.
+            // Every opening makes a new window: it is sized afresh for the
+            // pointer's screen, and placed there where the desktop tells its
+            // work area.
             QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
             if (!screen)
                 screen = QGuiApplication::primaryScreen();
             if (screen) {
                 m_window->setScreen(screen);
-                new FramedPlacement(m_window, screen);
+                new GalleryPlacement(m_window, screen);
             }
             QObject::connect(m_window, &QWindow::visibleChanged, m_window, [this](bool visible) {
                 if (visible || !m_window)

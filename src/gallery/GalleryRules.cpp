@@ -22,6 +22,15 @@ double clampedForText(double value)
         return 0;
     return std::clamp(value, -largestShown, largestShown);
 }
+
+// Frame margins as the rules count them: none below 0, none wider than a
+// quarter of the area it lies in.
+QMargins frameIn(const QSize& area, const QMargins& frame)
+{
+    const auto side = [](int margin, int limit) { return std::clamp(margin, 0, std::max(limit / 4, 0)); };
+    return {side(frame.left(), area.width()), side(frame.top(), area.height()), side(frame.right(), area.width()),
+            side(frame.bottom(), area.height())};
+}
 } // namespace
 
 QRect windowGeometry(const QRect& screen, const QRect& workArea, const QMargins& frame, const QSize& preferred,
@@ -30,17 +39,22 @@ QRect windowGeometry(const QRect& screen, const QRect& workArea, const QMargins&
     QRect area = workArea.intersected(screen);
     if (area.isEmpty())
         area = screen;
-    // No frame is wider than a quarter of the area it lies in.
-    const auto side = [](int margin, int limit) { return std::clamp(margin, 0, std::max(limit / 4, 0)); };
-    const QMargins margins(side(frame.left(), area.width()), side(frame.top(), area.height()),
-                           side(frame.right(), area.width()), side(frame.bottom(), area.height()));
+    const QMargins margins = frameIn(area.size(), frame);
     const QSize room = area.size().shrunkBy(margins);
-    const QSize size(std::max(std::min(preferred.width(), room.width()), minimum.width()),
-                     std::max(std::min(preferred.height(), room.height()), minimum.height()));
+    const QSize size = preferred.expandedTo(minimum).boundedTo(room);
     QRect outer(QPoint(0, 0), size.grownBy(margins));
     outer.moveCenter(area.center());
-    outer.moveTopLeft(QPoint(std::max(outer.left(), area.left()), std::max(outer.top(), area.top())));
     return outer.marginsRemoved(margins);
+}
+
+QSize windowSizeFrom(const QRect& area, const QPoint& windowAt, const QMargins& frame, const QSize& size)
+{
+    const QMargins margins = frameIn(area.size(), frame);
+    const QSize room(area.right() + 1 - margins.right() - windowAt.x(),
+                     area.bottom() + 1 - margins.bottom() - windowAt.y());
+    if (!area.contains(windowAt) || room.isEmpty())
+        return size;
+    return size.boundedTo(room);
 }
 
 QStringList categoryNames()

@@ -27,14 +27,23 @@ inline constexpr int floatingCapsuleID = 2;
 
 // The window at each opening: the preferred size (1180 x 900, tall enough
 // for every category) where the desktop's work area (the screen less its
-// panels) has room for it with the window manager's frame around it, never
-// under the minimum, the frame centred in the work area. A work area smaller
-// than the minimum keeps the frame's top-left corner in it. A work area off
-// the screen counts as the whole screen; frame margins below 0 as 0. The
-// result is the window's own area, inside its frame.
+// panels) has room for it with the window manager's frame around it, the
+// frame centred in the work area. The minimum holds where the work area has
+// room for it and the frame; where it has not, the window shrinks below it
+// so that the whole frame, title bar to bottom edge, stays on screen. A work
+// area off the screen counts as the whole screen; frame margins below 0 as
+// 0, and none is wider than a quarter of the area. The result is the
+// window's own area, inside its frame.
 inline constexpr QSize windowSize{1180, 900};
 QRect windowGeometry(const QRect& screen, const QRect& workArea, const QMargins& frame, const QSize& preferred,
                      const QSize& minimum);
+// Where the window manager keeps the window where it put it (it places
+// windows itself, or moves none it has shown): the size, no larger than
+// `size`, that keeps the window and its frame inside the area to the right
+// of and below the window's top-left corner where it lies. A window whose
+// corner lies outside the area, or too near its edge for the frame, keeps its
+// size: no size brings it in.
+QSize windowSizeFrom(const QRect& area, const QPoint& windowAt, const QMargins& frame, const QSize& size);
 
 // The sidebar's rows: "All themes", "Favorites", then the design families.
 QStringList categoryNames();

@@ -1,7 +1,8 @@
 // The real application on XWayland under the Wayland compositors users run,
 // each started headless by tools/wayland-desktops and driven with the
 // compositor's own pointer, so what a native Wayland window beneath the
-// overlay receives is what a user's would.
+// overlay receives is what a user's would, and the gallery window lies where
+// a user would see it.
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,11 +13,50 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+// What tools/wayland-desktops printed for one compositor, or why it could not
+// run there ("skipped" in the result), or what went wrong (an empty object
+// and the reason).
+struct Desktop {
+    QJsonObject seen;
+    QString failure;
+};
+
+Desktop lookAt(const QString& compositor, const QStringList& options)
+{
+    QTemporaryDir out;
+    if (!out.isValid())
+        return {{}, QStringLiteral("no temporary folder")};
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::SeparateChannels);
+    const QStringList arguments = QStringList{QStringLiteral(ZORVANE_SOURCE_DIR "/tools/wayland-desktops"),
+                                              QStringLiteral("--json"), QStringLiteral("--no-install"),
+                                              QStringLiteral("--zorvane"), QStringLiteral(ZORVANE_EXECUTABLE),
+                                              QStringLiteral("--out"), out.path(), compositor} + options;
+    tool.start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!tool.waitForStarted(30000))
+        return {{}, QStringLiteral("the desktop did not start")};
+    const bool finished = tool.waitForFinished(300000);
+    if (!finished) {
+        tool.kill();
+        return {{}, QStringLiteral("the desktop did not finish: ") + QString::fromUtf8(tool.readAllStandardError())};
+    }
+    const QByteArray printed = tool.readAllStandardOutput().trimmed();
+    QJsonParseError error;
+    const QJsonObject seen = QJsonDocument::fromJson(printed.split('\n').constLast(), &error).object();
+    if (error.error != QJsonParseError::NoError)
+        return {{}, QString::fromUtf8(printed + '\n' + tool.readAllStandardError())};
+    return {seen, {}};
+}
+} // namespace
+
 class WaylandDesktopsTest : public QObject {
     Q_OBJECT
 private slots:
     void overlayUnderCompositor_data();
     void overlayUnderCompositor();
+    void galleryFitsTheScreen_data();
+    void galleryFitsTheScreen();
 };
 
 void WaylandDesktopsTest::overlayUnderCompositor_data()
@@ -44,27 +84,9 @@ void WaylandDesktopsTest::overlayUnderCompositor()
     if (QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}).isEmpty())
         QSKIP("not installed: python3");
 
-    QTemporaryDir out;
-    QVERIFY(out.isValid());
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::SeparateChannels);
-    QStringList arguments{QStringLiteral(ZORVANE_SOURCE_DIR "/tools/wayland-desktops"), QStringLiteral("--json"),
-                          QStringLiteral("--no-install"), QStringLiteral("--zorvane"),
-                          QStringLiteral(ZORVANE_EXECUTABLE), QStringLiteral("--out"), out.path(), compositor};
-    if (lamp)
-        arguments << QStringLiteral("--lamp");
-    tool.start(QStringLiteral("/usr/bin/python3"), arguments);
-    QVERIFY(tool.waitForStarted(30000));
-    const bool finished = tool.waitForFinished(300000);
-    if (!finished)
-        tool.kill();
-    QVERIFY2(finished, qPrintable(QStringLiteral("the desktop did not finish: ") +
-                                  QString::fromUtf8(tool.readAllStandardError())));
-    const QByteArray printed = tool.readAllStandardOutput().trimmed();
-    QJsonParseError error;
-    const QJsonObject seen = QJsonDocument::fromJson(printed.split('\n').constLast(), &error).object();
-    QVERIFY2(error.error == QJsonParseError::NoError,
-             qPrintable(QString::fromUtf8(printed + '\n' + tool.readAllStandardError())));
+    const Desktop desktop = lookAt(compositor, lamp ? QStringList{QStringLiteral("--lamp")} : QStringList{});
+    QVERIFY2(desktop.failure.isEmpty(), qPrintable(desktop.failure));
+    const QJsonObject& seen = desktop.seen;
     if (seen.contains(QStringLiteral("skipped")))
         QSKIP(qPrintable(seen.value(QStringLiteral("skipped")).toString()));
     QVERIFY2(!seen.contains(QStringLiteral("error")), qPrintable(seen.value(QStringLiteral("error")).toString()));
@@ -141,6 +163,37 @@ void WaylandDesktopsTest::overlayUnderCompositor()
     QVERIFY2(seen.value(QStringLiteral("dock_opens_while_typing")).toBool(), "the dock did not drop while typing");
     QCOMPARE(seen.value(QStringLiteral("keys_arrived")).toString(), QStringLiteral("abcdef"));
     QCOMPARE(seen.value(QStringLiteral("keyboard_lost")).toInt(), 0);
+}
+
+void WaylandDesktopsTest::galleryFitsTheScreen_data()
+{
+    QTest::addColumn<QString>("compositor");
+    // A 1280 x 720 output, shorter than the gallery likes to be: mutter
+    // tells the work area and frame extents; KWin the frame but no work
+    // area, and maximizes in height a window that maps too tall; sway frames
+    // nothing in X and tiles; weston tells neither, keeps its panel to
+    // itself and moves no window it has placed.
+    for (const char* name : {"mutter", "kwin", "sway", "weston"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// The first start opens the gallery with the tour over it: the window and
+// the frame around it lie whole on the screen (under weston, below its
+// panel), with the tour and once it is skipped.
+void WaylandDesktopsTest::galleryFitsTheScreen()
+{
+    QFETCH(QString, compositor);
+    if (QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}).isEmpty())
+        QSKIP("not installed: python3");
+    const Desktop desktop = lookAt(compositor, {QStringLiteral("--gallery")});
+    QVERIFY2(desktop.failure.isEmpty(), qPrintable(desktop.failure));
+    const QJsonObject& seen = desktop.seen;
+    if (seen.contains(QStringLiteral("skipped")))
+        QSKIP(qPrintable(seen.value(QStringLiteral("skipped")).toString()));
+    QVERIFY2(!seen.contains(QStringLiteral("error")), qPrintable(seen.value(QStringLiteral("error")).toString()));
+    const QByteArray gallery = QJsonDocument(seen.value(QStringLiteral("gallery")).toObject()).toJson(QJsonDocument::Compact);
+    QVERIFY2(seen.value(QStringLiteral("gallery_fits")).toBool(), gallery.constData());
+    QVERIFY2(seen.value(QStringLiteral("gallery_fits_after_tour")).toBool(), gallery.constData());
 }
 
 QTEST_GUILESS_MAIN(WaylandDesktopsTest)

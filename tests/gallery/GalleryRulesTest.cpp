@@ -43,6 +43,8 @@ class GalleryRulesTest : public QObject {
 private slots:
     void windowGeometry_data();
     void windowGeometry();
+    void windowSizeFrom_data();
+    void windowSizeFrom();
     void previewNotchSize_data();
     void previewNotchSize();
     void catalogFilter_data();
@@ -82,11 +84,18 @@ void GalleryRulesTest::windowGeometry_data()
                                           << QRect(93, 27, 1180, 741);
     QTest::newRow("a screen right of another") << QRect(1920, 0, 2560, 1440) << QRect(1920, 0, 2560, 1440) << none
                                                << QRect(2610, 270, 1180, 900);
+    // Fitting wins over the minimum: a window cut off at the bottom hides
+    // the tour's buttons.
     QTest::newRow("a screen under the minimum") << QRect(0, 0, 1024, 600) << QRect(0, 0, 1024, 600) << none
-                                                << QRect(0, 0, 1040, 690);
+                                                << QRect(0, 0, 1024, 600);
     // The frame's title bar takes from the height, and the frame starts at the top.
     QTest::newRow("1280 x 720 under a 20 px title bar") << QRect(0, 0, 1280, 720) << QRect(0, 0, 1280, 720)
                                                         << QMargins(1, 20, 1, 1) << QRect(50, 20, 1180, 699);
+    // mutter's and KWin's title bars: the minimum height and the bar no longer fit 720.
+    QTest::newRow("1280 x 720 under a 37 px title bar") << QRect(0, 0, 1280, 720) << QRect(0, 0, 1280, 720)
+                                                        << QMargins(0, 37, 0, 0) << QRect(50, 37, 1180, 683);
+    QTest::newRow("1280 x 720, a top panel and a title bar") << QRect(0, 0, 1280, 720) << QRect(0, 32, 1280, 688)
+                                                             << QMargins(0, 37, 0, 0) << QRect(50, 69, 1180, 651);
     QTest::newRow("a top panel and a title bar") << QRect(0, 0, 1512, 982) << QRect(0, 32, 1512, 950)
                                                  << QMargins(0, 37, 0, 0) << QRect(166, 75, 1180, 900);
     QTest::newRow("a frame with borders, room to spare") << QRect(0, 0, 1512, 982) << QRect(0, 0, 1512, 982)
@@ -96,7 +105,7 @@ void GalleryRulesTest::windowGeometry_data()
     QTest::newRow("frame margins below 0") << QRect(0, 0, 1280, 720) << QRect(0, 0, 1280, 720)
                                            << QMargins(-26, -60, -26, -26) << QRect(50, 0, 1180, 720);
     QTest::newRow("a frame past any window's") << QRect(0, 0, 1280, 720) << QRect(0, 0, 1280, 720)
-                                               << QMargins(0, 100000, 0, 0) << QRect(50, 180, 1180, 690);
+                                               << QMargins(0, 100000, 0, 0) << QRect(50, 180, 1180, 540);
 }
 
 void GalleryRulesTest::windowGeometry()
@@ -108,10 +117,45 @@ void GalleryRulesTest::windowGeometry()
     const QRect geometry =
         GalleryRules::windowGeometry(screen, workArea, frame, GalleryRules::windowSize, QSize(1040, 690));
     QCOMPARE(geometry, expected);
-    // Where the work area has room for the minimum, so has it for the whole frame.
+    // Whatever the minimum, the window lies in the work area, and so does a
+    // frame of any likely size around it.
     const QRect area = workArea.intersects(screen) ? workArea.intersected(screen) : screen;
-    if (area.height() >= 690 + std::max(frame.top(), 0) + std::max(frame.bottom(), 0) && area.width() >= 1040)
+    QVERIFY2(area.contains(geometry), qPrintable(QDebug::toString(geometry)));
+    if (frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0 && frame.top() < 100)
         QVERIFY2(area.contains(geometry.marginsAdded(frame)), qPrintable(QDebug::toString(geometry)));
+}
+
+void GalleryRulesTest::windowSizeFrom_data()
+{
+    QTest::addColumn<QPoint>("windowAt");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("expected");
+    // On a 1280 x 720 area throughout.
+    QTest::newRow("room to spare") << QPoint(50, 37) << QMargins(0, 37, 0, 0) << QSize(1180, 683)
+                                   << QSize(1180, 683);
+    // weston keeps a window where its shell put it, under its own panel, and
+    // its frame window counts a 32 px shadow in on every side.
+    QTest::newRow("placed below a panel") << QPoint(56, 91) << QMargins(38, 59, 38, 38) << QSize(1180, 720)
+                                          << QSize(1180, 591);
+    QTest::newRow("placed right of the middle") << QPoint(400, 37) << QMargins(6, 27, 6, 6) << QSize(1180, 690)
+                                                << QSize(874, 677);
+    QTest::newRow("never larger than it is") << QPoint(10, 10) << QMargins() << QSize(600, 400) << QSize(600, 400);
+    QTest::newRow("a corner above the area") << QPoint(50, -10) << QMargins(0, 37, 0, 0) << QSize(1180, 900)
+                                             << QSize(1180, 900);
+    QTest::newRow("a frame past any window's") << QPoint(0, 0) << QMargins(0, 0, 0, 100000) << QSize(1180, 900)
+                                               << QSize(1180, 540);
+    QTest::newRow("a corner too near the bottom edge") << QPoint(0, 716) << QMargins(0, 0, 0, 6) << QSize(1180, 900)
+                                                       << QSize(1180, 900);
+}
+
+void GalleryRulesTest::windowSizeFrom()
+{
+    QFETCH(QPoint, windowAt);
+    QFETCH(QMargins, frame);
+    QFETCH(QSize, size);
+    QFETCH(QSize, expected);
+    QCOMPARE(GalleryRules::windowSizeFrom(QRect(0, 0, 1280, 720), windowAt, frame, size), expected);
 }
 
 void GalleryRulesTest::previewNotchSize_data()
