@@ -9,9 +9,14 @@
 // extent, or frames at the style's own pace over only what changed, with the
 // pixels drawn a second. Each music style's frame is also timed as the
 // overlay draws it over music: levels of a beat with a bass line and chords,
-// analysed and smoothed block by block as the capture does, a frame a block.
+// analysed and smoothed block by block as the capture does, a frame a block;
+// and the same frame on an overlay panel without a compositor: its moving
+// part drawn where it changed and the panel cut to the frame's pixels.
 
 #include "AllocationCounter.h"
+#include "CompositionArtworkItem.h"
+#include "OverlayDesktop.h"
+#include "OverlayWindows.h"
 #include "AudioAnalysis.h"
 #include "AudioProcessor.h"
 #include "Clock.h"
@@ -27,6 +32,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QQmlEngine>
+#include <QQuickWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -128,17 +135,26 @@ BENCHMARK(liveStyleFrame)
     ->ArgsProduct({benchmark::CreateDenseRange(57, 72, 1), {1, 2}})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
-void animatedStyleSecond(benchmark::State& state)
-{
-    const int id = int(state.range(0));
-    const bool paced = state.range(1) != 0;
+// The live styles' own renderer on a machine of the benchmark's, without sound.
+struct LiveStyles {
     MemoryDefaults defaults;
     ManualClock clock;
     MemoryPowerSource power;
     MemoryMetricSource metrics;
-    LiveState live(defaults, clock, power, metrics, false);
-    SystemAudio audio(clock, [] { return std::unique_ptr<AudioCapture>(); });
-    LiveArtwork artwork(live, audio, clock);
+    LiveState live{defaults, clock, power, metrics, false};
+    SystemAudio audio{clock, [] { return std::unique_ptr<AudioCapture>(); }};
+    LiveArtwork artwork{live, audio, clock};
+};
+
+void animatedStyleSecond(benchmark::State& state)
+{
+    const int id = int(state.range(0));
+    const bool paced = state.range(1) != 0;
+    LiveStyles styles;
+    ManualClock& clock = styles.clock;
+    MemoryMetricSource& metrics = styles.metrics;
+    LiveState& live = styles.live;
+    LiveArtwork& artwork = styles.artwork;
     // A machine at 5 % load.
     metrics.cpu = CPUTicks{0, 0};
     live.refreshMetrics(clock.now());
@@ -257,11 +273,101 @@ BENCHMARK(musicStyleFrame)
     ->ArgsProduct({{57, 58, 59, 63, 64, 65}, {1, 2}})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
+// The music styles over the heard levels the benchmark hands it block by
+// block; where a frame reaches, as the live styles' own renderer says.
+class HeardRenderer : public LiveArtworkRenderer {
+public:
+    explicit HeardRenderer(const LiveArtworkRenderer& styles) : m_styles(styles) { install(this); }
+    ~HeardRenderer() override { install(nullptr); }
+
+    void draw(QPainter& painter, QSizeF size, double, const ThemeArtworkOptions& options) override
+    {
+        LiveDrawing::draw(painter, size, options.theme.id, options.appearance, options.durevWidth,
+                          options.durevHeight, options.showHardware, m_inputs);
+    }
+    bool pacedByData(const ThemeArtworkOptions&) const override { return true; }
+    QRectF extent(QSizeF size, const ThemeArtworkOptions& options) const override
+    {
+        return m_styles.extent(size, options);
+    }
+    QRectF frameChange(QSizeF size, const ThemeArtworkOptions& options, double from, double to) const override
+    {
+        return m_styles.frameChange(size, options, from, to);
+    }
+    int frameInterval(QSizeF size, const ThemeArtworkOptions& options) const override
+    {
+        return m_styles.frameInterval(size, options);
+    }
+
+    void hear(const HeardBlock& block, double time)
+    {
+        m_block = block;
+        m_inputs.time = time;
+        m_inputs.bands = m_block.bands;
+        m_inputs.left = m_block.left;
+        m_inputs.right = m_block.right;
+        emit framesAdvanced();
+    }
+
+private:
+    const LiveArtworkRenderer& m_styles;
+    HeardBlock m_block;
+    LiveInputs m_inputs;
+};
+
+void musicStyleCutFrame(benchmark::State& state)
+{
+    static const std::vector<HeardBlock> heard = heardMusic();
+    LiveStyles styles;
+    HeardRenderer renderer(styles.artwork);
+    QQmlEngine engine;
+    MemoryOverlayDesktop desktop;
+    desktop.setCompositing(false);
+    OverlayWindows overlay(engine, &desktop);
+
+    const QString id = QStringLiteral("bench");
+    CompositionArtwork composition;
+    composition.layerThemes = {*Theme::find(int(state.range(0)))};
+    composition.displayID = id;
+    composition.animate = true;
+    composition.showHardware = true;
+    DisplayOverlayPlan display;
+    display.displayID = id;
+    display.artworkFrame = QRectF(500, 0, 512, 232);
+    display.composition = composition;
+    overlay.show(OverlayPlan{{display}});
+    CompositionArtworkItem* item = overlay.artwork(id);
+    QQuickWindow* window = overlay.window(id, OverlayWindows::Kind::Artwork);
+    for (int turns = 0; item && !item->isAnimating() && turns < 1000; ++turns)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!item || !item->isAnimating()) {
+        state.SkipWithError("the style does not animate");
+        return;
+    }
+    size_t next = 0;
+    double time = 8.13e8;
+    for (auto _ : state) {
+        time += 2048.0 / 48000;
+        styles.clock.advance(43);
+        renderer.hear(heard[next], time);
+        next = (next + 1) % heard.size();
+        // As the window does before it paints the frame.
+        emit window->afterAnimating();
+        benchmark::DoNotOptimize(window->mask());
+    }
+}
+BENCHMARK(musicStyleCutFrame)
+    ->ArgNames({"style"})
+    ->DenseRange(57, 59)
+    ->DenseRange(63, 65)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -16,7 +16,9 @@
 #include <QQmlEngine>
 #include <QRegion>
 #include <QScreen>
+#include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -101,6 +103,16 @@ std::pair<QRegion, QRegion> shownAndBlack(const QImage& image, const QRect& area
         black.endRow(y, rows.right() + 1);
     }
     return {shown.region(), black.region()};
+}
+
+bool isTransparent(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (std::any_of(line, line + image.width(), [](QRgb c) { return qAlpha(c) != 0; }))
+            return false;
+    }
+    return true;
 }
 
 // Watches a property of a QML view by name: the view's contract with its panel.
@@ -255,6 +267,25 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
         // Direct: in the frame, between the artwork's new time and its paint.
         connect(window.get(), &QQuickWindow::afterAnimating, this, [this, displayID] { cutFrame(displayID); },
                 Qt::DirectConnection);
+        // Emitted once the frame went out, right after the frame's cut;
+        // a render thread (a loop the user chose) may emit it after the
+        // next cut, and then no frame answers an exposure.
+        connect(
+            window.get(), &QQuickWindow::frameSwapped, this,
+            [this, displayID] {
+                if (QThread::currentThread() != thread())
+                    return;
+                const auto it = m_displays.find(displayID);
+                if (it == m_displays.end())
+                    return;
+                if (const auto sent = std::exchange(it->second.afterShapes, std::nullopt))
+                    m_desktop->sentAfterShapes(it->second[Kind::Artwork].window.get(), sent->first, sent->second);
+            },
+            Qt::DirectConnection);
+        connect(artwork, &CompositionArtworkItem::motionRepainted, this, [this, displayID](const QRegion& area) {
+            if (const auto it = m_displays.find(displayID); it != m_displays.end() && !it->second.drawn.isNull())
+                it->second.motionRepainted += area;
+        });
         // Starting or stopping, it draws another picture without a new frame time.
         connect(artwork, &CompositionArtworkItem::animatingChanged, this, [this, displayID] {
             if (const auto it = m_displays.find(displayID); it != m_displays.end())
@@ -534,6 +565,9 @@ void OverlayWindows::updateMasks()
         panels.drawn = QImage();
         panels.opaque = QRegion();
         panels.black = QRegion();
+        panels.motionRect = QRect();
+        panels.stillUnder = QImage();
+        panels.motionRepainted = QRegion();
     }
     if (!m_desktop->composited()) {
         // Drawn once for every panel it lies under.
@@ -552,15 +586,16 @@ void OverlayWindows::updateMasks()
     }
 }
 
-void OverlayWindows::updateMask(DisplayPanels& panels, Kind kind)
+bool OverlayWindows::updateMask(DisplayPanels& panels, Kind kind)
 {
     Panel& p = panels[kind];
     if (!p.window)
-        return;
+        return false;
     if (m_desktop->composited()) {
-        if (!p.window->mask().isEmpty())
-            p.window->setMask(QRegion());
-        return;
+        if (p.window->mask().isEmpty())
+            return false;
+        p.window->setMask(QRegion());
+        return true;
     }
     const QRect geometry = p.window->geometry();
     QRegion drawn;
@@ -590,8 +625,10 @@ void OverlayWindows::updateMask(DisplayPanels& panels, Kind kind)
                      .translated(dock.window->geometry().topLeft() - geometry.topLeft());
     // An empty mask would mean "no mask": keep one transparent pixel instead.
     const QRegion mask = drawn.isEmpty() ? QRegion(0, 0, 1, 1) : drawn;
-    if (p.window->mask() != mask)
-        p.window->setMask(mask);
+    if (p.window->mask() == mask)
+        return false;
+    p.window->setMask(mask);
+    return true;
 }
 
 QRect OverlayWindows::shownPart(const DisplayPanels& panels)
@@ -602,7 +639,7 @@ QRect OverlayWindows::shownPart(const DisplayPanels& panels)
 
 void OverlayWindows::redraw(DisplayPanels& panels, const QRect& area)
 {
-    const auto* item = static_cast<const CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
+    auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
     const QRect rect = area.intersected(panels.drawn.rect());
     if (!item || rect.isEmpty())
         return;
@@ -613,12 +650,57 @@ void OverlayWindows::redraw(DisplayPanels& panels, const QRect& area)
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setClipRect(rect);
         painter.setRenderHint(QPainter::Antialiasing);
+        // Whole, with the news at hand: the motion layer may draw them only
+        // with its next frame.
         item->drawFrame(painter, panels.cutPainter);
     }
-    const auto [shown, black] = shownAndBlack(panels.drawn, rect);
-    panels.opaque = panels.opaque.subtracted(rect).united(shown);
-    panels.black = panels.black.subtracted(rect).united(black);
-    panels.cutTime = item->frameTime();
+    // What lies under the moving part, under which each frame lays the
+    // motion layer's changed tiles, which that layer already drew.
+    panels.motionRect = item->motionRect().intersected(rect);
+    panels.stillUnder = QImage();
+    if (!panels.motionRect.isEmpty()) {
+        QImage under(panels.motionRect.size(), QImage::Format_ARGB32_Premultiplied);
+        under.fill(Qt::transparent);
+        {
+            QPainter painter(&under);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(-panels.motionRect.topLeft());
+            item->drawStill(painter, panels.cutPainter);
+        }
+        if (!isTransparent(under))
+            panels.stillUnder = std::move(under);
+    }
+    reshape(panels, rect);
+}
+
+void OverlayWindows::redrawMotion(DisplayPanels& panels, const QRect& area)
+{
+    auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
+    const QRect rect = area.intersected(panels.motionRect);
+    if (!item || rect.isEmpty())
+        return;
+    const QImage& frame = item->motionFrame();
+    const QRect inLayer = rect.translated(-panels.motionRect.topLeft());
+    QPainter painter(&panels.drawn);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (panels.stillUnder.isNull())
+        painter.fillRect(rect, Qt::transparent);
+    else
+        painter.drawImage(rect.topLeft(), panels.stillUnder, inLayer);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const double ratio = frame.devicePixelRatio();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, ratio != 1);
+    painter.drawImage(QRectF(rect), frame,
+                      QRectF(QPointF(inLayer.topLeft()) * ratio, QSizeF(inLayer.size()) * ratio));
+}
+
+void OverlayWindows::reshape(DisplayPanels& panels, const QRect& area)
+{
+    const auto* item = static_cast<const CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
+    const auto [shown, black] = shownAndBlack(panels.drawn, area);
+    panels.opaque = panels.opaque.subtracted(area).united(shown);
+    panels.black = panels.black.subtracted(area).united(black);
+    panels.cutTime = item ? item->frameTime() : 0;
     panels.advanced = false;
     panels.recut = false;
 }
@@ -629,30 +711,52 @@ void OverlayWindows::cutFrame(const QString& displayID)
     if (it == m_displays.end() || m_desktop->composited())
         return;
     DisplayPanels& panels = it->second;
-    const auto* item = static_cast<const CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
+    // Every frame of the window passes here first: one that was not sent
+    // (a grab) answers nothing.
+    panels.afterShapes.reset();
+    Panel& artwork = panels[Kind::Artwork];
+    auto* item = static_cast<CompositionArtworkItem*>(artwork.content.data());
     if (!item || panels.drawn.isNull())
         return;
+    // Stale tiles drawn now repaint with this frame too.
+    if (!item->motionRect().isEmpty())
+        (void)item->motionFrame();
+    // Taken at every frame: only these tiles are sent with this one.
+    const QRegion repainted = std::exchange(panels.motionRepainted, QRegion());
     // A still artwork paints again only for news, which set recut; a
-    // moving one for each new frame time, and then only its moving part.
-    const bool moved = item->isAnimating() && (panels.advanced || item->frameTime() != panels.cutTime);
+    // moving one for each new frame time, and then only the tiles of its
+    // moving part that changed.
+    const bool moved = item->isAnimating() &&
+                       (panels.advanced || item->frameTime() != panels.cutTime || !repainted.isEmpty());
     if (!panels.recut && !moved)
         return;
-    const QRect area = panels.recut || item->motionRect().isEmpty() ? shownPart(panels) : item->motionRect();
     const QRegion blackBefore = panels.black;
-    redraw(panels, area);
-    updateMask(panels, Kind::Artwork);
+    QRect area;
+    if (panels.recut || item->motionRect().isEmpty() || item->motionRect() != panels.motionRect) {
+        area = shownPart(panels);
+        redraw(panels, area);
+    } else {
+        area = repainted.boundingRect().intersected(panels.motionRect);
+        redrawMotion(panels, area);
+        reshape(panels, area);
+    }
+    bool reshaped = updateMask(panels, Kind::Artwork);
     // The panels above keep the artwork's black, which a moving style
     // seldom touches: the notch stays as it is.
-    if (panels.black == blackBefore)
-        return;
-    const QRect changed = area.translated(panels.artworkFrame.topLeft());
-    for (auto& [id, others] : m_displays) {
-        for (int k = 0; k < kindCount; ++k) {
-            const Panel& p = others.panels[size_t(k)];
-            if (p.window && &p != &panels[Kind::Artwork] && p.window->geometry().intersects(changed))
-                updateMask(others, Kind(k));
+    if (panels.black != blackBefore) {
+        const QRect changed = area.translated(panels.artworkFrame.topLeft());
+        for (auto& [id, others] : m_displays) {
+            for (int k = 0; k < kindCount; ++k) {
+                const Panel& p = others.panels[size_t(k)];
+                if (p.window && &p != &artwork && p.window->geometry().intersects(changed))
+                    reshaped = updateMask(others, Kind(k)) || reshaped;
+            }
         }
     }
+    // The frame's tiles paint whatever of them a new shape uncovered.
+    if (reshaped && !repainted.isEmpty())
+        panels.afterShapes.emplace(m_desktop->markShapes(), repainted.translated(item->position().toPoint()) &
+                                                                QRect(QPoint(), artwork.window->size()));
 }
 
 QQuickWindow* OverlayWindows::window(const QString& displayID, Kind kind) const

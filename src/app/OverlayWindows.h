@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 #include <optional>
+#include <utility>
 
 class CompositionArtworkItem;
 class DockViewFactory;
@@ -78,6 +79,16 @@ private:
         QImage drawn;
         QRegion opaque;
         QRegion black;
+        // The motion layer's place then, and what the item itself drew
+        // there (null: nothing), under each frame's moving pixels.
+        QRect motionRect;
+        QImage stillUnder;
+        // The motion layer's tiles that repaint with the next frame, in
+        // the planned frame's coordinates.
+        QRegion motionRepainted;
+        // The frame's mark after its new shapes, and the tiles it repaints
+        // (window coordinates), until it is sent.
+        std::optional<std::pair<quint32, QRegion>> afterShapes;
         // Its own scratch: a frame's cut must not disturb the artwork's.
         CompositionPainter cutPainter;
         // The frame the artwork's panel was last cut to; whether the live
@@ -107,12 +118,18 @@ private:
     void close(Panel& panel);
     // Without a compositor a panel shows black wherever it is transparent: it
     // is cut to what it draws (the artwork's black, above the artwork).
-    void updateMask(DisplayPanels& panels, Kind kind);
+    // True when its shape changed.
+    bool updateMask(DisplayPanels& panels, Kind kind);
     void updateMasks();
     // The part of the artwork's planned frame its window shows.
     static QRect shownPart(const DisplayPanels& panels);
     // Draws the artwork over area of what it drew, as its next paint shows it.
     static void redraw(DisplayPanels& panels, const QRect& area);
+    // Lays the motion layer's picture, as its tiles show it, over area of
+    // what the item itself drew under it.
+    static void redrawMotion(DisplayPanels& panels, const QRect& area);
+    // The pixels of area that show and that are black, as drawn now.
+    static void reshape(DisplayPanels& panels, const QRect& area);
     // Before a frame of the artwork's panel is drawn and sent: the panels
     // are cut to that frame, so none shows a frame beyond its shape or
     // black where the frame draws nothing.

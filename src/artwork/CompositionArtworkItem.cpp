@@ -127,6 +127,8 @@ QRegion CompositionArtworkItem::MotionLayer::invalidate(const QRect& area)
             repainted |= rect;
         }
     }
+    if (!repainted.isEmpty())
+        emit m_owner.motionRepainted(repainted.translated(position().toPoint()));
     return repainted;
 }
 
@@ -434,24 +436,42 @@ void CompositionArtworkItem::drawFrame(QPainter& painter, CompositionPainter& co
     composition.draw(painter, layout, time, m_composition, m_steps, m_stillTime.value_or(time));
 }
 
+void CompositionArtworkItem::drawStill(QPainter& painter, CompositionPainter& composition) const
+{
+    const double time = frameTime();
+    paintStill(painter, composition, time, m_stillTime.value_or(time));
+}
+
+const QImage& CompositionArtworkItem::motionFrame()
+{
+    m_motion->invalidate(QRect());
+    return m_motion->frame();
+}
+
 void CompositionArtworkItem::paint(QPainter* painter)
 {
     const double time = frameTime();
     if (!m_stillTime)
         m_stillTime = time;
+    paintStill(*painter, m_painter, time, *m_stillTime);
+}
+
+void CompositionArtworkItem::paintStill(QPainter& painter, CompositionPainter& composition, double time,
+                                        double stillTime) const
+{
     if (m_motionRect.isEmpty()) {
-        const QSizeF layout = prepare(*painter);
-        m_painter.draw(*painter, layout, time, m_composition, m_steps, m_stillTime);
+        const QSizeF layout = prepare(painter);
+        composition.draw(painter, layout, time, m_composition, m_steps, stillTime);
         return;
     }
-    painter->save();
-    QSizeF layout = prepare(*painter);
-    m_painter.draw(*painter, layout, time, m_composition, m_steps, m_stillTime, m_skipUnder);
-    painter->restore();
-    painter->setClipRegion(QRegion(QRectF(QPointF(), size()).toAlignedRect()) - QRegion(m_motionRect),
-                           painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-    layout = prepare(*painter);
-    m_painter.draw(*painter, layout, time, m_composition, m_steps, m_stillTime, m_skipAround);
+    painter.save();
+    QSizeF layout = prepare(painter);
+    composition.draw(painter, layout, time, m_composition, m_steps, stillTime, m_skipUnder);
+    painter.restore();
+    painter.setClipRegion(QRegion(QRectF(QPointF(), size()).toAlignedRect()) - QRegion(m_motionRect),
+                          painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    layout = prepare(painter);
+    composition.draw(painter, layout, time, m_composition, m_steps, stillTime, m_skipAround);
 }
 
 QRect CompositionArtworkItem::motionRect() const

@@ -125,11 +125,20 @@ public:
     // layer show once they next paint, with the scratch of the given
     // painter: for a window cut to each frame's pixels.
     void drawFrame(QPainter& painter, CompositionPainter& composition) const;
+    // Draws what the item itself shows, its motion layer left out.
+    void drawStill(QPainter& painter, CompositionPainter& composition) const;
+    // The motion layer's picture, over motionRect() in device pixels, as its
+    // tiles show it once they next paint: a part gone stale is drawn now,
+    // and its tiles repaint with the window's next frame.
+    const QImage& motionFrame();
 
     void paint(QPainter* painter) override;
 
 signals:
     void animatingChanged();
+    // Tiles of the motion layer are to repaint with the window's next frame:
+    // where, in item coordinates.
+    void motionRepainted(const QRegion& area);
     // The steps were worked out again: the composition or the layers drawn changed.
     void stepsChanged();
     void compositionChanged();
@@ -157,6 +166,7 @@ private:
     void updateMotion();
     // Sets the painter up as paint() does, for a drawing in item coordinates.
     QSizeF prepare(QPainter& painter) const;
+    void paintStill(QPainter& painter, CompositionPainter& composition, double time, double stillTime) const;
     QSizeF layoutSize() const;
     QTransform viewTransform() const;
     bool showsLive() const;

@@ -1,5 +1,6 @@
 #include "OverlayDesktop.h"
 
+#include "ExposureAnswers.h"
 #include "X11Screen.h"
 
 #include <QAbstractNativeEventFilter>
@@ -11,6 +12,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <cmath>
 #include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcOverlayDesktop, "zorvane.overlay")
@@ -115,6 +117,15 @@ public:
                 scheduleRaise();
             break;
         }
+        case XCB_EXPOSE: {
+            // What a frame of the panel already painted is not drawn whole again.
+            const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
+            return m_exposures.answered(e->window, QRect(e->x, e->y, e->width, e->height), e->count,
+                                        event->full_sequence);
+        }
+        case XCB_DESTROY_NOTIFY:
+            m_exposures.forget(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+            break;
         case XCB_CIRCULATE_NOTIFY: {
             const auto* e = reinterpret_cast<const xcb_circulate_notify_event_t*>(event);
             if (e->event == m_root && e->place == XCB_PLACE_ON_TOP && !isPanel(WId(e->window)))
@@ -145,10 +156,37 @@ public:
 
     void flush() override { xcb_flush(m_connection); }
 
+    // A request that does nothing: its number comes after the shapes' and
+    // before any of the frame's drawing.
+    quint32 markShapes() override { return xcb_no_operation(m_connection).sequence; }
+
+    void sentAfterShapes(QWindow* window, quint32 mark, const QRegion& repainted) override
+    {
+        if (window->handle())
+            m_exposures.sent(quint32(window->winId()), mark,
+                             nativePixelsInside(repainted, window->devicePixelRatio()));
+    }
+
 protected:
     void raiseWindow(QWindow* window) override { window->raise(); }
 
 private:
+    static QRegion nativePixelsInside(const QRegion& region, double ratio)
+    {
+        if (ratio == 1)
+            return region;
+        QRegion inside;
+        for (const QRect& r : region) {
+            const int left = int(std::ceil(r.left() * ratio));
+            const int top = int(std::ceil(r.top() * ratio));
+            const int right = int(std::floor((r.left() + r.width()) * ratio));
+            const int bottom = int(std::floor((r.top() + r.height()) * ratio));
+            if (right > left && bottom > top)
+                inside += QRect(left, top, right - left, bottom - top);
+        }
+        return inside;
+    }
+
     xcb_connection_t* m_connection;
     xcb_window_t m_root = XCB_NONE;
     xcb_atom_t m_selection = XCB_ATOM_NONE;
@@ -166,6 +204,7 @@ private:
     xcb_window_t m_overlay = XCB_NONE;
     QTimer m_settle;
     QTimer m_grace;
+    ExposureAnswers m_exposures;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRegion>
 #include <QWindow>
 
 #include <memory>
@@ -36,6 +37,22 @@ public:
     // Sends what the panels were asked to do to the display server now, not
     // when the event loop next turns (which it may not do again at quit).
     virtual void flush() {}
+
+    // Without a compositor, a panel's shape that grows makes the display
+    // server expose what it uncovers, and Qt answers every exposure by
+    // drawing and sending the whole panel again; yet the frame sent right
+    // after the new shape paints the uncovered pixels itself when they lie
+    // in what it repaints. A frame marks its place among the requests once
+    // its shapes are set and, once sent, tells what it repainted after the
+    // mark (window coordinates): an exposure that only such pixels answer,
+    // all sent after the server made it, is not drawn again.
+    virtual quint32 markShapes() { return 0; }
+    virtual void sentAfterShapes(QWindow* window, quint32 mark, const QRegion& repainted)
+    {
+        Q_UNUSED(window);
+        Q_UNUSED(mark);
+        Q_UNUSED(repainted);
+    }
 
 signals:
     void compositingChanged(bool composited);
