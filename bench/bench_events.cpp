@@ -58,7 +58,9 @@ QByteArray ownZoneItem(int i)
 
 const QDateTime benchNow(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC);
 
-enum Contents { Items = 1, Minutely = 2, Exceptions = 4 };
+// NoDates: rules whose parts allow no date, as many as the size cap holds.
+// SlowRules: rules libical needs a tenth of a second each to set up.
+enum Contents { Items = 1, Minutely = 2, Exceptions = 4, NoDates = 8, SlowRules = 16 };
 
 struct Folder {
     QTemporaryDir root;
@@ -86,6 +88,12 @@ struct Folder {
                 excluded << benchNow.addSecs(60 * (2 * i - 24380));
             write(QStringLiteral("exceptions.ics"), HostileCalendars::manyExceptions(benchNow.addDays(-30), excluded, {}));
         }
+        if (contents & NoDates)
+            write(QStringLiteral("nodates.ics"),
+                  HostileCalendars::manyRules("FREQ=YEARLY;BYMONTHDAY=30;BYMONTH=2", 100000, benchNow.addDays(-30)));
+        if (contents & SlowRules)
+            write(QStringLiteral("slow.ics"), HostileCalendars::manyRules("FREQ=YEARLY;BYWEEKNO=53;BYMONTH=1;BYDAY=MO",
+                                                                           200, benchNow.addDays(-30)));
         defaults.setArray(VdirEventStore::foldersKey, QJsonArray{root.path()});
         store = std::make_unique<VdirEventStore>(defaults, clock, chooser);
     }
@@ -139,6 +147,8 @@ BENCHMARK(BM_FetchCold)
     ->ArgName("contents")
     ->Arg(Minutely)
     ->Arg(Exceptions)
+    ->Arg(NoDates)
+    ->Arg(SlowRules)
     ->Arg(Items | Minutely | Exceptions)
     ->Unit(benchmark::kMillisecond);
 
@@ -156,6 +166,8 @@ BENCHMARK(BM_FetchUnchanged)
     ->ArgName("contents")
     ->Arg(Minutely)
     ->Arg(Exceptions)
+    ->Arg(NoDates)
+    ->Arg(SlowRules)
     ->Arg(Items | Minutely | Exceptions)
     ->Unit(benchmark::kMillisecond);
 

@@ -17,6 +17,7 @@ struct Series {
     qint64 offeredBefore = 0; // its occurrences starting before this were offered in this pass
     qsizetype yielded = 0; // by the first pass
     bool cut = false;
+    bool late = false; // its rule was not followed in a pass for lack of time
 };
 
 struct Candidate {
@@ -73,7 +74,7 @@ private:
 // for all at once fit in the room left. With `endedBy` valid, only
 // occurrences over by then are offered.
 void pass(std::vector<Series>& all, const QDateTime& from, const QDateTime& to, const QDateTime& endedBy, Best& best,
-          qint64& order)
+          qint64& order, const QDeadlineTimer& rulesBy)
 {
     std::vector<int> open;
     for (int i = 0; i < int(all.size()); ++i) {
@@ -84,8 +85,12 @@ void pass(std::vector<Series>& all, const QDateTime& from, const QDateTime& to, 
         std::vector<int> again;
         for (const int i : open) {
             Series& s = all[i];
-            if (s.cut)
+            if (s.cut || s.late)
                 continue;
+            if (!s.series->rule.isEmpty() && rulesBy.hasExpired()) {
+                s.late = true;
+                continue;
+            }
             const qsizetype own = std::max<qsizetype>(0, ICalendar::maximumOccurrences - s.yielded);
             // While the budget has room for all it may give, it gives them at once.
             const qsizetype asked = s.series->rule.isEmpty() || own <= best.room() ? own : std::min(round, own);
@@ -117,7 +122,8 @@ void pass(std::vector<Series>& all, const QDateTime& from, const QDateTime& to, 
 } // namespace
 
 Result occurrences(const QList<const ICalendar::Contents*>& files, const QDateTime& from, const QDateTime& to,
-                   const QDateTime& now, int budget, const QSet<const ICalendar::EventSeries*>& superseded)
+                   const QDateTime& now, int budget, const QSet<const ICalendar::EventSeries*>& superseded,
+                   QDeadlineTimer rulesBy)
 {
     Result result;
     if (!from.isValid() || !to.isValid() || from >= to)
@@ -134,7 +140,7 @@ Result occurrences(const QList<const ICalendar::Contents*>& files, const QDateTi
 
     Best ahead(budget);
     if (focus < to)
-        pass(all, focus, to, QDateTime(), ahead, order);
+        pass(all, focus, to, QDateTime(), ahead, order, rulesBy);
     Best ended(budget - qsizetype(ahead.kept().size()));
     if (from < focus) {
         if (ahead.full()) {
@@ -147,7 +153,7 @@ Result occurrences(const QList<const ICalendar::Contents*>& files, const QDateTi
                 ++perSeries[c.series];
             for (size_t i = 0; i < all.size(); ++i)
                 all[i].yielded = perSeries[i];
-            pass(all, from, focus, focus, ended, order);
+            pass(all, from, focus, focus, ended, order, rulesBy);
         }
     }
 
@@ -162,13 +168,20 @@ Result occurrences(const QList<const ICalendar::Contents*>& files, const QDateTi
         result.occurrences.append({all[c.series].file, std::move(c.occurrence)});
 
     int lastCutFile = -1;
+    int lastLateFile = -1;
     for (const Series& s : all) {
-        if (!s.cut)
-            continue;
-        ++result.cutSeries;
-        if (s.file != lastCutFile)
-            ++result.cutFiles;
-        lastCutFile = s.file;
+        if (s.cut) {
+            ++result.cutSeries;
+            if (s.file != lastCutFile)
+                ++result.cutFiles;
+            lastCutFile = s.file;
+        }
+        if (s.late) {
+            ++result.lateSeries;
+            if (s.file != lastLateFile)
+                ++result.lateFiles;
+            lastLateFile = s.file;
+        }
     }
     return result;
 }

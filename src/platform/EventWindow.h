@@ -3,6 +3,7 @@
 #include "ICalendar.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QSet>
 
@@ -18,6 +19,12 @@ namespace EventWindow {
 // of a second.
 constexpr int maximumOccurrences = 5000;
 
+// How long a fetch follows rules. Setting up a rule can cost libical over a
+// second when the rule finds no date for centuries, and a file within the
+// size cap holds thousands of rules: the series past this time are left for
+// the next fetch.
+constexpr int ruleTimeMs = 500;
+
 struct Found {
     int file = 0; // index of its file in the list given
     ICalendar::Occurrence occurrence;
@@ -32,6 +39,10 @@ struct Result {
     // The budget was spent before the occurrences over by `now` were read.
     bool endedLeftOut = false;
     bool cut() const { return cutSeries > 0 || endedLeftOut; }
+    // Repeating series left out, whole or in part, once the time for rules
+    // ran out; their files.
+    int lateSeries = 0;
+    int lateFiles = 0;
 };
 
 // The occurrences overlapping [from, to) of every series of the files. When
@@ -40,9 +51,11 @@ struct Result {
 // first. No series yields more than ICalendar::maximumOccurrences from its
 // rule. The work grows with the number of series and the budget, not with
 // how often the series repeat. Series in `superseded` (older copies of an
-// item) are passed over.
+// item) are passed over. No rule is set up once `rulesBy` has passed; series
+// without one are read whatever the time.
 Result occurrences(const QList<const ICalendar::Contents*>& files, const QDateTime& from, const QDateTime& to,
                    const QDateTime& now, int budget = maximumOccurrences,
-                   const QSet<const ICalendar::EventSeries*>& superseded = {});
+                   const QSet<const ICalendar::EventSeries*>& superseded = {},
+                   QDeadlineTimer rulesBy = QDeadlineTimer(QDeadlineTimer::Forever));
 
 } // namespace EventWindow

@@ -80,6 +80,11 @@ struct EventSeries {
     QList<Override> overrides;
     bool cancelled = false;
     bool detached = false; // a changed occurrence shown without its series
+    // Whether libical could set a daily or slower rule up from the start,
+    // learnt by the first expansion: finding that a rule allows no date can
+    // cost it a second, which is not spent again on the same series. A
+    // series is expanded on one thread at a time.
+    mutable std::optional<bool> ruleFollows;
 };
 
 // Whether `newer` is a newer copy of the series `older`: the same UID with a

@@ -270,7 +270,13 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
             else if (rule.count == 0 && icaltime_compare(*day, first) > 0)
                 first = shifted(first, (secondsBetween(first, *day) + step - 1) / step * step);
         }
-        icalrecur_iterator* it = ended ? nullptr : boundedIterator(rule, first, last);
+        // A daily or slower rule is set up from the series' start whatever
+        // the window, so whether that can be done holds for every window.
+        const bool fromStart = stepSeconds(rule) == 0;
+        icalrecur_iterator* it = ended || (fromStart && s.ruleFollows == false) ? nullptr
+                                                                               : boundedIterator(rule, first, last);
+        if (fromStart && !ended)
+            s.ruleFollows = it != nullptr;
         if (!it) {
             consider(s.start, true);
         } else {

@@ -1,8 +1,10 @@
 #include "ICalendarRules.h"
 
 #include <QDateTime>
+#include <QList>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 namespace ICalendar {
@@ -45,10 +47,73 @@ icaltimetype wallTime(const Moment& m)
 
 // libical looks for a rule's next match one step of its frequency at a time,
 // for as many steps as that takes: an impossible rule (every second of the
-// 30th of February) would search for centuries inside one call. So every
-// search ends at an UNTIL no later than `end`, and a rule repeating more often
-// than daily stops after this many of its steps: what it found by then stands.
+// 30th of February) would search for centuries inside one call. A daily or
+// faster search ends at the UNTIL, so every search is given one no later
+// than `end`, and a rule repeating more often than daily stops after this
+// many of its steps: what it found by then stands. Yearly and monthly
+// searches pass the UNTIL by and look through a fixed span of years, 0.1 to
+// 1.5 s a call: the rules whose parts allow no date at all are told apart
+// before libical sees them.
 constexpr qint64 maximumSearchSteps = 50'000;
+
+namespace {
+
+// A by-part's values; libical ends a list short of its array with a mark.
+template <size_t size>
+QList<int> values(const short (&part)[size])
+{
+    QList<int> out;
+    for (size_t i = 0; i < size && part[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        out << part[i];
+    return out;
+}
+
+// Whether the rule's parts allow no date in any year of the Gregorian
+// calendar: a weekday numbered past the weeks of its period, a month day
+// none of its months holds, a set position past what a period can hold.
+// Rules read in another calendar, or told to move a missing day, are left
+// to libical.
+bool allowsNoDate(const icalrecurrencetype& rule)
+{
+    if ((rule.rscale && qstricmp(rule.rscale, "GREGORIAN") != 0) || rule.skip != ICAL_SKIP_OMIT)
+        return false;
+    const bool monthly = rule.freq == ICAL_MONTHLY_RECURRENCE;
+    const bool yearly = rule.freq == ICAL_YEARLY_RECURRENCE;
+    const QList<int> weekdays = values(rule.by_day);
+    const QList<int> months = values(rule.by_month);
+    if ((monthly || yearly) && !weekdays.isEmpty() && values(rule.by_week_no).isEmpty()) {
+        const int weeks = monthly || !months.isEmpty() ? 5 : 53;
+        if (std::none_of(weekdays.begin(), weekdays.end(), [&](int day) {
+                return std::abs(icalrecurrencetype_day_position(short(day))) <= weeks;
+            }))
+            return true;
+    }
+    if (const QList<int> monthDays = values(rule.by_month_day); !monthDays.isEmpty()) {
+        int longest = months.isEmpty() ? 31 : 0;
+        for (const int m : months) {
+            const int month = icalrecurrencetype_month_month(short(m));
+            if (month >= 1 && month <= 12)
+                longest = std::max(longest, QDate(2000, month, 1).daysInMonth());
+        }
+        if (std::none_of(monthDays.begin(), monthDays.end(),
+                         [&](int day) { return std::abs(day) >= 1 && std::abs(day) <= longest; }))
+            return true;
+    }
+    const QList<int> positions = values(rule.by_set_pos);
+    const qint64 days = yearly ? 366 : monthly ? 31 : rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 : 1;
+    if (!positions.isEmpty() && (days > 1 || rule.freq == ICAL_DAILY_RECURRENCE)) {
+        qint64 most = days;
+        for (const qsizetype n :
+             {values(rule.by_hour).size(), values(rule.by_minute).size(), values(rule.by_second).size()})
+            most *= std::max<qsizetype>(1, n);
+        if (std::none_of(positions.begin(), positions.end(),
+                         [&](int p) { return std::abs(p) >= 1 && std::abs(p) <= most; }))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 qint64 stepSeconds(const icalrecurrencetype& rule)
 {
@@ -141,6 +206,8 @@ std::optional<icaltimetype> firstAllowedDay(const icalrecurrencetype& rule, ical
 
 icalrecur_iterator* boundedIterator(icalrecurrencetype rule, const icaltimetype& dtstart, const icaltimetype& end)
 {
+    if (allowsNoDate(rule))
+        return nullptr;
     if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, end) > 0)
         rule.until = end;
     if (const qint64 step = stepSeconds(rule); step > 0) {

@@ -47,6 +47,18 @@ void logCut(const EventWindow::Result& found)
     qCWarning(lcCalendar).noquote() << what;
 }
 
+void logLate(const EventWindow::Result& found)
+{
+    if (found.lateSeries == 0)
+        return;
+    qCWarning(lcCalendar).noquote()
+        << QStringLiteral("Following repeating events took longer than a fetch allows: %1 series in %2 %3 were left "
+                          "for the next fetch")
+               .arg(found.lateSeries)
+               .arg(found.lateFiles)
+               .arg(found.lateFiles == 1 ? QStringLiteral("file") : QStringLiteral("files"));
+}
+
 // What tells a changed file from an unchanged one without reading it.
 struct FileStamp {
     qint64 size = -1;
@@ -321,6 +333,12 @@ public:
         if (cut != m_lastCut)
             logCut(found);
         m_lastCut = cut;
+        // How many are left varies with the machine's load: only a change of
+        // files is worth a line.
+        const int late = found.lateFiles;
+        if (late != m_lastLate)
+            logLate(found);
+        m_lastLate = late;
     }
 
     void clear() { m_cache.clear(); }
@@ -360,6 +378,7 @@ private:
 
     QHash<QString, Cached> m_cache;
     std::tuple<int, int, bool> m_lastCut{0, 0, false};
+    int m_lastLate = 0;
 };
 
 namespace {
@@ -500,8 +519,9 @@ void VdirEventStore::fetchEvents(const QDateTime& from, const QDateTime& to, QOb
             QList<const ICalendar::Contents*> files;
             for (const Worker::Item& item : items)
                 files << item.contents;
-            const EventWindow::Result found = EventWindow::occurrences(files, from, to, now, EventWindow::maximumOccurrences,
-                                                                       supersededCopies(items));
+            const EventWindow::Result found =
+                EventWindow::occurrences(files, from, to, now, EventWindow::maximumOccurrences, supersededCopies(items),
+                                         QDeadlineTimer(EventWindow::ruleTimeMs));
             m_worker->noteCut(found);
             QList<StoredEvent> events;
             events.reserve(found.occurrences.size());

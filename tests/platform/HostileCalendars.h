@@ -1,8 +1,9 @@
 #pragma once
 
 // Calendar files within the size cap that cost the most to show: many
-// series repeating every minute, and one series with tens of thousands of
-// exceptions. Shared by the store's tests and the benchmark.
+// series repeating every minute, one series with tens of thousands of
+// exceptions, many rules that are slow to set up. Shared by the store's
+// tests and the benchmark.
 
 #include "ICalendar.h"
 
@@ -58,6 +59,25 @@ inline QByteArray manyExceptions(const QDateTime& start, const QList<QDateTime>&
     if (excludedDay.isValid())
         text += "EXDATE;VALUE=DATE:" + excludedDay.toString(QStringLiteral("yyyyMMdd")).toLatin1() + "\r\n";
     return text + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+// Up to `count` series starting at `start`, lasting an hour, each following
+// `rule`, titled "R<n>", as many as fit in the size cap, and after them a
+// single event at the same time titled "Plain".
+inline QByteArray manyRules(const QByteArray& rule, int count, const QDateTime& start)
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n";
+    const QByteArray tail = "BEGIN:VEVENT\r\nUID:plain\r\nSUMMARY:Plain\r\nDTSTART:" + utcText(start)
+                            + "\r\nDURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    for (int n = 0; n < count; ++n) {
+        const QByteArray id = QByteArray::number(n);
+        const QByteArray event = "BEGIN:VEVENT\r\nUID:r" + id + "\r\nSUMMARY:R" + id + "\r\nDTSTART:"
+                                 + utcText(start) + "\r\nDURATION:PT1H\r\nRRULE:" + rule + "\r\nEND:VEVENT\r\n";
+        if (text.size() + event.size() + tail.size() > ICalendar::maximumFileSize)
+            break;
+        text += event;
+    }
+    return text + tail;
 }
 
 } // namespace HostileCalendars

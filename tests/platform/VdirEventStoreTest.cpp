@@ -59,6 +59,8 @@ private slots:
     void aSmallBudgetKeepsTheEarliest_data();
     void aSmallBudgetKeepsTheEarliest();
     void thousandsOfExceptionsAreEachLeftOut();
+    void rulesPastTheirTimeAreLeftOut();
+    void slowRulesDoNotHoldTheFetch();
     void completingWritesTheFile();
     void completingARepeatingReminderKeepsTheSeries();
     void readOnlyFileIsNotChanged();
@@ -296,6 +298,74 @@ void VdirEventStoreTest::aSmallBudgetKeepsTheEarliest()
     const QStringList all = shown(EventWindow::maximumOccurrences);
     QVERIFY(all.size() > budget);
     QCOMPARE(shown(budget), all.mid(0, budget));
+}
+
+// Once a fetch's time for rules has passed, no rule is set up: the series
+// without one are still read, and what was left is counted apart from what
+// the budget cut.
+void VdirEventStoreTest::rulesPastTheirTimeAreLeftOut()
+{
+    const QDateTime start = utc(2026, 3, 2, 9);
+    const auto first = ICalendar::read(HostileCalendars::manyRules("FREQ=DAILY", 3, start));
+    const auto second = ICalendar::read(HostileCalendars::manyRules("FREQ=WEEKLY", 2, start));
+    QVERIFY(first && second);
+    const QList<const ICalendar::Contents*> files{&*first, &*second};
+    auto titles = [](const EventWindow::Result& found) {
+        QMap<QString, int> out;
+        for (const EventWindow::Found& f : found.occurrences)
+            ++out[QString::number(f.file) + f.occurrence.summary];
+        return out;
+    };
+    const QDateTime from = utc(2026, 3, 1);
+    const QDateTime to = utc(2026, 3, 15);
+
+    const EventWindow::Result late = EventWindow::occurrences(files, from, to, from, EventWindow::maximumOccurrences,
+                                                              {}, QDeadlineTimer(0));
+    QCOMPARE(titles(late), (QMap<QString, int>{{"0Plain", 1}, {"1Plain", 1}}));
+    QCOMPARE(late.lateSeries, 5);
+    QCOMPARE(late.lateFiles, 2);
+    QVERIFY(!late.cut());
+
+    const EventWindow::Result whole = EventWindow::occurrences(files, from, to, from);
+    QCOMPARE(whole.lateSeries, 0);
+    QCOMPARE(titles(whole), (QMap<QString, int>{{"0R0", 13}, {"0R1", 13}, {"0R2", 13}, {"0Plain", 1},
+                                                {"1R0", 2}, {"1R1", 2}, {"1Plain", 1}}));
+}
+
+// Rules libical takes a tenth of a second each to set up, and that allow no
+// date: a fetch ends in its time with what it reached, says so once, and
+// shows the file's other events. What a fetch learnt of a rule is not learnt
+// again, so later fetches reach further until every series is shown (each
+// by its start: its rule allows nothing more).
+void VdirEventStoreTest::slowRulesDoNotHoldTheFetch()
+{
+    VdirFixture f;
+    const QString cal = f.collection("calendar");
+    const QDateTime now = f.clock.now();
+    constexpr int series = 30;
+    // Week 53's Monday is never in January.
+    f.write(cal + "/slow.ics",
+            HostileCalendars::manyRules("FREQ=YEARLY;BYWEEKNO=53;BYMONTH=1;BYDAY=MO", series, now.addDays(1)));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Following repeating events took longer than a fetch "
+                                                           "allows: \\d+ series in 1 file were left for the next "
+                                                           "fetch$")));
+    auto shown = [&] {
+        const auto fetch = f.fetchEvents(now.addDays(-7), now.addDays(7));
+        QStringList titles;
+        for (const StoredEvent& e : fetch.events.value_or(QList<StoredEvent>{}))
+            titles << e.title;
+        return titles;
+    };
+    QStringList titles = shown();
+    QVERIFY2(titles.contains("Plain"), qPrintable(titles.join(' ')));
+    QVERIFY2(titles.size() < series + 1, qPrintable(titles.join(' ')));
+
+    QTest::failOnWarning(QRegularExpression("took longer"));
+    // Each fetch sets up at least one rule it has not met.
+    for (int fetches = 1; titles.size() < series + 1 && fetches <= series; ++fetches)
+        titles = shown();
+    QCOMPARE(titles.size(), series + 1);
 }
 
 void VdirEventStoreTest::thousandsOfExceptionsAreEachLeftOut()
