@@ -6,6 +6,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 // Where the occurrences of a series fall in a window: its rule followed in
@@ -218,8 +220,12 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
 
     icalrecurrencetype rule;
     bool repeats = false;
+    // The calendar name read from the text is the caller's to free, once no
+    // iterator holds the rule.
+    std::unique_ptr<char, decltype(&std::free)> calendarName(nullptr, &std::free);
     if (!s.rule.isEmpty()) {
         rule = icalrecurrencetype_from_string(s.rule.constData());
+        calendarName.reset(rule.rscale);
         icalerror_clear_errno();
         repeats = rule.freq != ICAL_NO_RECURRENCE;
     }

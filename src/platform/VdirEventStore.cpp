@@ -510,7 +510,8 @@ void VdirEventStore::fetchEvents(const QDateTime& from, const QDateTime& to, QOb
     QPointer<QObject> guard(context);
     const QStringList roots = this->roots();
     const QDateTime now = m_clock.now();
-    m_queue.post([this, roots, from, to, now, guard, done = std::move(done)] {
+    const int ruleTimeMs = m_ruleTimeMs;
+    m_queue.post([this, roots, from, to, now, ruleTimeMs, guard, done = std::move(done)] {
         const Worker::Scan scan = m_worker->scan(roots);
         EventFetch fetch;
         fetch.access = scan.access;
@@ -521,7 +522,8 @@ void VdirEventStore::fetchEvents(const QDateTime& from, const QDateTime& to, QOb
                 files << item.contents;
             const EventWindow::Result found =
                 EventWindow::occurrences(files, from, to, now, EventWindow::maximumOccurrences, supersededCopies(items),
-                                         QDeadlineTimer(EventWindow::ruleTimeMs));
+                                         ruleTimeMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                        : QDeadlineTimer(ruleTimeMs));
             m_worker->noteCut(found);
             QList<StoredEvent> events;
             events.reserve(found.occurrences.size());

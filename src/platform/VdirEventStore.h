@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EventStore.h"
+#include "EventWindow.h"
 #include "FolderWatcher.h"
 #include "SerialQueue.h"
 
@@ -57,6 +58,10 @@ public:
     int parsedFiles() const;
     // The folders watched for changes.
     QStringList watchedFolders() const { return m_watcher.folders(); }
+    // How long a reading sets rules up, EventWindow::ruleTimeMs unless set;
+    // negative for no limit, as the reading of a large folder under a
+    // sanitizer needs when the budget is what is looked at.
+    void setRuleTime(int ms) { m_ruleTimeMs = ms; }
 
     class Worker;
 
@@ -70,6 +75,7 @@ private:
     Defaults& m_defaults;
     Clock& m_clock;
     FileChooser& m_chooser;
+    int m_ruleTimeMs = EventWindow::ruleTimeMs;
     std::unique_ptr<Worker> m_worker;
     // Declared after the worker: it goes first, waiting for the job that runs.
     SerialQueue m_queue;

@@ -203,6 +203,8 @@ void VdirEventStoreTest::runawayRuleCannotHang()
 void VdirEventStoreTest::aFileOfMinutelySeriesShowsTheEarliestWithinTheBudget()
 {
     VdirFixture f;
+    // What is kept is looked at here, not how long a slow build takes to find it.
+    f.store->setRuleTime(-1);
     const QString cal = f.collection("calendar");
     const QDateTime first = utc(2026, 3, 1);
     int count = 0;
@@ -371,6 +373,8 @@ void VdirEventStoreTest::slowRulesDoNotHoldTheFetch()
 void VdirEventStoreTest::thousandsOfExceptionsAreEachLeftOut()
 {
     VdirFixture f;
+    // What is kept is looked at here, not how long a slow build takes to find it.
+    f.store->setRuleTime(-1);
     const QString cal = f.collection("calendar");
     const QDateTime now = f.clock.now();
     // Every other minute for over two weeks on either side of now, and the
