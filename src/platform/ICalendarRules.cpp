@@ -176,10 +176,20 @@ icaltimetype shifted(icaltimetype t, qint64 seconds)
 // The start of the first day from `from` on that a faster-than-daily rule's
 // day filters allow, before `until`; `from` itself when it has none, nothing
 // when no day is allowed. libical steps through every second or minute of the
-// days its filters exclude, so those days are passed over a day at a time.
+// days its filters exclude, so those days are passed over a day at a time,
+// for four years at most (a day costs libical microseconds, and occurrences
+// lasting centuries reach back that far): past them the bounded stepping
+// takes over.
 std::optional<icaltimetype> firstAllowedDay(const icalrecurrencetype& rule, icaltimetype from,
-                                            const icaltimetype& until)
+                                            icaltimetype until)
 {
+    constexpr int searchedDays = 4 * 365 + 1;
+    icaltimetype searchedTo = from;
+    searchedTo.hour = searchedTo.minute = searchedTo.second = 0;
+    icaltime_adjust(&searchedTo, searchedDays, 0, 0, 0);
+    const bool beyond = icaltime_compare(until, searchedTo) > 0;
+    if (beyond)
+        until = searchedTo;
     icalrecurrencetype daily;
     icalrecurrencetype_clear(&daily);
     daily.freq = ICAL_DAILY_RECURRENCE;
@@ -200,7 +210,7 @@ std::optional<icaltimetype> firstAllowedDay(const icalrecurrencetype& rule, ical
     const icaltimetype allowed = icalrecur_iterator_next(it);
     icalrecur_iterator_free(it);
     if (icaltime_is_null_time(allowed))
-        return std::nullopt;
+        return beyond ? std::optional(searchedTo) : std::nullopt;
     return icaltime_compare(allowed, from) > 0 ? allowed : from;
 }
 

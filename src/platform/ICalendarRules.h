@@ -41,9 +41,9 @@ qint64 secondsBetween(const icaltimetype& a, const icaltimetype& b);
 icaltimetype shifted(icaltimetype t, qint64 seconds);
 // The start of the first day from `from` on that a faster-than-daily rule's
 // day filters allow, before `until`; `from` itself when it has none, nothing
-// when no day is allowed.
+// when no day is allowed; the day four years on when none is within them.
 std::optional<icaltimetype> firstAllowedDay(const icalrecurrencetype& rule, icaltimetype from,
-                                            const icaltimetype& until);
+                                            icaltimetype until);
 // An iterator over the rule from dtstart whose every search ends by `end`
 // and, for a rule faster than daily, within a bounded number of its steps;
 // nothing when the rule cannot be followed.
