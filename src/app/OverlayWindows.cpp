@@ -176,13 +176,25 @@ void OverlayWindows::liveDataChanged()
         const auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
         if (!item)
             continue;
-        // The artwork may draw the news with its next frame rather than now.
-        panels.recut = true;
+        // A step moving with the live data draws the news with its next
+        // frame, all of its moving part anew, which that frame's cut takes
+        // in: the clock's news every second costs a music style that moves
+        // no whole cut.
+        const bool moving = item->isAnimating() && item->pacedByLiveData() && !item->motionRect().isEmpty();
         std::vector<ThemeArtworkOptions> designs;
+        bool movingLive = false;
         for (const CompositionStep& step : item->steps()) {
-            if (step.group != CompositionStep::Group::Hardware && step.options.theme.live())
+            if (step.group == CompositionStep::Group::Hardware || !step.options.theme.live())
+                continue;
+            if (moving && CompositionPainter::stepAnimates(step))
+                movingLive = true;
+            else
                 designs.push_back(step.options);
         }
+        if (movingLive && designs.empty())
+            continue;
+        // The artwork may draw the news with its next frame rather than now.
+        panels.recut = true;
         if (!designs.empty() && LiveArtworkRenderer::stillStatesChanged(designs, panels.stillStates))
             changed = true;
     }
@@ -586,7 +598,7 @@ void OverlayWindows::updateMasks()
     }
 }
 
-bool OverlayWindows::updateMask(DisplayPanels& panels, Kind kind)
+bool OverlayWindows::updateMask(DisplayPanels& panels, Kind kind, const QRegion* paintedNext)
 {
     Panel& p = panels[kind];
     if (!p.window)
@@ -625,9 +637,16 @@ bool OverlayWindows::updateMask(DisplayPanels& panels, Kind kind)
                      .translated(dock.window->geometry().topLeft() - geometry.topLeft());
     // An empty mask would mean "no mask": keep one transparent pixel instead.
     const QRegion mask = drawn.isEmpty() ? QRegion(0, 0, 1, 1) : drawn;
-    if (p.window->mask() == mask)
+    const QRegion before = p.window->mask();
+    if (before == mask)
         return false;
-    p.window->setMask(mask);
+    // No mask shows the whole window, which no shape grows past. A scale
+    // that is not whole may round the shape's pixels out past the frame's.
+    const double ratio = p.window->devicePixelRatio();
+    if (paintedNext && !before.isEmpty() && ratio == std::round(ratio) && mask.subtracted(before).subtracted(*paintedNext).isEmpty())
+        m_desktop->setShapeOfFrame(p.window.get(), mask);
+    else
+        p.window->setMask(mask);
     return true;
 }
 
@@ -740,7 +759,9 @@ void OverlayWindows::cutFrame(const QString& displayID)
         redrawMotion(panels, area);
         reshape(panels, area);
     }
-    bool reshaped = updateMask(panels, Kind::Artwork);
+    // Window coordinates, clipped as the frame's paint is.
+    const QRegion paintedNext = repainted.translated(item->position().toPoint()) & QRect(QPoint(), artwork.window->size());
+    bool reshaped = updateMask(panels, Kind::Artwork, &paintedNext);
     // The panels above keep the artwork's black, which a moving style
     // seldom touches: the notch stays as it is.
     if (panels.black != blackBefore) {
@@ -755,8 +776,7 @@ void OverlayWindows::cutFrame(const QString& displayID)
     }
     // The frame's tiles paint whatever of them a new shape uncovered.
     if (reshaped && !repainted.isEmpty())
-        panels.afterShapes.emplace(m_desktop->markShapes(), repainted.translated(item->position().toPoint()) &
-                                                                QRect(QPoint(), artwork.window->size()));
+        panels.afterShapes.emplace(m_desktop->markShapes(), paintedNext);
 }
 
 QQuickWindow* OverlayWindows::window(const QString& displayID, Kind kind) const

@@ -118,8 +118,10 @@ private:
     void close(Panel& panel);
     // Without a compositor a panel shows black wherever it is transparent: it
     // is cut to what it draws (the artwork's black, above the artwork).
-    // True when its shape changed.
-    bool updateMask(DisplayPanels& panels, Kind kind);
+    // True when its shape changed. paintedNext: what the panel's next frame
+    // repaints (window coordinates); a shape that uncovers nothing else is
+    // set without exposures.
+    bool updateMask(DisplayPanels& panels, Kind kind, const QRegion* paintedNext = nullptr);
     void updateMasks();
     // The part of the artwork's planned frame its window shows.
     static QRect shownPart(const DisplayPanels& panels);

@@ -92,6 +92,30 @@ protected:
     }
 };
 
+// Counts the exposures of a window the X server sends this connection,
+// whether or not Qt is given them: made after the overlay's own filter, so
+// it sees each first.
+class ServerExposures : public QAbstractNativeEventFilter {
+public:
+    explicit ServerExposures(QWindow* window) : m_window(xcb_window_t(window->winId()))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ServerExposures() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    int count = 0;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_EXPOSE)
+            count += int(reinterpret_cast<const xcb_expose_event_t*>(event)->window == m_window);
+        return false;
+    }
+
+private:
+    xcb_window_t m_window;
+};
+
 // The equalizer alone on the overlay over the test's sound and clock,
 // without a compositor.
 struct Equalizer {
@@ -191,6 +215,7 @@ void OverlayExposureTest::aShapeThatGrowsIsNotDrawnTwice()
     Equalizer equalizer;
     QVERIFY(equalizer.start());
     const ExposureCount exposures(equalizer.window);
+    const ServerExposures made(equalizer.window);
     // Louder and louder: the bars reach further, and the shape with them.
     int grown = 0;
     for (const double level : {0.05, 0.2, 0.4, 0.6, 0.8, 1.0}) {
@@ -204,6 +229,8 @@ void OverlayExposureTest::aShapeThatGrowsIsNotDrawnTwice()
     // The frame sent with the new shape painted what it uncovered: the
     // server's exposure of it was not drawn and sent whole again.
     QCOMPARE(exposures.count, 0);
+    // Nor did the server make one: each wakes the process twice for nothing.
+    QCOMPARE(made.count, 0);
 }
 
 void OverlayExposureTest::anUncoveredPanelShowsItsFrameAgain()
