@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -159,10 +160,13 @@ struct Equalizer {
     // A frame for a block of sound at the level, sent and answered.
     bool frame(double level)
     {
+        QSignalSpy sent(window, &QQuickWindow::frameSwapped);
         if (!live.hear(level, 150 + 1000 * level))
             return false;
         live.clock.advance(std::max(FrameClock::intervalMs, item->frameInterval()));
-        return beacon->roundTrip(window);
+        // The message goes after the frame: once it is back, the server
+        // has drawn the frame too.
+        return (sent.count() > 0 || sent.wait(30000)) && beacon->roundTrip(window);
     }
 
     // The pixels inside the panel's shape that the screen shows otherwise
@@ -222,8 +226,9 @@ void OverlayExposureTest::aShapeThatGrowsIsNotDrawnTwice()
         const QRegion before = equalizer.window->mask();
         QVERIFY(equalizer.frame(level));
         grown += int(!(equalizer.window->mask() - before).isEmpty());
-        // What the new shape uncovered shows the frame.
-        QCOMPARE(equalizer.wrongPixels(), QStringList());
+        // What the new shape uncovered shows the frame, once the server
+        // has drawn the last one (a block offered twice makes two).
+        QTRY_COMPARE_WITH_TIMEOUT(equalizer.wrongPixels(), QStringList(), 10000);
     }
     QVERIFY2(grown >= 2, qPrintable(QStringLiteral("the shape grew in %1 frames").arg(grown)));
     // The frame sent with the new shape painted what it uncovered: the
