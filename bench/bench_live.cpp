@@ -11,7 +11,8 @@
 // overlay draws it over music: levels of a beat with a bass line and chords,
 // analysed and smoothed block by block as the capture does, a frame a block;
 // and the same frame on an overlay panel without a compositor: its moving
-// part drawn where it changed and the panel cut to the frame's pixels.
+// part drawn where it changed and the panel cut to the frame's pixels, then
+// that frame from the block heard to the window's frame sent.
 
 #include "AllocationCounter.h"
 #include "CompositionArtworkItem.h"
@@ -315,48 +316,102 @@ private:
     LiveInputs m_inputs;
 };
 
+// A music style on an overlay panel without a compositor, its levels
+// handed over block by block.
+class MusicPanel {
+public:
+    explicit MusicPanel(int style) : m_renderer(m_styles.artwork), m_overlay(m_engine, &m_desktop)
+    {
+        m_desktop.setCompositing(false);
+        const QString id = QStringLiteral("bench");
+        CompositionArtwork composition;
+        composition.layerThemes = {*Theme::find(style)};
+        composition.displayID = id;
+        composition.animate = true;
+        composition.showHardware = true;
+        DisplayOverlayPlan display;
+        display.displayID = id;
+        display.artworkFrame = QRectF(500, 0, 512, 232);
+        display.composition = composition;
+        m_overlay.show(OverlayPlan{{display}});
+        item = m_overlay.artwork(id);
+        window = m_overlay.window(id, OverlayWindows::Kind::Artwork);
+        for (int turns = 0; item && !item->isAnimating() && turns < 1000; ++turns)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    bool animating() const { return item && item->isAnimating(); }
+    // The next block's levels, as the capture delivers them.
+    void hearNext()
+    {
+        static const std::vector<HeardBlock> heard = heardMusic();
+        m_time += 2048.0 / 48000;
+        m_styles.clock.advance(43);
+        m_renderer.hear(heard[m_next], m_time);
+        m_next = (m_next + 1) % heard.size();
+    }
+
+    CompositionArtworkItem* item = nullptr;
+    QQuickWindow* window = nullptr;
+
+private:
+    LiveStyles m_styles;
+    HeardRenderer m_renderer;
+    QQmlEngine m_engine;
+    MemoryOverlayDesktop m_desktop;
+    OverlayWindows m_overlay;
+    size_t m_next = 0;
+    double m_time = 8.13e8;
+};
+
 void musicStyleCutFrame(benchmark::State& state)
 {
-    static const std::vector<HeardBlock> heard = heardMusic();
-    LiveStyles styles;
-    HeardRenderer renderer(styles.artwork);
-    QQmlEngine engine;
-    MemoryOverlayDesktop desktop;
-    desktop.setCompositing(false);
-    OverlayWindows overlay(engine, &desktop);
-
-    const QString id = QStringLiteral("bench");
-    CompositionArtwork composition;
-    composition.layerThemes = {*Theme::find(int(state.range(0)))};
-    composition.displayID = id;
-    composition.animate = true;
-    composition.showHardware = true;
-    DisplayOverlayPlan display;
-    display.displayID = id;
-    display.artworkFrame = QRectF(500, 0, 512, 232);
-    display.composition = composition;
-    overlay.show(OverlayPlan{{display}});
-    CompositionArtworkItem* item = overlay.artwork(id);
-    QQuickWindow* window = overlay.window(id, OverlayWindows::Kind::Artwork);
-    for (int turns = 0; item && !item->isAnimating() && turns < 1000; ++turns)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!item || !item->isAnimating()) {
+    MusicPanel panel(int(state.range(0)));
+    if (!panel.animating()) {
         state.SkipWithError("the style does not animate");
         return;
     }
-    size_t next = 0;
-    double time = 8.13e8;
     for (auto _ : state) {
-        time += 2048.0 / 48000;
-        styles.clock.advance(43);
-        renderer.hear(heard[next], time);
-        next = (next + 1) % heard.size();
+        panel.hearNext();
         // As the window does before it paints the frame.
-        emit window->afterAnimating();
-        benchmark::DoNotOptimize(window->mask());
+        emit panel.window->afterAnimating();
+        benchmark::DoNotOptimize(panel.window->mask());
     }
 }
 BENCHMARK(musicStyleCutFrame)
+    ->ArgNames({"style"})
+    ->DenseRange(57, 59)
+    ->DenseRange(63, 65)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The whole of a frame in the process, from the block heard to the frame
+// sent: the moving part drawn, the panel cut, the scene graph synchronised,
+// rendered and flushed (to the offscreen platform's memory rather than an X
+// server), with the event-loop turns between them.
+void musicStyleSentFrame(benchmark::State& state)
+{
+    MusicPanel panel(int(state.range(0)));
+    if (!panel.animating()) {
+        state.SkipWithError("the style does not animate");
+        return;
+    }
+    int swapped = 0;
+    QObject::connect(panel.window, &QQuickWindow::frameSwapped, panel.window, [&swapped] { ++swapped; },
+                     Qt::DirectConnection);
+    for (int turns = 0; turns < 50; ++turns)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    int missed = 0;
+    for (auto _ : state) {
+        panel.hearNext();
+        const int before = swapped;
+        for (int turns = 0; swapped == before && turns < 200; ++turns)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        missed += int(swapped == before);
+    }
+    if (missed > 0)
+        state.SkipWithError("frames were not sent");
+}
+BENCHMARK(musicStyleSentFrame)
     ->ArgNames({"style"})
     ->DenseRange(57, 59)
     ->DenseRange(63, 65)
@@ -367,6 +422,8 @@ BENCHMARK(musicStyleCutFrame)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the application draws a frame: in the turn its data arrives.
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

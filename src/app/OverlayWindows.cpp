@@ -39,17 +39,10 @@ QRect pixelFrame(const QRectF& frame)
 // pass over its pixels and a few rectangles, not a bitmap.
 class RowRuns {
 public:
-    void pixel(int x, bool kept)
+    // Pixels from up to before to of the current row are kept.
+    void run(int from, int to) { m_row.emplace_back(from, to); }
+    void endRow(int y)
     {
-        if (kept && m_start < 0)
-            m_start = x;
-        else if (!kept && m_start >= 0)
-            endRun(x);
-    }
-    void endRow(int y, int end)
-    {
-        if (m_start >= 0)
-            endRun(end);
         if (!m_row.empty() && m_row == m_previous && m_rects.back().bottom() == y - 1) {
             for (size_t i = m_band; i < m_rects.size(); ++i)
                 m_rects[i].setBottom(y);
@@ -71,17 +64,10 @@ public:
     }
 
 private:
-    void endRun(int end)
-    {
-        m_row.emplace_back(m_start, end);
-        m_start = -1;
-    }
-
     std::vector<QRect> m_rects;
     std::vector<std::pair<int, int>> m_row;
     std::vector<std::pair<int, int>> m_previous;
     size_t m_band = 0;
-    int m_start = -1;
 };
 
 // The pixels of an area of an image that show when cut (at least half
@@ -91,16 +77,36 @@ std::pair<QRegion, QRegion> shownAndBlack(const QImage& image, const QRect& area
     const QRect rows = area.intersected(image.rect());
     RowRuns shown;
     RowRuns black;
+    const int end = rows.right() + 1;
     for (int y = rows.top(); y <= rows.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = rows.left(); x <= rows.right(); ++x) {
-            const QRgb c = line[x];
-            const bool shows = qAlpha(c) >= 128;
-            shown.pixel(x, shows);
-            black.pixel(x, shows && qRed(c) < 16 && qGreen(c) < 16 && qBlue(c) < 16);
+        // Run by run: most of a frame is clear or one colour.
+        int x = rows.left();
+        while (x < end) {
+            while (x < end && qAlpha(line[x]) < 128)
+                ++x;
+            if (x == end)
+                break;
+            const int from = x;
+            int blackFrom = -1;
+            for (; x < end; ++x) {
+                const QRgb c = line[x];
+                if (qAlpha(c) < 128)
+                    break;
+                const bool dark = qRed(c) < 16 && qGreen(c) < 16 && qBlue(c) < 16;
+                if (dark && blackFrom < 0) {
+                    blackFrom = x;
+                } else if (!dark && blackFrom >= 0) {
+                    black.run(blackFrom, x);
+                    blackFrom = -1;
+                }
+            }
+            if (blackFrom >= 0)
+                black.run(blackFrom, x);
+            shown.run(from, x);
         }
-        shown.endRow(y, rows.right() + 1);
-        black.endRow(y, rows.right() + 1);
+        shown.endRow(y);
+        black.endRow(y);
     }
     return {shown.region(), black.region()};
 }
@@ -176,13 +182,25 @@ void OverlayWindows::liveDataChanged()
         const auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
         if (!item)
             continue;
-        // The artwork may draw the news with its next frame rather than now.
-        panels.recut = true;
+        // A step moving with the live data draws the news with its next
+        // frame, all of its moving part anew, which that frame's cut takes
+        // in: the clock's news every second costs a music style that moves
+        // no whole cut.
+        const bool moving = item->isAnimating() && item->pacedByLiveData() && !item->motionRect().isEmpty();
         std::vector<ThemeArtworkOptions> designs;
+        bool movingLive = false;
         for (const CompositionStep& step : item->steps()) {
-            if (step.group != CompositionStep::Group::Hardware && step.options.theme.live())
+            if (step.group == CompositionStep::Group::Hardware || !step.options.theme.live())
+                continue;
+            if (moving && CompositionPainter::stepAnimates(step))
+                movingLive = true;
+            else
                 designs.push_back(step.options);
         }
+        if (movingLive && designs.empty())
+            continue;
+        // The artwork may draw the news with its next frame rather than now.
+        panels.recut = true;
         if (!designs.empty() && LiveArtworkRenderer::stillStatesChanged(designs, panels.stillStates))
             changed = true;
     }
@@ -278,6 +296,8 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
                 const auto it = m_displays.find(displayID);
                 if (it == m_displays.end())
                     return;
+                it->second.sentHere = true;
+                it->second.unexposed = QRegion();
                 if (const auto sent = std::exchange(it->second.afterShapes, std::nullopt))
                     m_desktop->sentAfterShapes(it->second[Kind::Artwork].window.get(), sent->first, sent->second);
             },
@@ -586,7 +606,7 @@ void OverlayWindows::updateMasks()
     }
 }
 
-bool OverlayWindows::updateMask(DisplayPanels& panels, Kind kind)
+bool OverlayWindows::updateMask(DisplayPanels& panels, Kind kind, const QRegion* paintedNext)
 {
     Panel& p = panels[kind];
     if (!p.window)
@@ -625,10 +645,39 @@ bool OverlayWindows::updateMask(DisplayPanels& panels, Kind kind)
                      .translated(dock.window->geometry().topLeft() - geometry.topLeft());
     // An empty mask would mean "no mask": keep one transparent pixel instead.
     const QRegion mask = drawn.isEmpty() ? QRegion(0, 0, 1, 1) : drawn;
-    if (p.window->mask() == mask)
+    const QRegion before = p.window->mask();
+    if (before == mask)
         return false;
-    p.window->setMask(mask);
+    // No mask shows the whole window, which no shape grows past. A scale
+    // that is not whole may round the shape's pixels out past the frame's.
+    const double ratio = p.window->devicePixelRatio();
+    const QRegion uncovered = before.isEmpty() ? QRegion() : mask.subtracted(before);
+    if (paintedNext && panels.sentHere && !before.isEmpty() && ratio == std::round(ratio) &&
+        uncovered.subtracted(*paintedNext).isEmpty()) {
+        m_desktop->setShapeOfFrame(p.window.get(), mask);
+        panels.unexposed += uncovered;
+        if (!panels.unexposed.isEmpty() && !m_unsentCheck) {
+            m_unsentCheck = true;
+            QMetaObject::invokeMethod(this, &OverlayWindows::repaintUnsent, Qt::QueuedConnection);
+        }
+    } else {
+        p.window->setMask(mask);
+    }
     return true;
+}
+
+void OverlayWindows::repaintUnsent()
+{
+    m_unsentCheck = false;
+    for (auto& [id, panels] : m_displays) {
+        if (panels.unexposed.isEmpty())
+            continue;
+        panels.unexposed = QRegion();
+        if (const auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data())) {
+            for (QQuickItem* tile : item->motionLayer()->childItems())
+                tile->update();
+        }
+    }
 }
 
 QRect OverlayWindows::shownPart(const DisplayPanels& panels)
@@ -740,7 +789,9 @@ void OverlayWindows::cutFrame(const QString& displayID)
         redrawMotion(panels, area);
         reshape(panels, area);
     }
-    bool reshaped = updateMask(panels, Kind::Artwork);
+    // Window coordinates, clipped as the frame's paint is.
+    const QRegion paintedNext = repainted.translated(item->position().toPoint()) & QRect(QPoint(), artwork.window->size());
+    bool reshaped = updateMask(panels, Kind::Artwork, &paintedNext);
     // The panels above keep the artwork's black, which a moving style
     // seldom touches: the notch stays as it is.
     if (panels.black != blackBefore) {
@@ -755,8 +806,7 @@ void OverlayWindows::cutFrame(const QString& displayID)
     }
     // The frame's tiles paint whatever of them a new shape uncovered.
     if (reshaped && !repainted.isEmpty())
-        panels.afterShapes.emplace(m_desktop->markShapes(), repainted.translated(item->position().toPoint()) &
-                                                                QRect(QPoint(), artwork.window->size()));
+        panels.afterShapes.emplace(m_desktop->markShapes(), paintedNext);
 }
 
 QQuickWindow* OverlayWindows::window(const QString& displayID, Kind kind) const

@@ -89,6 +89,11 @@ private:
         // The frame's mark after its new shapes, and the tiles it repaints
         // (window coordinates), until it is sent.
         std::optional<std::pair<quint32, QRegion>> afterShapes;
+        // What a frame's shape uncovered with no exposure made, until that
+        // frame is sent; and whether frames are seen sent on this thread,
+        // as that needs.
+        QRegion unexposed;
+        bool sentHere = false;
         // Its own scratch: a frame's cut must not disturb the artwork's.
         CompositionPainter cutPainter;
         // The frame the artwork's panel was last cut to; whether the live
@@ -118,8 +123,10 @@ private:
     void close(Panel& panel);
     // Without a compositor a panel shows black wherever it is transparent: it
     // is cut to what it draws (the artwork's black, above the artwork).
-    // True when its shape changed.
-    bool updateMask(DisplayPanels& panels, Kind kind);
+    // True when its shape changed. paintedNext: what the panel's next frame
+    // repaints (window coordinates); a shape that uncovers nothing else is
+    // set without exposures.
+    bool updateMask(DisplayPanels& panels, Kind kind, const QRegion* paintedNext = nullptr);
     void updateMasks();
     // The part of the artwork's planned frame its window shows.
     static QRect shownPart(const DisplayPanels& panels);
@@ -138,6 +145,9 @@ private:
     void liveDataChanged();
     // Shows the dock's panel while its dock is open or closing, making it first.
     Q_SLOT void syncDockPanels();
+    // A frame drawn but not sent (a grab) after a shape set without
+    // exposures: its moving part is sent with the next.
+    void repaintUnsent();
     // Closes the panels of docks that stayed closed, the pointer away.
     void releaseRestingDocks();
     // Stacks every shown panel in the order of the kinds, above other windows.
@@ -152,5 +162,6 @@ private:
     // A render, or a compositor coming or going, places the artwork itself
     // once its composition is set.
     bool m_rendering = false;
+    bool m_unsentCheck = false;
     QTimer m_dockRelease;
 };

@@ -32,8 +32,10 @@ public:
         setVisible(false);
     }
 
-    // Moves the layer over `area` of its owner; everything is drawn again.
-    void setArea(const QRect& area);
+    // Moves the layer over `area` of its owner, in tiles at most tileSize
+    // a side; everything is drawn again.
+    void setArea(const QRect& area, int tileSize);
+    int tileSize() const { return m_tileSize; }
     // Draws the part `area` of the frame again (in layer coordinates; empty:
     // nothing), and whatever was marked stale, and repaints the tiles over
     // it. Returns that part, as whole tiles.
@@ -59,6 +61,7 @@ private:
     QImage m_frame;
     QImage m_part;  // a part drawn again, with its margin
     QRect m_stale;
+    int m_tileSize = motionTileSize;
 };
 
 class CompositionArtworkItem::MotionTile : public QQuickPaintedItem {
@@ -84,13 +87,14 @@ private:
     MotionLayer& m_layer;
 };
 
-void CompositionArtworkItem::MotionLayer::setArea(const QRect& area)
+void CompositionArtworkItem::MotionLayer::setArea(const QRect& area, int tileSize)
 {
     setPosition(area.topLeft());
     setSize(area.size());
     setVisible(!area.isEmpty());
-    const int columns = (area.width() + motionTileSize - 1) / motionTileSize;
-    const int rows = (area.height() + motionTileSize - 1) / motionTileSize;
+    m_tileSize = std::max(tileSize, 1);
+    const int columns = (area.width() + m_tileSize - 1) / m_tileSize;
+    const int rows = (area.height() + m_tileSize - 1) / m_tileSize;
     const size_t count = size_t(std::max(columns, 0)) * size_t(std::max(rows, 0));
     while (m_tiles.size() > count) {
         delete m_tiles.back();
@@ -158,14 +162,21 @@ const QImage& CompositionArtworkItem::MotionLayer::frame()
         target = m_part.isNull() ? &m_frame : &m_part;
     }
     const QPoint origin = target == &m_frame ? QPoint() : drawn.topLeft();
+    // A frame that follows the live data draws the whole layer: cleared at
+    // once rather than through the painter's clip and composition.
+    const bool whole = target == &m_frame && m_stale == bounds();
+    if (whole)
+        m_frame.fill(Qt::transparent);
     {
         QPainter painter(target);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
         const QRect area = (target == &m_frame ? m_stale : drawn).translated(-origin);
-        painter.setClipRect(area);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(area, Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (!whole) {
+            painter.setClipRect(area);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(area, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
         painter.translate(-position() - origin);
         paintFrame(painter);
     }
@@ -518,14 +529,19 @@ void CompositionArtworkItem::updateMotion()
             over[i] = i < first;
         }
     }
-    if (rect == m_motionRect && under == m_skipUnder && around == m_skipAround && over == m_skipOver)
+    // Frames that follow the live data draw the whole moving part anew each
+    // time (new data may change all of it): tiles would only add a paint,
+    // a node and a blend each to every frame.
+    const int tileSize = m_frames.paced() ? std::max({rect.width(), rect.height(), 1}) : motionTileSize;
+    if (rect == m_motionRect && under == m_skipUnder && around == m_skipAround && over == m_skipOver &&
+        tileSize == m_motion->tileSize())
         return;
     m_motionRect = rect;
     m_skipUnder = std::move(under);
     m_skipAround = std::move(around);
     m_skipOver = std::move(over);
     // Drawn whole at the frame time.
-    m_motion->setArea(rect);
+    m_motion->setArea(rect, tileSize);
     m_motionTime = m_frames.tickTime();
     update();
 }

@@ -105,6 +105,8 @@ public:
 
     const std::vector<CompositionStep>& steps() const { return m_steps; }
     bool isAnimating() const { return m_frames.subscribed(); }
+    // Whether its frames come with new live data rather than the clock.
+    bool pacedByLiveData() const { return m_frames.paced(); }
     // While animating, the frames repaint only a child item over the part
     // the moving layers can touch (and whatever lies over them there); the
     // item itself keeps the rest. Empty while still.

@@ -105,11 +105,22 @@ QColor ThemeArtwork::accentColor(int accent)
 void ThemeArtwork::drawHardwareDurev(QPainter& painter, double centerX, double width, double height)
 {
     const double k = width / 185;
-    const auto [top, bottom] = DurevGeometry::closedRadii(width, height);
+    // Drawn over every frame of a moving design: the outline is made once
+    // for the notch it has, and Qt keeps its flattened form with it.
+    struct Outline {
+        double centerX = 0;
+        double width = -1;
+        double height = -1;
+        QPainterPath path;
+    };
+    thread_local Outline outline;
+    if (outline.centerX != centerX || outline.width != width || outline.height != height) {
+        const auto [top, bottom] = DurevGeometry::closedRadii(width, height);
+        outline = {centerX, width, height, ExpandingDurevShape{top, bottom}.path(QRectF(centerX - width / 2, 0, width, height))};
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(ExpandingDurevShape{top, bottom}.path(QRectF(centerX - width / 2, 0, width, height)),
-                     ArtworkPalette::black());
+    painter.fillPath(outline.path, ArtworkPalette::black());
     painter.setPen(Qt::NoPen);
     painter.setBrush(ArtworkPalette::lens());
     painter.drawEllipse(QRectF(centerX - 2 * k, 8 * k, 4 * k, 4 * k));

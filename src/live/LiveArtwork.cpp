@@ -718,9 +718,13 @@ void LiveArtwork::levelsChanged(bool block)
     const QDateTime now = m_clock.now();
     const bool hearing = hearsAudio(now);
     if (hearing) {
-        // Checked again just after these levels go stale, unless newer arrive.
-        const qint64 age = std::max<qint64>(m_audio.lastSample().msecsTo(now), 0);
-        m_freshness->start(int(std::max<qint64>(freshAudioMs - age, 0)) + 1);
+        // Checked again just after these levels go stale; when newer came
+        // meanwhile, just after those do. Not restarted for every block: a
+        // timer's restart costs about what the check does.
+        if (!m_freshness->isActive()) {
+            const qint64 age = std::max<qint64>(m_audio.lastSample().msecsTo(now), 0);
+            m_freshness->start(int(std::max<qint64>(freshAudioMs - age, 0)) + 1);
+        }
     } else {
         m_freshness->stop();
     }

@@ -9,11 +9,13 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <sys/socket.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 Q_LOGGING_CATEGORY(lcOverlayDesktop, "zorvane.overlay")
 
@@ -50,6 +52,13 @@ public:
                                            "later is not noticed.";
         }
         m_ownIds = ~xcb_get_setup(c)->resource_id_mask;
+        // A frame of a moving design goes out in one large request and a few
+        // small ones after it. With the socket's default buffer the large one
+        // leaves it unwritable until the server has read most of it, so the
+        // small ones wait for the server: a sleep and a wake-up every frame.
+        // The system caps what is asked.
+        const int sendBuffer = 1 << 20;
+        setsockopt(xcb_get_file_descriptor(c), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         m_grace.setSingleShot(true);
         m_grace.setInterval(10000);
         connect(&m_grace, &QTimer::timeout, this, [this] { setDrawsPanels(compositorRuns()); });
@@ -123,9 +132,12 @@ public:
             return m_exposures.answered(e->window, QRect(e->x, e->y, e->width, e->height), e->count,
                                         event->full_sequence);
         }
-        case XCB_DESTROY_NOTIFY:
-            m_exposures.forget(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+        case XCB_DESTROY_NOTIFY: {
+            const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+            m_exposures.forget(window);
+            m_eventMasks.erase(window);
             break;
+        }
         case XCB_CIRCULATE_NOTIFY: {
             const auto* e = reinterpret_cast<const xcb_circulate_notify_event_t*>(event);
             if (e->event == m_root && e->place == XCB_PLACE_ON_TOP && !isPanel(WId(e->window)))
@@ -167,10 +179,49 @@ public:
                              nativePixelsInside(repainted, window->devicePixelRatio()));
     }
 
+    void setShapeOfFrame(QWindow* window, const QRegion& shape) override
+    {
+        if (!window->handle()) {
+            window->setMask(shape);
+            return;
+        }
+        // Event masks are each client's own: only this connection stops
+        // hearing of exposures, and only while the server handles the shape,
+        // which it does right after the first change, the requests going out
+        // together.
+        const auto id = xcb_window_t(window->winId());
+        const uint32_t events = eventMaskOf(id);
+        if (!(events & XCB_EVENT_MASK_EXPOSURE)) {
+            window->setMask(shape);
+            return;
+        }
+        const uint32_t quiet = events & ~uint32_t(XCB_EVENT_MASK_EXPOSURE);
+        xcb_change_window_attributes(m_connection, id, XCB_CW_EVENT_MASK, &quiet);
+        window->setMask(shape);
+        xcb_change_window_attributes(m_connection, id, XCB_CW_EVENT_MASK, &events);
+    }
+
 protected:
     void raiseWindow(QWindow* window) override { window->raise(); }
 
 private:
+    // The events Qt selected on one of its windows, asked once: it sets them
+    // as it makes the window.
+    uint32_t eventMaskOf(xcb_window_t id)
+    {
+        const auto known = m_eventMasks.find(id);
+        if (known != m_eventMasks.end())
+            return known->second;
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, id), nullptr),
+            &std::free);
+        // Unknown: shaped as Qt does it, exposures and all.
+        const uint32_t mask = attributes ? attributes->your_event_mask : 0;
+        if (attributes)
+            m_eventMasks.emplace(id, mask);
+        return mask;
+    }
+
     static QRegion nativePixelsInside(const QRegion& region, double ratio)
     {
         if (ratio == 1)
@@ -205,6 +256,7 @@ private:
     QTimer m_settle;
     QTimer m_grace;
     ExposureAnswers m_exposures;
+    std::unordered_map<xcb_window_t, uint32_t> m_eventMasks;
 };
 
 } // namespace

@@ -53,6 +53,12 @@ public:
         Q_UNUSED(mark);
         Q_UNUSED(repainted);
     }
+    // Sets a panel's shape for a frame that paints, in what it sends next,
+    // every pixel the shape uncovers: the display server is kept from
+    // exposing them at all, which spares it the exposures and this process
+    // two wake-ups (the event thread's and the main thread's) each frame.
+    // Exposures that other windows make go on as before.
+    virtual void setShapeOfFrame(QWindow* window, const QRegion& shape) { window->setMask(shape); }
 
 signals:
     void compositingChanged(bool composited);

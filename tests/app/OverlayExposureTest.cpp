@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -92,6 +93,30 @@ protected:
     }
 };
 
+// Counts the exposures of a window the X server sends this connection,
+// whether or not Qt is given them: made after the overlay's own filter, so
+// it sees each first.
+class ServerExposures : public QAbstractNativeEventFilter {
+public:
+    explicit ServerExposures(QWindow* window) : m_window(xcb_window_t(window->winId()))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ServerExposures() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    int count = 0;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_EXPOSE)
+            count += int(reinterpret_cast<const xcb_expose_event_t*>(event)->window == m_window);
+        return false;
+    }
+
+private:
+    xcb_window_t m_window;
+};
+
 // The equalizer alone on the overlay over the test's sound and clock,
 // without a compositor.
 struct Equalizer {
@@ -135,10 +160,13 @@ struct Equalizer {
     // A frame for a block of sound at the level, sent and answered.
     bool frame(double level)
     {
+        QSignalSpy sent(window, &QQuickWindow::frameSwapped);
         if (!live.hear(level, 150 + 1000 * level))
             return false;
         live.clock.advance(std::max(FrameClock::intervalMs, item->frameInterval()));
-        return beacon->roundTrip(window);
+        // The message goes after the frame: once it is back, the server
+        // has drawn the frame too.
+        return (sent.count() > 0 || sent.wait(30000)) && beacon->roundTrip(window);
     }
 
     // The pixels inside the panel's shape that the screen shows otherwise
@@ -191,19 +219,23 @@ void OverlayExposureTest::aShapeThatGrowsIsNotDrawnTwice()
     Equalizer equalizer;
     QVERIFY(equalizer.start());
     const ExposureCount exposures(equalizer.window);
+    const ServerExposures made(equalizer.window);
     // Louder and louder: the bars reach further, and the shape with them.
     int grown = 0;
     for (const double level : {0.05, 0.2, 0.4, 0.6, 0.8, 1.0}) {
         const QRegion before = equalizer.window->mask();
         QVERIFY(equalizer.frame(level));
         grown += int(!(equalizer.window->mask() - before).isEmpty());
-        // What the new shape uncovered shows the frame.
-        QCOMPARE(equalizer.wrongPixels(), QStringList());
+        // What the new shape uncovered shows the frame, once the server
+        // has drawn the last one (a block offered twice makes two).
+        QTRY_COMPARE_WITH_TIMEOUT(equalizer.wrongPixels(), QStringList(), 10000);
     }
     QVERIFY2(grown >= 2, qPrintable(QStringLiteral("the shape grew in %1 frames").arg(grown)));
     // The frame sent with the new shape painted what it uncovered: the
     // server's exposure of it was not drawn and sent whole again.
     QCOMPARE(exposures.count, 0);
+    // Nor did the server make one: each wakes the process twice for nothing.
+    QCOMPARE(made.count, 0);
 }
 
 void OverlayExposureTest::anUncoveredPanelShowsItsFrameAgain()
