@@ -167,22 +167,19 @@ Result occurrences(const QList<const ICalendar::Contents*>& files, const QDateTi
     for (Candidate& c : kept)
         result.occurrences.append({all[c.series].file, std::move(c.occurrence)});
 
-    int lastCutFile = -1;
-    int lastLateFile = -1;
-    for (const Series& s : all) {
-        if (s.cut) {
-            ++result.cutSeries;
-            if (s.file != lastCutFile)
-                ++result.cutFiles;
-            lastCutFile = s.file;
+    // The series marked, and the files holding them (the series come by file).
+    const auto count = [&all](bool Series::*marked, int& series, int& files) {
+        int lastFile = -1;
+        for (const Series& s : all) {
+            if (!(s.*marked))
+                continue;
+            ++series;
+            files += s.file != lastFile;
+            lastFile = s.file;
         }
-        if (s.late) {
-            ++result.lateSeries;
-            if (s.file != lastLateFile)
-                ++result.lateFiles;
-            lastLateFile = s.file;
-        }
-    }
+    };
+    count(&Series::cut, result.cutSeries, result.cutFiles);
+    count(&Series::late, result.lateSeries, result.lateFiles);
     return result;
 }
 
