@@ -316,10 +316,14 @@ void DesktopOverlayTest::compositorStartingShowsNoBlackBox()
 {
     startApplication();
     const QRect artwork = artworkPanel();
+    // The silhouette's notch is black; a busy application may show the ring
+    // a moment before it, and the notch would then count as a black box.
+    const QRect notchMiddle = QRect(centreX - 60, 4, 120, 20).translated(-artwork.topLeft());
     QImage still;
     QVERIFY2(VirtualDesktop::waitFor([&] {
                  still = m_desktop->grab(artwork);
-                 return allShaped(true) && countPixels(still, still.rect(), isCyan, true) > 4;
+                 return allShaped(true) && countPixels(still, still.rect(), isCyan, true) > 4 &&
+                        countPixels(still, notchMiddle, isBlack, true) > notchMiddle.width() * notchMiddle.height() * 9 / 10;
              }, 30000),
              "without a compositor the panels are not cut to the drawing");
 
