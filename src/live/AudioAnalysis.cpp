@@ -23,7 +23,7 @@ public:
         }
     }
 
-    void analyse(std::span<const float> samples, QList<double>& levels)
+    void analyse(std::span<const float> samples, std::span<double> levels)
     {
         const int n = m_n;
         for (int i = 0; i < n; ++i) {
@@ -55,7 +55,6 @@ public:
             }
         }
 
-        levels.resize(m_count);
         for (int k = 0; k < m_count; ++k) {
             const auto [low, high] = m_bands[size_t(k)];
             double peak = 0;
@@ -156,12 +155,20 @@ std::vector<std::pair<int, int>> AudioAnalysis::bandBins(double sampleRate, int 
 
 QList<double> AudioAnalysis::spectrum(std::span<const float> samples, double sampleRate, int count)
 {
-    if (qsizetype(samples.size()) < minSamples || !std::isfinite(sampleRate) || sampleRate <= 0 || count < 2)
-        return QList<double>(std::max(count, 0), 0.0);
+    QList<double> levels(std::max(count, 0), 0.0);
+    spectrum(samples, sampleRate, std::span<double>(levels.data(), size_t(levels.size())));
+    return levels;
+}
+
+void AudioAnalysis::spectrum(std::span<const float> samples, double sampleRate, std::span<double> levels)
+{
+    const int count = int(levels.size());
+    if (qsizetype(samples.size()) < minSamples || !std::isfinite(sampleRate) || sampleRate <= 0 || count < 2) {
+        std::fill(levels.begin(), levels.end(), 0.0);
+        return;
+    }
     thread_local SpectrumTables tables;
     const int n = frameLength(qsizetype(samples.size()));
     tables.prepare(n, sampleRate, count);
-    QList<double> levels;
     tables.analyse(samples.first(size_t(n)), levels);
-    return levels;
 }

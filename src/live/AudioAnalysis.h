@@ -17,6 +17,9 @@ constexpr int minSamples = 64;
 // kept per thread and rebuilt only when the frame length, rate or band count
 // changes.
 QList<double> spectrum(std::span<const float> samples, double sampleRate, int count);
+// The same into levels, one band per element: allocates nothing once the
+// tables are built, for the capture's block loop.
+void spectrum(std::span<const float> samples, double sampleRate, std::span<double> levels);
 
 // The frame the transform uses: the largest power of two up to
 // min(sampleCount, 2048); 0 below 64 samples.

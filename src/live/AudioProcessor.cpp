@@ -5,18 +5,21 @@
 #include <algorithm>
 #include <cmath>
 
-AudioProcessor::AudioProcessor() : m_mono(size_t(AudioAnalysis::maxFrame), 0.0f) {}
+AudioProcessor::AudioProcessor() : m_mono(size_t(AudioAnalysis::maxFrame), 0.0f)
+{
+    m_result.bands = QList<double>(bandCount, 0.0);
+}
 
-std::optional<AudioProcessor::Result> AudioProcessor::process(const AudioBlock& block, double uptime)
+const AudioProcessor::Result* AudioProcessor::process(const AudioBlock& block, double uptime)
 {
     // Checked before the data is touched, and counted also for a block
     // rejected below.
     if (uptime - m_last < minInterval)
-        return std::nullopt;
+        return nullptr;
     m_last = uptime;
 
     if (block.first.empty())
-        return std::nullopt;
+        return nullptr;
     const bool interleaved = block.format.interleaved;
     const size_t stride = interleaved ? size_t(std::max(block.format.channels, 1)) : 1;
     size_t frames = block.first.size() / stride;
@@ -25,7 +28,7 @@ std::optional<AudioProcessor::Result> AudioProcessor::process(const AudioBlock& 
     if ((!interleaved || stride < 2) && secondBuffer)
         frames = std::min(frames, block.second.size());
     if (frames < size_t(minFrames))
-        return std::nullopt;
+        return nullptr;
     frames = std::min(frames, size_t(AudioAnalysis::maxFrame));
 
     double leftSquares = 0;
@@ -44,9 +47,10 @@ std::optional<AudioProcessor::Result> AudioProcessor::process(const AudioBlock& 
         rightSquares += double(r * r);
     }
 
-    Result result;
-    result.bands = AudioAnalysis::spectrum(std::span<const float>(m_mono.data(), frames), block.format.sampleRate,
-                                           bandCount);
+    Result& result = m_result;
+    // data() detaches only when a caller kept a copy of the last bands.
+    AudioAnalysis::spectrum(std::span<const float>(m_mono.data(), frames), block.format.sampleRate,
+                            std::span<double>(result.bands.data(), size_t(result.bands.size())));
     // A sample that is not a number must not leave a level that is not one.
     auto level = [frames](double squares) {
         const double v = std::sqrt(squares / double(frames)) * 5;
@@ -54,5 +58,5 @@ std::optional<AudioProcessor::Result> AudioProcessor::process(const AudioBlock& 
     };
     result.left = level(leftSquares);
     result.right = level(rightSquares);
-    return result;
+    return &result;
 }

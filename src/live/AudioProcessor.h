@@ -4,7 +4,6 @@
 
 #include <QList>
 
-#include <optional>
 #include <vector>
 
 // Turns captured blocks into 24 band levels and a left and a right level, at
@@ -23,11 +22,14 @@ public:
 
     AudioProcessor();
 
-    // uptime: a monotonic time in seconds. Nothing for a block that comes too
-    // soon after the last analysed one, is too short or has no data.
-    std::optional<Result> process(const AudioBlock& block, double uptime);
+    // uptime: a monotonic time in seconds. Null for a block that comes too
+    // soon after the last analysed one, is too short or has no data; else
+    // the result, valid until the next call: its storage is reused, so the
+    // block loop allocates nothing.
+    const Result* process(const AudioBlock& block, double uptime);
 
 private:
     double m_last = 0;
     std::vector<float> m_mono;
+    Result m_result;
 };

@@ -3,12 +3,17 @@
 #include "AudioProcessor.h"
 
 #include <QMetaObject>
+#include <QSocketNotifier>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 SystemAudio* g_shared = nullptr;
@@ -20,10 +25,22 @@ double uptimeSeconds()
 } // namespace
 
 // What one start shares with its capture thread. The thread owns its capture
-// and outlives stop(): it only posts to the receiver while it is still set.
+// and outlives stop(): it only hands over to the receiver while it is still
+// set. What it hands over waits here, in the order sent, until the receiver's
+// thread takes it: the opening, the levels of each block in a ring that is
+// filled in place, and the end. One wake-up a block, nothing allocated.
 class SystemAudio::Session {
 public:
-    Session(SystemAudio* receiver, quint64 token) : m_receiver(receiver), m_token(token) {}
+    struct Levels {
+        std::array<double, AudioProcessor::bandCount> bands{};
+        double left = 0;
+        double right = 0;
+    };
+    enum class Message { None, Opened, Levels, Failed, Ended };
+
+    Session(SystemAudio* receiver, quint64 token, int wakeFd) : m_receiver(receiver), m_token(token), m_wakeFd(wakeFd) {}
+
+    quint64 token() const { return m_token; }
 
     // Wakes a read waiting for sound that may never come (the capture pauses
     // while nothing plays).
@@ -41,15 +58,27 @@ public:
         m_receiver = nullptr;
     }
 
-    // Runs fn on the receiver's thread, unless it is gone by then.
-    template <typename Fn>
-    void post(Fn fn)
+    // On the receiver's thread: the oldest message not taken yet.
+    Message take(Levels* levels, QString* error)
     {
         std::lock_guard lock(m_mutex);
-        if (m_receiver)
-            QMetaObject::invokeMethod(m_receiver, [receiver = m_receiver, token = m_token, fn = std::move(fn)] {
-                fn(*receiver, token);
-            }, Qt::QueuedConnection);
+        if (m_opened) {
+            m_opened = false;
+            return Message::Opened;
+        }
+        if (m_queued > 0) {
+            *levels = m_ring[m_oldest];
+            m_oldest = (m_oldest + 1) % m_ring.size();
+            --m_queued;
+            return Message::Levels;
+        }
+        if (m_end != Message::None) {
+            const Message end = std::exchange(m_end, Message::None);
+            *error = m_endError;
+            return end;
+        }
+        m_wakePending = false;
+        return Message::None;
     }
 
     void run(std::unique_ptr<AudioCapture> capture)
@@ -73,27 +102,70 @@ private:
     {
         QString error;
         if (!capture.open(&error)) {
-            post([error](SystemAudio& a, quint64 t) { a.failed(t, error); });
+            sendEnd(Message::Failed, error);
             return;
         }
         if (stopRequested())
             return;
-        post([](SystemAudio& a, quint64 t) { a.started(t); });
+        sendOpened();
 
         AudioProcessor processor;
         AudioBlock block;
         while (!stopRequested()) {
             if (!capture.read(&block, &error)) {
                 if (!stopRequested())
-                    post([error](SystemAudio& a, quint64 t) { a.ended(t, error); });
+                    sendEnd(Message::Ended, error);
                 return;
             }
             if (stopRequested())
                 return;
-            if (auto result = processor.process(block, uptimeSeconds())) {
-                post([r = std::move(*result)](SystemAudio& a, quint64 t) { a.apply(t, r.bands, r.left, r.right); });
-            }
+            if (const auto* result = processor.process(block, uptimeSeconds()))
+                sendLevels(*result);
         }
+    }
+
+    void sendOpened()
+    {
+        std::lock_guard lock(m_mutex);
+        m_opened = true;
+        wakeReceiver();
+    }
+
+    void sendLevels(const AudioProcessor::Result& result)
+    {
+        std::lock_guard lock(m_mutex);
+        // A receiver this far behind shows the newest sound, not the oldest.
+        if (m_queued == m_ring.size()) {
+            m_oldest = (m_oldest + 1) % m_ring.size();
+            --m_queued;
+        }
+        Levels& levels = m_ring[(m_oldest + m_queued) % m_ring.size()];
+        const size_t n = std::min(levels.bands.size(), size_t(result.bands.size()));
+        std::copy_n(result.bands.cbegin(), n, levels.bands.begin());
+        levels.left = result.left;
+        levels.right = result.right;
+        ++m_queued;
+        wakeReceiver();
+    }
+
+    void sendEnd(Message end, const QString& error)
+    {
+        std::lock_guard lock(m_mutex);
+        m_end = end;
+        m_endError = error;
+        wakeReceiver();
+    }
+
+    // Under the mutex; once per batch the receiver has not taken yet.
+    void wakeReceiver()
+    {
+        if (!m_receiver || m_wakePending)
+            return;
+        m_wakePending = true;
+        if (m_wakeFd >= 0)
+            eventfd_write(m_wakeFd, 1);
+        else
+            QMetaObject::invokeMethod(m_receiver, [receiver = m_receiver] { receiver->deliver(); }, Qt::QueuedConnection);
     }
 
     std::atomic<bool> m_stop{false};
@@ -101,6 +173,15 @@ private:
     SystemAudio* m_receiver;
     AudioCapture* m_capture = nullptr;  // while the thread runs it
     const quint64 m_token;
+    const int m_wakeFd;
+    // The messages not taken yet, under the mutex.
+    bool m_opened = false;
+    std::array<Levels, 8> m_ring;
+    size_t m_oldest = 0;
+    size_t m_queued = 0;
+    Message m_end = Message::None;
+    QString m_endError;
+    bool m_wakePending = false;
 };
 
 SystemAudio::SystemAudio(Clock& clock, CaptureFactory factory, QObject* parent)
@@ -108,8 +189,19 @@ SystemAudio::SystemAudio(Clock& clock, CaptureFactory factory, QObject* parent)
     , m_clock(clock)
     , m_factory(std::move(factory))
     , m_bands(bandCount, 0.0)
+    , m_spareBands(bandCount, 0.0)
+    , m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
     , m_lastSample(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC))
 {
+    // Without an eventfd the capture thread posts a call instead.
+    if (m_wakeFd >= 0) {
+        m_wakeNotifier = new QSocketNotifier(m_wakeFd, QSocketNotifier::Read, this);
+        connect(m_wakeNotifier, &QSocketNotifier::activated, this, [this] {
+            eventfd_t count = 0;
+            eventfd_read(m_wakeFd, &count);
+            deliver();
+        });
+    }
 }
 
 SystemAudio::~SystemAudio()
@@ -120,6 +212,10 @@ SystemAudio::~SystemAudio()
     }
     if (g_shared == this)
         g_shared = nullptr;
+    // The session is detached: its thread writes to the eventfd no more.
+    delete m_wakeNotifier;
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
 }
 
 SystemAudio& SystemAudio::shared()
@@ -148,7 +244,7 @@ void SystemAudio::start()
     m_status = startingText;
     emit stateChanged();
 
-    auto session = std::make_shared<Session>(this, token);
+    auto session = std::make_shared<Session>(this, token, m_wakeFd);
     m_session = session;
     // Detached: a stop never waits for the thread, which ends after its
     // current block (about 43 ms) and then only touches its own session.
@@ -184,6 +280,32 @@ void SystemAudio::openSoundSettings()
     emit stateChanged();
 }
 
+void SystemAudio::deliver()
+{
+    Session::Levels levels;
+    QString error;
+    // Each handler may stop or restart the capture: the session is read again.
+    while (const std::shared_ptr<Session> session = m_session) {
+        const quint64 token = session->token();
+        switch (session->take(&levels, &error)) {
+        case Session::Message::None:
+            return;
+        case Session::Message::Opened:
+            started(token);
+            break;
+        case Session::Message::Levels:
+            apply(token, levels.bands, levels.left, levels.right);
+            break;
+        case Session::Message::Failed:
+            failed(token, error);
+            break;
+        case Session::Message::Ended:
+            ended(token, error);
+            break;
+        }
+    }
+}
+
 void SystemAudio::started(quint64 token)
 {
     if (token != m_generation)
@@ -214,13 +336,22 @@ void SystemAudio::ended(quint64 token, const QString& error)
     emit stateChanged();
 }
 
-void SystemAudio::apply(quint64 token, const QList<double>& bands, double left, double right)
+void SystemAudio::apply(quint64 token, std::span<const double> bands, double left, double right)
 {
     if (!m_active || token != m_generation)
         return;
-    const qsizetype n = std::min(m_bands.size(), bands.size());
-    for (qsizetype i = 0; i < n; ++i)
-        m_bands[i] = smoothed(m_bands[i], bands[i]);
+    const qsizetype n = std::min(m_bands.size(), qsizetype(bands.size()));
+    if (!m_bands.isDetached() && m_spareBands.isDetached() && m_spareBands.size() == m_bands.size()) {
+        // A frame still holds the last levels, and no longer the ones before:
+        // the new levels go into those, so a block allocates nothing.
+        std::copy(m_bands.cbegin() + n, m_bands.cend(), m_spareBands.begin() + n);
+        for (qsizetype i = 0; i < n; ++i)
+            m_spareBands[i] = smoothed(m_bands[i], bands[size_t(i)]);
+        m_bands.swap(m_spareBands);
+    } else {
+        for (qsizetype i = 0; i < n; ++i)
+            m_bands[i] = smoothed(m_bands[i], bands[size_t(i)]);
+    }
     m_left = left;
     m_right = right;
     m_lastSample = m_clock.now();

@@ -11,6 +11,9 @@
 
 #include <functional>
 #include <memory>
+#include <span>
+
+class QSocketNotifier;
 
 // The spectrum and levels of whatever the computer plays, for the music
 // styles. Capture runs on its own thread between start() and stop(); nothing
@@ -79,13 +82,20 @@ private:
     void started(quint64 token);
     void failed(quint64 token, const QString& error);
     void ended(quint64 token, const QString& error);
-    void apply(quint64 token, const QList<double>& bands, double left, double right);
+    void apply(quint64 token, std::span<const double> bands, double left, double right);
+    // On this object's thread: what the capture thread handed over since.
+    void deliver();
 
     Clock& m_clock;
     CaptureFactory m_factory;
     SettingsLinks* m_settingsLinks = nullptr;
     std::shared_ptr<Session> m_session;  // the running capture's, none while idle
     QList<double> m_bands;
+    QList<double> m_spareBands;  // the other list of a double buffer, see apply()
+    // The capture thread's wake-up of this thread: an eventfd, so a block
+    // costs one write and no allocation; -1 when there is none.
+    int m_wakeFd = -1;
+    QSocketNotifier* m_wakeNotifier = nullptr;
     double m_left = 0;
     double m_right = 0;
     QDateTime m_lastSample;

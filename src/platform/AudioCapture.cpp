@@ -57,6 +57,11 @@ struct PulseCallbacks {
         }
     }
 
+    static void readable(pa_stream*, size_t length, void* data)
+    {
+        static_cast<PulseAudioCapture*>(data)->m_readable = length;
+    }
+
     static void moved(pa_stream*, void* data) { static_cast<PulseAudioCapture*>(data)->findMonitoredOutput(); }
 };
 
@@ -160,11 +165,13 @@ bool PulseAudioCapture::open(QString* error)
         return false;
     }
     pa_stream_set_moved_callback(m_stream, &PulseCallbacks::moved, this);
+    pa_stream_set_read_callback(m_stream, &PulseCallbacks::readable, this);
     while (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
         if (!iterate(error))
             return false;
     }
     findMonitoredOutput();
+    m_readable = 1; // whatever came before the callback was set: peeked once
     m_buffer.assign(size_t(blockFrames) * 2, 0.0f);
     return true;
 }
@@ -195,6 +202,7 @@ bool PulseAudioCapture::waitForPlayback(QString* error)
     if (m_fragmentOffset != 0) {
         pa_stream_drop(m_stream);
         m_fragmentOffset = 0;
+        m_readable = 1; // unknown: the next read peeks
     }
     release(pa_stream_cork(m_stream, 1, nullptr, nullptr));
     m_paused = true;
@@ -223,6 +231,11 @@ bool PulseAudioCapture::read(AudioBlock* block, QString* error)
     const size_t wanted = m_buffer.size() * sizeof(float);
     size_t filled = 0;
     while (filled < wanted) {
+        if (m_readable == 0) {
+            if (!iterate(error))
+                return false;
+            continue;
+        }
         const void* data = nullptr;
         size_t length = 0;
         if (pa_stream_peek(m_stream, &data, &length) < 0) {
@@ -231,8 +244,7 @@ bool PulseAudioCapture::read(AudioBlock* block, QString* error)
             return false;
         }
         if (length == 0) {
-            if (!iterate(error))
-                return false;
+            m_readable = 0;
             continue;
         }
         // A fragment larger than what is missing is copied over two reads.
@@ -246,6 +258,7 @@ bool PulseAudioCapture::read(AudioBlock* block, QString* error)
         if (m_fragmentOffset == length) {
             pa_stream_drop(m_stream);
             m_fragmentOffset = 0;
+            m_readable -= std::min(m_readable, length);
         }
     }
     m_lastSilent = std::all_of(m_buffer.cbegin(), m_buffer.cend(), [](float v) { return std::abs(v) < silenceLevel; });

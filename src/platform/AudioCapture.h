@@ -85,6 +85,10 @@ private:
     struct pa_stream* m_stream = nullptr;
     std::vector<float> m_buffer;
     size_t m_fragmentOffset = 0;  // bytes of the peeked fragment already copied
+    // What the stream holds, as its read callback last told and less what was
+    // dropped since: a peek of an empty stream costs system calls (libpulse
+    // checks for a fork in each), so the loop is iterated instead.
+    size_t m_readable = 0;
     std::atomic<bool> m_woken{false};
     // The output whose monitor is captured, and whether any stream plays into it.
     uint32_t m_output = uint32_t(-1);
