@@ -18,6 +18,18 @@
 namespace {
 SystemAudio* g_shared = nullptr;
 
+// Closed when the last holder lets it go; null when there is none.
+std::shared_ptr<const int> openEventFd()
+{
+    const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    return std::shared_ptr<const int>(new int(fd), [](const int* p) {
+        ::close(*p);
+        delete p;
+    });
+}
+
 double uptimeSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -38,7 +50,10 @@ public:
     };
     enum class Message { None, Opened, Levels, Failed, Ended };
 
-    Session(SystemAudio* receiver, quint64 token, int wakeFd) : m_receiver(receiver), m_token(token), m_wakeFd(wakeFd) {}
+    Session(SystemAudio* receiver, quint64 token, std::shared_ptr<const int> wakeFd)
+        : m_receiver(receiver), m_token(token), m_wakeFd(std::move(wakeFd))
+    {
+    }
 
     quint64 token() const { return m_token; }
 
@@ -126,14 +141,14 @@ private:
 
     void sendOpened()
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_opened = true;
-        wakeReceiver();
+        wakeReceiver(lock);
     }
 
     void sendLevels(const AudioProcessor::Result& result)
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         // A receiver this far behind shows the newest sound, not the oldest.
         if (m_queued == m_ring.size()) {
             m_oldest = (m_oldest + 1) % m_ring.size();
@@ -145,27 +160,32 @@ private:
         levels.left = result.left;
         levels.right = result.right;
         ++m_queued;
-        wakeReceiver();
+        wakeReceiver(lock);
     }
 
     void sendEnd(Message end, const QString& error)
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_end = end;
         m_endError = error;
-        wakeReceiver();
+        wakeReceiver(lock);
     }
 
-    // Under the mutex; once per batch the receiver has not taken yet.
-    void wakeReceiver()
+    // Once per batch the receiver has not taken yet. The eventfd is written
+    // after the mutex is let go: the receiver wakes at once to take the
+    // batch, and would otherwise wait for the mutex and be woken again. The
+    // session holds the eventfd, so it stays open for a late write.
+    void wakeReceiver(std::unique_lock<std::mutex>& lock)
     {
         if (!m_receiver || m_wakePending)
             return;
         m_wakePending = true;
-        if (m_wakeFd >= 0)
-            eventfd_write(m_wakeFd, 1);
-        else
+        if (!m_wakeFd) {
             QMetaObject::invokeMethod(m_receiver, [receiver = m_receiver] { receiver->deliver(); }, Qt::QueuedConnection);
+            return;
+        }
+        lock.unlock();
+        eventfd_write(*m_wakeFd, 1);
     }
 
     std::atomic<bool> m_stop{false};
@@ -173,7 +193,7 @@ private:
     SystemAudio* m_receiver;
     AudioCapture* m_capture = nullptr;  // while the thread runs it
     const quint64 m_token;
-    const int m_wakeFd;
+    const std::shared_ptr<const int> m_wakeFd;  // null: calls are posted instead
     // The messages not taken yet, under the mutex.
     bool m_opened = false;
     std::array<Levels, 8> m_ring;
@@ -190,15 +210,15 @@ SystemAudio::SystemAudio(Clock& clock, CaptureFactory factory, QObject* parent)
     , m_factory(std::move(factory))
     , m_bands(bandCount, 0.0)
     , m_spareBands(bandCount, 0.0)
-    , m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    , m_wakeFd(openEventFd())
     , m_lastSample(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC))
 {
     // Without an eventfd the capture thread posts a call instead.
-    if (m_wakeFd >= 0) {
-        m_wakeNotifier = new QSocketNotifier(m_wakeFd, QSocketNotifier::Read, this);
+    if (m_wakeFd) {
+        m_wakeNotifier = new QSocketNotifier(*m_wakeFd, QSocketNotifier::Read, this);
         connect(m_wakeNotifier, &QSocketNotifier::activated, this, [this] {
             eventfd_t count = 0;
-            eventfd_read(m_wakeFd, &count);
+            eventfd_read(*m_wakeFd, &count);
             deliver();
         });
     }
@@ -212,10 +232,8 @@ SystemAudio::~SystemAudio()
     }
     if (g_shared == this)
         g_shared = nullptr;
-    // The session is detached: its thread writes to the eventfd no more.
+    // Closed with the last session that may still write to it.
     delete m_wakeNotifier;
-    if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
 }
 
 SystemAudio& SystemAudio::shared()

@@ -93,8 +93,8 @@ private:
     QList<double> m_bands;
     QList<double> m_spareBands;  // the other list of a double buffer, see apply()
     // The capture thread's wake-up of this thread: an eventfd, so a block
-    // costs one write and no allocation; -1 when there is none.
-    int m_wakeFd = -1;
+    // costs one write and no allocation; null when there is none.
+    std::shared_ptr<const int> m_wakeFd;
     QSocketNotifier* m_wakeNotifier = nullptr;
     double m_left = 0;
     double m_right = 0;

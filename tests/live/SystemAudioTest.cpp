@@ -1,3 +1,5 @@
+#include "AudioAnalysis.h"
+#include "AudioProcessor.h"
 #include "SystemAudio.h"
 #include "Tones.h"
 
@@ -60,6 +62,8 @@ private slots:
     void failedStartSaysWhy();
     void streamEndingResetsWithItsReason();
     void stopClearsAtOnceAndDropsLateResults();
+    void aBlockRightAfterTheOpeningIsShown();
+    void levelsHeldByAFrameStayAsTheyWere();
     void stopWakesAWaitingCapture_data();
     void stopWakesAWaitingCapture();
     void smoothing_data();
@@ -163,6 +167,56 @@ void SystemAudioTest::stopClearsAtOnceAndDropsLateResults()
     QCoreApplication::processEvents();
     QCOMPARE(f.audio.left(), 0.0);
     QCOMPARE(f.audio.status(), SystemAudio::stoppedText);
+}
+
+// The opening and the first block reach the main thread together: the block
+// must not be taken before the capture counts as running.
+void SystemAudioTest::aBlockRightAfterTheOpeningIsShown()
+{
+    Fixture f;
+    QSignalSpy levels(&f.audio, &SystemAudio::levelsChanged);
+    f.audio.start();
+    f.pushTone(46 * 48000.0 / 2048, 1.0);
+    QTRY_COMPARE(f.opens(), 1);
+    f.script->answerOpen();
+    QTRY_COMPARE(levels.count(), 1);
+    QVERIFY(f.audio.active());
+    QCOMPARE(Tones::loudestBand(f.audio.bands()), 12);
+}
+
+// A frame keeps the list it read while newer levels arrive: the new levels
+// must not be written into it, and must still move on from the last ones.
+void SystemAudioTest::levelsHeldByAFrameStayAsTheyWere()
+{
+    Fixture f;
+    QVERIFY(f.connect());
+    QSignalSpy levels(&f.audio, &SystemAudio::levelsChanged);
+    QList<double> expected(24, 0.0);
+    auto play = [&](double frequency) {
+        const int before = int(levels.count());
+        // Past the analyses' thirty-a-second limit.
+        QTest::qWait(int(AudioProcessor::minInterval * 1000) + 10);
+        f.pushTone(frequency, 1.0);
+        if (!QTest::qWaitFor([&] { return levels.count() > before; }))
+            return false;
+        const auto target = AudioAnalysis::spectrum(Tones::sine(2048, frequency, 1.0), 48000, 24);
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            expected[i] = SystemAudio::smoothed(expected[i], target[i]);
+        return true;
+    };
+    QVERIFY(play(46 * 48000.0 / 2048));
+    QList<double> held = f.audio.bands();
+    const QList<double> first = held;
+    QVERIFY(play(8 * 48000.0 / 2048));
+    QCOMPARE(held, first);
+    QCOMPARE(f.audio.bands(), expected);
+    // The frame lets its list go and reads the next: the lists alternate.
+    held = f.audio.bands();
+    const QList<double> second = held;
+    QVERIFY(play(120 * 48000.0 / 2048));
+    QVERIFY(play(46 * 48000.0 / 2048));
+    QCOMPARE(held, second);
+    QCOMPARE(f.audio.bands(), expected);
 }
 
 void SystemAudioTest::smoothing_data()
