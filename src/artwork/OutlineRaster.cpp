@@ -70,6 +70,9 @@ void OutlineRaster::addEdge(QPointF from, QPointF to)
     const double x0 = from.x();
     const double y0 = from.y();
     const double dxdy = (to.x() - x0) / (to.y() - y0);
+    // The area a pixel's width of the edge adds within a row, in 1/65536 of
+    // a unit; only rows across several pixels, where dxdy is not 0, use it.
+    const double perColumn = unit * unit / std::abs(dxdy);
     const double xLimit = m_width;
     const int stride = cellStride(m_width);
     const int firstRow = y0 <= 0 ? 0 : floorToInt(y0);
@@ -105,35 +108,33 @@ void OutlineRaster::addEdge(QPointF from, QPointF to)
             continue;
         }
         // Across several pixels: the area right of the edge within each
-        // pixel grows linearly between two triangles at the ends. Deposits
-        // are rounded as running totals, so the row still sums to exactly
-        // its whole and nothing is left over beyond the edge; the totals are
-        // kept in 1/65536 of a unit, so the cells between the ends take
-        // whole-number steps.
-        const double slope = 1 / (right - left);
+        // pixel grows linearly between two triangles at the ends, a pixel's
+        // width of it adding the row's height over its run, which is the
+        // edge's own dy/dx whatever the row's height. Deposits are rounded
+        // as running totals, so the row still sums to exactly its whole and
+        // nothing is left over beyond the edge; the totals are kept in
+        // 1/65536 of a unit, so the cells between the ends take whole-number
+        // steps.
         const double leftFraction = left - leftCell;
-        const double firstArea = 0.5 * slope * (1 - leftFraction) * (1 - leftFraction);
         const double rightFraction = right - rightCell + 1;
-        const double lastArea = 0.5 * slope * rightFraction * rightFraction;
-        const double scale = dy * unit * unit;
-        const auto fine = [scale](double area) { return qint64(area * scale + 0.5); };
         qint32 deposited = 0;
         const auto depositTotal = [&](int cell, qint64 total) {
             const qint32 next = qint32((total + 0x8000) >> 16);
             cells[cell] += direction * (next - deposited);
             deposited = next;
         };
-        depositTotal(leftCell, fine(firstArea));
+        const auto fine = [](double area) { return qint64(area + 0.5); };
+        depositTotal(leftCell, fine(0.5 * perColumn * (1 - leftFraction) * (1 - leftFraction)));
         if (rightCell > leftCell + 2) {
-            qint64 total = fine(slope * (1.5 - leftFraction));
+            qint64 total = fine(perColumn * (1.5 - leftFraction));
             depositTotal(leftCell + 1, total);
-            const qint64 step = fine(slope);
+            const qint64 step = fine(perColumn);
             for (int cell = leftCell + 2; cell < rightCell - 1; ++cell) {
                 total += step;
                 depositTotal(cell, total);
             }
         }
-        depositTotal(rightCell - 1, fine(1 - lastArea));
+        depositTotal(rightCell - 1, fine(dy * unit * unit - 0.5 * perColumn * rightFraction * rightFraction));
         cells[rightCell] += whole - direction * deposited;
     }
 }
