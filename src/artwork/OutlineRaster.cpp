@@ -319,6 +319,14 @@ void OutlineRaster::sweepRows(const QRect& bounds, const QRect& visible, RowOf&&
             // runs are only cleared.
             if (winding == 0 && cells[x + left] == 0) {
                 int end = x + 1;
+                // Four cells a step where the run is long, as across the
+                // wide rows of a wave.
+                for (; end + 4 <= last; end += 4) {
+                    quint64 pair[2];
+                    std::memcpy(pair, cells + end + left, sizeof pair);
+                    if ((pair[0] | pair[1]) != 0)
+                        break;
+                }
                 while (end < last && cells[end + left] == 0)
                     ++end;
                 std::memset(out + x, 0, size_t(end - x) * sizeof(Pixel));

@@ -254,6 +254,10 @@ void OutlineRasterTest::coverageOfSimplePolygons()
     const QRect area(0, 0, 196, 64);
     OutlineRaster raster;
     const std::vector<float> coverage = raster.coverage(path, QTransform(), area);
+    // And as the levels a fill composites, swept row by row past the runs
+    // between edges.
+    std::vector<uchar> levels(size_t(area.width() * area.height()), 7);
+    QVERIFY(raster.coverage(path, QTransform(), area.size(), levels.data(), area.width()));
     double largest = 0;
     QPoint worst;
     double total = 0;
@@ -261,6 +265,9 @@ void OutlineRasterTest::coverageOfSimplePolygons()
         for (int x = 0; x < area.width(); ++x) {
             const double expected = std::min(std::abs(areaInPixel(polygon, x, y)), 1.0);
             const double difference = std::abs(coverage[size_t(y * area.width() + x)] - expected);
+            const double level = levels[size_t(y * area.width() + x)];
+            QVERIFY2(std::abs(level - expected * 255) <= 0.75,
+                     qPrintable(QStringLiteral("level %1 for %2 at %3,%4").arg(level).arg(expected * 255).arg(x).arg(y)));
             total += expected;
             if (difference > largest) {
                 largest = difference;
