@@ -237,6 +237,8 @@ void OutlineRasterTest::coverageOfSimplePolygons_data()
     QTest::newRow("a long, nearly flat line across two rows")
         << thinLine(QPolygonF({{1.5, 20.2}, {190.9, 21.7}}), 1.25);
     QTest::newRow("a line falling steeply") << thinLine(QPolygonF({{40.2, 1.1}, {52.7, 58.6}}), 1.1);
+    QTest::newRow("a line running out above and below the area")
+        << thinLine(QPolygonF({{60.3, -40.2}, {75.8, 110.6}}), 1.3);
     QTest::newRow("edges on pixel borders") << QPolygonF({{10, 10}, {60, 10}, {60, 12}, {10, 40}});
     QTest::newRow("corners on pixel corners") << QPolygonF({{10, 10}, {30, 30}, {10, 50}, {50, 30}});
     QTest::newRow("vertical edges") << QPolygonF({{10.25, 3}, {10.25, 50.5}, {12.75, 50.5}, {12.75, 3}});
