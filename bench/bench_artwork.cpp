@@ -4,11 +4,15 @@
 // Also one grid card's backdrop over a display-sized wallpaper, which every
 // card paints as it scrolls into view, and what a 512 x 232 overlay panel's
 // composition can reach, worked out once per render or change of its layers
-// on the GUI thread (budget: 2 ms).
+// on the GUI thread (budget: 2 ms). Then the outline raster alone on the
+// fills the music styles make every frame: five thin waves stroked as
+// outlines, and two dozen rounded bars in one path.
 #include "Appearance.h"
+#include "ArtworkPaths.h"
 #include "CompositionArtwork.h"
 #include "DesignPreview.h"
 #include "FittedWallpaper.h"
+#include "OutlineRaster.h"
 #include "Theme.h"
 #include "ThemeArtwork.h"
 
@@ -17,6 +21,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
 
 namespace {
 
@@ -83,6 +91,75 @@ void compositionReach(benchmark::State& state, int themeID)
         benchmark::DoNotOptimize(CompositionPainter::reach(QSize(512, 232), c, steps));
 }
 
+// A 400 x 120 canvas at dpr, painted over by draw(painter, raster) every frame.
+template<typename Draw>
+void timeOutlineFills(benchmark::State& state, double dpr, Draw&& draw)
+{
+    QImage image((canvas * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    OutlineRaster raster;
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.translate(200, 0);
+        draw(painter, raster);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// Five waves of 257 points across a notch, 0.9 to 1.25 wide, each outlined
+// by its points moved half the width along their normals both ways.
+void thinWaves(benchmark::State& state, double dpr)
+{
+    std::vector<std::vector<QPointF>> outlines;
+    for (int line = 0; line < 5; ++line) {
+        std::vector<QPointF> points;
+        for (int k = 0; k <= 256; ++k) {
+            const double p = k / 256.0;
+            const double envelope = std::pow(std::sin(std::numbers::pi * p), 2);
+            points.emplace_back(-92.5 + 185 * p, 31.6 + envelope * (14 + 4 * line) * std::sin(4 * std::numbers::pi * p - 0.18 * line));
+        }
+        const double r = (line == 0 ? 1.25 : 0.9) / 2;
+        std::vector<QPointF> outline;
+        const auto normal = [&](size_t i) {
+            const QPointF d = points[std::min(i + 1, points.size() - 1)] - points[i == 0 ? 0 : i - 1];
+            return QPointF(-d.y(), d.x()) / std::hypot(d.x(), d.y());
+        };
+        for (size_t i = 0; i < points.size(); ++i)
+            outline.push_back(points[i] + r * normal(i));
+        for (size_t i = points.size(); i-- > 0;)
+            outline.push_back(points[i] - r * normal(i));
+        outlines.push_back(std::move(outline));
+    }
+    const QBrush brush(QColor(120, 200, 255));
+    timeOutlineFills(state, dpr, [&](QPainter& painter, OutlineRaster& raster) {
+        for (size_t line = 0; line < outlines.size(); ++line) {
+            painter.setOpacity(1 - 0.15 * double(line));
+            raster.fill(painter, std::span<const QPointF>(outlines[line]), brush);
+        }
+    });
+}
+
+// 24 rounded bars of uneven heights hanging from the notch, one path.
+void roundedBars(benchmark::State& state, double dpr)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (int i = 0; i < 24; ++i) {
+        const double h = 0.2 + 0.8 * std::abs(std::sin(0.9 * i + 0.3));
+        ArtworkPaths::addContinuousRoundedRect(path, QRectF(-92.5 + 7.8 * i, 30, 5.6, 29 * h), 1.2);
+    }
+    QLinearGradient gradient(-92.5, 0, 92.5, 0);
+    gradient.setColorAt(0, QColor(255, 60, 120));
+    gradient.setColorAt(1, QColor(60, 160, 255));
+    const QBrush brush(gradient);
+    timeOutlineFills(state, dpr, [&](QPainter& painter, OutlineRaster& raster) {
+        painter.setOpacity(0.8);
+        raster.fill(painter, path, brush);
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -102,6 +179,11 @@ int main(int argc, char** argv)
     for (int id : {5, 73})
         benchmark::RegisterBenchmark(("compositionReach/" + std::to_string(id)).c_str(), compositionReach, id)
             ->Unit(benchmark::kMicrosecond);
+    for (double dpr : {1.0, 2.0}) {
+        const std::string scale = "/dpr:" + std::to_string(int(dpr));
+        benchmark::RegisterBenchmark(("outlineFill/thinWaves" + scale).c_str(), thinWaves, dpr)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("outlineFill/roundedBars" + scale).c_str(), roundedBars, dpr)->Unit(benchmark::kMicrosecond);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

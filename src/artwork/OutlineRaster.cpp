@@ -18,12 +18,26 @@ int cellStride(int width)
     return width + 2;
 }
 
+// A non-negative area in units, rounded by hand: lround is a library call,
+// and this runs for every pixel an edge crosses. Signed areas are rounded as
+// their magnitudes, half away from zero.
 qint32 fixed(double area)
 {
-    // Rounded by hand: lround is a library call, and this runs for every
-    // pixel an edge crosses.
-    const double scaled = area * unit;
-    return qint32(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+    return qint32(area * unit + 0.5);
+}
+
+// floor and ceil for values well within int, free of the rounding-mode
+// dance the compiler makes of std::floor and std::ceil on plain x86-64.
+int floorToInt(double v)
+{
+    const int i = int(v);
+    return i - int(v < double(i));
+}
+
+int ceilToInt(double v)
+{
+    const int i = int(v);
+    return i + int(v > double(i));
 }
 
 // A premultiplied pixel times level / 255, rounded, two channels at a time.
@@ -44,70 +58,84 @@ void OutlineRaster::addEdge(QPointF from, QPointF to)
     // is the winding number, and its magnitude capped at 1 the coverage.
     if (from.y() == to.y())
         return;
-    double direction = 1;
+    qint32 direction = 1;
     if (from.y() > to.y()) {
         std::swap(from, to);
         direction = -1;
     }
-    const double dxdy = (to.x() - from.x()) / (to.y() - from.y());
+    // Outside the rows the edge is cut to; also keeps the conversions to int
+    // within range for an outline reaching far past the area.
+    if (to.y() <= 0 || from.y() >= m_height)
+        return;
+    const double x0 = from.x();
+    const double y0 = from.y();
+    const double dxdy = (to.x() - x0) / (to.y() - y0);
+    // The area a pixel's width of the edge adds within a row, in 1/65536 of
+    // a unit; only rows across several pixels, where dxdy is not 0, use it.
+    const double perColumn = unit * unit / std::abs(dxdy);
+    const double xLimit = m_width;
     const int stride = cellStride(m_width);
-    const int firstRow = std::max(int(std::floor(from.y())), 0);
-    const int endRow = std::min(int(std::ceil(to.y())), m_height);
-    for (int row = firstRow; row < endRow; ++row) {
-        const double top = std::max(double(row), from.y());
+    const int firstRow = y0 <= 0 ? 0 : floorToInt(y0);
+    const int endRow = to.y() >= m_height ? m_height : ceilToInt(to.y());
+    double top = std::max(double(firstRow), y0);
+    // Edges come in with x inside the area; the clamp only takes up
+    // rounding along the edge, which would reach past the row's cells.
+    double xTop = std::clamp(x0 + (top - y0) * dxdy, 0.0, xLimit);
+    qint32* cells = m_cells.data() + size_t(firstRow) * size_t(stride);
+    for (int row = firstRow; row < endRow; ++row, cells += stride) {
         const double bottom = std::min(double(row + 1), to.y());
+        const double xBottom = std::clamp(x0 + (bottom - y0) * dxdy, 0.0, xLimit);
         const double dy = bottom - top;
-        if (dy <= 0)
-            continue;
-        const double xTop = from.x() + (top - from.y()) * dxdy;
-        const double xBottom = from.x() + (bottom - from.y()) * dxdy;
-        const double d = dy * direction;
         const double left = std::min(xTop, xBottom);
         const double right = std::max(xTop, xBottom);
-        qint32* cells = m_cells.data() + size_t(row) * size_t(stride);
-        const int leftCell = int(std::floor(left));
-        const int rightCell = std::max(int(std::ceil(right)), leftCell + 1);
-        m_rowFirst[size_t(row)] = std::min(m_rowFirst[size_t(row)], leftCell);
-        m_rowLast[size_t(row)] = std::max(m_rowLast[size_t(row)], rightCell);
+        const double meanX = 0.5 * (xTop + xBottom);
+        top = bottom;
+        xTop = xBottom;
+        const int leftCell = int(left);
+        const int rightCell = std::max(ceilToInt(right), leftCell + 1);
+        int& rowFirst = m_rowFirst[size_t(row)];
+        int& rowLast = m_rowLast[size_t(row)];
+        rowFirst = std::min(rowFirst, leftCell);
+        rowLast = std::max(rowLast, rightCell);
+        const qint32 whole = direction * fixed(dy);
 
         if (rightCell == leftCell + 1) {
             // Within one pixel: the part of the row right of the edge's mean
             // x counts in this pixel, the rest from the next one on.
-            const double inside = 0.5 * (xTop + xBottom) - leftCell;
-            const qint32 here = fixed(d * (1 - inside));
+            const qint32 here = direction * fixed(dy * (1 - (meanX - leftCell)));
             cells[leftCell] += here;
-            cells[leftCell + 1] += fixed(d) - here;
+            cells[leftCell + 1] += whole - here;
             continue;
         }
         // Across several pixels: the area right of the edge within each
-        // pixel grows linearly between two triangles at the ends.
-        const double slope = 1 / (right - left);
+        // pixel grows linearly between two triangles at the ends, a pixel's
+        // width of it adding the row's height over its run, which is the
+        // edge's own dy/dx whatever the row's height. Deposits are rounded
+        // as running totals, so the row still sums to exactly its whole and
+        // nothing is left over beyond the edge; the totals are kept in
+        // 1/65536 of a unit, so the cells between the ends take whole-number
+        // steps.
         const double leftFraction = left - leftCell;
-        const double firstArea = 0.5 * slope * (1 - leftFraction) * (1 - leftFraction);
         const double rightFraction = right - rightCell + 1;
-        const double lastArea = 0.5 * slope * rightFraction * rightFraction;
-        // Deposits are rounded as running totals, so the row still sums to
-        // exactly d and nothing is left over beyond the edge.
-        double total = 0;
         qint32 deposited = 0;
-        const auto deposit = [&](int cell, double area) {
-            total += area;
-            const qint32 next = fixed(d * total);
-            cells[cell] += next - deposited;
+        const auto depositTotal = [&](int cell, qint64 total) {
+            const qint32 next = qint32((total + 0x8000) >> 16);
+            cells[cell] += direction * (next - deposited);
             deposited = next;
         };
-        deposit(leftCell, firstArea);
-        if (rightCell == leftCell + 2) {
-            deposit(leftCell + 1, 1 - firstArea - lastArea);
-        } else {
-            const double secondArea = slope * (1.5 - leftFraction);
-            deposit(leftCell + 1, secondArea - firstArea);
-            for (int cell = leftCell + 2; cell < rightCell - 1; ++cell)
-                deposit(cell, slope);
-            const double beforeLast = secondArea + (rightCell - leftCell - 3) * slope;
-            deposit(rightCell - 1, 1 - beforeLast - lastArea);
+        const auto fine = [](double area) { return qint64(area + 0.5); };
+        depositTotal(leftCell, fine(0.5 * perColumn * (1 - leftFraction) * (1 - leftFraction)));
+        if (rightCell > leftCell + 2) {
+            qint64 total = fine(perColumn * (1.5 - leftFraction));
+            depositTotal(leftCell + 1, total);
+            const qint64 step = fine(perColumn);
+            for (int cell = leftCell + 2; cell < rightCell - 1; ++cell) {
+                total += step;
+                depositTotal(cell, total);
+            }
         }
-        cells[rightCell] += fixed(d) - deposited;
+        depositTotal(rightCell - 1, fine(dy * unit * unit - 0.5 * perColumn * rightFraction * rightFraction));
+        cells[rightCell] += whole - direction * deposited;
     }
 }
 
@@ -130,13 +158,14 @@ class EdgeWalk {
 public:
     EdgeWalk(const QTransform& toDevice, const QRect& area, AddEdge addEdge)
         : m_local(toDevice * QTransform::fromTranslate(-area.x(), -area.y()))
+        , m_projective(m_local.type() == QTransform::TxProject)
         , m_width(area.width())
         , m_addEdge(addEdge)
     {
     }
     QPointF map(double x, double y) const
     {
-        if (m_local.type() == QTransform::TxProject)
+        if (m_projective)
             return m_local.map(QPointF(x, y));
         return {m_local.m11() * x + m_local.m21() * y + m_local.dx(), m_local.m12() * x + m_local.m22() * y + m_local.dy()};
     }
@@ -164,6 +193,7 @@ private:
     QPointF inside(QPointF p) const { return QPointF(std::clamp(p.x(), 0.0, m_width), p.y()); }
 
     QTransform m_local;
+    bool m_projective;
     double m_width;
     AddEdge m_addEdge;
     QPointF m_start;
@@ -199,11 +229,23 @@ void OutlineRaster::accumulate(const QPainterPath& path, const QTransform& toDev
             const double bend2 = std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2));
             const double steps2 = std::sqrt(bend2) * 0.75 / flatness;
             const int steps = steps2 < 65536 ? std::max(int(std::ceil(std::sqrt(steps2))), 1) : 256;
-            for (int step = 1; step <= steps; ++step) {
-                const double t = double(step) / steps;
-                const double u = 1 - t;
-                walk.lineTo(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+            // Stepped by forward differences of the cubic, three additions a
+            // point; the last point is the end itself, free of their drift.
+            const double h = 1.0 / steps;
+            const QPointF a = (p3 - p0) + 3 * (p1 - p2);
+            const QPointF b = 3 * (p0 - 2 * p1 + p2);
+            const QPointF c = 3 * (p1 - p0);
+            QPointF point = p0;
+            QPointF first = ((a * h + b) * h + c) * h;
+            QPointF second = (6 * a * h + 2 * b) * h * h;
+            const QPointF third = 6 * a * h * h * h;
+            for (int step = 1; step < steps; ++step) {
+                point += first;
+                first += second;
+                second += third;
+                walk.lineTo(point);
             }
+            walk.lineTo(p3);
         }
     }
     walk.close();
@@ -277,6 +319,14 @@ void OutlineRaster::sweepRows(const QRect& bounds, const QRect& visible, RowOf&&
             // runs are only cleared.
             if (winding == 0 && cells[x + left] == 0) {
                 int end = x + 1;
+                // Four cells a step where the run is long, as across the
+                // wide rows of a wave.
+                for (; end + 4 <= last; end += 4) {
+                    quint64 pair[2];
+                    std::memcpy(pair, cells + end + left, sizeof pair);
+                    if ((pair[0] | pair[1]) != 0)
+                        break;
+                }
                 while (end < last && cells[end + left] == 0)
                     ++end;
                 std::memset(out + x, 0, size_t(end - x) * sizeof(Pixel));
@@ -464,12 +514,11 @@ void OutlineRaster::composite(QPainter& painter, const QRect& bounds, const QRec
         // The colour, premultiplied, at every coverage level. Its alpha is
         // applied here rather than with the opacity, which the raster engine
         // takes in 256 steps: a faint colour would vanish.
-        const QColor& color = shading.color;
-        const int alpha = color.alpha();
+        const QRgb rgba = shading.color.rgba();
+        const int alpha = qAlpha(rgba);
         std::array<QRgb, 256> shade;
         for (int level = 0; level < 256; ++level)
-            shade[size_t(level)] =
-                qPremultiply(qRgba(color.red(), color.green(), color.blue(), (level * alpha + 127) / 255));
+            shade[size_t(level)] = qPremultiply(qRgba(qRed(rgba), qGreen(rgba), qBlue(rgba), (level * alpha + 127) / 255));
         sweep([&](int, int, int level) { return shade[size_t(level)]; });
     } else {
         const QLinearGradient* gradient = shading.gradient;

@@ -61,6 +61,59 @@ QString describe(const Difference& d)
     return QStringLiteral("largest %1, mean %2 over %3 pixels").arg(d.largest).arg(d.mean).arg(d.drawnPixels);
 }
 
+
+// The area of polygon within the pixel at (x, y), signed by its winding:
+// the polygon cut to the pixel's square side by side.
+double areaInPixel(const QPolygonF& polygon, int x, int y)
+{
+    QPolygonF cut = polygon;
+    const auto clip = [&](auto inside, auto crossing) {
+        QPolygonF kept;
+        for (qsizetype i = 0; i < cut.size(); ++i) {
+            const QPointF a = cut[i];
+            const QPointF b = cut[(i + 1) % cut.size()];
+            if (inside(a))
+                kept << a;
+            if (inside(a) != inside(b))
+                kept << crossing(a, b);
+        }
+        cut = kept;
+    };
+    const auto atX = [](double edge) {
+        return [edge](QPointF a, QPointF b) { return QPointF(edge, a.y() + (b.y() - a.y()) * (edge - a.x()) / (b.x() - a.x())); };
+    };
+    const auto atY = [](double edge) {
+        return [edge](QPointF a, QPointF b) { return QPointF(a.x() + (b.x() - a.x()) * (edge - a.y()) / (b.y() - a.y()), edge); };
+    };
+    clip([x](QPointF p) { return p.x() >= x; }, atX(x));
+    clip([x](QPointF p) { return p.x() <= x + 1; }, atX(x + 1));
+    clip([y](QPointF p) { return p.y() >= y; }, atY(y));
+    clip([y](QPointF p) { return p.y() <= y + 1; }, atY(y + 1));
+    double twice = 0;
+    for (qsizetype i = 0; i < cut.size(); ++i) {
+        const QPointF a = cut[i];
+        const QPointF b = cut[(i + 1) % cut.size()];
+        twice += a.x() * b.y() - b.x() * a.y();
+    }
+    return twice / 2;
+}
+
+// The outline of a line of the given width through points, as the live
+// styles stroke their waves: each point moved along its normal both ways.
+QPolygonF thinLine(const QPolygonF& points, double width)
+{
+    QPolygonF outline;
+    const auto normal = [&](qsizetype i) {
+        const QPointF d = points[std::min(i + 1, points.size() - 1)] - points[std::max<qsizetype>(i - 1, 0)];
+        return QPointF(-d.y(), d.x()) / std::hypot(d.x(), d.y());
+    };
+    for (qsizetype i = 0; i < points.size(); ++i)
+        outline << points[i] + width / 2 * normal(i);
+    for (qsizetype i = points.size(); i-- > 0;)
+        outline << points[i] - width / 2 * normal(i);
+    return outline;
+}
+
 } // namespace
 
 class OutlineRasterTest : public QObject {
@@ -71,6 +124,8 @@ private slots:
     void nonZeroWinding();
     void exactAreaCoverage_data();
     void exactAreaCoverage();
+    void coverageOfSimplePolygons_data();
+    void coverageOfSimplePolygons();
     void clipAndOpacityApply();
     void outsizedOutlinesFillAsQPainterDoes_data();
     void outsizedOutlinesFillAsQPainterDoes();
@@ -166,6 +221,64 @@ void OutlineRasterTest::exactAreaCoverage()
     QVERIFY(std::abs(slanted[size_t(10) * 40 + 29] - 0.5f) < 1e-4);
     QVERIFY(std::abs(slanted[size_t(10) * 40 + 28] - 1.0f) < 1e-4);
     QVERIFY(slanted[size_t(10) * 40 + 30] < 1e-4f);
+}
+
+void OutlineRasterTest::coverageOfSimplePolygons_data()
+{
+    QTest::addColumn<QPolygonF>("polygon");
+    QPolygonF wave;
+    for (int k = 0; k <= 256; ++k)
+        wave << QPointF(2 + 185.0 * k / 256, 30 + 14 * std::sin(0.07 * k) * std::sin(3.14159 * k / 256));
+    QTest::newRow("a thin wave") << thinLine(wave, 0.9);
+    const QPolygonF wider = thinLine(wave, 3.3);
+    QTest::newRow("a wider wave, wound the other way") << QPolygonF(QList<QPointF>(wider.crbegin(), wider.crend()));
+    QTest::newRow("a long, nearly flat line across one row")
+        << thinLine(QPolygonF({{0.3, 20.2}, {191.6, 20.55}}), 0.3);
+    QTest::newRow("a long, nearly flat line across two rows")
+        << thinLine(QPolygonF({{1.5, 20.2}, {190.9, 21.7}}), 1.25);
+    QTest::newRow("a line falling steeply") << thinLine(QPolygonF({{40.2, 1.1}, {52.7, 58.6}}), 1.1);
+    QTest::newRow("a line running out above and below the area")
+        << thinLine(QPolygonF({{60.3, -40.2}, {75.8, 110.6}}), 1.3);
+    QTest::newRow("edges on pixel borders") << QPolygonF({{10, 10}, {60, 10}, {60, 12}, {10, 40}});
+    QTest::newRow("corners on pixel corners") << QPolygonF({{10, 10}, {30, 30}, {10, 50}, {50, 30}});
+    QTest::newRow("vertical edges") << QPolygonF({{10.25, 3}, {10.25, 50.5}, {12.75, 50.5}, {12.75, 3}});
+    QTest::newRow("an edge along the right border") << QPolygonF({{150, 5}, {196, 5}, {196, 40}, {170.5, 40}});
+}
+
+// Each pixel's coverage is the area of the polygon within it, to well
+// within a level of 255, along edges of every slope and length.
+void OutlineRasterTest::coverageOfSimplePolygons()
+{
+    QFETCH(QPolygonF, polygon);
+    QPainterPath path = windingPath();
+    path.addPolygon(polygon);
+    path.closeSubpath();
+    const QRect area(0, 0, 196, 64);
+    OutlineRaster raster;
+    const std::vector<float> coverage = raster.coverage(path, QTransform(), area);
+    // And as the levels a fill composites, swept row by row past the runs
+    // between edges.
+    std::vector<uchar> levels(size_t(area.width() * area.height()), 7);
+    QVERIFY(raster.coverage(path, QTransform(), area.size(), levels.data(), area.width()));
+    double largest = 0;
+    QPoint worst;
+    double total = 0;
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            const double expected = std::min(std::abs(areaInPixel(polygon, x, y)), 1.0);
+            const double difference = std::abs(coverage[size_t(y * area.width() + x)] - expected);
+            const double level = levels[size_t(y * area.width() + x)];
+            QVERIFY2(std::abs(level - expected * 255) <= 0.75,
+                     qPrintable(QStringLiteral("level %1 for %2 at %3,%4").arg(level).arg(expected * 255).arg(x).arg(y)));
+            total += expected;
+            if (difference > largest) {
+                largest = difference;
+                worst = QPoint(x, y);
+            }
+        }
+    }
+    QVERIFY(total > 10);
+    QVERIFY2(largest < 0.25 / 255, qPrintable(QStringLiteral("off by %1 at %2,%3").arg(largest).arg(worst.x()).arg(worst.y())));
 }
 
 void OutlineRasterTest::clipAndOpacityApply()
