@@ -11,8 +11,8 @@
 // overlay draws it over music: levels of a beat with a bass line and chords,
 // analysed and smoothed block by block as the capture does, a frame a block;
 // and the same frame on an overlay panel without a compositor: its moving
-// part drawn where it changed and the panel cut to the frame's pixels, then
-// that frame from the block heard to the window's frame sent.
+// part drawn where it changed and the panel cut to the frame's pixels, the
+// cut alone, then that frame from the block heard to the window's frame sent.
 
 #include "AllocationCounter.h"
 #include "CompositionArtworkItem.h"
@@ -39,6 +39,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -382,6 +383,35 @@ BENCHMARK(musicStyleCutFrame)
     ->DenseRange(57, 59)
     ->DenseRange(63, 65)
     ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The panel's cut alone, the frame's moving part drawn beforehand: what
+// the cut itself costs a frame (laying the moving part over what lies under
+// it, reading its shape and setting it) beside the drawing. Timed by the
+// clock around the cut only, as pausing the process's CPU clock costs more
+// than the cut.
+void musicStyleCutAlone(benchmark::State& state)
+{
+    MusicPanel panel(int(state.range(0)));
+    if (!panel.animating()) {
+        state.SkipWithError("the style does not animate");
+        return;
+    }
+    for (auto _ : state) {
+        panel.hearNext();
+        (void)panel.item->motionFrame();
+        const auto start = std::chrono::steady_clock::now();
+        emit panel.window->afterAnimating();
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(panel.window->mask());
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+BENCHMARK(musicStyleCutAlone)
+    ->ArgNames({"style"})
+    ->DenseRange(57, 59)
+    ->DenseRange(63, 65)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 // The whole of a frame in the process, from the block heard to the frame

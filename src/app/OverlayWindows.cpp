@@ -114,9 +114,13 @@ void OverlayWindows::liveDataChanged()
         if (movingLive && designs.empty())
             continue;
         // The artwork may draw the news with its next frame rather than now.
-        panels.recut = true;
-        if (!designs.empty() && LiveArtworkRenderer::stillStatesChanged(designs, panels.stillStates))
+        // News its still steps show as before (the clock's every second,
+        // under a music style) leave the cut as it is: a whole cut draws
+        // the whole artwork.
+        if (!designs.empty() && LiveArtworkRenderer::stillStatesChanged(designs, panels.stillStates)) {
+            panels.recut = true;
             changed = true;
+        }
     }
     if (changed)
         updateMasks();
@@ -211,11 +215,13 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
                 if (it == m_displays.end())
                     return;
                 it->second.sentHere = true;
-                it->second.unexposed = QRegion();
+                it->second.unexposed = false;
                 if (const auto sent = std::exchange(it->second.afterShapes, std::nullopt))
                     m_desktop->sentAfterShapes(it->second[Kind::Artwork].window.get(), sent->first, sent->second);
             },
             Qt::DirectConnection);
+        connect(window.get(), &QQuickWindow::afterFrameEnd, this, [this, displayID] { frameEnded(displayID); },
+                Qt::DirectConnection);
         connect(artwork, &CompositionArtworkItem::motionRepainted, this, [this, displayID](const QRegion& area) {
             if (const auto it = m_displays.find(displayID); it != m_displays.end() && !it->second.drawn.isNull())
                 it->second.motionRepainted += area;
@@ -569,24 +575,33 @@ bool OverlayWindows::updateMask(DisplayPanels& panels, Kind kind, const QRegion*
     if (paintedNext && panels.sentHere && !before.isEmpty() && ratio == std::round(ratio) &&
         uncovered.subtracted(*paintedNext).isEmpty()) {
         m_desktop->setShapeOfFrame(p.window.get(), mask);
-        panels.unexposed += uncovered;
-        if (!panels.unexposed.isEmpty() && !m_unsentCheck) {
-            m_unsentCheck = true;
-            QMetaObject::invokeMethod(this, &OverlayWindows::repaintUnsent, Qt::QueuedConnection);
-        }
+        panels.unexposed = panels.unexposed || !uncovered.isEmpty();
     } else {
         p.window->setMask(mask);
     }
     return true;
 }
 
+void OverlayWindows::frameEnded(const QString& displayID)
+{
+    // Asked here rather than as the shape is set: a frame that goes out,
+    // as nearly every one does, needs no further turn of the event loop.
+    if (m_unsentCheck || QThread::currentThread() != thread())
+        return;
+    const auto it = m_displays.find(displayID);
+    if (it == m_displays.end() || !it->second.unexposed)
+        return;
+    m_unsentCheck = true;
+    QMetaObject::invokeMethod(this, &OverlayWindows::repaintUnsent, Qt::QueuedConnection);
+}
+
 void OverlayWindows::repaintUnsent()
 {
     m_unsentCheck = false;
     for (auto& [id, panels] : m_displays) {
-        if (panels.unexposed.isEmpty())
+        if (!panels.unexposed)
             continue;
-        panels.unexposed = QRegion();
+        panels.unexposed = false;
         if (const auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data())) {
             for (QQuickItem* tile : item->motionLayer()->childItems())
                 tile->update();
@@ -657,10 +672,34 @@ void OverlayWindows::redrawMotion(DisplayPanels& panels, const QRect& area)
                       QRectF(QPointF(inLayer.topLeft()) * ratio, QSizeF(inLayer.size()) * ratio));
 }
 
+void OverlayWindows::redrawMotionAndReshape(DisplayPanels& panels, const QRect& area)
+{
+    auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
+    const QImage& frame = item ? item->motionFrame() : panels.drawn;
+    const QRect rect = area.intersected(panels.motionRect);
+    // At the scale of what it drew, the frame is laid and read in one pass;
+    // scaled, it is drawn smoothed and read after.
+    if (!item || rect.isEmpty() || frame.devicePixelRatio() != 1 ||
+        frame.format() != QImage::Format_ARGB32_Premultiplied || frame.size() != panels.motionRect.size() ||
+        (!panels.stillUnder.isNull() && panels.stillUnder.size() != frame.size())) {
+        redrawMotion(panels, area);
+        reshape(panels, area);
+        return;
+    }
+    const auto [shown, black] =
+        PanelPixels::layAndRead(panels.drawn, rect, frame, panels.stillUnder, panels.motionRect.topLeft());
+    reshaped(panels, area, shown, black);
+}
+
 void OverlayWindows::reshape(DisplayPanels& panels, const QRect& area)
 {
-    const auto* item = static_cast<const CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
     const auto [shown, black] = PanelPixels::shownAndBlack(panels.drawn, area);
+    reshaped(panels, area, shown, black);
+}
+
+void OverlayWindows::reshaped(DisplayPanels& panels, const QRect& area, const QRegion& shown, const QRegion& black)
+{
+    const auto* item = static_cast<const CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
     panels.opaque = panels.opaque.subtracted(area).united(shown);
     panels.black = panels.black.subtracted(area).united(black);
     panels.cutTime = item ? item->frameTime() : 0;
@@ -700,8 +739,7 @@ void OverlayWindows::cutFrame(const QString& displayID)
         redraw(panels, area);
     } else {
         area = repainted.boundingRect().intersected(panels.motionRect);
-        redrawMotion(panels, area);
-        reshape(panels, area);
+        redrawMotionAndReshape(panels, area);
     }
     // Window coordinates, clipped as the frame's paint is.
     const QRegion paintedNext = repainted.translated(item->position().toPoint()) & QRect(QPoint(), artwork.window->size());

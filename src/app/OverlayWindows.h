@@ -89,10 +89,10 @@ private:
         // The frame's mark after its new shapes, and the tiles it repaints
         // (window coordinates), until it is sent.
         std::optional<std::pair<quint32, QRegion>> afterShapes;
-        // What a frame's shape uncovered with no exposure made, until that
-        // frame is sent; and whether frames are seen sent on this thread,
-        // as that needs.
-        QRegion unexposed;
+        // Whether a frame's shape uncovered pixels with no exposure made,
+        // until that frame is sent; and whether frames are seen sent on this
+        // thread, as that needs.
+        bool unexposed = false;
         bool sentHere = false;
         // Its own scratch: a frame's cut must not disturb the artwork's.
         CompositionPainter cutPainter;
@@ -137,6 +137,9 @@ private:
     static void redrawMotion(DisplayPanels& panels, const QRect& area);
     // The pixels of area that show and that are black, as drawn now.
     static void reshape(DisplayPanels& panels, const QRect& area);
+    static void reshaped(DisplayPanels& panels, const QRect& area, const QRegion& shown, const QRegion& black);
+    // redrawMotion, then reshape, over area.
+    static void redrawMotionAndReshape(DisplayPanels& panels, const QRect& area);
     // Before a frame of the artwork's panel is drawn and sent: the panels
     // are cut to that frame, so none shows a frame beyond its shape or
     // black where the frame draws nothing.
@@ -148,6 +151,8 @@ private:
     // A frame drawn but not sent (a grab) after a shape set without
     // exposures: its moving part is sent with the next.
     void repaintUnsent();
+    // The end of a frame of the artwork's panel, sent or not.
+    void frameEnded(const QString& displayID);
     // Closes the panels of docks that stayed closed, the pointer away.
     void releaseRestingDocks();
     // Stacks every shown panel in the order of the kinds, above other windows.

@@ -11,6 +11,13 @@ namespace {
 // pass over its pixels and a few rectangles, not a bitmap.
 class RowRuns {
 public:
+    void reset()
+    {
+        m_rects.clear();
+        m_row.clear();
+        m_previous.clear();
+        m_band = 0;
+    }
     // Pixels from up to before to of the current row are kept.
     void run(int from, int to) { m_row.emplace_back(from, to); }
     void endRow(int y)
@@ -44,14 +51,22 @@ private:
 
 } // namespace
 
-std::pair<QRegion, QRegion> PanelPixels::shownAndBlack(const QImage& image, const QRect& area)
+namespace {
+
+// Reads each row of area of image as rowAt(y) leaves it: a row laid just
+// before it is read is still in the cache.
+template <typename RowAt>
+std::pair<QRegion, QRegion> read(const QImage& image, const QRect& area, RowAt rowAt)
 {
     const QRect rows = area.intersected(image.rect());
-    RowRuns shown;
-    RowRuns black;
+    // Kept from frame to frame: a frame's cut allocates only its regions.
+    static thread_local RowRuns shown;
+    static thread_local RowRuns black;
+    shown.reset();
+    black.reset();
     const int end = rows.right() + 1;
     for (int y = rows.top(); y <= rows.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const QRgb* line = rowAt(y);
         // Run by run: most of a frame is clear or one colour.
         int x = rows.left();
         while (x < end) {
@@ -81,6 +96,53 @@ std::pair<QRegion, QRegion> PanelPixels::shownAndBlack(const QImage& image, cons
         black.endRow(y);
     }
     return {shown.region(), black.region()};
+}
+
+// A premultiplied pixel over another, as the raster engine blends them.
+inline QRgb over(QRgb s, QRgb d)
+{
+    if (s >= 0xff000000u)
+        return s;
+    if (s == 0)
+        return d;
+    const uint a = 255 - qAlpha(s);
+    uint t = (d & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint u = ((d >> 8) & 0xff00ff) * a;
+    u = (u + ((u >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return s + (u | t);
+}
+
+} // namespace
+
+std::pair<QRegion, QRegion> PanelPixels::shownAndBlack(const QImage& image, const QRect& area)
+{
+    return read(image, area, [&image](int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y)); });
+}
+
+std::pair<QRegion, QRegion> PanelPixels::layAndRead(QImage& image, const QRect& area, const QImage& top,
+                                                    const QImage& under, const QPoint& at)
+{
+    const QRect rect = area.intersected(image.rect()) & QRect(at, top.size());
+    const int width = rect.width();
+    const int left = rect.left();
+    // Written through bits() once: scanLine() would check for a shared copy every row.
+    uchar* bits = rect.isEmpty() ? nullptr : image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    return read(image, rect, [&](int y) {
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        const int row = y - at.y();
+        const auto* s = reinterpret_cast<const QRgb*>(top.constScanLine(row)) + (left - at.x());
+        QRgb* d = line + left;
+        if (under.isNull()) {
+            std::copy(s, s + width, d);
+        } else {
+            const auto* u = reinterpret_cast<const QRgb*>(under.constScanLine(row)) + (left - at.x());
+            for (int x = 0; x < width; ++x)
+                d[x] = over(s[x], u[x]);
+        }
+        return const_cast<const QRgb*>(line);
+    });
 }
 
 bool PanelPixels::isTransparent(const QImage& image)

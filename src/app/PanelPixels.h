@@ -13,6 +13,13 @@ namespace PanelPixels {
 // covered), and those of them that are black.
 std::pair<QRegion, QRegion> shownAndBlack(const QImage& image, const QRect& area);
 
+// Lays top over under (as large as top, or null: nothing), both lying at
+// `at` in image, into area of image, and reads the pixels of that area that
+// show and that are black, row by row as each is laid: one pass over the
+// pixels, not three. Every image premultiplied ARGB at the same scale.
+std::pair<QRegion, QRegion> layAndRead(QImage& image, const QRect& area, const QImage& top, const QImage& under,
+                                       const QPoint& at);
+
 bool isTransparent(const QImage& image);
 
 } // namespace PanelPixels

@@ -1,0 +1,99 @@
+#include "PanelPixels.h"
+
+#include <QPainter>
+#include <QTest>
+
+#include <random>
+
+namespace {
+
+// A frame's moving part as a music style leaves it: clear, coloured, black
+// and half-covered pixels, and some at exactly half cover.
+QImage movingPart(QSize size, unsigned seed)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    std::mt19937 random(seed);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 12; ++i) {
+        const int x = int(random() % unsigned(size.width()));
+        const int h = int(random() % unsigned(size.height()));
+        const QColor colour = i % 3 == 0 ? QColor(0, 0, 0, 200) : QColor::fromHsv(int(random() % 360), 200, 255);
+        painter.fillRect(QRectF(x + 0.5, size.height() - h - 0.3, 5.5, h), colour);
+    }
+    painter.end();
+    for (int x = 0; x < size.width(); x += 7)
+        image.setPixel(x, 0, qPremultiply(qRgba(255, 255, 255, 128)));
+    return image;
+}
+
+// What lies under it: the notch's black and an outline partly covered.
+QImage stillUnder(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::black);
+    painter.setPen(QPen(QColor(120, 200, 255, 150), 1.5));
+    painter.drawRoundedRect(QRectF(10.5, -5, size.width() - 21, size.height() / 2.0), 6, 6);
+    return image;
+}
+
+} // namespace
+
+class PanelPixelsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aFrameLaidAndReadInOnePassMatchesThePainter_data();
+    void aFrameLaidAndReadInOnePassMatchesThePainter();
+};
+
+void PanelPixelsTest::aFrameLaidAndReadInOnePassMatchesThePainter_data()
+{
+    QTest::addColumn<bool>("withUnder");
+    QTest::addColumn<QRect>("area");
+    // The moving part lies at (40, 12), 90 x 50, in a 200 x 80 panel.
+    QTest::newRow("over clear, all of it") << false << QRect(40, 12, 90, 50);
+    QTest::newRow("over the still picture, all of it") << true << QRect(40, 12, 90, 50);
+    QTest::newRow("over the still picture, a part") << true << QRect(55, 20, 30, 17);
+    QTest::newRow("an area reaching past it") << true << QRect(0, 0, 200, 80);
+}
+
+void PanelPixelsTest::aFrameLaidAndReadInOnePassMatchesThePainter()
+{
+    QFETCH(bool, withUnder);
+    QFETCH(QRect, area);
+    const QPoint at(40, 12);
+    const QImage top = movingPart(QSize(90, 50), 7);
+    const QImage under = withUnder ? stillUnder(top.size()) : QImage();
+    // The rest of the panel holds an older frame, which must stay as it is.
+    QImage before(200, 80, QImage::Format_ARGB32_Premultiplied);
+    before.fill(qRgba(30, 60, 90, 255));
+
+    const QRect inside = area & QRect(at, top.size());
+    QImage painted = before.copy();
+    {
+        QPainter painter(&painted);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        if (under.isNull())
+            painter.fillRect(inside, Qt::transparent);
+        else
+            painter.drawImage(inside.topLeft(), under, inside.translated(-at));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(inside.topLeft(), top, inside.translated(-at));
+    }
+    const auto [shown, black] = PanelPixels::shownAndBlack(painted, inside);
+
+    QImage laid = before.copy();
+    const auto [laidShown, laidBlack] = PanelPixels::layAndRead(laid, area, top, under, at);
+    QCOMPARE(laid, painted);
+    QCOMPARE(laidShown, shown);
+    QCOMPARE(laidBlack, black);
+    // The case shows something of each kind.
+    QVERIFY(!shown.isEmpty() && !black.isEmpty() && shown != black);
+}
+
+QTEST_APPLESS_MAIN(PanelPixelsTest)
+#include "PanelPixelsTest.moc"
