@@ -100,15 +100,14 @@ void DurevPictureTest::givesTheDrawingsPixels()
 void DurevPictureTest::followsEachPlacementInTurn()
 {
     // More placements than pictures kept, taken in turn as several displays
-    // draw theirs: each frame must show its own.
-    const std::vector<Placement> placements = {{1, {}, 1},         {1, {0.5, 0}, 1}, {2, {}, 1},
-                                               {1.25, {0, 0.25}, 1}, {1, {}, 0.9},    {3, {-0.3, 0}, 1}};
+    // draw theirs, some apart only by a fraction of a pixel: each frame must
+    // show its own.
+    const std::vector<Placement> placements = {{1, {}, 1},     {1, {0.5, 0}, 1},  {1, {0, 0.25}, 1}, {2, {}, 1},
+                                               {2, {0.3, 0}, 1}, {1.25, {}, 1},    {1, {}, 0.9}};
     DurevPicture picture;
     for (int round = 0; round < 2; ++round) {
-        for (size_t i = 0; i < placements.size(); ++i) {
-            const double width = i % 2 ? 185 : 160;
-            QCOMPARE(drawn(&picture, placements[i], 128, width, 32), drawn(nullptr, placements[i], 128, width, 32));
-        }
+        for (const Placement& at : placements)
+            QCOMPARE(drawn(&picture, at, 128, 185, 32), drawn(nullptr, at, 128, 185, 32));
     }
 }
 
