@@ -11,6 +11,7 @@
 #include "ArtworkPaths.h"
 #include "CompositionArtwork.h"
 #include "DesignPreview.h"
+#include "DurevPicture.h"
 #include "FittedWallpaper.h"
 #include "OutlineRaster.h"
 #include "Theme.h"
@@ -160,6 +161,24 @@ void roundedBars(benchmark::State& state, double dpr)
     });
 }
 
+// The hardware notch over a frame of a moving layer (512 x 232 at the
+// ratio), as each music frame draws it: from its pictures, or drawn.
+void drawNotch(benchmark::State& state, bool pictured, double dpr)
+{
+    QImage frame((QSizeF(512, 232) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(dpr);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    for (auto _ : state) {
+        if (pictured)
+            ThemeArtwork::drawHardwareDurev(painter, 256, 185, 32);
+        else
+            DurevPicture::drawDirectly(painter, 256, 185, 32);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -172,6 +191,13 @@ int main(int argc, char** argv)
         for (double dpr : {1.0, 2.0}) {
             const std::string name = "design/" + std::to_string(theme.id) + "/dpr:" + std::to_string(int(dpr));
             benchmark::RegisterBenchmark(name.c_str(), drawFrame, theme.id, dpr)->Unit(benchmark::kMicrosecond);
+        }
+    }
+    for (double dpr : {1.0, 2.0}) {
+        for (bool pictured : {false, true}) {
+            const std::string name = std::string("hardwareNotch/") + (pictured ? "picture" : "drawn") +
+                                     "/dpr:" + std::to_string(int(dpr));
+            benchmark::RegisterBenchmark(name.c_str(), drawNotch, pictured, dpr)->Unit(benchmark::kMicrosecond);
         }
     }
     benchmark::RegisterBenchmark("cardBackdrop/4k/shared", drawBackdrop, true)->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,7 @@
 #include "ArtworkScratch.h"
 #include "CuratedArtwork.h"
 #include "DurevGeometry.h"
+#include "DurevPicture.h"
 #include "FigmaVectorArtwork.h"
 #include "LiveArtworkRenderer.h"
 
@@ -104,27 +105,11 @@ QColor ThemeArtwork::accentColor(int accent)
 
 void ThemeArtwork::drawHardwareDurev(QPainter& painter, double centerX, double width, double height)
 {
-    const double k = width / 185;
-    // Drawn over every frame of a moving design: the outline is made once
-    // for the notch it has, and Qt keeps its flattened form with it.
-    struct Outline {
-        double centerX = 0;
-        double width = -1;
-        double height = -1;
-        QPainterPath path;
-    };
-    thread_local Outline outline;
-    if (outline.centerX != centerX || outline.width != width || outline.height != height) {
-        const auto [top, bottom] = DurevGeometry::closedRadii(width, height);
-        outline = {centerX, width, height, ExpandingDurevShape{top, bottom}.path(QRectF(centerX - width / 2, 0, width, height))};
-    }
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(outline.path, ArtworkPalette::black());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ArtworkPalette::lens());
-    painter.drawEllipse(QRectF(centerX - 2 * k, 8 * k, 4 * k, 4 * k));
-    painter.restore();
+    // Drawn over every frame of a moving design: a picture made once spares
+    // the fill of its outline each time.
+    thread_local DurevPicture picture;
+    if (!picture.draw(painter, centerX, width, height))
+        DurevPicture::drawDirectly(painter, centerX, width, height);
 }
 
 QPen ThemeArtwork::durevGuidePen()
