@@ -18,6 +18,22 @@ extern char** environ;
 
 namespace {
 
+// What the keeper runs may stop it (SIGSTOP cannot be blocked) at any time,
+// even before it has said the program started: a stopped keeper is woken
+// while it is waited for, so a run can always end.
+void reapKeeper(pid_t keeper)
+{
+    for (;;) {
+        const pid_t ended = ::waitpid(keeper, nullptr, WNOHANG);
+        if (ended == keeper || (ended < 0 && errno != EINTR))
+            return;
+        if (ended == 0) {
+            ::kill(keeper, SIGCONT);
+            ::poll(nullptr, 0, 20);
+        }
+    }
+}
+
 // The child as its keeper reports it. Signals and the end of the run go to
 // the keeper, which alone can find what the child left in other sessions.
 class LinuxChild : public ChildProcess {
@@ -33,8 +49,7 @@ public:
         // exits once none is.
         wakeKeeper();
         ::close(m_control);
-        while (::waitpid(m_keeper, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        reapKeeper(m_keeper);
         ::close(m_statusLine);
     }
 
@@ -93,8 +108,18 @@ private:
     bool m_exited = false;
 };
 
-bool readMessage(int fd, ProcessKeeper::Message* message)
+// The keeper's first message, waking the keeper should it be stopped first.
+bool readFirstMessage(int fd, pid_t keeper, ProcessKeeper::Message* message)
 {
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 100);
+        if (ready > 0)
+            break;
+        if (ready < 0 && errno != EINTR)
+            return false;
+        ::kill(keeper, SIGCONT);
+    }
     ssize_t n;
     while ((n = ::read(fd, message, sizeof *message)) < 0 && errno == EINTR) {
     }
@@ -155,12 +180,11 @@ std::unique_ptr<ChildProcess> LinuxProcessRunner::start(const ProcessSpec& spec,
     }
 
     ProcessKeeper::Message launched;
-    const bool told = readMessage(status[0], &launched);
+    const bool told = readFirstMessage(status[0], keeper, &launched);
     if (told && launched.kind == ProcessKeeper::Message::Launched)
         return std::make_unique<LinuxChild>(keeper, pid_t(launched.value), status[0], control[0]);
     ::close(control[0]);
-    while (::waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    reapKeeper(keeper);
     ::close(status[0]);
     return fail(told ? launched.value : ECHILD);
 }
