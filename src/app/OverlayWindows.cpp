@@ -5,14 +5,12 @@
 #include "LampCordControl.h"
 #include "LiveArtworkRenderer.h"
 #include "OverlayDesktop.h"
+#include "OverlayPlan.h"
 #include "OverlayWindow.h"
-#include "PanelPixels.h"
 
 #include <QGuiApplication>
-#include <QImage>
 #include <QLoggingCategory>
 #include <QMetaProperty>
-#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRegion>
@@ -70,7 +68,15 @@ OverlayWindows::OverlayWindows(QQmlEngine& engine, OverlayDesktop* desktop, QObj
 {
     // A compositor that starts or stops switches every panel at once between
     // translucent and cut, so none is left black or cut to an old frame.
-    connect(m_desktop, &OverlayDesktop::compositingChanged, this, &OverlayWindows::updateMasks);
+    // Without one the artwork is cut to its drawing in a single window.
+    connect(m_desktop, &OverlayDesktop::compositingChanged, this, [this] {
+        bool placed = false;
+        for (auto& [id, panels] : m_displays)
+            placed = placeArtwork(panels) || placed;
+        updateMasks();
+        if (placed)
+            restack();
+    });
     if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed()) {
         connect(live, &LiveArtworkRenderer::changed, this, &OverlayWindows::liveDataChanged);
         connect(live, &LiveArtworkRenderer::framesAdvanced, this, [this] {
@@ -83,47 +89,6 @@ OverlayWindows::OverlayWindows(QQmlEngine& engine, OverlayDesktop* desktop, QObj
     m_dockRelease.setSingleShot(true);
     m_dockRelease.setInterval(20000);
     connect(&m_dockRelease, &QTimer::timeout, this, &OverlayWindows::releaseRestingDocks);
-}
-
-void OverlayWindows::liveDataChanged()
-{
-    if (m_desktop->composited())
-        return;
-    // Cutting draws the whole artwork: do it only when a live step's still
-    // picture changed, not on every tick of the live clock.
-    bool changed = false;
-    for (auto& [id, panels] : m_displays) {
-        const auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
-        if (!item)
-            continue;
-        // A step moving with the live data draws the news with its next
-        // frame, all of its moving part anew, which that frame's cut takes
-        // in: the clock's news every second costs a music style that moves
-        // no whole cut.
-        const bool moving = item->isAnimating() && item->pacedByLiveData() && !item->motionRect().isEmpty();
-        std::vector<ThemeArtworkOptions> designs;
-        bool movingLive = false;
-        for (const CompositionStep& step : item->steps()) {
-            if (step.group == CompositionStep::Group::Hardware || !step.options.theme.live())
-                continue;
-            if (moving && CompositionPainter::stepAnimates(step))
-                movingLive = true;
-            else
-                designs.push_back(step.options);
-        }
-        if (movingLive && designs.empty())
-            continue;
-        // The artwork may draw the news with its next frame rather than now.
-        // News its still steps show as before (the clock's every second,
-        // under a music style) leave the cut as it is: a whole cut draws
-        // the whole artwork.
-        if (!designs.empty() && LiveArtworkRenderer::stillStatesChanged(designs, panels.stillStates)) {
-            panels.recut = true;
-            changed = true;
-        }
-    }
-    if (changed)
-        updateMasks();
 }
 
 OverlayWindows::~OverlayWindows()
@@ -226,11 +191,22 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
             if (const auto it = m_displays.find(displayID); it != m_displays.end() && !it->second.drawn.isNull())
                 it->second.motionRepainted += area;
         });
-        // Starting or stopping, it draws another picture without a new frame time.
+        // Starting or stopping, it draws another picture without a new frame
+        // time, and may want its pieces or no more.
         connect(artwork, &CompositionArtworkItem::animatingChanged, this, [this, displayID] {
             if (const auto it = m_displays.find(displayID); it != m_displays.end())
                 it->second.recut = true;
         });
+        // Queued: windows are made and closed outside the frame that noticed.
+        connect(
+            artwork, &CompositionArtworkItem::animatingChanged, this,
+            [this, displayID] {
+                const auto it = m_displays.find(displayID);
+                if (it != m_displays.end() && !it->second.artworkFrame.isEmpty() &&
+                    m_desktop->routesPointerByRectangle() && m_desktop->composited() && placeArtwork(it->second))
+                    restack();
+            },
+            Qt::QueuedConnection);
         // Another layer (the battery rim while charging) may reach further.
         connect(artwork, &CompositionArtworkItem::stepsChanged, this,
                 [this, displayID] {
@@ -239,8 +215,12 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
                         it->second.recut = true;
                     if (m_rendering || it == m_displays.end() || it->second.artworkFrame.isEmpty())
                         return;
-                    if (placeArtwork(it->second) && !m_desktop->composited())
+                    if (!placeArtwork(it->second))
+                        return;
+                    if (!m_desktop->composited())
                         updateMasks();
+                    else if (!it->second.pieces.empty())
+                        restack();
                 });
     } else {
         const auto fit = [item, root] { item->setSize(root->size()); };
@@ -289,22 +269,57 @@ bool OverlayWindows::placeArtwork(DisplayPanels& panels)
         return false;
     const QRect frame = panels.artworkFrame;
     item->setSize(frame.size());
-    // Wherever the window lies, a compositor that routes the pointer by window
+    // Wherever a window lies, a compositor that routes the pointer by window
     // rectangles (KWin and sway for X windows) gives it the pointer there, and
-    // every pixel of it is blended on each frame. It stays centred on the notch
-    // from the top edge, so it still lies under the notch's own panel.
-    const QRect reach = CompositionPainter::reach(frame.size(), item->composition(), item->steps());
-    const double centre = frame.width() / 2.0;
-    const double half = reach.isEmpty() ? 0.5
-                                        : std::max(centre - reach.left(), reach.left() + reach.width() - centre);
-    const int left = std::max(0, int(std::floor(centre - half)));
-    const int right = std::min(frame.width(), int(std::ceil(centre + half)));
-    const int bottom = reach.isEmpty() ? 1 : reach.top() + reach.height();
-    const QRect shown(left, 0, std::max(right - left, 1), std::max(bottom, 1));
+    // every pixel of it is blended on each frame. The windows stay centred on
+    // the notch, the first from the top edge, so it still lies under the
+    // notch's own panel. A panel cut to its drawing has one window.
+    // Each piece draws the artwork's frames itself: only an artwork that is
+    // still but for the lamp, whose cord moves while a hand pulls it, is
+    // worth several. One that starts or stops moving is placed again.
+    constexpr int mostPieces = 3;
+    const std::vector<CompositionStep>& steps = item->steps();
+    const bool stillButTheLamp = std::none_of(steps.cbegin(), steps.cend(), [](const CompositionStep& s) {
+        return s.options.theme.id != OverlayRules::lampID && CompositionPainter::stepAnimates(s);
+    });
+    const bool split = stillButTheLamp && m_desktop->routesPointerByRectangle() && m_desktop->composited();
+    const std::vector<QRect> shown =
+        OverlayRules::artworkPieces(CompositionPainter::reachShape(frame.size(), item->composition(), steps),
+                                    frame.width(), split ? mostPieces : 1);
     const QRect before = p.window->geometry();
-    item->setPosition(-QPointF(shown.topLeft()));
-    place(p, shown.translated(frame.topLeft()));
-    return p.window->geometry() != before;
+    item->setPosition(-QPointF(shown.front().topLeft()));
+    place(p, shown.front().translated(frame.topLeft()));
+    bool changed = p.window->geometry() != before || panels.pieces.size() != shown.size() - 1;
+    panels.pieces.resize(shown.size() - 1);
+    for (size_t i = 1; i < shown.size(); ++i) {
+        Panel& piece = panels.pieces[i - 1];
+        if (!piece.window)
+            piece = makePiece();
+        auto* drawing = static_cast<CompositionArtworkItem*>(piece.content.data());
+        drawing->setComposition(item->composition());
+        drawing->setSize(frame.size());
+        drawing->setPosition(-QPointF(shown[i].topLeft()));
+        const QRect was = piece.window->geometry();
+        place(piece, shown[i].translated(frame.topLeft()));
+        changed = changed || piece.window->geometry() != was;
+    }
+    return changed;
+}
+
+OverlayWindows::Panel OverlayWindows::makePiece()
+{
+    Panel piece;
+    piece.window = std::make_unique<QQuickWindow>();
+    piece.window->setColor(Qt::transparent);
+    OverlayWindow::prepare(piece.window.get(), true);
+    piece.window->setTitle(QStringLiteral("Zorvane overlay"));
+    if (OverlayWindow::onXWayland()) {
+        QQuickWindow* w = piece.window.get();
+        connect(w, &QQuickWindow::beforeRendering, w, [w] { OverlayWindow::renewPassThrough(w); },
+                Qt::DirectConnection);
+    }
+    piece.content = new CompositionArtworkItem(piece.window->contentItem());
+    return piece;
 }
 
 void OverlayWindows::close(Panel& p)
@@ -336,6 +351,7 @@ void OverlayWindows::show(const OverlayPlan& plan)
             placeArtwork(panels);
         } else {
             close(artwork);
+            panels.pieces.clear();
             panels.artworkFrame = QRect();
         }
 
@@ -394,6 +410,8 @@ void OverlayWindows::orderOutAll()
             if (p.window)
                 p.window->hide();
         }
+        for (Panel& p : panels.pieces)
+            p.window->hide();
     }
     m_desktop->flush();
 }
@@ -494,271 +512,15 @@ void OverlayWindows::restack()
         for (auto& [id, panels] : m_displays) {
             if (QQuickWindow* w = panels.panels[size_t(k)].window.get(); w && w->isVisible())
                 order.append(w);
-        }
-    }
-    m_desktop->keepAbove(order);
-}
-
-void OverlayWindows::updateMasks()
-{
-    for (auto& [id, panels] : m_displays) {
-        panels.drawn = QImage();
-        panels.opaque = QRegion();
-        panels.black = QRegion();
-        panels.motionRect = QRect();
-        panels.stillUnder = QImage();
-        panels.motionRepainted = QRegion();
-    }
-    if (!m_desktop->composited()) {
-        // Drawn once for every panel it lies under.
-        for (auto& [id, panels] : m_displays) {
-            const Panel& artwork = panels[Kind::Artwork];
-            if (!artwork.content || !artwork.window)
+            if (Kind(k) != Kind::Artwork)
                 continue;
-            panels.drawn = QImage(panels.artworkFrame.size(), QImage::Format_ARGB32_Premultiplied);
-            panels.drawn.fill(Qt::transparent);
-            redraw(panels, shownPart(panels));
-        }
-    }
-    for (auto& [id, panels] : m_displays) {
-        for (int k = 0; k < kindCount; ++k)
-            updateMask(panels, Kind(k));
-    }
-}
-
-bool OverlayWindows::updateMask(DisplayPanels& panels, Kind kind, const QRegion* paintedNext)
-{
-    Panel& p = panels[kind];
-    if (!p.window)
-        return false;
-    if (m_desktop->composited()) {
-        if (p.window->mask().isEmpty())
-            return false;
-        p.window->setMask(QRegion());
-        return true;
-    }
-    const QRect geometry = p.window->geometry();
-    QRegion drawn;
-    // The artwork in its own colours; the panels above it show black wherever
-    // they are not cut away, so they keep only the artwork's black pixels,
-    // which widens where they take the pointer without covering a colour.
-    for (const auto& [id, others] : m_displays) {
-        const Panel& artwork = others[Kind::Artwork];
-        const QImage& image = others.drawn;
-        if (image.isNull() || !artwork.window || kind == Kind::Dock)
-            continue;
-        // The image covers the planned frame, of which the window shows a part.
-        const QRect artworkGeometry = others.artworkFrame;
-        if (!artworkGeometry.intersects(geometry))
-            continue;
-        drawn += (&artwork == &p ? others.opaque : others.black).translated(artworkGeometry.topLeft());
-    }
-    drawn = drawn.intersected(geometry).translated(-geometry.topLeft());
-    if ((kind == Kind::Dock || kind == Kind::DockActivation) && p.content && m_dockViews)
-        drawn += m_dockViews->drawnRegion(static_cast<QQuickItem*>(p.content.data()));
-    // The open dock lies between the artwork and the notch's panel, which
-    // keeps the artwork's black over the notch: black the dock's tooltips
-    // must not be drawn over.
-    if (const Panel& dock = panels[Kind::Dock];
-        kind == Kind::DockActivation && dock.window && dock.window->isVisible() && dock.content && m_dockViews)
-        drawn -= m_dockViews->popupRegion(static_cast<QQuickItem*>(dock.content.data()))
-                     .translated(dock.window->geometry().topLeft() - geometry.topLeft());
-    // An empty mask would mean "no mask": keep one transparent pixel instead.
-    const QRegion mask = drawn.isEmpty() ? QRegion(0, 0, 1, 1) : drawn;
-    const QRegion before = p.window->mask();
-    if (before == mask)
-        return false;
-    // No mask shows the whole window, which no shape grows past. A scale
-    // that is not whole may round the shape's pixels out past the frame's.
-    const double ratio = p.window->devicePixelRatio();
-    const QRegion uncovered = before.isEmpty() ? QRegion() : mask.subtracted(before);
-    if (paintedNext && panels.sentHere && !before.isEmpty() && ratio == std::round(ratio) &&
-        uncovered.subtracted(*paintedNext).isEmpty()) {
-        m_desktop->setShapeOfFrame(p.window.get(), mask);
-        panels.unexposed = panels.unexposed || !uncovered.isEmpty();
-    } else {
-        p.window->setMask(mask);
-    }
-    return true;
-}
-
-void OverlayWindows::frameEnded(const QString& displayID)
-{
-    // Asked here rather than as the shape is set: a frame that goes out,
-    // as nearly every one does, needs no further turn of the event loop.
-    if (m_unsentCheck || QThread::currentThread() != thread())
-        return;
-    const auto it = m_displays.find(displayID);
-    if (it == m_displays.end() || !it->second.unexposed)
-        return;
-    m_unsentCheck = true;
-    QMetaObject::invokeMethod(this, &OverlayWindows::repaintUnsent, Qt::QueuedConnection);
-}
-
-void OverlayWindows::repaintUnsent()
-{
-    m_unsentCheck = false;
-    for (auto& [id, panels] : m_displays) {
-        if (!panels.unexposed)
-            continue;
-        panels.unexposed = false;
-        if (const auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data())) {
-            for (QQuickItem* tile : item->motionLayer()->childItems())
-                tile->update();
-        }
-    }
-}
-
-QRect OverlayWindows::shownPart(const DisplayPanels& panels)
-{
-    const Panel& artwork = panels[Kind::Artwork];
-    return artwork.window ? artwork.window->geometry().translated(-panels.artworkFrame.topLeft()) : QRect();
-}
-
-void OverlayWindows::redraw(DisplayPanels& panels, const QRect& area)
-{
-    auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
-    const QRect rect = area.intersected(panels.drawn.rect());
-    if (!item || rect.isEmpty())
-        return;
-    {
-        QPainter painter(&panels.drawn);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(rect, Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setClipRect(rect);
-        painter.setRenderHint(QPainter::Antialiasing);
-        // Whole, with the news at hand: the motion layer may draw them only
-        // with its next frame.
-        item->drawFrame(painter, panels.cutPainter);
-    }
-    // What lies under the moving part, under which each frame lays the
-    // motion layer's changed tiles, which that layer already drew.
-    panels.motionRect = item->motionRect().intersected(rect);
-    panels.stillUnder = QImage();
-    if (!panels.motionRect.isEmpty()) {
-        QImage under(panels.motionRect.size(), QImage::Format_ARGB32_Premultiplied);
-        under.fill(Qt::transparent);
-        {
-            QPainter painter(&under);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.translate(-panels.motionRect.topLeft());
-            item->drawStill(painter, panels.cutPainter);
-        }
-        if (!PanelPixels::isTransparent(under))
-            panels.stillUnder = std::move(under);
-    }
-    reshape(panels, rect);
-}
-
-void OverlayWindows::redrawMotion(DisplayPanels& panels, const QRect& area)
-{
-    auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
-    const QRect rect = area.intersected(panels.motionRect);
-    if (!item || rect.isEmpty())
-        return;
-    const QImage& frame = item->motionFrame();
-    const QRect inLayer = rect.translated(-panels.motionRect.topLeft());
-    QPainter painter(&panels.drawn);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    if (panels.stillUnder.isNull())
-        painter.fillRect(rect, Qt::transparent);
-    else
-        painter.drawImage(rect.topLeft(), panels.stillUnder, inLayer);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const double ratio = frame.devicePixelRatio();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, ratio != 1);
-    painter.drawImage(QRectF(rect), frame,
-                      QRectF(QPointF(inLayer.topLeft()) * ratio, QSizeF(inLayer.size()) * ratio));
-}
-
-void OverlayWindows::redrawMotionAndReshape(DisplayPanels& panels, const QRect& area)
-{
-    auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
-    const QImage& frame = item ? item->motionFrame() : panels.drawn;
-    const QRect rect = area.intersected(panels.motionRect);
-    // At the scale of what it drew, the frame is laid and read in one pass;
-    // scaled, it is drawn smoothed and read after.
-    if (!item || rect.isEmpty() || frame.devicePixelRatio() != 1 ||
-        frame.format() != QImage::Format_ARGB32_Premultiplied || frame.size() != panels.motionRect.size() ||
-        (!panels.stillUnder.isNull() && panels.stillUnder.size() != frame.size())) {
-        redrawMotion(panels, area);
-        reshape(panels, area);
-        return;
-    }
-    const auto [shown, black] =
-        PanelPixels::layAndRead(panels.drawn, rect, frame, panels.stillUnder, panels.motionRect.topLeft());
-    reshaped(panels, area, shown, black);
-}
-
-void OverlayWindows::reshape(DisplayPanels& panels, const QRect& area)
-{
-    const auto [shown, black] = PanelPixels::shownAndBlack(panels.drawn, area);
-    reshaped(panels, area, shown, black);
-}
-
-void OverlayWindows::reshaped(DisplayPanels& panels, const QRect& area, const QRegion& shown, const QRegion& black)
-{
-    const auto* item = static_cast<const CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
-    panels.opaque = panels.opaque.subtracted(area).united(shown);
-    panels.black = panels.black.subtracted(area).united(black);
-    panels.cutTime = item ? item->frameTime() : 0;
-    panels.advanced = false;
-    panels.recut = false;
-}
-
-void OverlayWindows::cutFrame(const QString& displayID)
-{
-    const auto it = m_displays.find(displayID);
-    if (it == m_displays.end() || m_desktop->composited())
-        return;
-    DisplayPanels& panels = it->second;
-    // Every frame of the window passes here first: one that was not sent
-    // (a grab) answers nothing.
-    panels.afterShapes.reset();
-    Panel& artwork = panels[Kind::Artwork];
-    auto* item = static_cast<CompositionArtworkItem*>(artwork.content.data());
-    if (!item || panels.drawn.isNull())
-        return;
-    // Stale tiles drawn now repaint with this frame too.
-    if (!item->motionRect().isEmpty())
-        (void)item->motionFrame();
-    // Taken at every frame: only these tiles are sent with this one.
-    const QRegion repainted = std::exchange(panels.motionRepainted, QRegion());
-    // A still artwork paints again only for news, which set recut; a
-    // moving one for each new frame time, and then only the tiles of its
-    // moving part that changed.
-    const bool moved = item->isAnimating() &&
-                       (panels.advanced || item->frameTime() != panels.cutTime || !repainted.isEmpty());
-    if (!panels.recut && !moved)
-        return;
-    const QRegion blackBefore = panels.black;
-    QRect area;
-    if (panels.recut || item->motionRect().isEmpty() || item->motionRect() != panels.motionRect) {
-        area = shownPart(panels);
-        redraw(panels, area);
-    } else {
-        area = repainted.boundingRect().intersected(panels.motionRect);
-        redrawMotionAndReshape(panels, area);
-    }
-    // Window coordinates, clipped as the frame's paint is.
-    const QRegion paintedNext = repainted.translated(item->position().toPoint()) & QRect(QPoint(), artwork.window->size());
-    bool reshaped = updateMask(panels, Kind::Artwork, &paintedNext);
-    // The panels above keep the artwork's black, which a moving style
-    // seldom touches: the notch stays as it is.
-    if (panels.black != blackBefore) {
-        const QRect changed = area.translated(panels.artworkFrame.topLeft());
-        for (auto& [id, others] : m_displays) {
-            for (int k = 0; k < kindCount; ++k) {
-                const Panel& p = others.panels[size_t(k)];
-                if (p.window && &p != &artwork && p.window->geometry().intersects(changed))
-                    reshaped = updateMask(others, Kind(k)) || reshaped;
+            for (const Panel& piece : panels.pieces) {
+                if (piece.window->isVisible())
+                    order.append(piece.window.get());
             }
         }
     }
-    // The frame's tiles paint whatever of them a new shape uncovered.
-    if (reshaped && !repainted.isEmpty())
-        panels.afterShapes.emplace(m_desktop->markShapes(), paintedNext);
+    m_desktop->keepAbove(order);
 }
 
 QQuickWindow* OverlayWindows::window(const QString& displayID, Kind kind) const
@@ -778,12 +540,25 @@ CompositionArtworkItem* OverlayWindows::artwork(const QString& displayID) const
     return static_cast<CompositionArtworkItem*>(content(displayID, Kind::Artwork));
 }
 
+std::vector<QQuickWindow*> OverlayWindows::artworkWindows(const QString& displayID) const
+{
+    std::vector<QQuickWindow*> out;
+    const auto it = m_displays.find(displayID);
+    if (it == m_displays.end() || !it->second[Kind::Artwork].window)
+        return out;
+    out.push_back(it->second[Kind::Artwork].window.get());
+    for (const Panel& piece : it->second.pieces)
+        out.push_back(piece.window.get());
+    return out;
+}
+
 int OverlayWindows::windowCount() const
 {
     int n = 0;
     for (const auto& [id, panels] : m_displays) {
         for (const Panel& p : panels.panels)
             n += int(bool(p.window));
+        n += int(panels.pieces.size());
     }
     return n;
 }

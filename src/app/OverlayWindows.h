@@ -53,6 +53,8 @@ public:
     QQuickWindow* window(const QString& displayID, Kind kind) const;
     QQuickItem* content(const QString& displayID, Kind kind) const;
     CompositionArtworkItem* artwork(const QString& displayID) const;
+    // The artwork's window and its further pieces, top to bottom.
+    std::vector<QQuickWindow*> artworkWindows(const QString& displayID) const;
     int windowCount() const;
 
 signals:
@@ -70,6 +72,10 @@ private:
         // Outlives the lamp panels whose content refers to it.
         std::unique_ptr<LampCordControl> lampControl;
         std::array<Panel, kindCount> panels;
+        // Where the pointer goes to a window by its rectangle, the artwork's
+        // further windows, each showing a piece of its frame below the
+        // artwork's own window; none otherwise.
+        std::vector<Panel> pieces;
         // The last render's plan, for a dock panel made or shown later.
         std::optional<DisplayOverlayPlan> dockPlan;
         // The artwork's planned frame; its window covers only what it can draw there.
@@ -117,9 +123,12 @@ private:
     // could not be made.
     bool ensure(const QString& displayID, DisplayPanels& panels, Kind kind);
     void place(Panel& panel, const QRectF& frame);
-    // Fits the artwork's window to what its design can draw, the drawing kept
-    // where its frame puts it; true when the window moved or changed size.
+    // Fits the artwork's window, and its pieces where there are any, to what
+    // its design can draw, the drawing kept where its frame puts it; true
+    // when a window moved, changed size, came or went.
     bool placeArtwork(DisplayPanels& panels);
+    // A further window showing the artwork, which never takes the pointer.
+    Panel makePiece();
     void close(Panel& panel);
     // Without a compositor a panel shows black wherever it is transparent: it
     // is cut to what it draws (the artwork's black, above the artwork).

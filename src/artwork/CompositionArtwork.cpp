@@ -326,10 +326,17 @@ int CompositionPainter::frameInterval(QSizeF size, const std::vector<Composition
 
 QRect CompositionPainter::reach(QSize size, const CompositionArtwork& c, const std::vector<CompositionStep>& steps)
 {
+    return reachShape(size, c, steps).boundingRect();
+}
+
+QRegion CompositionPainter::reachShape(QSize size, const CompositionArtwork& c,
+                                       const std::vector<CompositionStep>& steps)
+{
     const QRect box(QPoint(), size);
     if (box.isEmpty())
-        return QRect();
-    QRectF moving;
+        return QRegion();
+    const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
+    QRegion moving;
     std::vector<bool> skip(steps.size(), false);
     bool anyStill = false;
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -344,19 +351,25 @@ QRect CompositionPainter::reach(QSize size, const CompositionArtwork& c, const s
             continue;
         }
         skip[i] = true;
-        moving |= stepExtent(size, c, s);
+        if (!s.options.theme.live() || !live) {
+            moving += stepExtent(size, c, s).toAlignedRect();
+            continue;
+        }
+        const QTransform transform = stepTransform(size, c, s);
+        for (const QRect& r : live->extentShape(size, liveOptions(s)))
+            moving += transform.mapRect(QRectF(r)).intersected(QRectF(box)).toAlignedRect();
     }
-    QRect out = moving.toAlignedRect();
-    if (anyStill && !out.contains(box)) {
+    QRegion out = moving.intersected(box);
+    if (anyStill && !(QRegion(box) - out).isEmpty()) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
             QPainter painter(&image);
             CompositionPainter().draw(painter, size, 0, c, steps, std::nullopt, skip);
         }
-        out |= drawnArea(image);
+        out += drawnRows(image);
     }
-    return out.intersected(box);
+    return out;
 }
 
 void CompositionPainter::draw(QPainter& painter, QSizeF size, double time, const CompositionArtwork& c,

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QTransform>
 #include <QSizeF>
 #include <QString>
@@ -100,6 +101,9 @@ public:
     // the live data or the lamp's pull: the still steps as drawn now, the rest
     // by their extent. Empty when nothing can show.
     static QRect reach(QSize size, const CompositionArtwork& composition, const std::vector<CompositionStep>& steps);
+    // The same, row by row where the steps' shapes are known.
+    static QRegion reachShape(QSize size, const CompositionArtwork& composition,
+                              const std::vector<CompositionStep>& steps);
 
     // time: seconds since 2001 for a step whose time flows; a still step
     // receives 0 as a single design would. stillTime: the time of the first

@@ -49,3 +49,21 @@ QRect drawnArea(const QImage& image)
     }
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
+
+QRegion drawnRows(const QImage& image)
+{
+    QRegion rows;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int left = 0;
+        while (left < image.width() && qAlpha(line[left]) == 0)
+            ++left;
+        if (left == image.width())
+            continue;
+        int right = image.width() - 1;
+        while (qAlpha(line[right]) == 0)
+            --right;
+        rows += QRect(left, y, right - left + 1, 1);
+    }
+    return rows;
+}

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 
 // The device pixels a drawing with these device bounds can reach: cut to the
 // painter's clip and to its paint device in floating point before any
@@ -21,3 +22,7 @@ void drawAtDeviceArea(QPainter& painter, const QRect& area, const QImage& image,
 // The smallest rectangle holding every pixel of a premultiplied image that is
 // not wholly transparent; empty when there is none.
 QRect drawnArea(const QImage& image);
+
+// Each row's span from its first to its last pixel that is not wholly
+// transparent: what a drawing reaches, closer than one rectangle.
+QRegion drawnRows(const QImage& image);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPainter>
 #include <QRectF>
+#include <QRegion>
 #include <QSizeF>
 
 #include <vector>
@@ -49,6 +50,12 @@ public:
     {
         Q_UNUSED(options);
         return QRectF(QPointF(), size);
+    }
+    // The same, closer where the style knows the shape it stays inside (the
+    // lamp's cone); the extent's rectangle unless it does.
+    virtual QRegion extentShape(QSizeF size, const ThemeArtworkOptions& options) const
+    {
+        return QRegion(extent(size, options).toAlignedRect());
     }
     // The time in ms between the frames an animating style's motion needs
     // to read smoothly; the frame clock's shortest unless the style moves

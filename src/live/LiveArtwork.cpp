@@ -369,7 +369,7 @@ QRectF LiveArtwork::extent(QSizeF size, const ThemeArtworkOptions& options) cons
         const double reach = std::max(options.ringIndex, 0) * 5.2 * f.unit + 2.9 * f.unit * std::abs(f.scale) + fringe;
         drawn = f.durevRect().adjusted(-reach, -reach, reach, reach);
     } else if (id == 62) {
-        drawn = lampExtent(size, options);
+        drawn = lampExtent(size, options).boundingRect();
     } else if (id == 60 || id == 61 || id == 66 || id == 68) {
         // A ring rides the notch outline in its lane. The memory ring's line
         // widens with use, and a lane's outset does not grow with the line
@@ -440,29 +440,42 @@ int LiveArtwork::frameInterval(QSizeF size, const ThemeArtworkOptions& options) 
     }
 }
 
+QRegion LiveArtwork::extentShape(QSizeF size, const ThemeArtworkOptions& options) const
+{
+    if (options.theme.id != 62)
+        return LiveArtworkRenderer::extentShape(size, options);
+    const QRectF canvas(QPointF(), size);
+    QRegion drawn = lampExtent(size, options);
+    if (options.showHardware) {
+        const LiveFrame f = LiveFrame::make(size, options.appearance, options.durevWidth, options.durevHeight);
+        drawn += f.durevRect().toAlignedRect();
+    }
+    return drawn.intersected(canvas.toAlignedRect());
+}
+
 namespace {
-// The pixels a drawing touches on a canvas of the given size.
+// The pixels a drawing touches on a canvas of the given size, row by row.
 template <typename Draw>
-QRectF drawnBounds(QSizeF size, Draw draw)
+QRegion drawnShape(QSizeF size, Draw draw)
 {
     QImage image(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))),
                  QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
-        return QRectF(QPointF(), size);
+        return QRegion(QRectF(QPointF(), size).toAlignedRect());
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         draw(painter);
     }
-    return QRectF(drawnArea(image));
+    return drawnRows(image);
 }
 } // namespace
 
-QRectF LiveArtwork::lampExtent(QSizeF size, const ThemeArtworkOptions& options) const
+const QRegion& LiveArtwork::lampExtent(QSizeF size, const ThemeArtworkOptions& options) const
 {
     // What the lamp's drawing reads.
     const LampExtent key{size, options.appearance, options.durevWidth, options.durevHeight,
-                         options.reduceTransparency, options.lampRenderPart, QRectF()};
+                         options.reduceTransparency, options.lampRenderPart, QRegion()};
     for (const LampExtent& e : m_lampExtents) {
         if (e.size == key.size && e.appearance == key.appearance && e.durevWidth == key.durevWidth &&
             e.durevHeight == key.durevHeight && e.opaque == key.opaque && e.part == key.part)
@@ -471,7 +484,7 @@ QRectF LiveArtwork::lampExtent(QSizeF size, const ThemeArtworkOptions& options) 
 
     const LiveFrame f = LiveFrame::make(size, options.appearance, options.durevWidth, options.durevHeight);
     const auto draw = [&](LampRenderPart part) {
-        return drawnBounds(size, [&](QPainter& painter) {
+        return drawnShape(size, [&](QPainter& painter) {
             LiveInputs in;
             in.opaque = options.reduceTransparency;
             in.lampRenderPart = part;
@@ -481,7 +494,7 @@ QRectF LiveArtwork::lampExtent(QSizeF size, const ThemeArtworkOptions& options) 
                               in);
         });
     };
-    QRectF drawn;
+    QRegion drawn;
     // The glow never moves: where it shows now, it always shows.
     if (options.lampRenderPart != LampRenderPart::CordOnly)
         drawn = draw(LampRenderPart::GlowOnly);
@@ -490,7 +503,7 @@ QRectF LiveArtwork::lampExtent(QSizeF size, const ThemeArtworkOptions& options) 
         // anchor (shown hardly at all) down to the spring's crest and the
         // longest pull, as far as it swings to either side. Its stroke stays
         // between the anchor and its end.
-        const QRectF rest = draw(LampRenderPart::CordOnly);
+        const QRectF rest = draw(LampRenderPart::CordOnly).boundingRect();
         if (!rest.isEmpty()) {
             const double anchorY = LiveStyles::lampCordAnchorY(f);
             const double peak = lampRevealPeak();
@@ -500,16 +513,17 @@ QRectF LiveArtwork::lampExtent(QSizeF size, const ThemeArtworkOptions& options) 
                                                anchorY + LiveStyles::lampCordLength * peak + LiveState::lampPullLimit});
             // A pixel more each way: the end lands between pixels differently.
             constexpr double fringe = 1;
-            drawn |= rest;
-            drawn |= QRectF(rest.topLeft() + (highest - end), rest.bottomRight() + (lowest - end))
-                         .adjusted(-fringe, -fringe, fringe, fringe);
+            drawn += rest.toAlignedRect();
+            drawn += QRectF(rest.topLeft() + (highest - end), rest.bottomRight() + (lowest - end))
+                         .adjusted(-fringe, -fringe, fringe, fringe)
+                         .toAlignedRect();
         }
     }
     if (m_lampExtents.size() >= 8)
         m_lampExtents.erase(m_lampExtents.begin());
     m_lampExtents.push_back(key);
     m_lampExtents.back().extent = drawn;
-    return drawn;
+    return m_lampExtents.back().extent;
 }
 
 // Pause rule

@@ -37,6 +37,7 @@ public:
     bool animates(const ThemeArtworkOptions& options) const override;
     bool pacedByData(const ThemeArtworkOptions& options) const override;
     QRectF extent(QSizeF size, const ThemeArtworkOptions& options) const override;
+    QRegion extentShape(QSizeF size, const ThemeArtworkOptions& options) const override;
     QRectF frameChange(QSizeF size, const ThemeArtworkOptions& options, double from, double to) const override;
     int frameInterval(QSizeF size, const ThemeArtworkOptions& options) const override;
     QByteArray stillState(const ThemeArtworkOptions& options) const override;
@@ -95,7 +96,8 @@ private:
     void levelsChanged(bool block);
     bool lampMoving(const ThemeArtworkOptions& options, const QDateTime& now) const;
     // Where the lamp's part can show, whatever its reveal, swing and pull.
-    QRectF lampExtent(QSizeF size, const ThemeArtworkOptions& options) const;
+    // Row by row, with its bounding rectangle.
+    const QRegion& lampExtent(QSizeF size, const ThemeArtworkOptions& options) const;
 
     struct Spring {
         double from = 0;
@@ -118,7 +120,7 @@ private:
         double durevHeight = 0;
         bool opaque = false;
         LampRenderPart part = LampRenderPart::All;
-        QRectF extent;
+        QRegion extent;
     };
     mutable std::vector<LampExtent> m_lampExtents;
     QHash<QString, double> m_lastPull;

@@ -1,6 +1,7 @@
 #include "OverlayDesktop.h"
 
 #include "ExposureAnswers.h"
+#include "OverlayWindow.h"
 #include "X11Screen.h"
 
 #include <QAbstractNativeEventFilter>
@@ -32,6 +33,7 @@ public:
         const X11Screen screen = X11Screen::defaultOf(c);
         m_root = screen.root;
         m_selection = x11Atom(c, "_NET_WM_CM_S" + QByteArray::number(screen.number));
+        setRoutesPointerByRectangle(OverlayWindow::onXWayland());
 
         // Qt listens on the root window too: add to its events, never replace them.
         Reply<xcb_get_window_attributes_reply_t> attributes(

@@ -30,6 +30,10 @@ public:
     // server still shows them, black wherever they are not cut.
     bool composited() const { return m_compositorRuns && m_drawsPanels; }
 
+    // Whether the pointer goes to a panel anywhere in its rectangle, whatever
+    // its input shape: XWayland's compositors route it by the X window's
+    // rectangle, so a panel there should be no larger than what it draws.
+    bool routesPointerByRectangle() const { return m_routesByRectangle; }
     // The panels to keep above every managed window, lowest first. Raises
     // them in that order at once and after every later restack.
     void keepAbove(const QList<QWindow*>& bottomToTop);
@@ -69,6 +73,7 @@ protected:
     void setCompositorRuns(bool runs);
     // The compositing manager took the panels to draw them itself.
     void setDrawsPanels(bool draws);
+    void setRoutesPointerByRectangle(bool routes) { m_routesByRectangle = routes; }
     bool compositorRuns() const { return m_compositorRuns; }
     // Raises the panels once, on the next turn of the event loop, however
     // many restacks arrive before it.
@@ -85,6 +90,7 @@ private:
     QList<QPointer<QWindow>> m_panels;
     bool m_compositorRuns = true;
     bool m_drawsPanels = true;
+    bool m_routesByRectangle = false;
     bool m_raisePending = false;
     int m_raises = 0;
 };
@@ -105,4 +111,6 @@ public:
     void drawPanels() { setDrawsPanels(true); }
     // Another program's window came up.
     void mapOtherWindow() { scheduleRaise(); }
+    // A compositor gives the pointer to the panels by their rectangles.
+    void routePointerByRectangle(bool routes) { setRoutesPointerByRectangle(routes); }
 };

@@ -4,6 +4,7 @@
 #include "AppModelFixture.h"
 #include "CompositionArtworkItem.h"
 #include "CompositionServices.h"
+#include "DeviceArea.h"
 #include "FrameClock.h"
 #include "LiveArtwork.h"
 #include "LiveArtworkRenderer.h"
@@ -19,6 +20,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QQuickItemGrabResult>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryFile>
@@ -131,6 +133,43 @@ public:
     static constexpr double widest = 400;
 };
 
+// A live style that draws a widening cone under the notch and says so.
+class ConeRenderer : public BandRenderer {
+public:
+    void draw(QPainter& painter, QSizeF size, double, const ThemeArtworkOptions&) override
+    {
+        ++draws;
+        const double x = size.width() / 2;
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 190, 60, 160));
+        painter.drawPolygon(QPolygonF{{x - 60, 30}, {x + 60, 30}, {x + 150, 150}, {x - 150, 150}});
+    }
+    QRectF extent(QSizeF size, const ThemeArtworkOptions& options) const override
+    {
+        return extentShape(size, options).boundingRect();
+    }
+    // Still unless told otherwise.
+    bool animates(const ThemeArtworkOptions&) const override { return moving; }
+    void setMoving(bool on)
+    {
+        moving = on;
+        emit changed();
+    }
+    bool moving = false;
+    QRegion extentShape(QSizeF size, const ThemeArtworkOptions&) const override
+    {
+        // Each band of ten rows as wide as its lowest, a pixel more for the edges.
+        const int x = int(size.width() / 2);
+        QRegion out;
+        for (int top = 30; top < 150; top += 10) {
+            const int half = 60 + (top + 10 - 30) * 90 / 120 + 1;
+            out += QRect(x - half, top, 2 * half, 10);
+        }
+        return out;
+    }
+};
+
 // Whether the battery rim shows by itself, as the charging model says.
 class Charging : public CompositionServices {
 public:
@@ -184,6 +223,8 @@ private slots:
     void aMovingDesignsWindowHoldsEveryFrame_data();
     void aMovingDesignsWindowHoldsEveryFrame();
     void theArtworkWindowGrowsWhenALayerJoins();
+    void whereThePointerGoesByRectangleTheArtworkLiesInPieces_data();
+    void whereThePointerGoesByRectangleTheArtworkLiesInPieces();
     void lampPanelsTakeThePointerOnlyNearTheLamp();
     void panelsFollowScreensAndSleep();
     void withoutACompositorPanelsAreCutToWhatTheyDraw();
@@ -376,6 +417,121 @@ void OverlayWindowsTest::theArtworkWindowGrowsWhenALayerJoins()
 
     charging.set(false);
     QCOMPARE(covered(desktop, ids[0]), still);
+}
+
+// XWayland's compositors give the pointer to a window anywhere in its
+// rectangle: a cone's undrawn corners are left to the windows beneath by a
+// stack of narrower windows, each showing its piece of the same drawing.
+void OverlayWindowsTest::whereThePointerGoesByRectangleTheArtworkLiesInPieces_data()
+{
+    QTest::addColumn<bool>("lamp");
+    QTest::newRow("a cone") << false;
+    QTest::newRow("the lamp") << true;
+}
+
+void OverlayWindowsTest::whereThePointerGoesByRectangleTheArtworkLiesInPieces()
+{
+    QFETCH(bool, lamp);
+    std::optional<ConeRenderer> cone;
+    std::optional<LiveStack> stack;
+    if (lamp)
+        stack.emplace();
+    else
+        cone.emplace();
+    const auto uninstall = qScopeGuard([] { LiveArtworkRenderer::install(nullptr); });
+    Desktop desktop;
+    desktop.overlayDesktop.routePointerByRectangle(true);
+    const QStringList ids = desktop.ids();
+    // The cone stands in for the lamp's drawing, and for the memory ring's,
+    // which moves when told.
+    const QList<int> layers = lamp ? QList<int>{5, 62} : QList<int>{5, 62, 66};
+    desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5, layers)}, {ids[1], virtualNotchDesign(5)}});
+    const CompositionArtworkItem* item = desktop.overlay.artwork(ids[0]);
+    QVERIFY(item);
+    const QPoint origin = item->mapToGlobal(QPointF(0, 0)).toPoint();
+    const QImage expected = drawnAlone(*item, item->size().toSize());
+    const QRect drawn = drawnArea(expected);
+    QVERIFY(drawn.height() > 100);
+
+    const auto pieces = [&] {
+        std::vector<QRect> out;
+        for (QQuickWindow* w : desktop.overlay.artworkWindows(ids[0]))
+            out.push_back(w->geometry().translated(-origin));
+        return out;
+    };
+    const std::vector<QRect> shown = pieces();
+    QVERIFY2(shown.size() >= 2 && shown.size() <= 3, qPrintable(QDebug::toString(shown)));
+    // The other display's artwork, and the lamp's click and cord panels.
+    const int others = int(desktop.overlay.artworkWindows(ids[1]).size()) + 2;
+    QCOMPARE(desktop.overlay.windowCount(), others + int(shown.size()));
+    QCOMPARE(shown.front().top(), 0);
+    QRegion held;
+    double area = 0;
+    for (const QRect& r : shown) {
+        QVERIFY2((held & r).isEmpty(), qPrintable(QDebug::toString(shown)));
+        held += r;
+        area += double(r.width()) * r.height();
+    }
+    // Much less than one window around the cone, and every drawn pixel inside.
+    const QRect widest = held.boundingRect();
+    const QRect one(widest.left(), 0, widest.width(), widest.bottom() + 1);
+    QVERIFY2(area < 0.85 * one.width() * one.height(), qPrintable(QDebug::toString(shown)));
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            if (qAlpha(expected.pixel(x, y)) > 0 && !held.contains(QPoint(x, y)))
+                QFAIL(qPrintable(QStringLiteral("drawn at %1, %2 outside every piece").arg(x).arg(y)));
+        }
+    }
+    // Each window shows its own piece of the drawing, passes the pointer on
+    // and takes no focus.
+    for (QQuickWindow* w : desktop.overlay.artworkWindows(ids[0])) {
+        QVERIFY(w->isVisible());
+        QVERIFY(w->flags().testFlag(Qt::WindowTransparentForInput));
+        QVERIFY(w->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        const QRect r = w->geometry().translated(-origin);
+        const QImage grabbed = w->grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(grabbed.size(), r.size());
+        // A grab may lose the alpha: compared as seen over black.
+        int differing = 0;
+        for (int y = 0; y < r.height(); ++y) {
+            const auto* shownLine = reinterpret_cast<const QRgb*>(grabbed.constScanLine(y));
+            const auto* drawnLine = reinterpret_cast<const QRgb*>(expected.constScanLine(r.top() + y)) + r.left();
+            for (int x = 0; x < r.width(); ++x) {
+                const QRgb a = shownLine[x], b = drawnLine[x];
+                if (qAbs(qRed(a) - qRed(b)) > 8 || qAbs(qGreen(a) - qGreen(b)) > 8 || qAbs(qBlue(a) - qBlue(b)) > 8)
+                    ++differing;
+            }
+        }
+        QVERIFY2(differing < r.width() * r.height() / 200,
+                 qPrintable(QStringLiteral("%1 pixels differ in %2").arg(differing).arg(QDebug::toString(r))));
+    }
+
+    // Cut to its drawing without a compositor, the artwork is one window
+    // again; back in pieces once one runs.
+    desktop.overlayDesktop.setCompositing(false);
+    QCOMPARE(desktop.overlay.artworkWindows(ids[0]).size(), size_t(1));
+    QCOMPARE(desktop.overlay.windowCount(), 1 + 3);
+    const QRect single = covered(desktop, ids[0]);
+    QVERIFY2(single.contains(held.boundingRect()), qPrintable(QDebug::toString(single)));
+    QVERIFY(!desktop.overlay.window(ids[0], OverlayWindows::Kind::Artwork)->mask().isEmpty());
+    desktop.overlayDesktop.setCompositing(true);
+    QCOMPARE(pieces(), shown);
+    QVERIFY(desktop.overlay.window(ids[0], OverlayWindows::Kind::Artwork)->mask().isEmpty());
+
+    // A design that moves by itself stays in one window: each piece would
+    // draw its every frame. One that starts moving goes back to one window,
+    // and to its pieces once it stops.
+    if (cone) {
+        cone->setMoving(true);
+        QTRY_COMPARE(desktop.overlay.artworkWindows(ids[0]).size(), size_t(1));
+        QVERIFY2(covered(desktop, ids[0]).contains(held.boundingRect()), qPrintable(QDebug::toString(shown)));
+        cone->setMoving(false);
+        QTRY_COMPARE(pieces(), shown);
+    }
+    Desktop moving;
+    moving.overlayDesktop.routePointerByRectangle(true);
+    moving.start(QJsonObject{{ids[0], virtualNotchDesign(28, {28, 62})}, {ids[1], virtualNotchDesign(5)}});
+    QCOMPARE(moving.overlay.artworkWindows(ids[0]).size(), size_t(1));
 }
 
 void OverlayWindowsTest::rendersReuseTheWindows()

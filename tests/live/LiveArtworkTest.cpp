@@ -600,9 +600,19 @@ void LiveArtworkTest::lampWindowHoldsEveryPose()
     const QRect window = CompositionPainter::reach(frame, c, steps);
     QVERIFY2(window.width() * window.height() < frame.width() * frame.height() / 2,
              qPrintable(QDebug::toString(window)));
+    // Row by row it follows the cone: its undrawn corners are left out.
+    const QRegion shape = CompositionPainter::reachShape(frame, c, steps);
+    QCOMPARE(shape.boundingRect(), window);
+    qint64 shapeArea = 0;
+    for (const QRect& r : shape)
+        shapeArea += qint64(r.width()) * r.height();
+    QVERIFY2(shapeArea < qint64(window.width()) * window.height() * 9 / 10, qPrintable(QDebug::toString(window)));
 
     CompositionPainter painter;
     QRect drawn;
+    // Every pixel any frame drew.
+    QImage ever(frame, QImage::Format_Alpha8);
+    ever.fill(0);
     const auto look = [&] {
         QImage image(frame, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -612,9 +622,12 @@ void LiveArtworkTest::lampWindowHoldsEveryPose()
         }
         for (int y = 0; y < image.height(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            uchar* mark = ever.scanLine(y);
             for (int x = 0; x < image.width(); ++x) {
-                if (qAlpha(line[x]) > 0)
+                if (qAlpha(line[x]) > 0) {
                     drawn |= QRect(x, y, 1, 1);
+                    mark[x] = 255;
+                }
             }
         }
     };
@@ -641,6 +654,12 @@ void LiveArtworkTest::lampWindowHoldsEveryPose()
     QVERIFY(!drawn.isEmpty());
     QVERIFY2(window.contains(drawn), qPrintable(QStringLiteral("drawn %1 outside the window %2")
                                                      .arg(QDebug::toString(drawn), QDebug::toString(window))));
+    for (int y = 0; y < ever.height(); ++y) {
+        for (int x = 0; x < ever.width(); ++x) {
+            if (ever.constScanLine(y)[x] && !shape.contains(QPoint(x, y)))
+                QFAIL(qPrintable(QStringLiteral("drawn at %1, %2 outside the shape").arg(x).arg(y)));
+        }
+    }
 }
 
 void LiveArtworkTest::frameChangeHoldsWhatMoves_data()
