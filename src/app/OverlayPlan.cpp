@@ -162,7 +162,7 @@ std::vector<QRect> artworkPieces(const QRegion& reach, int width, int most)
     }
     const auto widthOf = [&](double h) { return h <= 0 ? 0 : piece(h, 0, 1).width(); };
     // What a window costs besides its area: a surface to keep, a frame to send.
-    constexpr double windowCost = 32 * 32;
+    constexpr double windowCost = 16 * 16;
     const auto bandCost = [&](double widest, int top, int bottom) {
         return widest > 0 ? double(widthOf(widest)) * (bottom - top) + windowCost : 0.0;
     };

@@ -296,6 +296,7 @@ bool OverlayWindows::placeArtwork(DisplayPanels& panels)
         if (!piece.window)
             piece = makePiece();
         auto* drawing = static_cast<CompositionArtworkItem*>(piece.content.data());
+        drawing->setStillTimeSource(item);
         drawing->setComposition(item->composition());
         drawing->setSize(frame.size());
         drawing->setPosition(-QPointF(shown[i].topLeft()));

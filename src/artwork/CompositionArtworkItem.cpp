@@ -463,7 +463,9 @@ void CompositionArtworkItem::paint(QPainter* painter)
 {
     const double time = frameTime();
     if (!m_stillTime)
-        m_stillTime = time;
+        m_stillTime = m_stillSource && m_stillSource->m_composition == m_composition && m_stillSource->m_stillTime
+                           ? *m_stillSource->m_stillTime
+                           : time;
     paintStill(*painter, m_painter, time, *m_stillTime);
 }
 

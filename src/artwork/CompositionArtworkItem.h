@@ -5,6 +5,7 @@
 #include "FrameClock.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QQuickPaintedItem>
 #include <QRegion>
 #include <QtQml/qqmlregistration.h>
@@ -58,6 +59,13 @@ public:
 
     const CompositionArtwork& composition() const { return m_composition; }
     void setComposition(const CompositionArtwork& composition);
+    // A view showing part of another's drawing: a still design that reads
+    // the time shows the other's first frame's moment, not its own, so the
+    // parts meet however much later this one came.
+    void setStillTimeSource(CompositionArtworkItem* source) { m_stillSource = source; }
+    // The moment a still design that reads the time is drawn at; none before
+    // the first frame.
+    std::optional<double> stillTime() const { return m_stillTime; }
 
     // The steps drawn now, back to front.
     int baseThemeID() const { return m_composition.baseTheme ? m_composition.baseTheme->id : 0; }
@@ -196,6 +204,7 @@ private:
     std::vector<bool> m_skipAround;
     std::vector<bool> m_skipOver;
     std::optional<double> m_stillTime;
+    QPointer<CompositionArtworkItem> m_stillSource;
     // The time of the frame the motion layer shows.
     double m_motionTime = 0;
     QRegion m_lastFrameRegion;

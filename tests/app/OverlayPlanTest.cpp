@@ -323,7 +323,7 @@ void OverlayPlanTest::artworkPieces_data()
                                          << 2 << 0.35;
     QTest::newRow("a gap between two bands")
         << QRegion(QRect(156, 0, 200, 20)) + QRegion(QRect(156, 180, 200, 20)) << 3 << 2 << 0.25;
-    QTest::newRow("past the frame's sides") << QRegion(QRect(-40, 0, 600, 10)) + cone(256, 10, 50, 20, 30) << 3 << 2
+    QTest::newRow("past the frame's sides") << QRegion(QRect(-40, 0, 600, 10)) + cone(256, 10, 50, 20, 30) << 3 << 3
                                             << 0.5;
 }
 

@@ -225,6 +225,7 @@ private slots:
     void theArtworkWindowGrowsWhenALayerJoins();
     void whereThePointerGoesByRectangleTheArtworkLiesInPieces_data();
     void whereThePointerGoesByRectangleTheArtworkLiesInPieces();
+    void aPieceMadeLaterShowsTheArtworksMoment();
     void lampPanelsTakeThePointerOnlyNearTheLamp();
     void panelsFollowScreensAndSleep();
     void withoutACompositorPanelsAreCutToWhatTheyDraw();
@@ -532,6 +533,41 @@ void OverlayWindowsTest::whereThePointerGoesByRectangleTheArtworkLiesInPieces()
     moving.overlayDesktop.routePointerByRectangle(true);
     moving.start(QJsonObject{{ids[0], virtualNotchDesign(28, {28, 62})}, {ids[1], virtualNotchDesign(5)}});
     QCOMPARE(moving.overlay.artworkWindows(ids[0]).size(), size_t(1));
+}
+
+// Roots is still but drawn at the moment of its first frame: a piece made
+// long after the artwork's window must show that moment, not its own.
+void OverlayWindowsTest::aPieceMadeLaterShowsTheArtworksMoment()
+{
+    LiveStack stack;
+    const auto uninstall = qScopeGuard([] { LiveArtworkRenderer::install(nullptr); });
+    Desktop desktop;
+    desktop.overlayDesktop.routePointerByRectangle(true);
+    const QStringList ids = desktop.ids();
+    desktop.start(QJsonObject{{ids[0], virtualNotchDesign(30, {30, 62})}, {ids[1], virtualNotchDesign(5)}});
+    const auto items = [&] {
+        std::vector<CompositionArtworkItem*> out;
+        for (QQuickWindow* w : desktop.overlay.artworkWindows(ids[0])) {
+            (void)w->grabWindow();  // its first frame
+            out.push_back(qobject_cast<CompositionArtworkItem*>(w->contentItem()->childItems().value(0)));
+        }
+        return out;
+    };
+    const std::vector<CompositionArtworkItem*> first = items();
+    QVERIFY2(first.size() > 1, "the artwork in one window");
+    QVERIFY(first.front() && first.front()->stillTime());
+    const double moment = *first.front()->stillTime();
+
+    // The pieces go with the compositor and come back well after.
+    desktop.overlayDesktop.setCompositing(false);
+    QTest::qWait(20);
+    desktop.overlayDesktop.setCompositing(true);
+    const std::vector<CompositionArtworkItem*> later = items();
+    QCOMPARE(later.size(), first.size());
+    for (CompositionArtworkItem* item : later) {
+        QVERIFY(item && item->stillTime());
+        QCOMPARE(*item->stillTime(), moment);
+    }
 }
 
 void OverlayWindowsTest::rendersReuseTheWindows()
