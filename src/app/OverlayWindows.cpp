@@ -60,6 +60,22 @@ bool cordAlwaysListens(OverlayWindows::Kind kind)
 {
     return kind == OverlayWindows::Kind::LampCord && OverlayWindow::onXWayland();
 }
+
+// A transparent overlay panel that takes no focus and, passing the pointer
+// on, keeps doing so on XWayland.
+std::unique_ptr<QQuickWindow> panelWindow(bool passThrough)
+{
+    auto window = std::make_unique<QQuickWindow>();
+    window->setColor(Qt::transparent);
+    OverlayWindow::prepare(window.get(), passThrough);
+    window->setTitle(QStringLiteral("Zorvane overlay"));
+    if (OverlayWindow::onXWayland()) {
+        QQuickWindow* w = window.get();
+        QObject::connect(w, &QQuickWindow::beforeRendering, w, [w] { OverlayWindow::renewPassThrough(w); },
+                         Qt::DirectConnection);
+    }
+    return window;
+}
 } // namespace
 
 OverlayWindows::OverlayWindows(QQmlEngine& engine, OverlayDesktop* desktop, QObject* parent)
@@ -145,19 +161,11 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
     if (p.window)
         return true;
 
-    auto window = std::make_unique<QQuickWindow>();
-    window->setColor(Qt::transparent);
     // The artwork never takes the pointer, the lamp click panel and the dock's
     // activation panel always do; the cord and the dock panel start passing it
     // on and take it only while asked to.
     p.passThrough = kind != Kind::LampClick && kind != Kind::DockActivation && !cordAlwaysListens(kind);
-    OverlayWindow::prepare(window.get(), p.passThrough);
-    window->setTitle(QStringLiteral("Zorvane overlay"));
-    if (OverlayWindow::onXWayland()) {
-        QQuickWindow* w = window.get();
-        connect(w, &QQuickWindow::beforeRendering, w, [w] { OverlayWindow::renewPassThrough(w); },
-                Qt::DirectConnection);
-    }
+    auto window = panelWindow(p.passThrough);
 
     QQuickItem* root = window->contentItem();
     QQuickItem* item = makeContent(displayID, panels, kind, root);
@@ -293,8 +301,10 @@ bool OverlayWindows::placeArtwork(DisplayPanels& panels)
     panels.pieces.resize(shown.size() - 1);
     for (size_t i = 1; i < shown.size(); ++i) {
         Panel& piece = panels.pieces[i - 1];
-        if (!piece.window)
-            piece = makePiece();
+        if (!piece.window) {
+            piece.window = panelWindow(true);
+            piece.content = new CompositionArtworkItem(piece.window->contentItem());
+        }
         auto* drawing = static_cast<CompositionArtworkItem*>(piece.content.data());
         drawing->setStillTimeSource(item);
         drawing->setComposition(item->composition());
@@ -305,22 +315,6 @@ bool OverlayWindows::placeArtwork(DisplayPanels& panels)
         changed = changed || piece.window->geometry() != was;
     }
     return changed;
-}
-
-OverlayWindows::Panel OverlayWindows::makePiece()
-{
-    Panel piece;
-    piece.window = std::make_unique<QQuickWindow>();
-    piece.window->setColor(Qt::transparent);
-    OverlayWindow::prepare(piece.window.get(), true);
-    piece.window->setTitle(QStringLiteral("Zorvane overlay"));
-    if (OverlayWindow::onXWayland()) {
-        QQuickWindow* w = piece.window.get();
-        connect(w, &QQuickWindow::beforeRendering, w, [w] { OverlayWindow::renewPassThrough(w); },
-                Qt::DirectConnection);
-    }
-    piece.content = new CompositionArtworkItem(piece.window->contentItem());
-    return piece;
 }
 
 void OverlayWindows::close(Panel& p)

@@ -127,8 +127,6 @@ private:
     // its design can draw, the drawing kept where its frame puts it; true
     // when a window moved, changed size, came or went.
     bool placeArtwork(DisplayPanels& panels);
-    // A further window showing the artwork, which never takes the pointer.
-    Panel makePiece();
     void close(Panel& panel);
     // Without a compositor a panel shows black wherever it is transparent: it
     // is cut to what it draws (the artwork's black, above the artwork).
