@@ -7,7 +7,7 @@
 #include <vector>
 
 // Turns captured blocks into 24 band levels and a left and a right level, at
-// most thirty times a second. Lives on the capture thread.
+// most thirty times a second, on the thread the blocks reach.
 class AudioProcessor {
 public:
     struct Result {

@@ -3,32 +3,15 @@
 #include "AudioProcessor.h"
 
 #include <QMetaObject>
-#include <QSocketNotifier>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <pthread.h>
-#include <sys/eventfd.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 SystemAudio* g_shared = nullptr;
-
-// Closed when the last holder lets it go; null when there is none.
-std::shared_ptr<const int> openEventFd()
-{
-    const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    return std::shared_ptr<const int>(new int(fd), [](const int* p) {
-        ::close(*p);
-        delete p;
-    });
-}
 
 double uptimeSeconds()
 {
@@ -36,172 +19,37 @@ double uptimeSeconds()
 }
 } // namespace
 
-// What one start shares with its capture thread. The thread owns its capture
-// and outlives stop(): it only hands over to the receiver while it is still
-// set. What it hands over waits here, in the order sent, until the receiver's
-// thread takes it: the opening, the levels of each block in a ring that is
-// filled in place, and the end. One wake-up a block, nothing allocated.
-class SystemAudio::Session {
+// What one start shares with the thread opening its connection: the answer
+// is posted to the receiver while it still waits for it.
+class SystemAudio::Opening {
 public:
-    struct Levels {
-        std::array<double, AudioProcessor::bandCount> bands{};
-        double left = 0;
-        double right = 0;
-    };
-    enum class Message { None, Opened, Levels, Failed, Ended };
+    Opening(SystemAudio* receiver, quint64 token) : m_receiver(receiver), m_token(token) {}
 
-    Session(SystemAudio* receiver, quint64 token, std::shared_ptr<const int> wakeFd)
-        : m_receiver(receiver), m_token(token), m_wakeFd(std::move(wakeFd))
-    {
-    }
-
-    quint64 token() const { return m_token; }
-
-    // Wakes a read waiting for sound that may never come (the capture pauses
-    // while nothing plays).
-    void requestStop()
-    {
-        m_stop.store(true);
-        std::lock_guard lock(m_mutex);
-        if (m_capture)
-            m_capture->wake();
-    }
-    bool stopRequested() const { return m_stop.load(); }
     void detach()
     {
         std::lock_guard lock(m_mutex);
         m_receiver = nullptr;
     }
 
-    // On the receiver's thread: the oldest message not taken yet.
-    Message take(Levels* levels, QString* error)
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_opened) {
-            m_opened = false;
-            return Message::Opened;
-        }
-        if (m_queued > 0) {
-            *levels = m_ring[m_oldest];
-            m_oldest = (m_oldest + 1) % m_ring.size();
-            --m_queued;
-            return Message::Levels;
-        }
-        if (m_end != Message::None) {
-            const Message end = std::exchange(m_end, Message::None);
-            *error = m_endError;
-            return end;
-        }
-        m_wakePending = false;
-        return Message::None;
-    }
-
-    void run(std::unique_ptr<AudioCapture> capture)
+    void run(const std::shared_ptr<AudioCapture>& capture)
     {
         // Named, so the thread's share of the processor can be told apart.
-        pthread_setname_np(pthread_self(), "audio-capture");
-        {
-            std::lock_guard lock(m_mutex);
-            m_capture = capture.get();
-            if (m_stop.load())
-                capture->wake();
-        }
-        runCapture(*capture);
-        // Forgotten before it is destroyed, so a late stop does not wake it.
+        pthread_setname_np(pthread_self(), "audio-open");
+        QString error;
+        const bool ok = capture->open(&error);
         std::lock_guard lock(m_mutex);
-        m_capture = nullptr;
+        if (!m_receiver)
+            return;
+        QMetaObject::invokeMethod(
+            m_receiver,
+            [receiver = m_receiver, token = m_token, capture, ok, error] { receiver->opened(token, capture, ok, error); },
+            Qt::QueuedConnection);
     }
 
 private:
-    void runCapture(AudioCapture& capture)
-    {
-        QString error;
-        if (!capture.open(&error)) {
-            sendEnd(Message::Failed, error);
-            return;
-        }
-        if (stopRequested())
-            return;
-        sendOpened();
-
-        AudioProcessor processor;
-        AudioBlock block;
-        while (!stopRequested()) {
-            if (!capture.read(&block, &error)) {
-                if (!stopRequested())
-                    sendEnd(Message::Ended, error);
-                return;
-            }
-            if (stopRequested())
-                return;
-            if (const auto* result = processor.process(block, uptimeSeconds()))
-                sendLevels(*result);
-        }
-    }
-
-    void sendOpened()
-    {
-        std::unique_lock lock(m_mutex);
-        m_opened = true;
-        wakeReceiver(lock);
-    }
-
-    void sendLevels(const AudioProcessor::Result& result)
-    {
-        std::unique_lock lock(m_mutex);
-        // A receiver this far behind shows the newest sound, not the oldest.
-        if (m_queued == m_ring.size()) {
-            m_oldest = (m_oldest + 1) % m_ring.size();
-            --m_queued;
-        }
-        Levels& levels = m_ring[(m_oldest + m_queued) % m_ring.size()];
-        const size_t n = std::min(levels.bands.size(), size_t(result.bands.size()));
-        std::copy_n(result.bands.cbegin(), n, levels.bands.begin());
-        levels.left = result.left;
-        levels.right = result.right;
-        ++m_queued;
-        wakeReceiver(lock);
-    }
-
-    void sendEnd(Message end, const QString& error)
-    {
-        std::unique_lock lock(m_mutex);
-        m_end = end;
-        m_endError = error;
-        wakeReceiver(lock);
-    }
-
-    // Once per batch the receiver has not taken yet. The eventfd is written
-    // after the mutex is let go: the receiver wakes at once to take the
-    // batch, and would otherwise wait for the mutex and be woken again. The
-    // session holds the eventfd, so it stays open for a late write.
-    void wakeReceiver(std::unique_lock<std::mutex>& lock)
-    {
-        if (!m_receiver || m_wakePending)
-            return;
-        m_wakePending = true;
-        if (!m_wakeFd) {
-            QMetaObject::invokeMethod(m_receiver, [receiver = m_receiver] { receiver->deliver(); }, Qt::QueuedConnection);
-            return;
-        }
-        lock.unlock();
-        eventfd_write(*m_wakeFd, 1);
-    }
-
-    std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
     SystemAudio* m_receiver;
-    AudioCapture* m_capture = nullptr;  // while the thread runs it
     const quint64 m_token;
-    const std::shared_ptr<const int> m_wakeFd;  // null: calls are posted instead
-    // The messages not taken yet, under the mutex.
-    bool m_opened = false;
-    std::array<Levels, 8> m_ring;
-    size_t m_oldest = 0;
-    size_t m_queued = 0;
-    Message m_end = Message::None;
-    QString m_endError;
-    bool m_wakePending = false;
 };
 
 SystemAudio::SystemAudio(Clock& clock, CaptureFactory factory, QObject* parent)
@@ -210,30 +58,20 @@ SystemAudio::SystemAudio(Clock& clock, CaptureFactory factory, QObject* parent)
     , m_factory(std::move(factory))
     , m_bands(bandCount, 0.0)
     , m_spareBands(bandCount, 0.0)
-    , m_wakeFd(openEventFd())
     , m_lastSample(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC))
 {
-    // Without an eventfd the capture thread posts a call instead.
-    if (m_wakeFd) {
-        m_wakeNotifier = new QSocketNotifier(*m_wakeFd, QSocketNotifier::Read, this);
-        connect(m_wakeNotifier, &QSocketNotifier::activated, this, [this] {
-            eventfd_t count = 0;
-            eventfd_read(*m_wakeFd, &count);
-            deliver();
-        });
-    }
 }
 
 SystemAudio::~SystemAudio()
 {
-    if (m_session) {
-        m_session->requestStop();
-        m_session->detach();
+    if (m_opening)
+        m_opening->detach();
+    if (m_capture) {
+        m_capture->wake();
+        m_capture->listen(nullptr);
     }
     if (g_shared == this)
         g_shared = nullptr;
-    // Closed with the last session that may still write to it.
-    delete m_wakeNotifier;
 }
 
 SystemAudio& SystemAudio::shared()
@@ -262,21 +100,30 @@ void SystemAudio::start()
     m_status = startingText;
     emit stateChanged();
 
-    auto session = std::make_shared<Session>(this, token, m_wakeFd);
-    m_session = session;
-    // Detached: a stop never waits for the thread, which ends after its
-    // current block (about 43 ms) and then only touches its own session.
-    std::thread([session, capture = m_factory()]() mutable { session->run(std::move(capture)); }).detach();
+    m_capture = m_factory();
+    m_opening = std::make_shared<Opening>(this, token);
+    // Detached: a stop never waits for the server, which may not answer.
+    std::thread([opening = m_opening, capture = m_capture] { opening->run(capture); }).detach();
+}
+
+void SystemAudio::release()
+{
+    if (m_opening) {
+        m_opening->detach();
+        m_opening.reset();
+    }
+    if (!m_capture)
+        return;
+    m_capture->wake();
+    m_capture->listen(nullptr);
+    // This may run inside one of the capture's own calls.
+    QMetaObject::invokeMethod(this, [capture = std::move(m_capture)] {}, Qt::QueuedConnection);
 }
 
 void SystemAudio::stop()
 {
     ++m_generation;
-    if (m_session) {
-        m_session->requestStop();
-        m_session->detach();
-        m_session.reset();
-    }
+    release();
     m_active = false;
     m_starting = false;
     m_bands = QList<double>(bandCount, 0.0);
@@ -298,30 +145,32 @@ void SystemAudio::openSoundSettings()
     emit stateChanged();
 }
 
-void SystemAudio::deliver()
+void SystemAudio::opened(quint64 token, const std::shared_ptr<AudioCapture>& capture, bool ok, const QString& error)
 {
-    Session::Levels levels;
-    QString error;
-    // Each handler may stop or restart the capture: the session is read again.
-    while (const std::shared_ptr<Session> session = m_session) {
-        const quint64 token = session->token();
-        switch (session->take(&levels, &error)) {
-        case Session::Message::None:
-            return;
-        case Session::Message::Opened:
-            started(token);
-            break;
-        case Session::Message::Levels:
-            apply(token, levels.bands, levels.left, levels.right);
-            break;
-        case Session::Message::Failed:
-            failed(token, error);
-            break;
-        case Session::Message::Ended:
-            ended(token, error);
-            break;
-        }
+    if (token != m_generation || capture != m_capture)
+        return;
+    m_opening.reset();
+    if (!ok) {
+        failed(token, error);
+        return;
     }
+    m_processor = AudioProcessor();
+    started(token);
+    // A handler of the start may have stopped it again.
+    if (token == m_generation && m_capture)
+        m_capture->listen(this);
+}
+
+void SystemAudio::blockHeard(const AudioBlock& block)
+{
+    if (const auto* result = m_processor.process(block, uptimeSeconds()))
+        apply(m_generation, std::span<const double>(result->bands.constData(), size_t(result->bands.size())), result->left,
+              result->right);
+}
+
+void SystemAudio::streamEnded(const QString& error)
+{
+    ended(m_generation, error);
 }
 
 void SystemAudio::started(quint64 token)
@@ -338,7 +187,7 @@ void SystemAudio::failed(quint64 token, const QString& error)
 {
     if (token != m_generation)
         return;
-    m_session.reset();
+    release();
     m_starting = false;
     m_active = false;
     m_status = failedText + error;
@@ -347,7 +196,7 @@ void SystemAudio::failed(quint64 token, const QString& error)
 
 void SystemAudio::ended(quint64 token, const QString& error)
 {
-    if (token != m_generation || !m_session)
+    if (token != m_generation || !m_capture)
         return;
     stop();
     m_status = endedText + error;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioCapture.h"
+#include "AudioProcessor.h"
 #include "Clock.h"
 #include "SettingsLinks.h"
 
@@ -13,13 +14,12 @@
 #include <memory>
 #include <span>
 
-class QSocketNotifier;
-
 // The spectrum and levels of whatever the computer plays, for the music
-// styles. Capture runs on its own thread between start() and stop(); nothing
-// is recorded or stored. Whoever shows a music style starts it and stops it
-// when no visible style needs it.
-class SystemAudio : public QObject {
+// styles. The connection is opened on a thread of its own; the stream then
+// runs on this object's thread until stop(). Nothing is recorded or stored.
+// Whoever shows a music style starts it and stops it when no visible style
+// needs it.
+class SystemAudio : public QObject, private AudioCapture::Listener {
     Q_OBJECT
     Q_PROPERTY(QList<double> bands READ bands NOTIFY levelsChanged)
     Q_PROPERTY(double left READ left NOTIFY levelsChanged)
@@ -61,7 +61,7 @@ public:
 
     // Returns at once; the outcome arrives in the state and status.
     Q_INVOKABLE void start();
-    // Returns at once; the capture thread ends after its current block.
+    // Returns at once; a connection still opening is abandoned.
     Q_INVOKABLE void stop();
     // Capture needs no permission here; what the user may want to change is
     // the default output, whose sound is captured. Without a settings
@@ -77,25 +77,27 @@ signals:
     void stateChanged();
 
 private:
-    class Session;
+    class Opening;
 
+    // On this object's thread, when the opening thread is done.
+    void opened(quint64 token, const std::shared_ptr<AudioCapture>& capture, bool ok, const QString& error);
     void started(quint64 token);
     void failed(quint64 token, const QString& error);
     void ended(quint64 token, const QString& error);
     void apply(quint64 token, std::span<const double> bands, double left, double right);
-    // On this object's thread: what the capture thread handed over since.
-    void deliver();
+    void blockHeard(const AudioBlock& block) override;
+    void streamEnded(const QString& error) override;
+    // Stops the capture's calls; it is destroyed once the current one returned.
+    void release();
 
     Clock& m_clock;
     CaptureFactory m_factory;
     SettingsLinks* m_settingsLinks = nullptr;
-    std::shared_ptr<Session> m_session;  // the running capture's, none while idle
+    std::shared_ptr<Opening> m_opening;      // while a connection opens
+    std::shared_ptr<AudioCapture> m_capture;  // opening or running, none while idle
+    AudioProcessor m_processor;
     QList<double> m_bands;
     QList<double> m_spareBands;  // the other list of a double buffer, see apply()
-    // The capture thread's wake-up of this thread: an eventfd, so a block
-    // costs one write and no allocation; null when there is none.
-    std::shared_ptr<const int> m_wakeFd;
-    QSocketNotifier* m_wakeNotifier = nullptr;
     double m_left = 0;
     double m_right = 0;
     QDateTime m_lastSample;

@@ -1,5 +1,10 @@
 #include "AudioCapture.h"
 
+#include <QMetaObject>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
@@ -46,6 +51,7 @@ struct PulseCallbacks {
             capture->m_countAgain = false;
             capture->countPlaying();
         }
+        capture->resumeIfPlaying();
     }
 
     static void monitoredSource(pa_context*, const pa_source_info* info, int eol, void* data)
@@ -62,7 +68,22 @@ struct PulseCallbacks {
         static_cast<PulseAudioCapture*>(data)->m_readable = length;
     }
 
-    static void moved(pa_stream*, void* data) { static_cast<PulseAudioCapture*>(data)->findMonitoredOutput(); }
+    static void moved(pa_stream*, void* data)
+    {
+        auto* capture = static_cast<PulseAudioCapture*>(data);
+        capture->findMonitoredOutput();
+        capture->resumeIfPlaying();
+    }
+
+    // The listening thread's poll: never waits, and keeps what was asked so
+    // that the event loop can wait on it instead.
+    static int poll(pollfd* fds, unsigned long count, int timeout, void* data)
+    {
+        auto* capture = static_cast<PulseAudioCapture*>(data);
+        capture->m_polled.assign(fds, fds + count);
+        capture->m_timeout = timeout;
+        return ::poll(fds, count, 0);
+    }
 };
 
 // Made here, not in open(): wake() may reach the loop from another thread
@@ -71,6 +92,7 @@ PulseAudioCapture::PulseAudioCapture(QString server) : m_server(std::move(server
 
 PulseAudioCapture::~PulseAudioCapture()
 {
+    delete m_owner;
     if (m_counting) {
         pa_operation_cancel(m_counting);
         pa_operation_unref(m_counting);
@@ -99,11 +121,15 @@ QString PulseAudioCapture::failure() const
     return describeError(m_context ? pa_context_errno(m_context) : PA_ERR_INTERNAL);
 }
 
+bool PulseAudioCapture::failed() const
+{
+    return !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))
+        || (m_stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)));
+}
+
 bool PulseAudioCapture::iterate(QString* error)
 {
-    if (pa_mainloop_iterate(m_loop, 1, nullptr) < 0
-        || !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))
-        || (m_stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))) {
+    if (pa_mainloop_iterate(m_loop, 1, nullptr) < 0 || failed()) {
         if (error)
             *error = failure();
         return false;
@@ -195,7 +221,102 @@ void PulseAudioCapture::countPlaying()
         m_playing = true;
 }
 
-bool PulseAudioCapture::waitForPlayback(QString* error)
+void PulseAudioCapture::listen(Listener* listener)
+{
+    m_listener = listener;
+    if (!listener) {
+        for (const Watch& w : m_watches) {
+            for (QSocketNotifier* n : {w.read, w.write}) {
+                if (n)
+                    n->setEnabled(false);
+            }
+        }
+        if (m_timer)
+            m_timer->stop();
+        return;
+    }
+    if (!m_owner) {
+        m_owner = new QObject;
+        m_timer = new QTimer(m_owner);
+        m_timer->setSingleShot(true);
+        QObject::connect(m_timer, &QTimer::timeout, m_owner, [this] { pump(); });
+        pa_mainloop_set_poll_func(m_loop, &PulseCallbacks::poll, this);
+    }
+    pump();
+}
+
+void PulseAudioCapture::pump()
+{
+    // A listener that runs the event loop would come back here mid-block.
+    if (m_pumping || !m_listener)
+        return;
+    m_pumping = true;
+    // Bounded, so a server that never pauses cannot hold the thread.
+    constexpr int rounds = 16;
+    int dispatched = 0;
+    for (int round = 0; round < rounds && m_listener; ++round) {
+        if (pa_mainloop_prepare(m_loop, -1) < 0 || pa_mainloop_poll(m_loop) < 0
+            || (dispatched = pa_mainloop_dispatch(m_loop)) < 0 || failed()) {
+            m_pumping = false;
+            end(failure());
+            return;
+        }
+        readAvailable();
+        if (dispatched == 0)
+            break;
+    }
+    m_pumping = false;
+    if (!m_listener)
+        return;
+    watch();
+    if (dispatched > 0)
+        m_timer->start(0);
+    else if (m_timeout >= 0)
+        m_timer->start(m_timeout);
+    else
+        m_timer->stop();
+}
+
+void PulseAudioCapture::watch()
+{
+    const bool same = m_polled.size() == m_watches.size()
+        && std::equal(m_polled.cbegin(), m_polled.cend(), m_watches.cbegin(),
+                      [](const pollfd& p, const Watch& w) { return p.fd == w.fd && p.events == w.events; });
+    if (same)
+        return;
+    // Let go later: one of them may be the notifier being handled now.
+    for (const Watch& w : m_watches) {
+        for (QSocketNotifier* n : {w.read, w.write}) {
+            if (n) {
+                n->setEnabled(false);
+                n->deleteLater();
+            }
+        }
+    }
+    m_watches.clear();
+    for (const pollfd& p : m_polled) {
+        Watch w{p.fd, p.events, nullptr, nullptr};
+        if (p.events & POLLIN)
+            w.read = new QSocketNotifier(p.fd, QSocketNotifier::Read, m_owner);
+        if (p.events & POLLOUT)
+            w.write = new QSocketNotifier(p.fd, QSocketNotifier::Write, m_owner);
+        for (QSocketNotifier* n : {w.read, w.write}) {
+            if (n)
+                QObject::connect(n, &QSocketNotifier::activated, m_owner, [this] { pump(); });
+        }
+        m_watches.push_back(w);
+    }
+}
+
+void PulseAudioCapture::end(const QString& error)
+{
+    Listener* listener = m_listener;
+    listen(nullptr);
+    if (listener)
+        listener->streamEnded(error);
+}
+
+void PulseAudioCapture::pause()
 {
     // The rest of a fragment read in part is silence too: dropped, so the
     // next block starts with what plays after the pause.
@@ -204,68 +325,64 @@ bool PulseAudioCapture::waitForPlayback(QString* error)
         m_fragmentOffset = 0;
         m_readable = 1; // unknown: the next read peeks
     }
+    m_filled = 0;
     release(pa_stream_cork(m_stream, 1, nullptr, nullptr));
     m_paused = true;
-    bool ok = true;
-    while (ok && !m_playing && m_output != uint32_t(-1))
-        ok = iterate(error);
-    m_paused = false;
-    if (ok)
-        release(pa_stream_cork(m_stream, 0, nullptr, nullptr));
-    m_lastSilent = false;
-    return ok;
 }
 
-bool PulseAudioCapture::read(AudioBlock* block, QString* error)
+void PulseAudioCapture::resumeIfPlaying()
 {
-    if (!m_stream) {
-        if (error)
-            *error = describeError(PA_ERR_BADSTATE);
-        return false;
-    }
-    if (m_lastSilent && !m_playing && m_output != uint32_t(-1)) {
-        if (!waitForPlayback(error))
-            return false;
-    }
+    if (!m_paused || (!m_playing && m_output != uint32_t(-1)))
+        return;
+    m_paused = false;
+    m_lastSilent = false;
+    release(pa_stream_cork(m_stream, 0, nullptr, nullptr));
+}
+
+void PulseAudioCapture::readAvailable()
+{
     auto* out = reinterpret_cast<char*>(m_buffer.data());
     const size_t wanted = m_buffer.size() * sizeof(float);
-    size_t filled = 0;
-    while (filled < wanted) {
-        if (m_readable == 0) {
-            if (!iterate(error))
-                return false;
-            continue;
+    while (m_listener && !m_paused) {
+        if (m_filled == 0 && m_lastSilent && !m_playing && m_output != uint32_t(-1)) {
+            pause();
+            return;
         }
+        if (m_readable == 0)
+            return;
         const void* data = nullptr;
         size_t length = 0;
         if (pa_stream_peek(m_stream, &data, &length) < 0) {
-            if (error)
-                *error = failure();
-            return false;
+            end(failure());
+            return;
         }
         if (length == 0) {
             m_readable = 0;
-            continue;
+            return;
         }
-        // A fragment larger than what is missing is copied over two reads.
-        const size_t take = std::min(length - m_fragmentOffset, wanted - filled);
+        // A fragment larger than what is missing is copied over two blocks.
+        const size_t take = std::min(length - m_fragmentOffset, wanted - m_filled);
         if (data)
-            std::memcpy(out + filled, static_cast<const char*>(data) + m_fragmentOffset, take);
+            std::memcpy(out + m_filled, static_cast<const char*>(data) + m_fragmentOffset, take);
         else
-            std::memset(out + filled, 0, take); // a hole in the stream is silence
-        filled += take;
+            std::memset(out + m_filled, 0, take); // a hole in the stream is silence
+        m_filled += take;
         m_fragmentOffset += take;
         if (m_fragmentOffset == length) {
             pa_stream_drop(m_stream);
             m_fragmentOffset = 0;
             m_readable -= std::min(m_readable, length);
         }
+        if (m_filled < wanted)
+            continue;
+        m_filled = 0;
+        m_lastSilent =
+            std::all_of(m_buffer.cbegin(), m_buffer.cend(), [](float v) { return std::abs(v) < silenceLevel; });
+        AudioBlock block;
+        block.format = AudioFormat{48000, 2, true};
+        block.first = m_buffer;
+        m_listener->blockHeard(block);
     }
-    m_lastSilent = std::all_of(m_buffer.cbegin(), m_buffer.cend(), [](float v) { return std::abs(v) < silenceLevel; });
-    block->format = AudioFormat{48000, 2, true};
-    block->first = m_buffer;
-    block->second = {};
-    return true;
 }
 
 // ScriptedAudioCapture
@@ -283,6 +400,8 @@ void ScriptedAudioCapture::Script::push(AudioFormat format, std::vector<std::vec
     std::lock_guard lock(mutex);
     blocks.emplace_back(format, std::move(buffers));
     changed.notify_all();
+    if (listening)
+        listening->post();
 }
 
 void ScriptedAudioCapture::Script::end(const QString& error)
@@ -290,6 +409,8 @@ void ScriptedAudioCapture::Script::end(const QString& error)
     std::lock_guard lock(mutex);
     endError = error;
     changed.notify_all();
+    if (listening)
+        listening->post();
 }
 
 ScriptedAudioCapture::ScriptedAudioCapture(std::shared_ptr<Script> script) : m_script(std::move(script))
@@ -302,6 +423,10 @@ ScriptedAudioCapture::~ScriptedAudioCapture()
 {
     std::lock_guard lock(m_script->mutex);
     --m_script->captures;
+    if (m_script->listening == this)
+        m_script->listening = nullptr;
+    // Calls posted and not run yet go with it.
+    delete m_poster;
     m_script->changed.notify_all();
 }
 
@@ -324,29 +449,54 @@ bool ScriptedAudioCapture::open(QString* error)
     return true;
 }
 
-bool ScriptedAudioCapture::read(AudioBlock* block, QString* error)
-{
-    std::unique_lock lock(m_script->mutex);
-    m_script->changed.wait(lock, [this] {
-        return !m_script->blocks.empty() || !m_script->endError.isEmpty() || m_woken;
-    });
-    if (m_woken || m_script->blocks.empty()) {
-        if (error)
-            *error = m_woken ? QStringLiteral("Stopped.") : m_script->endError;
-        return false;
-    }
-    auto [format, buffers] = std::move(m_script->blocks.front());
-    m_script->blocks.pop_front();
-    m_current = std::move(buffers);
-    block->format = format;
-    block->first = m_current.empty() ? std::span<const float>() : std::span<const float>(m_current[0]);
-    block->second = m_current.size() < 2 ? std::span<const float>() : std::span<const float>(m_current[1]);
-    return true;
-}
-
 void ScriptedAudioCapture::wake()
 {
     std::lock_guard lock(m_script->mutex);
     m_woken = true;
     m_script->changed.notify_all();
+}
+
+void ScriptedAudioCapture::listen(Listener* listener)
+{
+    std::lock_guard lock(m_script->mutex);
+    m_listener = listener;
+    if (!listener)
+        return;
+    if (!m_poster)
+        m_poster = new QObject;
+    m_script->listening = this;
+    post();
+}
+
+void ScriptedAudioCapture::post()
+{
+    if (m_poster)
+        QMetaObject::invokeMethod(m_poster, [this] { drain(); }, Qt::QueuedConnection);
+}
+
+void ScriptedAudioCapture::drain()
+{
+    std::unique_lock lock(m_script->mutex);
+    while (Listener* listener = m_listener) {
+        if (!m_script->blocks.empty()) {
+            auto [format, buffers] = std::move(m_script->blocks.front());
+            m_script->blocks.pop_front();
+            m_current = std::move(buffers);
+            AudioBlock block;
+            block.format = format;
+            block.first = m_current.empty() ? std::span<const float>() : std::span<const float>(m_current[0]);
+            block.second = m_current.size() < 2 ? std::span<const float>() : std::span<const float>(m_current[1]);
+            lock.unlock();
+            listener->blockHeard(block);
+            lock.lock();
+            continue;
+        }
+        if (!m_script->endError.isEmpty()) {
+            m_listener = nullptr;
+            const QString error = m_script->endError;
+            lock.unlock();
+            listener->streamEnded(error);
+        }
+        return;
+    }
 }

@@ -51,7 +51,7 @@ struct LiveControlsFixture : Fixture {
 
     ~LiveControlsFixture()
     {
-        // Lets a capture thread still waiting on the script finish.
+        // Lets an opening still waiting on the script finish.
         script->answerOpen(QStringLiteral("test over"));
         script->end(QStringLiteral("test over"));
         audio.reset();

@@ -4,18 +4,16 @@
 #include "SystemAudio.h"
 #include "Tones.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <numbers>
-#include <thread>
 
 namespace {
 constexpr int serverTimeoutMs = 30'000;
@@ -59,6 +57,13 @@ public:
             && QTest::qWaitFor([this] { return QFile::exists(socketPath()); }, serverTimeoutMs);
     }
 
+    // Gone without a word, as a server that crashed.
+    void kill()
+    {
+        m_server.kill();
+        m_server.waitForFinished(serverTimeoutMs);
+    }
+
     void stopPlaying()
     {
         m_player.terminate();
@@ -99,6 +104,10 @@ private:
     QProcess m_server;
     QProcess m_player;
 };
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
 } // namespace
 
 class SystemAudioPulseTest : public QObject {
@@ -107,6 +116,7 @@ private slots:
     void initTestCase();
     void capturesWhatIsPlayed();
     void captureWaitsWhileNothingPlays();
+    void serverGoneWhileCapturingEndsTheStream();
     void noSoundServerIsAClearStatus();
     void noOutputDeviceIsAClearStatus();
 };
@@ -127,6 +137,7 @@ void SystemAudioPulseTest::capturesWhatIsPlayed()
     ManualClock clock;
     const QString address = server.address();
     SystemAudio audio(clock, [address] { return std::make_unique<PulseAudioCapture>(address); });
+    const int threads = threadCount();
     audio.start();
     QTRY_VERIFY_WITH_TIMEOUT(audio.active(), serverTimeoutMs);
     QCOMPARE(audio.status(), SystemAudio::runningText);
@@ -134,12 +145,32 @@ void SystemAudioPulseTest::capturesWhatIsPlayed()
     QTRY_VERIFY_WITH_TIMEOUT(Tones::loudestBand(audio.bands()) == 12 && audio.bands()[12] > 0.5, serverTimeoutMs);
     QVERIFY(audio.left() > 0.5);
     QVERIFY(server.running());
+    // The blocks reach this thread with no thread of the capture's between:
+    // the one that opened the connection is gone.
+    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threads, serverTimeoutMs);
+    const QDateTime sample = audio.lastSample();
+    clock.advance(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(audio.lastSample() > sample, serverTimeoutMs);
     audio.stop();
     QCOMPARE(audio.bands(), QList<double>(24, 0.0));
 }
 
+namespace {
+// Counts what a capture hands over.
+struct BlockCounter : AudioCapture::Listener {
+    int loudBlocks = 0;
+    bool ended = false;
+    void blockHeard(const AudioBlock& block) override
+    {
+        if (std::any_of(block.first.begin(), block.first.end(), [](float v) { return std::abs(v) > 0.1f; }))
+            ++loudBlocks;
+    }
+    void streamEnded(const QString&) override { ended = true; }
+};
+} // namespace
+
 // Silence is not delivered block after block: the stream pauses until
-// something plays into the output, and a stop ends the wait.
+// something plays into the output, and comes back when it does.
 void SystemAudioPulseTest::captureWaitsWhileNothingPlays()
 {
     PrivateSoundServer server;
@@ -147,34 +178,42 @@ void SystemAudioPulseTest::captureWaitsWhileNothingPlays()
     PulseAudioCapture capture(server.address());
     QString error;
     QVERIFY2(capture.open(&error), qPrintable(error));
-    std::atomic<int> loudBlocks{0};
-    std::atomic<bool> finished{false};
-    std::thread reader;
-    // Ends the reading thread, also when a check fails.
-    const auto stop = qScopeGuard([&] {
-        capture.wake();
-        if (reader.joinable())
-            reader.join();
-    });
-    reader = std::thread([&] {
-        AudioBlock block;
-        QString readError;
-        while (capture.read(&block, &readError)) {
-            const bool loud = std::any_of(block.first.begin(), block.first.end(), [](float v) { return std::abs(v) > 0.1f; });
-            if (loud)
-                ++loudBlocks;
-        }
-        finished = true;
-    });
+    BlockCounter counter;
+    capture.listen(&counter);
     QTRY_VERIFY_WITH_TIMEOUT(capture.paused(), serverTimeoutMs);
 
     QVERIFY(server.play(1000, 0.5, 20));
-    QTRY_VERIFY_WITH_TIMEOUT(loudBlocks > 0 && !capture.paused(), serverTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.loudBlocks > 0 && !capture.paused(), serverTimeoutMs);
     server.stopPlaying();
     QTRY_VERIFY_WITH_TIMEOUT(capture.paused(), serverTimeoutMs);
+    const int heard = counter.loudBlocks;
+    QTest::qWait(300);
+    QCOMPARE(counter.loudBlocks, heard);
+    QVERIFY(!counter.ended);
+    capture.listen(nullptr);
+}
 
-    capture.wake();
-    QTRY_VERIFY_WITH_TIMEOUT(finished.load(), serverTimeoutMs);
+void SystemAudioPulseTest::serverGoneWhileCapturingEndsTheStream()
+{
+    PrivateSoundServer server;
+    QVERIFY(server.start());
+    QVERIFY(server.play(1000, 0.5, 20));
+    ManualClock clock;
+    QString address = server.address();
+    SystemAudio audio(clock, [&address] { return std::make_unique<PulseAudioCapture>(address); });
+    audio.start();
+    QTRY_VERIFY_WITH_TIMEOUT(audio.active() && audio.left() > 0.5, serverTimeoutMs);
+    server.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(!audio.active(), serverTimeoutMs);
+    QVERIFY2(audio.status().startsWith(SystemAudio::endedText), qPrintable(audio.status()));
+    QVERIFY(audio.status().size() > SystemAudio::endedText.size());
+    QCOMPARE(audio.bands(), QList<double>(24, 0.0));
+    // Connects again once a server is back.
+    PrivateSoundServer again;
+    QVERIFY(again.start());
+    address = again.address();
+    audio.start();
+    QTRY_VERIFY_WITH_TIMEOUT(audio.active(), serverTimeoutMs);
 }
 
 void SystemAudioPulseTest::noSoundServerIsAClearStatus()

@@ -18,7 +18,7 @@ struct Fixture {
 
     ~Fixture()
     {
-        // Lets a capture thread still waiting on the script finish.
+        // Lets an opening still waiting on the script finish.
         script->answerOpen(QStringLiteral("test over"));
         script->end(QStringLiteral("test over"));
     }
