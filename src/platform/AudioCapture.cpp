@@ -242,6 +242,12 @@ void PulseAudioCapture::listen(Listener* listener)
         QObject::connect(m_timer, &QTimer::timeout, m_owner, [this] { pump(); });
         pa_mainloop_set_poll_func(m_loop, &PulseCallbacks::poll, this);
     }
+    for (const Watch& w : m_watches) {
+        for (QSocketNotifier* n : {w.read, w.write}) {
+            if (n)
+                n->setEnabled(true);
+        }
+    }
     pump();
 }
 
