@@ -1,4 +1,5 @@
 #include "ArtworkPalette.h"
+#include "ArtworkScratch.h"
 #include "DurevGeometry.h"
 #include "LiveStyles.h"
 #include "SystemMetrics.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -34,6 +36,22 @@ struct CometDot {
     QPointF centre;
     double radius;
 };
+
+// A dot of unit radius as a polygon with the circle's area: at the largest
+// dots it strays from the circle by a few hundredths of a pixel.
+constexpr int dotSides = 24;
+const std::array<QPointF, dotSides>& unitDot()
+{
+    static const std::array<QPointF, dotSides> dot = [] {
+        std::array<QPointF, dotSides> d;
+        const double a = 2 * std::numbers::pi / dotSides;
+        const double r = std::sqrt(a / std::sin(a));
+        for (int i = 0; i < dotSides; ++i)
+            d[size_t(i)] = QPointF(r * std::cos(a * i), r * std::sin(a * i));
+        return d;
+    }();
+    return dot;
+}
 
 QRectF cometOutline(const LiveFrame& f)
 {
@@ -161,12 +179,18 @@ void ripple(const LiveStyleContext& c)
 void comet(const LiveStyleContext& c)
 {
     const LiveFrame& f = c.frame;
-    c.painter.setPen(Qt::NoPen);
     const std::array<CometDot, cometDots> dots = cometDotsAt(f, c.in.ringIndex, c.in.time);
+    // Filled as polygons of the same area: the painter's ellipses went
+    // through a curved path each, most of the comet's frame.
+    const std::array<QPointF, dotSides>& unit = unitDot();
+    std::array<QPointF, dotSides> outline;
+    QBrush brush(Qt::SolidPattern);
     for (int k = 0; k < cometDots; ++k) {
         const CometDot& dot = dots[size_t(k)];
-        c.painter.setBrush(ArtworkPalette::withOpacity(f.accent, (1 - k / 19.0) * (0.42 + 0.58 * f.brightness)));
-        c.painter.drawEllipse(dot.centre, dot.radius, dot.radius);
+        for (size_t i = 0; i < outline.size(); ++i)
+            outline[i] = dot.centre + dot.radius * unit[i];
+        brush.setColor(ArtworkPalette::withOpacity(f.accent, (1 - k / 19.0) * (0.42 + 0.58 * f.brightness)));
+        c.scratch.outlines.fill(c.painter, outline, brush);
     }
 }
 

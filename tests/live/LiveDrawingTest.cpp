@@ -117,8 +117,8 @@ private slots:
     void styleDrawsInsideItsBoundsAndFollowsItsInput();
     void musicStylesStaySilent_data();
     void musicStylesStaySilent();
-    void musicStylesKeepTheirLook_data();
-    void musicStylesKeepTheirLook();
+    void stylesKeepTheirLook_data();
+    void stylesKeepTheirLook();
     void signalEdgeCases();
     void demoBandsStayInRange();
     void unknownIDDrawsOnlyTheHardware();
@@ -408,24 +408,31 @@ void LiveDrawingTest::musicStylesStaySilent()
     QCOMPARE(coverage(render(id, in, appearanceFor(id))).alpha, 0.0);
 }
 
-void LiveDrawingTest::musicStylesKeepTheirLook_data()
+void LiveDrawingTest::stylesKeepTheirLook_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<double>("dpr");
-    for (int id : {57, 58, 59, 63, 64, 65}) {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<double>("amountDiffers");
+    for (int id : {57, 58, 59, 63, 64, 65, 71}) {
+        // The comet is small translucent dots, whose edges are much of what
+        // they cover: a rasteriser's rounding at an edge counts for more.
         for (double dpr : {1.0, 2.0})
-            QTest::addRow("%d at %gx", id, dpr) << id << dpr;
+            QTest::addRow("%d at %gx", id, dpr) << id << dpr << QString::fromLatin1(id == 71 ? "comet" : "music")
+                                                << (id == 71 ? 0.025 : 0.01);
     }
 }
 
-// A music style's frame for given levels matches the one kept beside the
-// tests, which a change of how it is drawn may shift by a little
-// antialiasing only: the same shapes in the same places and colours.
+// A style's frame for given levels matches the one kept beside the tests,
+// which a change of how it is drawn may shift by a little antialiasing
+// only: the same shapes in the same places and colours.
 // ZORVANE_WRITE_LIVE_REFERENCES=1 writes the references afresh.
-void LiveDrawingTest::musicStylesKeepTheirLook()
+void LiveDrawingTest::stylesKeepTheirLook()
 {
     QFETCH(int, id);
     QFETCH(double, dpr);
+    QFETCH(QString, kind);
+    QFETCH(double, amountDiffers);
     // Uneven levels: some bands silent, some loud, every LED colour lit.
     std::array<double, 24> bands;
     for (size_t i = 0; i < bands.size(); ++i)
@@ -435,8 +442,11 @@ void LiveDrawingTest::musicStylesKeepTheirLook()
     in.bands = bands;
     in.left = 0.8;
     in.right = 0.45;
+    // The comet's whole tail across the bottom of the notch.
+    if (id == 71)
+        in.time = 4.6;
     const QImage actual = render(id, in, appearanceFor(id), dpr);
-    const QString file = QDir(QStringLiteral(ZORVANE_LIVE_REFERENCES)).filePath(QStringLiteral("music-%1-%2x.png").arg(id).arg(dpr));
+    const QString file = QDir(QStringLiteral(ZORVANE_LIVE_REFERENCES)).filePath(QStringLiteral("%1-%2-%3x.png").arg(kind).arg(id).arg(dpr));
     if (qEnvironmentVariableIsSet("ZORVANE_WRITE_LIVE_REFERENCES")) {
         QVERIFY(actual.save(file));
         QSKIP("reference written");
@@ -445,7 +455,7 @@ void LiveDrawingTest::musicStylesKeepTheirLook()
     QVERIFY2(!expected.isNull(), qPrintable(file));
     QCOMPARE(expected.size(), actual.size());
     // Per pixel, a corner or an edge may gain or lose part of a pixel; over
-    // the frame the drawn amount stays the same within 1 %.
+    // the frame the drawn amount stays the same within a small share.
     int worst = 0;
     double drawn = 0;
     double differs = 0;
@@ -462,7 +472,7 @@ void LiveDrawingTest::musicStylesKeepTheirLook()
     }
     QVERIFY(drawn > 0);
     QVERIFY2(worst <= 32, qPrintable(QStringLiteral("a pixel differs by %1").arg(worst)));
-    QVERIFY2(differs <= 0.01 * drawn, qPrintable(QStringLiteral("%1 of %2 alpha differs").arg(differs).arg(drawn)));
+    QVERIFY2(differs <= amountDiffers * drawn, qPrintable(QStringLiteral("%1 of %2 alpha differs").arg(differs).arg(drawn)));
 }
 
 void LiveDrawingTest::signalEdgeCases()
