@@ -225,12 +225,7 @@ void PulseAudioCapture::listen(Listener* listener)
 {
     m_listener = listener;
     if (!listener) {
-        for (const Watch& w : m_watches) {
-            for (QSocketNotifier* n : {w.read, w.write}) {
-                if (n)
-                    n->setEnabled(false);
-            }
-        }
+        setWatching(false);
         if (m_timer)
             m_timer->stop();
         return;
@@ -242,12 +237,7 @@ void PulseAudioCapture::listen(Listener* listener)
         QObject::connect(m_timer, &QTimer::timeout, m_owner, [this] { pump(); });
         pa_mainloop_set_poll_func(m_loop, &PulseCallbacks::poll, this);
     }
-    for (const Watch& w : m_watches) {
-        for (QSocketNotifier* n : {w.read, w.write}) {
-            if (n)
-                n->setEnabled(true);
-        }
-    }
+    setWatching(true);
     pump();
 }
 
@@ -283,6 +273,16 @@ void PulseAudioCapture::pump()
         m_timer->stop();
 }
 
+void PulseAudioCapture::setWatching(bool on)
+{
+    for (const Watch& w : m_watches) {
+        for (QSocketNotifier* n : {w.read, w.write}) {
+            if (n)
+                n->setEnabled(on);
+        }
+    }
+}
+
 void PulseAudioCapture::watch()
 {
     const bool same = m_polled.size() == m_watches.size()
@@ -291,12 +291,11 @@ void PulseAudioCapture::watch()
     if (same)
         return;
     // Let go later: one of them may be the notifier being handled now.
+    setWatching(false);
     for (const Watch& w : m_watches) {
         for (QSocketNotifier* n : {w.read, w.write}) {
-            if (n) {
-                n->setEnabled(false);
+            if (n)
                 n->deleteLater();
-            }
         }
     }
     m_watches.clear();

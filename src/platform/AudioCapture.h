@@ -100,6 +100,7 @@ private:
     void pump();
     void readAvailable();
     void watch();
+    void setWatching(bool on);
     void end(const QString& error);
     void pause();
     void resumeIfPlaying();
