@@ -251,15 +251,20 @@ void OutlineRaster::accumulate(const QPainterPath& path, const QTransform& toDev
     walk.close();
 }
 
-void OutlineRaster::accumulate(std::span<const QPointF> polygon, const QTransform& toDevice, const QRect& area)
+void OutlineRaster::accumulate(std::span<const QPointF> points, std::span<const size_t> ends, const QTransform& toDevice,
+                               const QRect& area)
 {
     prepare(area);
-    if (polygon.empty())
-        return;
     EdgeWalk walk(toDevice, area, [this](QPointF from, QPointF to) { addEdge(from, to); });
-    walk.moveTo(walk.map(polygon[0].x(), polygon[0].y()));
-    for (size_t i = 1; i < polygon.size(); ++i)
-        walk.lineTo(walk.map(polygon[i].x(), polygon[i].y()));
+    size_t start = 0;
+    for (const size_t end : ends) {
+        if (end > start && end <= points.size()) {
+            walk.moveTo(walk.map(points[start].x(), points[start].y()));
+            for (size_t i = start + 1; i < end; ++i)
+                walk.lineTo(walk.map(points[i].x(), points[i].y()));
+        }
+        start = end;
+    }
     walk.close();
 }
 
@@ -456,8 +461,22 @@ void OutlineRaster::fill(QPainter& painter, std::span<const QPointF> polygon, co
 {
     if (polygon.size() < 3)
         return;
-    double x0 = polygon[0].x(), x1 = x0, y0 = polygon[0].y(), y1 = y0;
-    for (const QPointF& p : polygon) {
+    const size_t end = polygon.size();
+    fillPolygons(painter, polygon, std::span<const size_t>(&end, 1), brush);
+}
+
+void OutlineRaster::fill(QPainter& painter, const Polygons& polygons, const QBrush& brush)
+{
+    fillPolygons(painter, polygons.points, polygons.ends, brush);
+}
+
+void OutlineRaster::fillPolygons(QPainter& painter, std::span<const QPointF> points, std::span<const size_t> ends,
+                                 const QBrush& brush)
+{
+    if (points.empty() || ends.empty())
+        return;
+    double x0 = points[0].x(), x1 = x0, y0 = points[0].y(), y1 = y0;
+    for (const QPointF& p : points) {
         x0 = std::min(x0, p.x());
         x1 = std::max(x1, p.x());
         y0 = std::min(y0, p.y());
@@ -465,16 +484,24 @@ void OutlineRaster::fill(QPainter& painter, std::span<const QPointF> polygon, co
     }
     QRect bounds, visible;
     if (!shadesItself(painter, brush) || !placement(painter, QRectF(QPointF(x0, y0), QPointF(x1, y1)), bounds, visible)) {
-        painter.save();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(brush);
-        painter.drawPolygon(polygon.data(), int(polygon.size()), Qt::WindingFill);
-        painter.restore();
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        size_t start = 0;
+        for (const size_t end : ends) {
+            if (end > start && end <= points.size()) {
+                path.moveTo(points[start]);
+                for (size_t i = start + 1; i < end; ++i)
+                    path.lineTo(points[i]);
+                path.closeSubpath();
+            }
+            start = end;
+        }
+        painter.fillPath(path, brush);
         return;
     }
     if (visible.isEmpty())
         return;
-    accumulate(polygon, painter.deviceTransform(), bounds);
+    accumulate(points, ends, painter.deviceTransform(), bounds);
     composite(painter, bounds, visible, shadingOf(brush));
 }
 

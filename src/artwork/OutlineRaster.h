@@ -33,6 +33,20 @@ public:
     void fill(QPainter& painter, const QPainterPath& path, const QBrush& brush);
     // A closed polygon, non-zero.
     void fill(QPainter& painter, std::span<const QPointF> polygon, const QBrush& brush);
+    // Closed polygons one after the other, filled together non-zero: many
+    // small shapes without a path's cost for every point.
+    struct Polygons {
+        std::vector<QPointF> points;
+        std::vector<size_t> ends;  // one past each polygon's last point
+        void clear()
+        {
+            points.clear();
+            ends.clear();
+        }
+        void close() { ends.push_back(points.size()); }
+        bool empty() const { return ends.empty(); }
+    };
+    void fill(QPainter& painter, const Polygons& polygons, const QBrush& brush);
 
     // The coverage (0 ... 1) of path under toDevice in the device pixels of
     // area, row by row; for tests.
@@ -70,7 +84,10 @@ private:
     // Deposits the signed areas of path's edges into m_cells, in units of
     // 1/65536 of a pixel, and notes each row's first and last touched cell.
     void accumulate(const QPainterPath& path, const QTransform& toDevice, const QRect& area);
-    void accumulate(std::span<const QPointF> polygon, const QTransform& toDevice, const QRect& area);
+    void accumulate(std::span<const QPointF> points, std::span<const size_t> ends, const QTransform& toDevice,
+                    const QRect& area);
+    void fillPolygons(QPainter& painter, std::span<const QPointF> points, std::span<const size_t> ends,
+                      const QBrush& brush);
     void addEdge(QPointF from, QPointF to);
     // Where a fill of these user-space bounds goes in device pixels: false
     // when it is too big for the buffers; otherwise bounds (with a pixel of

@@ -31,8 +31,10 @@ QColor rgb255(int r, int g, int b)
 struct LivePaths {
     std::array<QPainterPath, 4> paths;
     std::vector<QPointF> points;
+    std::array<OutlineRaster::Polygons, 3> polygons;
     std::vector<QPointF> outline;
     std::vector<QPointF> normals;
+    std::vector<size_t> kept;
     QPainterPathStroker stroker;
     QBrush accent{Qt::SolidPattern};
 };
@@ -61,6 +63,13 @@ const QBrush& spectrumShading()
 std::vector<QPointF>& LiveStyleContext::points() const
 {
     std::vector<QPointF>& p = livePaths().points;
+    p.clear();
+    return p;
+}
+
+OutlineRaster::Polygons& LiveStyleContext::polygons(int i) const
+{
+    OutlineRaster::Polygons& p = livePaths().polygons[size_t(i)];
     p.clear();
     return p;
 }
@@ -331,20 +340,29 @@ double linearBand(std::span<const double> bands, double f)
     return (1 - t) * bands[size_t(i)] + t * bands[size_t(std::min(n, i + 1))];
 }
 
-void strokeDensePolyline(const LiveStyleContext& c, std::span<const QPointF> points, double width, const QBrush& brush)
+namespace {
+
+// The most a transform stretches a distance: its larger singular value.
+double largestStretch(const QTransform& t)
+{
+    const double squares = t.m11() * t.m11() + t.m12() * t.m12() + t.m21() * t.m21() + t.m22() * t.m22();
+    const double determinant = t.m11() * t.m22() - t.m12() * t.m21();
+    return std::sqrt((squares + std::sqrt(std::max(squares * squares - 4 * determinant * determinant, 0.0))) / 2);
+}
+
+} // namespace
+
+void strokeDensePolyline(const LiveStyleContext& c, std::span<const QPointF> points, double width, const QBrush& brush,
+                         DenseSamples samples)
 {
     const size_t n = points.size();
     if (n < 2 || !(width > 0))
         return;
     const double r = width / 2;
     constexpr int capSteps = 8;
-    std::vector<QPointF>& outline = livePaths().outline;
-    outline.clear();
-    outline.reserve(2 * n + 2 * (capSteps + 1));
 
-    // The unit normal at each vertex, from its neighbours, worked out once
-    // for both sides; a vertex on top of its neighbour keeps the last normal
-    // found.
+    // The unit normal at each vertex, from its neighbours; a vertex on top
+    // of its neighbour keeps the last normal found.
     std::vector<QPointF>& normals = livePaths().normals;
     normals.resize(n);
     QPointF normal(0, -1);
@@ -355,6 +373,43 @@ void strokeDensePolyline(const LiveStyleContext& c, std::span<const QPointF> poi
             normal = QPointF(-d.y() / length, d.x() / length);
         normals[i] = normal;
     }
+
+    // Where the line runs nearly straight, as a quiet wave does, its samples
+    // add edges to rasterise and nothing to the picture: a sample is left
+    // out while both sides of the outline stay within the rasteriser's
+    // flatness of the chord between the kept ones. A point q_i of a side
+    // between kept a and b strays from the chord by at most (b - a) / 4
+    // times the sum of the second differences q_k-1 - 2 q_k + q_k+1
+    // between them, each at most the centre's plus r times the normals'.
+    std::vector<size_t>& kept = livePaths().kept;
+    kept.clear();
+    const QTransform& toDevice = c.painter.deviceTransform();
+    const double stretch = largestStretch(toDevice);
+    if (samples == DenseSamples::KeepAll || !(stretch > 0) || toDevice.type() == QTransform::TxProject) {
+        for (size_t i = 0; i < n; ++i)
+            kept.push_back(i);
+    } else {
+        const double tolerance = OutlineRaster::flatness / stretch;
+        kept.push_back(0);
+        size_t anchor = 0;
+        double bend = 0;
+        for (size_t j = 2; j < n; ++j) {
+            const QPointF d = points[j - 2] - 2 * points[j - 1] + points[j];
+            const QPointF turn = normals[j - 2] - 2 * normals[j - 1] + normals[j];
+            bend += std::abs(d.x()) + std::abs(d.y()) + r * (std::abs(turn.x()) + std::abs(turn.y()));
+            // A sample that is not a number keeps its neighbours, as drawn.
+            if (!(double(j - anchor) * bend <= 4 * tolerance)) {
+                kept.push_back(j - 1);
+                anchor = j - 1;
+                bend = 0;
+            }
+        }
+        kept.push_back(n - 1);
+    }
+
+    std::vector<QPointF>& outline = livePaths().outline;
+    outline.clear();
+    outline.reserve(2 * kept.size() + 2 * (capSteps + 1));
     // The turns of a cap, the same for every line.
     static const auto turns = [] {
         std::array<std::pair<double, double>, capSteps - 1> t;
@@ -370,11 +425,11 @@ void strokeDensePolyline(const LiveStyleContext& c, std::span<const QPointF> poi
         }
     };
 
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i : kept)
         outline.push_back(points[i] + r * normals[i]);
     cap(points[n - 1], normals[n - 1]);
-    for (size_t i = n; i-- > 0;)
-        outline.push_back(points[i] - r * normals[i]);
+    for (size_t k = kept.size(); k-- > 0;)
+        outline.push_back(points[kept[k]] - r * normals[kept[k]]);
     cap(points[0], -normals[0]);
 
     c.scratch.outlines.fill(c.painter, outline, brush);

@@ -82,13 +82,11 @@ const QPolygonF& ledOutline()
     return outline;
 }
 
-void addLed(QPainterPath& path, QPointF at)
+void addLed(OutlineRaster::Polygons& leds, QPointF at)
 {
-    const QPolygonF& outline = ledOutline();
-    path.moveTo(at + outline[0]);
-    for (qsizetype i = 1; i < outline.size(); ++i)
-        path.lineTo(at + outline[i]);
-    path.closeSubpath();
+    for (const QPointF& point : ledOutline())
+        leds.points.push_back(at + point);
+    leds.close();
 }
 
 double opacityOf(const LiveFrame& frame)
@@ -193,7 +191,7 @@ void lineFlow(const LiveStyleContext& c)
             points.emplace_back(-92.5 + 185 * (double(k) / samples), s.base + s.envelope * amplitude * wave);
         }
         c.painter.setOpacity(L == 0 ? first : first * (0.75 - 0.1 * L));
-        strokeDensePolyline(c, points, L == 0 ? 1.25 : 0.9, c.shading);
+        strokeDensePolyline(c, points, L == 0 ? 1.25 : 0.9, c.shading, DenseSamples::LeaveOutStraight);
     }
 }
 
@@ -208,9 +206,9 @@ void ledBars(const LiveStyleContext& c)
     constexpr double side = ledSide;
     c.painter.setOpacity(opacityOf(c.frame));
     // One fill per colour: the LEDs never overlap.
-    QPainterPath& greens = c.path(0);
-    QPainterPath& yellows = c.path(1);
-    QPainterPath& reds = c.path(2);
+    OutlineRaster::Polygons& greens = c.polygons(0);
+    OutlineRaster::Polygons& yellows = c.polygons(1);
+    OutlineRaster::Polygons& reds = c.polygons(2);
     for (int column = 0; column < 32; ++column) {
         const double f = double(n) * column / 31;
         const double level = std::clamp(c.frame.gain * linearBand(c.bands, f), 0.0, 1.0);
@@ -220,7 +218,7 @@ void ledBars(const LiveStyleContext& c)
         const double x = -92.5 + 5.825 * column;
         const double top = std::min(c.edge(x), c.edge(x + side)) - 2;
         for (int k = 0; k < lit; ++k) {
-            QPainterPath* target = &greens;
+            OutlineRaster::Polygons* target = &greens;
             if (classic && lit >= 3 && k == lit - 1)
                 target = &reds;
             else if (classic && k >= 4)
@@ -229,12 +227,12 @@ void ledBars(const LiveStyleContext& c)
         }
     }
     OutlineRaster& outlines = c.scratch.outlines;
-    if (!greens.isEmpty())
-        outlines.fill(c.painter, greens, lowColor);
-    if (!yellows.isEmpty())
-        outlines.fill(c.painter, yellows, yellowGreen);
-    if (!reds.isEmpty())
-        outlines.fill(c.painter, reds, red);
+    if (!greens.empty())
+        outlines.fill(c.painter, greens, QBrush(lowColor));
+    if (!yellows.empty())
+        outlines.fill(c.painter, yellows, QBrush(yellowGreen));
+    if (!reds.empty())
+        outlines.fill(c.painter, reds, QBrush(red));
 }
 
 void bassDroplets(const LiveStyleContext& c)

@@ -149,7 +149,7 @@ void heartbeat(const LiveStyleContext& c)
         points.emplace_back(x, c.edge(x) - 1.3 + bell * std::max(std::sin(phase + 8 * p), 0.0) * amplitude);
     }
     const QColor color = load > 0.85 ? ArtworkPalette::orange() : c.frame.accent;
-    strokeDensePolyline(c, points, 1.6, QBrush(color));
+    strokeDensePolyline(c, points, 1.6, QBrush(color), DenseSamples::KeepAll);
 }
 
 void twinCurrent(const LiveStyleContext& c)

@@ -3,6 +3,7 @@
 // The style drawings behind LiveDrawing::draw; not for use elsewhere.
 
 #include "LiveDrawing.h"
+#include "OutlineRaster.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -25,6 +26,8 @@ struct LiveStyleContext {
     QPainterPath& path(int i = 0) const;
     // The drawing thread's kept point list, emptied.
     std::vector<QPointF>& points() const;
+    // The i-th (0...2) of the drawing thread's kept polygon lists, emptied.
+    OutlineRaster::Polygons& polygons(int i = 0) const;
     double edge(double x) const { return frame.edge(x); }
 };
 
@@ -89,7 +92,13 @@ double linearBand(std::span<const double> bands, double f);
 // degrees at most) with round caps, as a filled outline. At such turns round,
 // bevel and mitre joins cover the same pixels, and the raster engine's own
 // stroker, which builds an arc at every vertex, costs several times as much.
-void strokeDensePolyline(const LiveStyleContext& c, std::span<const QPointF> points, double width, const QBrush& brush);
+// Samples within the rasteriser's flatness of a straight run may be left
+// out, but where the runs end then depends on the whole line: a style that
+// repaints only the part of its frame that moves keeps them all, so that
+// its still part is drawn the same every frame.
+enum class DenseSamples { LeaveOutStraight, KeepAll };
+void strokeDensePolyline(const LiveStyleContext& c, std::span<const QPointF> points, double width, const QBrush& brush,
+                         DenseSamples samples);
 
 // Strokes path as QPainter does, as a fill of its outline: a translucent or
 // shaded stroke of many spans would otherwise go to Qt's thread pool.

@@ -114,6 +114,18 @@ QPolygonF thinLine(const QPolygonF& points, double width)
     return outline;
 }
 
+// What fill(painter, raster) draws on a transparent 200 x 80 image.
+template<typename Fill>
+QImage drawnBy(const Fill& fill)
+{
+    QImage image(200, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    OutlineRaster raster;
+    fill(painter, raster);
+    return image;
+}
+
 } // namespace
 
 class OutlineRasterTest : public QObject {
@@ -132,6 +144,8 @@ private slots:
     void brushesShadeAsQPainterDoes_data();
     void brushesShadeAsQPainterDoes();
     void polygonFillsAsItsPath();
+    void polygonListFillsAsItsPath_data();
+    void polygonListFillsAsItsPath();
     void coverageOfAnOutlineTheAreaCuts_data();
     void coverageOfAnOutlineTheAreaCuts();
 };
@@ -405,24 +419,62 @@ void OutlineRasterTest::polygonFillsAsItsPath()
     QPainterPath path = windingPath();
     path.addPolygon(star);
     path.closeSubpath();
-    const auto render = [&](const auto& fill) {
-        QImage image(200, 80, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        OutlineRaster raster;
-        fill(painter, raster);
-        return image;
-    };
     const QBrush brush(QColor(40, 200, 120, 180));
-    const QImage fromPolygon = render([&](QPainter& p, OutlineRaster& r) { r.fill(p, std::span(star), brush); });
-    const QImage fromPath = render([&](QPainter& p, OutlineRaster& r) { r.fill(p, path, brush); });
+    const QImage fromPolygon = drawnBy([&](QPainter& p, OutlineRaster& r) { r.fill(p, std::span(star), brush); });
+    const QImage fromPath = drawnBy([&](QPainter& p, OutlineRaster& r) { r.fill(p, path, brush); });
     QCOMPARE(fromPolygon, fromPath);
     // The star's middle is wound twice and still filled once.
     QCOMPARE(qAlpha(fromPolygon.pixel(100, 35)), 180);
     // A faint colour still shows, as QPainter's fill of it does.
     const QImage faint =
-        render([&](QPainter& p, OutlineRaster& r) { r.fill(p, std::span(star), QBrush(QColor(40, 200, 120, 1))); });
+        drawnBy([&](QPainter& p, OutlineRaster& r) { r.fill(p, std::span(star), QBrush(QColor(40, 200, 120, 1))); });
     QCOMPARE(qAlpha(faint.pixel(100, 35)), 1);
+}
+
+void OutlineRasterTest::polygonListFillsAsItsPath_data()
+{
+    QTest::addColumn<QBrush>("brush");
+    QTest::newRow("solid") << QBrush(QColor(200, 40, 120, 220));
+    QTest::newRow("linear gradient") << QBrush(QLinearGradient(0, 0, 200, 80));
+    // Not shaded by the raster itself: handed to QPainter as one path.
+    QTest::newRow("radial gradient") << QBrush(QRadialGradient(100, 40, 60));
+}
+
+// Several polygons filled as one list wind together, as the subpaths of one
+// path do: where they overlap, where one runs the other way, where one is
+// too short to enclose anything.
+void OutlineRasterTest::polygonListFillsAsItsPath()
+{
+    QFETCH(QBrush, brush);
+    if (brush.gradient()) {
+        auto* gradient = const_cast<QGradient*>(brush.gradient());
+        gradient->setColorAt(0, QColor(255, 0, 0));
+        gradient->setColorAt(1, QColor(0, 0, 255, 200));
+    }
+    const std::vector<QPolygonF> polygons = {
+        QPolygonF({{100, 5}, {120, 70}, {40, 25}, {160, 25}, {80, 70}}),
+        QPolygonF({{10.5, 10.25}, {70.5, 10.25}, {70.5, 60.75}, {10.5, 60.75}}),
+        // Against the square above, within it: the two cancel there.
+        QPolygonF({{20, 20}, {20, 40}, {50, 40}, {50, 20}}),
+        QPolygonF({{150, 50}, {190, 78}}),
+        QPolygonF({{130, 40}, {195, 45}, {170, 79}}),
+    };
+    OutlineRaster::Polygons list;
+    QPainterPath path = windingPath();
+    for (const QPolygonF& polygon : polygons) {
+        list.points.insert(list.points.end(), polygon.begin(), polygon.end());
+        list.close();
+        path.addPolygon(polygon);
+        path.closeSubpath();
+    }
+    const QImage fromList = drawnBy([&](QPainter& p, OutlineRaster& r) { r.fill(p, list, brush); });
+    const QImage fromPath = drawnBy([&](QPainter& p, OutlineRaster& r) { r.fill(p, path, brush); });
+    QCOMPARE(fromList, fromPath);
+    // The hole is empty, the square around it and the overlaps filled.
+    QCOMPARE(qAlpha(fromList.pixel(35, 30)), 0);
+    QVERIFY(qAlpha(fromList.pixel(15, 30)) > 0);
+    QVERIFY(qAlpha(fromList.pixel(100, 35)) > 0);
+    QVERIFY(qAlpha(fromList.pixel(170, 60)) > 0);
 }
 
 void OutlineRasterTest::coverageOfAnOutlineTheAreaCuts_data()

@@ -414,12 +414,16 @@ void LiveDrawingTest::stylesKeepTheirLook_data()
     QTest::addColumn<double>("dpr");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<double>("amountDiffers");
-    for (int id : {57, 58, 59, 63, 64, 65, 71}) {
+    for (int id : {57, 58, 59, 63, 64, 65, 67, 71}) {
         // The comet is small translucent dots, whose edges are much of what
         // they cover: a rasteriser's rounding at an edge counts for more.
+        // Line Flow's lines are under a pixel wide, nearly all edge: a line
+        // moved by a hundredth of a pixel changes some 3 % of its alpha.
+        const bool line = id == 63;
+        const char* kind = id == 71 ? "comet" : id == 67 ? "signal" : "music";
         for (double dpr : {1.0, 2.0})
-            QTest::addRow("%d at %gx", id, dpr) << id << dpr << QString::fromLatin1(id == 71 ? "comet" : "music")
-                                                << (id == 71 ? 0.025 : 0.01);
+            QTest::addRow("%d at %gx", id, dpr) << id << dpr << QString::fromLatin1(kind)
+                                                << (id == 71 ? 0.025 : line ? 0.04 : 0.01);
     }
 }
 
@@ -442,6 +446,7 @@ void LiveDrawingTest::stylesKeepTheirLook()
     in.bands = bands;
     in.left = 0.8;
     in.right = 0.45;
+    in.cpu = 0.62;
     // The comet's whole tail across the bottom of the notch.
     if (id == 71)
         in.time = 4.6;
