@@ -1,6 +1,7 @@
 #include "PanelPixels.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -64,13 +65,25 @@ std::pair<QRegion, QRegion> read(const QImage& image, const QRect& area, RowAt r
     static thread_local RowRuns black;
     shown.reset();
     black.reset();
+    // Shown: an alpha of 128 or more, the pixel's top bit. Black: shown,
+    // and red, green and blue each under 16, their top four bits clear.
+    constexpr quint32 shownBit = 0x80000000u;
+    constexpr quint64 shownBits = 0x8000000080000000ull;
+    constexpr quint32 brightBits = 0x00f0f0f0u;
     const int end = rows.right() + 1;
     for (int y = rows.top(); y <= rows.bottom(); ++y) {
         const QRgb* line = rowAt(y);
         // Run by run: most of a frame is clear or one colour.
         int x = rows.left();
         while (x < end) {
-            while (x < end && qAlpha(line[x]) < 128)
+            // Four pixels a step across what is clear.
+            for (; x + 4 <= end; x += 4) {
+                quint64 pairs[2];
+                std::memcpy(pairs, line + x, sizeof pairs);
+                if (((pairs[0] | pairs[1]) & shownBits) != 0)
+                    break;
+            }
+            while (x < end && !(line[x] & shownBit))
                 ++x;
             if (x == end)
                 break;
@@ -78,9 +91,9 @@ std::pair<QRegion, QRegion> read(const QImage& image, const QRect& area, RowAt r
             int blackFrom = -1;
             for (; x < end; ++x) {
                 const QRgb c = line[x];
-                if (qAlpha(c) < 128)
+                if (!(c & shownBit))
                     break;
-                const bool dark = qRed(c) < 16 && qGreen(c) < 16 && qBlue(c) < 16;
+                const bool dark = (c & brightBits) == 0;
                 if (dark && blackFrom < 0) {
                     blackFrom = x;
                 } else if (!dark && blackFrom >= 0) {

@@ -48,7 +48,56 @@ class PanelPixelsTest : public QObject {
 private slots:
     void aFrameLaidAndReadInOnePassMatchesThePainter_data();
     void aFrameLaidAndReadInOnePassMatchesThePainter();
+    void pixelsAreShownAndBlackByTheirThresholds_data();
+    void pixelsAreShownAndBlackByTheirThresholds();
 };
+
+void PanelPixelsTest::pixelsAreShownAndBlackByTheirThresholds_data()
+{
+    QTest::addColumn<QList<QRgb>>("pixels");
+    // Each pixel: '.' cut away, 's' shown, 'b' shown and black.
+    QTest::addColumn<QString>("expected");
+    const auto opaque = [](int r, int g, int b) { return qRgba(r, g, b, 255); };
+    const auto faint = [](int r, int g, int b, int a) { return qPremultiply(qRgba(r, g, b, a)); };
+    const QRgb clear = 0;
+    QTest::newRow("alpha either side of half") << QList<QRgb>{faint(255, 255, 255, 127), faint(255, 255, 255, 128),
+                                                                faint(0, 0, 0, 127), faint(0, 0, 0, 128), opaque(9, 200, 40)}
+                                               << ".s.bs";
+    QTest::newRow("each channel either side of 16")
+        << QList<QRgb>{opaque(15, 15, 15), opaque(16, 0, 0), opaque(0, 16, 0), opaque(0, 0, 16), opaque(15, 0, 15)}
+        << "bsssb";
+    QTest::newRow("runs across the clear steps")
+        << QList<QRgb>{clear, clear, clear, clear, clear, clear, clear, clear, clear, opaque(200, 0, 0), clear,
+                       clear, clear, opaque(0, 0, 0), opaque(0, 200, 0), clear, clear, clear, clear, opaque(0, 0, 0)}
+        << ".........s...bs....b";
+    QTest::newRow("nothing shown") << QList<QRgb>(37, faint(255, 255, 255, 100)) << QString(37, u'.');
+    QTest::newRow("all shown") << QList<QRgb>(9, opaque(1, 2, 3)) << QString(9, u'b');
+}
+
+// A pixel is kept by the cut from half cover up, and counted black when its
+// colour is too dark to tell from the black a cut-away pixel shows.
+void PanelPixelsTest::pixelsAreShownAndBlackByTheirThresholds()
+{
+    QFETCH(QList<QRgb>, pixels);
+    QFETCH(QString, expected);
+    QCOMPARE(pixels.size(), expected.size());
+    // Two equal rows, read as one band, below a clear one.
+    QImage image(int(pixels.size()), 3, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QRegion shown, black;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 1; y < 3; ++y)
+            image.setPixel(x, y, pixels[x]);
+        const QChar kind = expected[x];
+        if (kind != u'.')
+            shown += QRect(x, 1, 1, 2);
+        if (kind == u'b')
+            black += QRect(x, 1, 1, 2);
+    }
+    const auto [readShown, readBlack] = PanelPixels::shownAndBlack(image, image.rect());
+    QCOMPARE(readShown, shown);
+    QCOMPARE(readBlack, black);
+}
 
 void PanelPixelsTest::aFrameLaidAndReadInOnePassMatchesThePainter_data()
 {
