@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -470,9 +471,17 @@ void OutlineRaster::fill(QPainter& painter, const Polygons& polygons, const QBru
     fillPolygons(painter, polygons.points, polygons.ends, brush);
 }
 
-void OutlineRaster::fillPolygons(QPainter& painter, std::span<const QPointF> points, std::span<const size_t> ends,
-                                 const QBrush& brush)
+void OutlineRaster::fill(QPainter& painter, const Polygons& polygons, const QColor& color)
 {
+    fillPolygons(painter, polygons.points, polygons.ends, color);
+}
+
+template<typename Paint>
+void OutlineRaster::fillPolygons(QPainter& painter, std::span<const QPointF> points, std::span<const size_t> ends,
+                                 const Paint& paint)
+{
+    // A colour needs no brush, which would be allocated every frame.
+    constexpr bool isColor = std::is_same_v<Paint, QColor>;
     if (points.empty() || ends.empty())
         return;
     double x0 = points[0].x(), x1 = x0, y0 = points[0].y(), y1 = y0;
@@ -483,7 +492,10 @@ void OutlineRaster::fillPolygons(QPainter& painter, std::span<const QPointF> poi
         y1 = std::max(y1, p.y());
     }
     QRect bounds, visible;
-    if (!shadesItself(painter, brush) || !placement(painter, QRectF(QPointF(x0, y0), QPointF(x1, y1)), bounds, visible)) {
+    bool shades = true;
+    if constexpr (!isColor)
+        shades = shadesItself(painter, paint);
+    if (!shades || !placement(painter, QRectF(QPointF(x0, y0), QPointF(x1, y1)), bounds, visible)) {
         QPainterPath path;
         path.setFillRule(Qt::WindingFill);
         size_t start = 0;
@@ -496,13 +508,16 @@ void OutlineRaster::fillPolygons(QPainter& painter, std::span<const QPointF> poi
             }
             start = end;
         }
-        painter.fillPath(path, brush);
+        painter.fillPath(path, paint);
         return;
     }
     if (visible.isEmpty())
         return;
     accumulate(points, ends, painter.deviceTransform(), bounds);
-    composite(painter, bounds, visible, shadingOf(brush));
+    if constexpr (isColor)
+        composite(painter, bounds, visible, {paint, nullptr});
+    else
+        composite(painter, bounds, visible, shadingOf(paint));
 }
 
 const std::array<QRgb, 1024>& OutlineRaster::gradientTable(const QGradient& gradient)

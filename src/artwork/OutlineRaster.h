@@ -47,6 +47,7 @@ public:
         bool empty() const { return ends.empty(); }
     };
     void fill(QPainter& painter, const Polygons& polygons, const QBrush& brush);
+    void fill(QPainter& painter, const Polygons& polygons, const QColor& color);
 
     // The coverage (0 ... 1) of path under toDevice in the device pixels of
     // area, row by row; for tests.
@@ -86,8 +87,10 @@ private:
     void accumulate(const QPainterPath& path, const QTransform& toDevice, const QRect& area);
     void accumulate(std::span<const QPointF> points, std::span<const size_t> ends, const QTransform& toDevice,
                     const QRect& area);
+    // Paint: a QBrush or a QColor.
+    template<typename Paint>
     void fillPolygons(QPainter& painter, std::span<const QPointF> points, std::span<const size_t> ends,
-                      const QBrush& brush);
+                      const Paint& paint);
     void addEdge(QPointF from, QPointF to);
     // Where a fill of these user-space bounds goes in device pixels: false
     // when it is too big for the buffers; otherwise bounds (with a pixel of

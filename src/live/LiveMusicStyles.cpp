@@ -228,11 +228,11 @@ void ledBars(const LiveStyleContext& c)
     }
     OutlineRaster& outlines = c.scratch.outlines;
     if (!greens.empty())
-        outlines.fill(c.painter, greens, QBrush(lowColor));
+        outlines.fill(c.painter, greens, lowColor);
     if (!yellows.empty())
-        outlines.fill(c.painter, yellows, QBrush(yellowGreen));
+        outlines.fill(c.painter, yellows, yellowGreen);
     if (!reds.empty())
-        outlines.fill(c.painter, reds, QBrush(red));
+        outlines.fill(c.painter, reds, red);
 }
 
 void bassDroplets(const LiveStyleContext& c)

@@ -470,6 +470,8 @@ void OutlineRasterTest::polygonListFillsAsItsPath()
     const QImage fromList = drawnBy([&](QPainter& p, OutlineRaster& r) { r.fill(p, list, brush); });
     const QImage fromPath = drawnBy([&](QPainter& p, OutlineRaster& r) { r.fill(p, path, brush); });
     QCOMPARE(fromList, fromPath);
+    if (brush.style() == Qt::SolidPattern)
+        QCOMPARE(drawnBy([&](QPainter& p, OutlineRaster& r) { r.fill(p, list, brush.color()); }), fromList);
     // The hole is empty, the square around it and the overlaps filled.
     QCOMPARE(qAlpha(fromList.pixel(35, 30)), 0);
     QVERIFY(qAlpha(fromList.pixel(15, 30)) > 0);
