@@ -247,12 +247,12 @@ void OutlineRasterTest::coverageOfSimplePolygons_data()
     const QPolygonF wider = thinLine(wave, 3.3);
     QTest::newRow("a wider wave, wound the other way") << QPolygonF(QList<QPointF>(wider.crbegin(), wider.crend()));
     QTest::newRow("a long, nearly flat line across one row")
-        << thinLine(QPolygonF({{0.3, 20.2}, {191.6, 20.55}}), 0.3);
+        << thinLine(QPolygonF(QList<QPointF>{{0.3, 20.2}, {191.6, 20.55}}), 0.3);
     QTest::newRow("a long, nearly flat line across two rows")
-        << thinLine(QPolygonF({{1.5, 20.2}, {190.9, 21.7}}), 1.25);
-    QTest::newRow("a line falling steeply") << thinLine(QPolygonF({{40.2, 1.1}, {52.7, 58.6}}), 1.1);
+        << thinLine(QPolygonF(QList<QPointF>{{1.5, 20.2}, {190.9, 21.7}}), 1.25);
+    QTest::newRow("a line falling steeply") << thinLine(QPolygonF(QList<QPointF>{{40.2, 1.1}, {52.7, 58.6}}), 1.1);
     QTest::newRow("a line running out above and below the area")
-        << thinLine(QPolygonF({{60.3, -40.2}, {75.8, 110.6}}), 1.3);
+        << thinLine(QPolygonF(QList<QPointF>{{60.3, -40.2}, {75.8, 110.6}}), 1.3);
     QTest::newRow("edges on pixel borders") << QPolygonF({{10, 10}, {60, 10}, {60, 12}, {10, 40}});
     QTest::newRow("corners on pixel corners") << QPolygonF({{10, 10}, {30, 30}, {10, 50}, {50, 30}});
     QTest::newRow("vertical edges") << QPolygonF({{10.25, 3}, {10.25, 50.5}, {12.75, 50.5}, {12.75, 3}});
@@ -456,7 +456,7 @@ void OutlineRasterTest::polygonListFillsAsItsPath()
         QPolygonF({{10.5, 10.25}, {70.5, 10.25}, {70.5, 60.75}, {10.5, 60.75}}),
         // Against the square above, within it: the two cancel there.
         QPolygonF({{20, 20}, {20, 40}, {50, 40}, {50, 20}}),
-        QPolygonF({{150, 50}, {190, 78}}),
+        QPolygonF(QList<QPointF>{{150, 50}, {190, 78}}),
         QPolygonF({{130, 40}, {195, 45}, {170, 79}}),
     };
     OutlineRaster::Polygons list;
