@@ -61,13 +61,23 @@ QPainterPath polygon(std::initializer_list<QPointF> points)
     return path;
 }
 
-void addContinuousRoundedRect(QPainterPath& path, const QRectF& rect, double radius)
+namespace {
+
+// Walks the outline addContinuousRoundedRect adds: moveTo(point), then
+// lineTo(point) and cubicTo(c1, c2, end) clockwise from the top-left, back to
+// where it started; a rectangle without rounding is walked as four lines.
+template<typename MoveTo, typename LineTo, typename CubicTo>
+void walkContinuousRoundedRect(const QRectF& rect, double radius, MoveTo&& moveTo, LineTo&& lineTo, CubicTo&& cubicTo)
 {
     const QRectF r = rect.normalized();
     const double half = std::min(r.width(), r.height()) / 2;
     const double rad = std::isfinite(radius) ? std::clamp(radius, 0.0, half) : 0;
+    const double left = r.left(), right = r.right(), top = r.top(), bottom = r.bottom();
     if (rad <= 0) {
-        path.addRect(r);
+        moveTo(QPointF(left, top));
+        lineTo(QPointF(right, top));
+        lineTo(QPointF(right, bottom));
+        lineTo(QPointF(left, bottom));
         return;
     }
     const double blend = std::clamp((half / rad - 1) / (continuousReach - 1), 0.0, 1.0);
@@ -77,7 +87,6 @@ void addContinuousRoundedRect(QPainterPath& path, const QRectF& rect, double rad
                      circularCorner[i].b + (continuousCorner[i].b - circularCorner[i].b) * blend};
     }
 
-    const double left = r.left(), right = r.right(), top = r.top(), bottom = r.bottom();
     // Corners clockwise from the top-right; each maps (a, b) to the canvas.
     const auto topRight = [&](CornerPoint p) { return QPointF(right - p.a * rad, top + p.b * rad); };
     const auto bottomRight = [&](CornerPoint p) { return QPointF(right - p.b * rad, bottom - p.a * rad); };
@@ -85,19 +94,44 @@ void addContinuousRoundedRect(QPainterPath& path, const QRectF& rect, double rad
     const auto topLeft = [&](CornerPoint p) { return QPointF(left + p.b * rad, top + p.a * rad); };
 
     const auto walk = [&](auto map) {
-        path.lineTo(map(corner[0]));
-        path.cubicTo(map(corner[1]), map(corner[2]), map(corner[3]));
-        path.lineTo(map(corner[4]));
-        path.cubicTo(map(corner[5]), map(corner[6]), map(corner[7]));
-        path.lineTo(map(corner[8]));
-        path.cubicTo(map(corner[9]), map(corner[10]), map(corner[11]));
+        lineTo(map(corner[0]));
+        cubicTo(map(corner[1]), map(corner[2]), map(corner[3]));
+        lineTo(map(corner[4]));
+        cubicTo(map(corner[5]), map(corner[6]), map(corner[7]));
+        lineTo(map(corner[8]));
+        cubicTo(map(corner[9]), map(corner[10]), map(corner[11]));
     };
-    path.moveTo(topLeft(corner[11]));
+    moveTo(topLeft(corner[11]));
     walk(topRight);
     walk(bottomRight);
     walk(bottomLeft);
     walk(topLeft);
+}
+
+} // namespace
+
+void addContinuousRoundedRect(QPainterPath& path, const QRectF& rect, double radius)
+{
+    const QRectF r = rect.normalized();
+    if (!(std::isfinite(radius) && radius > 0 && r.width() > 0 && r.height() > 0)) {
+        path.addRect(r);
+        return;
+    }
+    walkContinuousRoundedRect(
+        r, radius, [&](QPointF p) { path.moveTo(p); }, [&](QPointF p) { path.lineTo(p); },
+        [&](QPointF c1, QPointF c2, QPointF end) { path.cubicTo(c1, c2, end); });
     path.closeSubpath();
+}
+
+void addContinuousRoundedRect(OutlineRaster::Polygons& polygons, const QRectF& rect, double radius, double tolerance)
+{
+    std::vector<QPointF>& points = polygons.points;
+    walkContinuousRoundedRect(
+        rect, radius, [&](QPointF p) { points.push_back(p); }, [&](QPointF p) { points.push_back(p); },
+        [&](QPointF c1, QPointF c2, QPointF end) {
+            OutlineRaster::flattenCubic(points.back(), c1, c2, end, tolerance, [&](QPointF p) { points.push_back(p); });
+        });
+    polygons.close();
 }
 
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutlineRaster.h"
+
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
@@ -21,6 +23,8 @@ QPainterPath polyline(std::initializer_list<QPointF> points);
 // half the shorter side still gives a capsule. The rectangle is normalised
 // and the radius held to half its shorter side; radius 0 is a plain rectangle.
 void addContinuousRoundedRect(QPainterPath& path, const QRectF& rect, double radius);
+// The same outline as a polygon, its curves in chords within tolerance.
+void addContinuousRoundedRect(OutlineRaster::Polygons& polygons, const QRectF& rect, double radius, double tolerance);
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
 
 // The part of source between the fractions from and to of its length (both

@@ -222,31 +222,7 @@ void OutlineRaster::accumulate(const QPainterPath& path, const QTransform& toDev
             const QPointF p2 = walk.map(path.elementAt(i + 1).x, path.elementAt(i + 1).y);
             const QPointF p3 = walk.map(path.elementAt(i + 2).x, path.elementAt(i + 2).y);
             i += 2;
-            // Uniform steps, as many as keep the chords within the flatness
-            // of the curve: the error is at most 3/4 of the larger second
-            // difference of the control points over the square of the steps.
-            const QPointF d1 = p0 - 2 * p1 + p2;
-            const QPointF d2 = p1 - 2 * p2 + p3;
-            const double bend2 = std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2));
-            const double steps2 = std::sqrt(bend2) * 0.75 / flatness;
-            const int steps = steps2 < 65536 ? std::max(int(std::ceil(std::sqrt(steps2))), 1) : 256;
-            // Stepped by forward differences of the cubic, three additions a
-            // point; the last point is the end itself, free of their drift.
-            const double h = 1.0 / steps;
-            const QPointF a = (p3 - p0) + 3 * (p1 - p2);
-            const QPointF b = 3 * (p0 - 2 * p1 + p2);
-            const QPointF c = 3 * (p1 - p0);
-            QPointF point = p0;
-            QPointF first = ((a * h + b) * h + c) * h;
-            QPointF second = (6 * a * h + 2 * b) * h * h;
-            const QPointF third = 6 * a * h * h * h;
-            for (int step = 1; step < steps; ++step) {
-                point += first;
-                first += second;
-                second += third;
-                walk.lineTo(point);
-            }
-            walk.lineTo(p3);
+            flattenCubic(p0, p1, p2, p3, flatness, [&walk](QPointF to) { walk.lineTo(to); });
         }
     }
     walk.close();

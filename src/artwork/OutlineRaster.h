@@ -8,7 +8,9 @@
 #include <QPainterPathStroker>
 #include <QPen>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -67,6 +69,38 @@ public:
     // The outline a solid, non-cosmetic pen strokes along path, filling
     // non-zero; stroker is kept by the caller for its memory.
     static QPainterPath strokeOutline(QPainterPathStroker& stroker, const QPainterPath& path, const QPen& pen);
+
+    // Calls to(point) for the points after p0 of chords within tolerance of
+    // the cubic from p0 to p3, ending with p3 itself.
+    template<typename To>
+    static void flattenCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double tolerance, To&& to)
+    {
+        // Uniform steps, as many as keep the chords within the tolerance of
+        // the curve: the error is at most 3/4 of the larger second
+        // difference of the control points over the square of the steps.
+        const QPointF d1 = p0 - 2 * p1 + p2;
+        const QPointF d2 = p1 - 2 * p2 + p3;
+        const double bend2 = std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2));
+        const double steps2 = std::sqrt(bend2) * 0.75 / tolerance;
+        const int steps = steps2 < 65536 ? std::max(int(std::ceil(std::sqrt(steps2))), 1) : 256;
+        // Stepped by forward differences of the cubic, three additions a
+        // point; the last point is the end itself, free of their drift.
+        const double h = 1.0 / steps;
+        const QPointF a = (p3 - p0) + 3 * (p1 - p2);
+        const QPointF b = 3 * (p0 - 2 * p1 + p2);
+        const QPointF c = 3 * (p1 - p0);
+        QPointF point = p0;
+        QPointF first = ((a * h + b) * h + c) * h;
+        QPointF second = (6 * a * h + 2 * b) * h * h;
+        const QPointF third = 6 * a * h * h * h;
+        for (int step = 1; step < steps; ++step) {
+            point += first;
+            first += second;
+            second += third;
+            to(point);
+        }
+        to(p3);
+    }
 
     // Whether fill shades this brush itself rather than handing it to QPainter.
     static bool shadesItself(const QPainter& painter, const QBrush& brush);

@@ -340,17 +340,19 @@ double linearBand(std::span<const double> bands, double f)
     return (1 - t) * bands[size_t(i)] + t * bands[size_t(std::min(n, i + 1))];
 }
 
-namespace {
-
-// The most a transform stretches a distance: its larger singular value.
-double largestStretch(const QTransform& t)
+double flatnessHere(const LiveStyleContext& c)
 {
+    const QTransform& t = c.painter.deviceTransform();
+    if (t.type() == QTransform::TxProject)
+        return 0;
+    // The most the transform stretches a distance: its larger singular value.
     const double squares = t.m11() * t.m11() + t.m12() * t.m12() + t.m21() * t.m21() + t.m22() * t.m22();
     const double determinant = t.m11() * t.m22() - t.m12() * t.m21();
-    return std::sqrt((squares + std::sqrt(std::max(squares * squares - 4 * determinant * determinant, 0.0))) / 2);
+    const double stretch =
+        std::sqrt((squares + std::sqrt(std::max(squares * squares - 4 * determinant * determinant, 0.0))) / 2);
+    const double flatness = OutlineRaster::flatness / stretch;
+    return std::isfinite(flatness) ? flatness : 0;
 }
-
-} // namespace
 
 void strokeDensePolyline(const LiveStyleContext& c, std::span<const QPointF> points, double width, const QBrush& brush,
                          DenseSamples samples)
@@ -383,13 +385,11 @@ void strokeDensePolyline(const LiveStyleContext& c, std::span<const QPointF> poi
     // between them, each at most the centre's plus r times the normals'.
     std::vector<size_t>& kept = livePaths().kept;
     kept.clear();
-    const QTransform& toDevice = c.painter.deviceTransform();
-    const double stretch = largestStretch(toDevice);
-    if (samples == DenseSamples::KeepAll || !(stretch > 0) || toDevice.type() == QTransform::TxProject) {
+    const double tolerance = samples == DenseSamples::LeaveOutStraight ? flatnessHere(c) : 0;
+    if (!(tolerance > 0)) {
         for (size_t i = 0; i < n; ++i)
             kept.push_back(i);
     } else {
-        const double tolerance = OutlineRaster::flatness / stretch;
         kept.push_back(0);
         size_t anchor = 0;
         double bend = 0;

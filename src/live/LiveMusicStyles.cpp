@@ -96,13 +96,15 @@ double opacityOf(const LiveFrame& frame)
 
 // Hanging from the notch: the band clip is already set, so what remains is
 // the opacity and the fill.
-void attachedFill(const LiveStyleContext& c, const QPainterPath& path)
+// Shape: a QPainterPath or OutlineRaster::Polygons.
+template<typename Shape>
+void attachedFill(const LiveStyleContext& c, const Shape& shape)
 {
     // Only the opacity changes: put back by hand, as a saved state would be
     // allocated every frame.
     const double opacity = c.painter.opacity();
     c.painter.setOpacity(opacityOf(c.frame));
-    c.scratch.outlines.fill(c.painter, path, c.shading);
+    c.scratch.outlines.fill(c.painter, shape, c.shading);
     c.painter.setOpacity(opacity);
 }
 
@@ -113,6 +115,10 @@ namespace LiveStyles {
 void bars(const LiveStyleContext& c, bool wings)
 {
     const size_t count = c.bands.size();
+    // As polygons, their corners in chords as fine as the rasteriser's:
+    // a path of 24 bars costs more to build than to fill.
+    const double tolerance = flatnessHere(c);
+    OutlineRaster::Polygons& polygons = c.polygons();
     QPainterPath& path = c.path();
     for (int i = 0; i < 24; ++i) {
         const double band = c.bands[size_t(i) % count];
@@ -127,9 +133,16 @@ void bars(const LiveStyleContext& c, bool wings)
         const double x = -92.5 + 7.8 * i;
         const double top = std::min(c.edge(x), c.edge(x + 5.6)) - 2;
         // The bars do not overlap, so one fill of all of them is each bar filled on its own.
-        ArtworkPaths::addContinuousRoundedRect(path, QRectF(x, top, 5.6, 29 * h - top), 1.2);
+        const QRectF bar(x, top, 5.6, 29 * h - top);
+        if (tolerance > 0)
+            ArtworkPaths::addContinuousRoundedRect(polygons, bar, 1.2, tolerance);
+        else
+            ArtworkPaths::addContinuousRoundedRect(path, bar, 1.2);
     }
-    attachedFill(c, path);
+    if (tolerance > 0)
+        attachedFill(c, polygons);
+    else
+        attachedFill(c, path);
 }
 
 void waveRibbon(const LiveStyleContext& c)

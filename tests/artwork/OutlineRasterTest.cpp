@@ -1,4 +1,5 @@
 #include "Appearance.h"
+#include "ArtworkPaths.h"
 #include "FigmaVectorArtwork.h"
 #include "OutlineRaster.h"
 
@@ -146,6 +147,8 @@ private slots:
     void polygonFillsAsItsPath();
     void polygonListFillsAsItsPath_data();
     void polygonListFillsAsItsPath();
+    void roundedRectsAsPolygonsFillAsTheirPaths_data();
+    void roundedRectsAsPolygonsFillAsTheirPaths();
     void coverageOfAnOutlineTheAreaCuts_data();
     void coverageOfAnOutlineTheAreaCuts();
 };
@@ -477,6 +480,43 @@ void OutlineRasterTest::polygonListFillsAsItsPath()
     QVERIFY(qAlpha(fromList.pixel(15, 30)) > 0);
     QVERIFY(qAlpha(fromList.pixel(100, 35)) > 0);
     QVERIFY(qAlpha(fromList.pixel(170, 60)) > 0);
+}
+
+void OutlineRasterTest::roundedRectsAsPolygonsFillAsTheirPaths_data()
+{
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("a tall bar") << QRectF(10.3, -2.2, 5.6, 40.7) << 1.2 << 1.0;
+    QTest::newRow("a tall bar at twice the scale") << QRectF(10.3, -2.2, 5.6, 30.1) << 1.2 << 2.0;
+    QTest::newRow("a short bar, its corners blended") << QRectF(20.6, 3.1, 5.6, 3.3) << 1.2 << 2.0;
+    QTest::newRow("a capsule: the radius held to half a side") << QRectF(30.2, 5.5, 40.8, 9.4) << 20.0 << 1.0;
+    QTest::newRow("given the other way round") << QRectF(80.5, 30.5, -30.25, -20.75) << 4.0 << 1.0;
+    QTest::newRow("no radius") << QRectF(10.5, 10.5, 30.25, 20.25) << 0.0 << 1.0;
+    QTest::newRow("a radius that is not a number") << QRectF(10.5, 10.5, 30.25, 20.25) << qQNaN() << 1.0;
+}
+
+// The polygon a rounded rectangle is flattened to ahead, at the rasteriser's
+// flatness, fills the pixels its path does.
+void OutlineRasterTest::roundedRectsAsPolygonsFillAsTheirPaths()
+{
+    QFETCH(QRectF, rect);
+    QFETCH(double, radius);
+    QFETCH(double, scale);
+    OutlineRaster::Polygons polygons;
+    ArtworkPaths::addContinuousRoundedRect(polygons, rect, radius, OutlineRaster::flatness / scale);
+    QPainterPath path = windingPath();
+    ArtworkPaths::addContinuousRoundedRect(path, rect, radius);
+    const QBrush brush(QColor(250, 120, 20));
+    const auto scaled = [&](auto&& fill) {
+        return drawnBy([&](QPainter& p, OutlineRaster& r) {
+            p.scale(scale, scale);
+            fill(p, r);
+        });
+    };
+    const QImage fromPolygons = scaled([&](QPainter& p, OutlineRaster& r) { r.fill(p, polygons, brush); });
+    QCOMPARE(fromPolygons, scaled([&](QPainter& p, OutlineRaster& r) { r.fill(p, path, brush); }));
+    QVERIFY(qAlpha(fromPolygons.pixel((rect.center() * scale).toPoint())) == 255);
 }
 
 void OutlineRasterTest::coverageOfAnOutlineTheAreaCuts_data()
