@@ -96,7 +96,7 @@ double opacityOf(const LiveFrame& frame)
 
 // Hanging from the notch: the band clip is already set, so what remains is
 // the opacity and the fill.
-// Shape: a QPainterPath or OutlineRaster::Polygons.
+// Shape: a QPainterPath, OutlineRaster::Polygons or a polygon's points.
 template<typename Shape>
 void attachedFill(const LiveStyleContext& c, const Shape& shape)
 {
@@ -152,10 +152,10 @@ void waveRibbon(const LiveStyleContext& c)
     std::array<double, samples + 1> edges;
     for (int k = 0; k <= samples; ++k)
         edges[size_t(k)] = c.edge(-92.5 + 185.0 * k / samples);
-    QPainterPath& path = c.path();
-    path.moveTo(-92.5, edges[0] - 2);
-    for (int k = 1; k <= samples; ++k)
-        path.lineTo(-92.5 + 185.0 * k / samples, edges[size_t(k)] - 2);
+    // A polygon: a path of its 514 points costs more to build than to fill.
+    std::vector<QPointF>& outline = c.points();
+    for (int k = 0; k <= samples; ++k)
+        outline.emplace_back(-92.5 + 185.0 * k / samples, edges[size_t(k)] - 2);
     for (int k = samples; k >= 0; --k) {
         const double p = double(k) / samples;
         const double x = -92.5 + 185 * p;
@@ -163,10 +163,9 @@ void waveRibbon(const LiveStyleContext& c)
         const double rise = std::sin(pi * p);
         const double envelope = rise * rise;
         const double ripple = (std::sin(phase + 4 * pi * p) + 1) / 2;
-        path.lineTo(x, edges[size_t(k)] + envelope * ripple * std::min(c.frame.gain * v, 1.0) * 25);
+        outline.emplace_back(x, edges[size_t(k)] + envelope * ripple * std::min(c.frame.gain * v, 1.0) * 25);
     }
-    path.closeSubpath();
-    attachedFill(c, path);
+    attachedFill(c, std::span<const QPointF>(outline));
 }
 
 void lineFlow(const LiveStyleContext& c)
