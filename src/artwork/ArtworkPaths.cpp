@@ -113,6 +113,8 @@ void walkContinuousRoundedRect(const QRectF& rect, double radius, MoveTo&& moveT
 void addContinuousRoundedRect(QPainterPath& path, const QRectF& rect, double radius)
 {
     const QRectF r = rect.normalized();
+    // Unrounded, QPainterPath's own rectangle, which adds nothing for an
+    // empty one: callers test the path for emptiness.
     if (!(std::isfinite(radius) && radius > 0 && r.width() > 0 && r.height() > 0)) {
         path.addRect(r);
         return;

@@ -151,6 +151,20 @@ void OutlineRaster::prepare(const QRect& area)
 
 namespace {
 
+// Calls visit(polygon) for each non-empty polygon of a list given as its
+// points and the end of each; ends out of order or past the points are
+// skipped.
+template<typename Visit>
+void forEachPolygon(std::span<const QPointF> points, std::span<const size_t> ends, Visit&& visit)
+{
+    size_t start = 0;
+    for (const size_t end : ends) {
+        if (end > start && end <= points.size())
+            visit(points.subspan(start, end - start));
+        start = end;
+    }
+}
+
 // Walks closed outlines in device pixels of an area, keeping points inside
 // the area's columns so that every cell index is valid: the area holds the
 // whole outline, this only absorbs rounding.
@@ -233,15 +247,11 @@ void OutlineRaster::accumulate(std::span<const QPointF> points, std::span<const 
 {
     prepare(area);
     EdgeWalk walk(toDevice, area, [this](QPointF from, QPointF to) { addEdge(from, to); });
-    size_t start = 0;
-    for (const size_t end : ends) {
-        if (end > start && end <= points.size()) {
-            walk.moveTo(walk.map(points[start].x(), points[start].y()));
-            for (size_t i = start + 1; i < end; ++i)
-                walk.lineTo(walk.map(points[i].x(), points[i].y()));
-        }
-        start = end;
-    }
+    forEachPolygon(points, ends, [&walk](std::span<const QPointF> polygon) {
+        walk.moveTo(walk.map(polygon[0].x(), polygon[0].y()));
+        for (const QPointF& p : polygon.subspan(1))
+            walk.lineTo(walk.map(p.x(), p.y()));
+    });
     walk.close();
 }
 
@@ -474,16 +484,12 @@ void OutlineRaster::fillPolygons(QPainter& painter, std::span<const QPointF> poi
     if (!shades || !placement(painter, QRectF(QPointF(x0, y0), QPointF(x1, y1)), bounds, visible)) {
         QPainterPath path;
         path.setFillRule(Qt::WindingFill);
-        size_t start = 0;
-        for (const size_t end : ends) {
-            if (end > start && end <= points.size()) {
-                path.moveTo(points[start]);
-                for (size_t i = start + 1; i < end; ++i)
-                    path.lineTo(points[i]);
-                path.closeSubpath();
-            }
-            start = end;
-        }
+        forEachPolygon(points, ends, [&path](std::span<const QPointF> polygon) {
+            path.moveTo(polygon[0]);
+            for (const QPointF& p : polygon.subspan(1))
+                path.lineTo(p);
+            path.closeSubpath();
+        });
         painter.fillPath(path, paint);
         return;
     }

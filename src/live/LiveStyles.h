@@ -88,15 +88,15 @@ double withinOneTurn(double angle);
 double smoothBand(std::span<const double> bands, double p);
 double linearBand(std::span<const double> bands, double f);
 
-// Strokes a densely sampled polyline (neighbouring segments turn by a few
-// degrees at most) with round caps, as a filled outline. At such turns round,
-// bevel and mitre joins cover the same pixels, and the raster engine's own
-// stroker, which builds an arc at every vertex, costs several times as much.
 // The rasteriser's flatness in the painter's user units; 0 under a
 // perspective, where it differs from place to place, or a transform that
 // draws nothing.
 double flatnessHere(const LiveStyleContext& c);
 
+// Strokes a densely sampled polyline (neighbouring segments turn by a few
+// degrees at most) with round caps, as a filled outline. At such turns round,
+// bevel and mitre joins cover the same pixels, and the raster engine's own
+// stroker, which builds an arc at every vertex, costs several times as much.
 // Samples within the rasteriser's flatness of a straight run may be left
 // out, but where the runs end then depends on the whole line: a style that
 // repaints only the part of its frame that moves keeps them all, so that
