@@ -447,6 +447,20 @@ BENCHMARK(musicStyleSentFrame)
     ->DenseRange(63, 65)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
+
+// The same for the styles that move by themselves, at the pace their motion
+// needs: the comet orbits the notch, which is drawn again with each frame.
+void animatedStyleSentFrame(benchmark::State& state)
+{
+    musicStyleSentFrame(state);
+}
+BENCHMARK(animatedStyleSentFrame)
+    ->ArgNames({"style"})
+    ->Arg(67)
+    ->Arg(71)
+    ->Arg(72)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -237,6 +237,8 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
     }
     p.content = item;
     p.window = std::move(window);
+    p.viewDrawn.reset();
+    p.viewPopups.reset();
     if (kind == Kind::DockActivation) {
         onChange(item, "open", this, "syncDockPanels()");
         onChange(item, "pointerInside", this, "syncDockPanels()");
@@ -321,6 +323,8 @@ void OverlayWindows::close(Panel& p)
 {
     p.content.clear();
     p.window.reset();
+    p.viewDrawn.reset();
+    p.viewPopups.reset();
 }
 
 void OverlayWindows::show(const OverlayPlan& plan)

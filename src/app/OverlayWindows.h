@@ -66,6 +66,10 @@ private:
         std::unique_ptr<QQuickWindow> window;
         QPointer<QObject> content;
         bool passThrough = true;
+        // What a dock view draws itself (its outline and tooltips) and its
+        // tooltips alone, as it said when last asked.
+        std::optional<QRegion> viewDrawn;
+        std::optional<QRegion> viewPopups;
     };
     static constexpr int kindCount = 5;
     struct DisplayPanels {
@@ -132,8 +136,10 @@ private:
     // is cut to what it draws (the artwork's black, above the artwork).
     // True when its shape changed. paintedNext: what the panel's next frame
     // repaints (window coordinates); a shape that uncovers nothing else is
-    // set without exposures.
-    bool updateMask(DisplayPanels& panels, Kind kind, const QRegion* paintedNext = nullptr);
+    // set without exposures. A dock view is asked again what it draws
+    // unless viewsKept: a moving artwork's frames reshape the panels above it
+    // with what the views said when they or the panels last changed.
+    bool updateMask(DisplayPanels& panels, Kind kind, const QRegion* paintedNext = nullptr, bool viewsKept = false);
     void updateMasks();
     // The part of the artwork's planned frame its window shows.
     static QRect shownPart(const DisplayPanels& panels);

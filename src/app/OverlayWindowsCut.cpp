@@ -85,7 +85,7 @@ void OverlayWindows::updateMasks()
     }
 }
 
-bool OverlayWindows::updateMask(DisplayPanels& panels, Kind kind, const QRegion* paintedNext)
+bool OverlayWindows::updateMask(DisplayPanels& panels, Kind kind, const QRegion* paintedNext, bool viewsKept)
 {
     Panel& p = panels[kind];
     if (!p.window)
@@ -113,15 +113,21 @@ bool OverlayWindows::updateMask(DisplayPanels& panels, Kind kind, const QRegion*
         drawn += (&artwork == &p ? others.opaque : others.black).translated(artworkGeometry.topLeft());
     }
     drawn = drawn.intersected(geometry).translated(-geometry.topLeft());
-    if ((kind == Kind::Dock || kind == Kind::DockActivation) && p.content && m_dockViews)
-        drawn += m_dockViews->drawnRegion(static_cast<QQuickItem*>(p.content.data()));
+    if ((kind == Kind::Dock || kind == Kind::DockActivation) && p.content && m_dockViews) {
+        // Walking a view's items is a fair part of a moving frame's cost.
+        if (!viewsKept || !p.viewDrawn)
+            p.viewDrawn = m_dockViews->drawnRegion(static_cast<QQuickItem*>(p.content.data()));
+        drawn += *p.viewDrawn;
+    }
     // The open dock lies between the artwork and the notch's panel, which
     // keeps the artwork's black over the notch: black the dock's tooltips
     // must not be drawn over.
-    if (const Panel& dock = panels[Kind::Dock];
-        kind == Kind::DockActivation && dock.window && dock.window->isVisible() && dock.content && m_dockViews)
-        drawn -= m_dockViews->popupRegion(static_cast<QQuickItem*>(dock.content.data()))
-                     .translated(dock.window->geometry().topLeft() - geometry.topLeft());
+    if (Panel& dock = panels[Kind::Dock];
+        kind == Kind::DockActivation && dock.window && dock.window->isVisible() && dock.content && m_dockViews) {
+        if (!viewsKept || !dock.viewPopups)
+            dock.viewPopups = m_dockViews->popupRegion(static_cast<QQuickItem*>(dock.content.data()));
+        drawn -= dock.viewPopups->translated(dock.window->geometry().topLeft() - geometry.topLeft());
+    }
     // An empty mask would mean "no mask": keep one transparent pixel instead.
     const QRegion mask = drawn.isEmpty() ? QRegion(0, 0, 1, 1) : drawn;
     const QRegion before = p.window->mask();
@@ -311,7 +317,7 @@ void OverlayWindows::cutFrame(const QString& displayID)
             for (int k = 0; k < kindCount; ++k) {
                 const Panel& p = others.panels[size_t(k)];
                 if (p.window && &p != &artwork && p.window->geometry().intersects(changed))
-                    reshaped = updateMask(others, Kind(k)) || reshaped;
+                    reshaped = updateMask(others, Kind(k), nullptr, true) || reshaped;
             }
         }
     }

@@ -59,22 +59,36 @@ QRect pictureArea(const QTransform& transform, const QRectF& bounds)
     return transform.mapRect(bounds).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
+// A clip to one rectangle of whole device pixels keeps the pixels inside it
+// as they are drawn; a path's antialiased edge would not. A moving frame is
+// drawn again within such a rectangle.
+bool clippedToWholePixels(const QPainter& painter)
+{
+    const QRectF clip = painter.deviceTransform().mapRect(painter.clipBoundingRect());
+    for (double v : {clip.left(), clip.top(), clip.right(), clip.bottom()}) {
+        if (!(std::abs(v - std::round(v)) < 1e-6))
+            return false;
+    }
+    return painter.clipRegion().rectCount() == 1;
+}
+
 } // namespace
 
 bool DurevPicture::drawsDirectly(const QPainter& painter)
 {
-    // The same blend as the drawing's only onto premultiplied pixels, whole,
-    // unclipped and in SourceOver; and the picture only follows a scale and
-    // a translation.
+    // The same blend as the drawing's only onto premultiplied pixels, whole
+    // or clipped to whole pixels, and in SourceOver; and the picture only
+    // follows a scale and a translation.
     const QPaintDevice* device = painter.device();
     if (!device || device->devType() != QInternal::Image || !painter.paintEngine() ||
         painter.paintEngine()->type() != QPaintEngine::Raster)
         return true;
     if (static_cast<const QImage*>(device)->format() != QImage::Format_ARGB32_Premultiplied)
         return true;
-    return painter.hasClipping() || painter.opacity() != 1 ||
-           painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
-           painter.deviceTransform().type() > QTransform::TxScale;
+    if (painter.opacity() != 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter.deviceTransform().type() > QTransform::TxScale)
+        return true;
+    return painter.hasClipping() && !clippedToWholePixels(painter);
 }
 
 DurevPicture::Entry* DurevPicture::entryFor(double centerX, double width, double height, const QTransform& device)

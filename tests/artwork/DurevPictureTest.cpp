@@ -1,5 +1,6 @@
 #include "DurevPicture.h"
 
+#include <QPainterPath>
 #include <QTest>
 
 namespace {
@@ -30,10 +31,14 @@ void place(QPainter& painter, const Placement& at)
     painter.scale(at.scale, at.scale);
 }
 
-QImage drawn(DurevPicture* picture, const Placement& at, double centerX, double width, double height)
+// A clip is set before the placement, as a frame drawn again in part sets it.
+QImage drawn(DurevPicture* picture, const Placement& at, double centerX, double width, double height,
+             const QRectF& clip = {})
 {
     QImage image = background((QSizeF(260, 60) * at.dpr).toSize(), at.dpr);
     QPainter painter(&image);
+    if (!clip.isNull())
+        painter.setClipRect(clip);
     place(painter, at);
     if (picture) {
         const QTransform before = painter.worldTransform();
@@ -68,17 +73,27 @@ void DurevPictureTest::givesTheDrawingsPixels_data()
     QTest::addColumn<double>("centerX");
     QTest::addColumn<double>("width");
     QTest::addColumn<double>("height");
+    QTest::addColumn<QRectF>("clip");
 
-    QTest::newRow("1x") << 1.0 << QPointF() << 1.0 << 128.0 << 185.0 << 32.0;
-    QTest::newRow("2x") << 2.0 << QPointF() << 1.0 << 128.0 << 185.0 << 32.0;
-    QTest::newRow("fractional ratio") << 1.25 << QPointF() << 1.0 << 128.0 << 185.0 << 32.0;
-    QTest::newRow("odd ratio, off-centre") << 1.5 << QPointF() << 1.0 << 101.3 << 171.7 << 29.4;
-    QTest::newRow("sub-pixel offset") << 1.0 << QPointF(-3.3, 0.4) << 1.0 << 128.0 << 185.0 << 32.0;
-    QTest::newRow("offset at a fractional ratio") << 1.75 << QPointF(-17.6, -0.35) << 1.0 << 130.0 << 185.0 << 32.0;
-    QTest::newRow("scaled view") << 1.0 << QPointF(9.5, 0) << 0.83 << 128.0 << 185.0 << 32.0;
-    QTest::newRow("cut by the device") << 1.0 << QPointF(-60, -10) << 1.0 << 40.0 << 185.0 << 32.0;
-    QTest::newRow("no notch") << 1.0 << QPointF() << 1.0 << 128.0 << 0.0 << 0.0;
-    QTest::newRow("flat notch") << 2.0 << QPointF() << 1.0 << 128.0 << 185.0 << 3.0;
+    const QRectF none;
+    QTest::newRow("1x") << 1.0 << QPointF() << 1.0 << 128.0 << 185.0 << 32.0 << none;
+    QTest::newRow("2x") << 2.0 << QPointF() << 1.0 << 128.0 << 185.0 << 32.0 << none;
+    QTest::newRow("fractional ratio") << 1.25 << QPointF() << 1.0 << 128.0 << 185.0 << 32.0 << none;
+    QTest::newRow("odd ratio, off-centre") << 1.5 << QPointF() << 1.0 << 101.3 << 171.7 << 29.4 << none;
+    QTest::newRow("sub-pixel offset") << 1.0 << QPointF(-3.3, 0.4) << 1.0 << 128.0 << 185.0 << 32.0 << none;
+    QTest::newRow("offset at a fractional ratio") << 1.75 << QPointF(-17.6, -0.35) << 1.0 << 130.0 << 185.0 << 32.0
+                                                  << none;
+    QTest::newRow("scaled view") << 1.0 << QPointF(9.5, 0) << 0.83 << 128.0 << 185.0 << 32.0 << none;
+    QTest::newRow("cut by the device") << 1.0 << QPointF(-60, -10) << 1.0 << 40.0 << 185.0 << 32.0 << none;
+    QTest::newRow("no notch") << 1.0 << QPointF() << 1.0 << 128.0 << 0.0 << 0.0 << none;
+    QTest::newRow("flat notch") << 2.0 << QPointF() << 1.0 << 128.0 << 185.0 << 3.0 << none;
+    // The clip crosses the outline's antialiased edge and the lens.
+    QTest::newRow("clipped to whole pixels")
+        << 1.0 << QPointF(-3.3, 0.4) << 1.0 << 128.0 << 185.0 << 32.0 << QRectF(50, 3, 79, 20);
+    QTest::newRow("clipped to whole pixels at 2x")
+        << 2.0 << QPointF(0.25, 0) << 1.0 << 128.0 << 185.0 << 32.0 << QRectF(41.5, 0, 88, 9.5);
+    QTest::newRow("clipped to whole pixels at a fractional ratio")
+        << 1.25 << QPointF(-17.6, 0) << 1.0 << 130.0 << 185.0 << 32.0 << QRectF(8, 4, 120, 16);
 }
 
 void DurevPictureTest::givesTheDrawingsPixels()
@@ -89,12 +104,13 @@ void DurevPictureTest::givesTheDrawingsPixels()
     QFETCH(double, centerX);
     QFETCH(double, width);
     QFETCH(double, height);
+    QFETCH(QRectF, clip);
     const Placement at{dpr, offset, scale};
     DurevPicture picture;
-    const QImage expected = drawn(nullptr, at, centerX, width, height);
-    QCOMPARE(drawn(&picture, at, centerX, width, height), expected);
+    const QImage expected = drawn(nullptr, at, centerX, width, height, clip);
+    QCOMPARE(drawn(&picture, at, centerX, width, height, clip), expected);
     // Drawn again from the picture made the first time.
-    QCOMPARE(drawn(&picture, at, centerX, width, height), expected);
+    QCOMPARE(drawn(&picture, at, centerX, width, height, clip), expected);
 }
 
 void DurevPictureTest::followsEachPlacementInTurn()
@@ -119,6 +135,12 @@ void DurevPictureTest::leavesToTheDrawingWhatItCannotFollow_data()
 
     QTest::newRow("clipped") << int(QImage::Format_ARGB32_Premultiplied)
                              << quintptr(Setup([](QPainter& p) { p.setClipRect(QRectF(10.5, 0, 200, 40)); }));
+    // Its bounds lie on whole pixels, its rounded corners do not.
+    QTest::newRow("clipped by a path") << int(QImage::Format_ARGB32_Premultiplied) << quintptr(Setup([](QPainter& p) {
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(20, 0, 200, 40), 12, 12);
+        p.setClipPath(rounded);
+    }));
     QTest::newRow("translucent") << int(QImage::Format_ARGB32_Premultiplied)
                                  << quintptr(Setup([](QPainter& p) { p.setOpacity(0.6); }));
     QTest::newRow("rotated") << int(QImage::Format_ARGB32_Premultiplied)

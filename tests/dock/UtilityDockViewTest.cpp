@@ -6,7 +6,9 @@
 #include "DockActivitySources.h"
 #include "DockFixtures.h"
 #include "DockShapeItem.h"
+#include "CompositionArtworkItem.h"
 #include "DockWidgetBodies.h"
+#include "LiveStack.h"
 #include "OverlayDesktop.h"
 #include "OverlayWindows.h"
 #include "QmlViewHost.h"
@@ -167,6 +169,7 @@ private slots:
     void openingNeverRebuildsTheOverlay();
     void aDockLeftClosedGivesItsPanelBack();
     void theCutKeepsTheTooltip();
+    void theNotchPanelLeavesTheDockTooltipsUncovered_data();
     void theNotchPanelLeavesTheDockTooltipsUncovered();
     void titleAreaTurnsEventsIntoGestures();
     void gestureSurfaceFollowsTheSettingsAndEditing();
@@ -594,8 +597,18 @@ void UtilityDockViewTest::theCutKeepsTheTooltip()
     QCOMPARE(panels.drawnRegion(target), closed);
 }
 
+void UtilityDockViewTest::theNotchPanelLeavesTheDockTooltipsUncovered_data()
+{
+    QTest::addColumn<bool>("moving");
+    QTest::newRow("still silhouette") << false;
+    // Its frames reshape the panels above it, the notch's among them.
+    QTest::newRow("orbiting comet") << true;
+}
+
 void UtilityDockViewTest::theNotchPanelLeavesTheDockTooltipsUncovered()
 {
+    QFETCH(bool, moving);
+    LiveStack live;
     DockFixture dock(twoPages());
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -609,6 +622,10 @@ void UtilityDockViewTest::theNotchPanelLeavesTheDockTooltipsUncovered()
     DisplayOverlayPlan display = dockedDisplay();
     CompositionArtwork artwork;
     artwork.baseTheme = Theme::find(5);
+    if (moving) {
+        artwork.layerThemes = {*Theme::find(71)};
+        artwork.animate = true;
+    }
     artwork.showHardware = true;
     display.composition = artwork;
     display.artworkFrame = QRectF(500, 0, 512, 232);
@@ -616,6 +633,26 @@ void UtilityDockViewTest::theNotchPanelLeavesTheDockTooltipsUncovered()
     QQuickWindow* activation = overlay.window("A", OverlayWindows::Kind::DockActivation);
     QVERIFY(activation);
     QTRY_VERIFY(activation->mask().contains(QPoint(111, 16)));
+    CompositionArtworkItem* item = overlay.artwork("A");
+    QQuickWindow* artworkWindow = overlay.window("A", OverlayWindows::Kind::Artwork);
+    QVERIFY(item && artworkWindow);
+    item->setFrameClock(&live.frames);
+    int sent = 0;
+    connect(artworkWindow, &QQuickWindow::afterRendering, artworkWindow, [&sent] { ++sent; }, Qt::DirectConnection);
+    // A few frames of the artwork, reshaping the panels it lies under.
+    const auto frames = [&] {
+        if (!moving)
+            return true;
+        for (int i = 0; i < 4; ++i) {
+            const int before = sent;
+            live.clock.advance(std::max(FrameClock::intervalMs, item->frameInterval()));
+            if (!QTest::qWaitFor([&] { return sent > before; }, 10'000))
+                return false;
+        }
+        return true;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(item->isAnimating(), moving, 10'000);
+    QVERIFY(frames());
 
     // Without a compositor the notch's panel shows the artwork's black over
     // the notch, above the open dock: a tooltip of the dock's lying there
@@ -638,12 +675,17 @@ void UtilityDockViewTest::theNotchPanelLeavesTheDockTooltipsUncovered()
         panels.popupRegion(view).boundingRect().translated(panel->geometry().topLeft() - activation->geometry().topLeft());
     QVERIFY2(tipFrame.intersects(QRect(QPoint(), activation->size())), qPrintable(QDebug::toString(tipFrame)));
     QTRY_VERIFY(!activation->mask().intersects(tipFrame));
+    QVERIFY(frames());
+    QVERIFY(!activation->mask().intersects(tipFrame));
     // Elsewhere the notch's panel still shows the artwork's black.
     QVERIFY(!activation->mask().isEmpty());
 
     // Hidden again, the notch's panel covers the notch as before.
     tip->setProperty("shown", false);
-    QTRY_VERIFY(activation->mask().contains(tipFrame.intersected(QRect(QPoint(), activation->size())).center()));
+    const QPoint under = tipFrame.intersected(QRect(QPoint(), activation->size())).center();
+    QTRY_VERIFY(activation->mask().contains(under));
+    QVERIFY(frames());
+    QVERIFY(activation->mask().contains(under));
 }
 
 void UtilityDockViewTest::openingNeverRebuildsTheOverlay()
