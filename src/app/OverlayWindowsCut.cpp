@@ -28,11 +28,11 @@ void OverlayWindows::liveDataChanged()
         const auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
         if (!item)
             continue;
-        // A step moving with the live data draws the news with its next
-        // frame, all of its moving part anew, which that frame's cut takes
-        // in: the clock's news every second costs a music style that moves
-        // no whole cut.
-        const bool moving = item->isAnimating() && item->pacedByLiveData() && !item->motionRect().isEmpty();
+        // A moving step draws the news with its next frame, all of its
+        // moving part anew (the item marks it stale), which that frame's cut
+        // takes in: the clock's news every second costs a style that moves
+        // no whole cut, whether the live data or its own motion paces it.
+        const bool moving = item->isAnimating() && !item->motionRect().isEmpty();
         std::vector<ThemeArtworkOptions> designs;
         bool movingLive = false;
         for (const CompositionStep& step : item->steps()) {

@@ -112,6 +112,8 @@ public:
         painter.fillRect(QRectF(size.width() / 2 - width / 2, 38, width, 4), Qt::black);
     }
     QByteArray stillState(const ThemeArtworkOptions&) const override { return QByteArray::number(width); }
+    // Still, as the memory ring it stands in for: it moves only with news.
+    bool animates(const ThemeArtworkOptions&) const override { return false; }
     void grow(double to)
     {
         width = to;
@@ -725,6 +727,8 @@ void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels_data()
     QTest::newRow("equalizer") << 57 << true;
     QTest::newRow("line flow") << 63 << true;
     QTest::newRow("rain curtain") << 72 << false;
+    // Its beat follows the processor's load, which changes between frames.
+    QTest::newRow("cpu heartbeat") << 67 << false;
 }
 
 void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
@@ -765,6 +769,14 @@ void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
         },
         Qt::DirectConnection);
 
+    // The processor's load, known from two readings.
+    CPUTicks ticks;
+    live.metrics.cpu = ticks;
+    live.state.refreshMetrics(live.clock.now());
+    ticks = {300, 700};
+    live.metrics.cpu = ticks;
+    live.clock.advance(1000);
+    live.state.refreshMetrics(live.clock.now());
     if (overMusic) {
         QVERIFY(live.sound.connect());
         QVERIFY(live.hear(0.5, 200));
@@ -776,6 +788,12 @@ void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
         const int before = sent;
         if (overMusic)
             QVERIFY(live.hear(level, 150 + 1000 * level));
+        // News before the frame, as the live data brings every second: the
+        // frame draws it, and its cut must take in what it drew.
+        ticks.active += quint64(1000 * level);
+        ticks.idle += quint64(1000 * (1 - level));
+        live.metrics.cpu = ticks;
+        live.state.refreshMetrics(live.clock.now());
         // A style whose motion needs fewer frames skips the ticks between.
         live.clock.advance(std::max(FrameClock::intervalMs, item->frameInterval()));
         QTRY_VERIFY_WITH_TIMEOUT(sent > before, 10'000);
