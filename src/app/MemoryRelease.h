@@ -7,8 +7,11 @@ namespace MemoryRelease {
 // threshold after the first large free and keeps later pictures in its heap,
 // where they stay after the window that drew them has gone.
 void configureAllocator();
-// Returns the allocator's free pages shortly after a window closed, once the
-// deletions it scheduled have run, and once more after the caches of fonts
-// and pictures have let go of what it drew. Several calls make one of each.
+// Drops the font engines no text uses and returns the allocator's free
+// pages to the system, at once.
+void releaseNow();
+// Does so shortly after a window closed, once the deletions it scheduled
+// have run, and once more after the picture cache has let go of what it
+// drew. Several calls make one of each.
 void trimSoon();
 } // namespace MemoryRelease
