@@ -27,8 +27,9 @@ struct FoundPicture {
 // size to fit, gives another key and so a new decode.
 QString sourceKey(const QString& path, const QSize& maxPixels)
 {
-    // Qt warns about an empty name; no desktop picture is found often enough.
-    if (path.isEmpty())
+    // Qt warns about an empty name, and about one holding a NUL, which a
+    // setting written by hand or by another program may: no file has either.
+    if (path.isEmpty() || path.contains(QChar(u'\0')))
         return {};
     const QFileInfo info(path);
     if (!info.isFile())

@@ -1,6 +1,7 @@
 #include "AppModelFixture.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,8 +38,8 @@ private slots:
 
 void AppModelWallpaperTest::fallbackChain_data()
 {
-    QTest::addColumn<QString>("chosen");  // "", "picture", "missing", "not a picture"
-    QTest::addColumn<QString>("desktop"); // "", "picture", "missing"
+    QTest::addColumn<QString>("chosen");  // "", "picture", "missing", "not a picture", "picture's bytes"
+    QTest::addColumn<QString>("desktop"); // "", "picture", "missing", "garbled"
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QColor>("colour");
     const QString chosen = AppModel::chosenImageCaption;
@@ -51,6 +52,10 @@ void AppModelWallpaperTest::fallbackChain_data()
     QTest::newRow("desktop picture missing") << "" << "missing" << none << QColor();
     QTest::newRow("nothing at all") << "" << "" << none << QColor();
     QTest::newRow("chosen gone, nothing else") << "missing" << "" << none << QColor();
+    // Settings written by hand or by another program: no file is named by them.
+    QTest::newRow("chosen setting holds a picture's bytes") << "picture's bytes" << "picture" << desktop
+                                                            << QColor(Qt::blue);
+    QTest::newRow("desktop's setting garbled") << "" << "garbled" << none << QColor();
 }
 
 void AppModelWallpaperTest::fallbackChain()
@@ -71,10 +76,19 @@ void AppModelWallpaperTest::fallbackChain()
         choose(f.defaults, "A", dir + "/gone.png");
     else if (chosen == "not a picture")
         choose(f.defaults, "A", dir + "/notes.png");
+    else if (chosen == "picture's bytes") {
+        QFile file(red);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        f.defaults.setData(AppModel::previewWallpaperKeyPrefix + "A", file.readAll());
+    }
     if (desktop == "picture")
         f.wallpaper.setPicture("A", blue);
     else if (desktop == "missing")
         f.wallpaper.setPicture("A", dir + "/gone-too.png");
+    else if (desktop == "garbled")
+        f.wallpaper.setPicture("A", blue + QChar(u'\0') + "x.png");
+    // Names that cannot be files are no file, not a warning from Qt.
+    QTest::failOnWarning(QRegularExpression("filename"));
 
     AppModel& model = f.start();
     QCOMPARE(model.wallpaperStatus(), QString("Wallpaper unavailable")); // until the worker answers
