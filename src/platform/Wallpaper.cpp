@@ -162,13 +162,17 @@ std::optional<QString> WallpaperRules::gvariantString(const QString& printed)
 
 std::optional<QString> WallpaperRules::localPath(const QString& uriOrPath)
 {
-    if (uriOrPath.startsWith(QLatin1Char('/')))
-        return QDir::cleanPath(uriOrPath);
-    const QUrl url(uriOrPath, QUrl::StrictMode);
-    if (!url.isValid() || !url.isLocalFile())
-        return std::nullopt;
-    const QString path = url.toLocalFile();
-    if (path.isEmpty())
+    QString path;
+    if (uriOrPath.startsWith(QLatin1Char('/'))) {
+        path = uriOrPath;
+    } else {
+        const QUrl url(uriOrPath, QUrl::StrictMode);
+        if (!url.isValid() || !url.isLocalFile())
+            return std::nullopt;
+        path = url.toLocalFile();
+    }
+    // No file is named by a NUL, written or escaped; Qt warns at each use.
+    if (path.isEmpty() || path.contains(QChar(u'\0')))
         return std::nullopt;
     return QDir::cleanPath(path);
 }
