@@ -172,7 +172,9 @@ std::optional<QString> WallpaperRules::localPath(const QString& uriOrPath)
         path = url.toLocalFile();
     }
     // No file is named by a NUL, written or escaped; Qt warns at each use.
-    if (path.isEmpty() || path.contains(QChar(u'\0')))
+    // A file URI may hold a relative path, which would be looked up from
+    // whatever folder Zorvane was started in.
+    if (!path.startsWith(QLatin1Char('/')) || path.contains(QChar(u'\0')))
         return std::nullopt;
     return QDir::cleanPath(path);
 }

@@ -61,7 +61,8 @@ namespace WallpaperRules {
 // The text of a GVariant string as gsettings prints it ('…' with escapes);
 // nothing for anything else.
 std::optional<QString> gvariantString(const QString& printed);
-// A local path from a file URI or an absolute path; nothing otherwise.
+// An absolute local path from a file URI or an absolute path; nothing
+// otherwise (a relative path, one holding a NUL).
 std::optional<QString> localPath(const QString& uriOrPath);
 // The Image value of the first image wallpaper in Plasma's applet settings.
 std::optional<QString> plasmaImage(const QString& appletsrc);

@@ -92,6 +92,9 @@ void WallpaperTest::localPaths_data()
     QTest::newRow("absolute path") << "/home/u//c.png" << "/home/u/c.png";
     QTest::newRow("remote URI") << "https://example.invalid/d.png" << "";
     QTest::newRow("relative path") << "pictures/e.png" << "";
+    // Would be looked up from whatever folder Zorvane was started in.
+    QTest::newRow("file URI of a relative path") << "file:pictures/e.png" << "";
+    QTest::newRow("file URI of an odd relative path") << QString::fromUtf8("file:\xef\xbf\xbd///home/u/f.png") << "";
     // A desktop's settings are another program's text: a NUL names no file.
     QTest::newRow("escaped NUL") << "file:///home/u/f.png%00.jpg" << "";
     QTest::newRow("NUL in a path") << QStringLiteral("/home/u/g.png") + QChar(u'\0') + ".jpg" << "";
