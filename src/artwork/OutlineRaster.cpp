@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace {
@@ -273,7 +274,7 @@ std::vector<float> OutlineRaster::coverage(const QPainterPath& path, const QTran
 qint64 OutlineRaster::heldBytes() const
 {
     const auto bytes = [](const auto& buffer) { return qint64(buffer.capacity() * sizeof(buffer[0])); };
-    return m_image.sizeInBytes() + bytes(m_cells) + bytes(m_rowFirst) + bytes(m_rowLast);
+    return m_image.sizeInBytes() + bytes(m_cells) + bytes(m_rowFirst) + bytes(m_rowLast) + bytes(m_levels);
 }
 
 void OutlineRaster::release()
@@ -283,6 +284,7 @@ void OutlineRaster::release()
     m_cells = std::vector<qint32>();
     m_rowFirst = std::vector<int>();
     m_rowLast = std::vector<int>();
+    m_levels = std::vector<uchar>();
     m_image = QImage();
     m_tableStops = QGradientStops();
     m_tableMade = false;
@@ -500,6 +502,87 @@ void OutlineRaster::fillPolygons(QPainter& painter, std::span<const QPointF> poi
         composite(painter, bounds, visible, {paint, nullptr});
     else
         composite(painter, bounds, visible, shadingOf(paint));
+}
+
+void OutlineRaster::fillInTurn(QPainter& painter, const Polygons& polygons, std::span<const QColor> colors)
+{
+    const std::span<const QPointF> points(polygons.points);
+    const size_t count = std::min(polygons.ends.size(), colors.size());
+    // Calls visit(polygon, colour) for each usable polygon, in order.
+    const auto each = [&](auto&& visit) {
+        size_t start = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const size_t end = polygons.ends[i];
+            if (end > start + 2 && end <= points.size())
+                visit(points.subspan(start, end - start), colors[i]);
+            start = end;
+        }
+    };
+    const auto oneByOne = [&] {
+        each([&](std::span<const QPointF> polygon, const QColor& color) {
+            const size_t end = polygon.size();
+            fillPolygons(painter, polygon, std::span<const size_t>(&end, 1), color);
+        });
+    };
+    // Source-over is associative, so the shapes may meet in a layer first;
+    // under any other mode each goes to the painter itself.
+    if (count == 0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        oneByOne();
+        return;
+    }
+    double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
+    for (const QPointF& p : points.first(std::min(polygons.ends[count - 1], points.size()))) {
+        x0 = std::min(x0, p.x());
+        x1 = std::max(x1, p.x());
+        y0 = std::min(y0, p.y());
+        y1 = std::max(y1, p.y());
+    }
+    QRect bounds, visible;
+    if (!(x0 <= x1 && y0 <= y1) || !placement(painter, QRectF(QPointF(x0, y0), QPointF(x1, y1)), bounds, visible)) {
+        oneByOne();
+        return;
+    }
+    if (visible.isEmpty())
+        return;
+    for (int y = 0; y < visible.height(); ++y)
+        std::memset(m_image.scanLine(y), 0, size_t(visible.width()) * sizeof(QRgb));
+    // The painter's opacity goes into each colour: the layer is drawn whole.
+    const double opacity = painter.opacity();
+    const QTransform& toDevice = painter.deviceTransform();
+    each([&](std::span<const QPointF> polygon, const QColor& color) {
+        double left = polygon[0].x(), right = left, top = polygon[0].y(), bottom = top;
+        for (const QPointF& p : polygon.subspan(1)) {
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+        const QRect shapeBounds = toDevice.mapRect(QRectF(QPointF(left, top), QPointF(right, bottom))).toAlignedRect().adjusted(-1, -1, 1, 1) & bounds;
+        const QRect shapeVisible = shapeBounds & visible;
+        const QRgb rgba = color.rgba();
+        const int alpha = std::clamp(int(qAlpha(rgba) * opacity + 0.5), 0, 255);
+        if (shapeVisible.isEmpty() || alpha == 0)
+            return;
+        const size_t end = polygon.size();
+        accumulate(polygon, std::span<const size_t>(&end, 1), toDevice, shapeBounds);
+        const int width = shapeVisible.width();
+        m_levels.resize(size_t(width) * size_t(shapeVisible.height()));
+        sweepRows(shapeBounds, shapeVisible, [&](int y) { return m_levels.data() + size_t(y) * size_t(width); },
+                  [](int, int, int level) { return uchar(level); });
+        const QRgb premultiplied = qPremultiply(qRgba(qRed(rgba), qGreen(rgba), qBlue(rgba), alpha));
+        const QPoint offset = shapeVisible.topLeft() - visible.topLeft();
+        for (int y = 0; y < shapeVisible.height(); ++y) {
+            const uchar* levels = m_levels.data() + size_t(y) * size_t(width);
+            auto* out = reinterpret_cast<QRgb*>(m_image.scanLine(y + offset.y())) + offset.x();
+            for (int x = 0; x < width; ++x) {
+                if (levels[x] == 0)
+                    continue;
+                const QRgb source = levels[x] == 255 ? premultiplied : scaled(premultiplied, levels[x]);
+                out[x] = source + scaled(out[x], 255 - qAlpha(source));
+            }
+        }
+    });
+    drawAtDeviceArea(painter, visible, m_image, 1.0);
 }
 
 const std::array<QRgb, 1024>& OutlineRaster::gradientTable(const QGradient& gradient)

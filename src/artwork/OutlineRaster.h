@@ -50,6 +50,11 @@ public:
     };
     void fill(QPainter& painter, const Polygons& polygons, const QBrush& brush);
     void fill(QPainter& painter, const Polygons& polygons, const QColor& color);
+    // Polygon i in colors[i], each over the ones before as separate fills
+    // would be, composited in one go: many small shapes of many colours cost
+    // one image drawn rather than one each. Polygons past the colours are
+    // left out.
+    void fillInTurn(QPainter& painter, const Polygons& polygons, std::span<const QColor> colors);
 
     // The coverage (0 ... 1) of path under toDevice in the device pixels of
     // area, row by row; for tests.
@@ -149,6 +154,7 @@ private:
     std::vector<int> m_rowFirst;  // first touched cell of each row, or m_width + 2
     std::vector<int> m_rowLast;   // last touched cell of each row, or -1
     QImage m_image;
+    std::vector<uchar> m_levels;  // one shape's coverage, for fillInTurn
     // The gradient m_table was made from.
     QGradientStops m_tableStops;
     QGradient::InterpolationMode m_tableMode = QGradient::ColorInterpolation;

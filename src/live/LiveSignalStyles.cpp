@@ -183,15 +183,18 @@ void comet(const LiveStyleContext& c)
     // Filled as polygons of the same area: the painter's ellipses went
     // through a curved path each, most of the comet's frame.
     const std::array<QPointF, dotSides>& unit = unitDot();
-    std::array<QPointF, dotSides> outline;
-    QBrush brush(Qt::SolidPattern);
+    OutlineRaster::Polygons& outlines = c.polygons();
+    std::array<QColor, cometDots> colors;
     for (int k = 0; k < cometDots; ++k) {
         const CometDot& dot = dots[size_t(k)];
-        for (size_t i = 0; i < outline.size(); ++i)
-            outline[i] = dot.centre + dot.radius * unit[i];
-        brush.setColor(ArtworkPalette::withOpacity(f.accent, (1 - k / 19.0) * (0.42 + 0.58 * f.brightness)));
-        c.scratch.outlines.fill(c.painter, outline, brush);
+        for (const QPointF& u : unit)
+            outlines.points.push_back(dot.centre + dot.radius * u);
+        outlines.close();
+        colors[size_t(k)] = ArtworkPalette::withOpacity(f.accent, (1 - k / 19.0) * (0.42 + 0.58 * f.brightness));
     }
+    // Head first, each dot over the one before, in one image rather than
+    // eighteen.
+    c.scratch.outlines.fillInTurn(c.painter, outlines, colors);
 }
 
 QRectF cometBounds(const LiveFrame& f, int ringIndex, double time)

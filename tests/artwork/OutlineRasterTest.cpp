@@ -147,6 +147,8 @@ private slots:
     void polygonFillsAsItsPath();
     void polygonListFillsAsItsPath_data();
     void polygonListFillsAsItsPath();
+    void shapesInTurnFillAsOneAfterAnother_data();
+    void shapesInTurnFillAsOneAfterAnother();
     void roundedRectsAsPolygonsFillAsTheirPaths_data();
     void roundedRectsAsPolygonsFillAsTheirPaths();
     void coverageOfAnOutlineTheAreaCuts_data();
@@ -480,6 +482,93 @@ void OutlineRasterTest::polygonListFillsAsItsPath()
     QVERIFY(qAlpha(fromList.pixel(15, 30)) > 0);
     QVERIFY(qAlpha(fromList.pixel(100, 35)) > 0);
     QVERIFY(qAlpha(fromList.pixel(170, 60)) > 0);
+}
+
+void OutlineRasterTest::shapesInTurnFillAsOneAfterAnother_data()
+{
+    QTest::addColumn<double>("opacity");
+    QTest::addColumn<QRectF>("clip");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QColor>("ground");
+    QTest::addColumn<int>("mode");
+    const int over = QPainter::CompositionMode_SourceOver;
+    QTest::newRow("on nothing") << 1.0 << QRectF() << 1.0 << QColor(Qt::transparent) << over;
+    QTest::newRow("on a colour") << 1.0 << QRectF() << 1.0 << QColor(20, 60, 200) << over;
+    QTest::newRow("translucent painter") << 0.6 << QRectF() << 1.0 << QColor(250, 250, 0, 120) << over;
+    QTest::newRow("clipped through the shapes") << 1.0 << QRectF(60.5, 12, 70, 40) << 1.0 << QColor(Qt::transparent)
+                                                << over;
+    QTest::newRow("scaled") << 0.8 << QRectF() << 1.7 << QColor(Qt::transparent) << over;
+    // Not source-over: each shape goes to the painter on its own.
+    QTest::newRow("source mode") << 1.0 << QRectF() << 1.0 << QColor(20, 60, 200) << int(QPainter::CompositionMode_Source);
+}
+
+// Overlapping translucent shapes in their own colours, filled in one go,
+// show what filling them one after the other shows: each over the ones
+// before, in order, under the painter's clip, opacity and transform.
+void OutlineRasterTest::shapesInTurnFillAsOneAfterAnother()
+{
+    QFETCH(double, opacity);
+    QFETCH(QRectF, clip);
+    QFETCH(double, scale);
+    QFETCH(QColor, ground);
+    QFETCH(int, mode);
+    const std::vector<QPolygonF> polygons = {
+        QPolygonF({{30, 10}, {90, 12}, {80, 50}, {25, 45}}),
+        QPolygonF({{60, 20}, {120, 25}, {100, 60}}),
+        // Too short to enclose anything: it draws nothing and keeps its colour.
+        QPolygonF(QList<QPointF>{{10, 70}, {190, 70}}),
+        QPolygonF({{70.3, 5.6}, {110.2, 8.1}, {95.5, 40.7}, {60.1, 30.2}}),
+        // Past the colours: left out.
+        QPolygonF({{0, 0}, {200, 0}, {200, 80}, {0, 80}}),
+    };
+    const std::vector<QColor> colors = {QColor(255, 0, 0, 200), QColor(0, 200, 0, 150), QColor(Qt::white),
+                                        QColor(30, 30, 255, 90)};
+    OutlineRaster::Polygons list;
+    for (const QPolygonF& polygon : polygons) {
+        list.points.insert(list.points.end(), polygon.begin(), polygon.end());
+        list.close();
+    }
+    const auto prepared = [&](QPainter& p) {
+        p.fillRect(QRect(0, 0, 200, 80), ground);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        p.setOpacity(opacity);
+        if (!clip.isNull())
+            p.setClipRect(clip);
+        p.setCompositionMode(QPainter::CompositionMode(mode));
+    };
+    const QImage together = drawnBy([&](QPainter& p, OutlineRaster& r) {
+        prepared(p);
+        r.fillInTurn(p, list, colors);
+    });
+    const QImage apart = drawnBy([&](QPainter& p, OutlineRaster& r) {
+        prepared(p);
+        for (size_t i = 0; i < colors.size(); ++i)
+            r.fill(p, std::span<const QPointF>(polygons[i].constData(), size_t(polygons[i].size())), QBrush(colors[i]));
+    });
+    if (mode != QPainter::CompositionMode_SourceOver) {
+        QCOMPARE(together, apart);
+        return;
+    }
+    // Opacity is applied to each colour rather than by the painter, in finer
+    // steps: a channel may differ by a little rounding, nowhere by more.
+    int largest = 0;
+    int changed = 0;
+    for (int y = 0; y < together.height(); ++y) {
+        for (int x = 0; x < together.width(); ++x) {
+            const QRgb a = together.pixel(x, y);
+            const QRgb b = apart.pixel(x, y);
+            for (int shift : {0, 8, 16, 24})
+                largest = std::max(largest, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+            changed += a != QColor(ground).rgba() ? 1 : 0;
+        }
+    }
+    QVERIFY2(largest <= 3, qPrintable(QString::number(largest)));
+    QVERIFY(changed > 500);
+    // Where all three shapes overlap, the last one's blue lies on top.
+    const QPoint inAll = (QPointF(80, 28) * scale).toPoint();
+    if (clip.isNull() || clip.contains(QPointF(80, 28)))
+        QVERIFY(qBlue(together.pixel(inAll)) > qGreen(together.pixel(inAll)) / 2);
 }
 
 void OutlineRasterTest::roundedRectsAsPolygonsFillAsTheirPaths_data()
