@@ -25,26 +25,30 @@ public:
 
     void analyse(std::span<const float> samples, std::span<double> levels)
     {
-        const int n = m_n;
-        for (int i = 0; i < n; ++i) {
-            const double s = std::isfinite(samples[size_t(i)]) ? double(samples[size_t(i)]) : 0.0;
-            m_re[size_t(i)] = s * m_window[size_t(i)];
-            m_im[size_t(i)] = 0;
+        // The n real samples as n / 2 complex ones, even samples real and odd
+        // imaginary: one transform of half the length gives the spectrum.
+        const int half = m_n / 2;
+        for (int i = 0; i < half; ++i) {
+            const float even = samples[size_t(2 * i)];
+            const float odd = samples[size_t(2 * i + 1)];
+            m_re[size_t(i)] = std::isfinite(even) ? double(even) * m_window[size_t(2 * i)] : 0.0;
+            m_im[size_t(i)] = std::isfinite(odd) ? double(odd) * m_window[size_t(2 * i + 1)] : 0.0;
         }
-        // The imaginary parts are all 0 here: swapping the real parts suffices.
-        for (const auto& [a, b] : m_swaps)
+        for (const auto& [a, b] : m_swaps) {
             std::swap(m_re[size_t(a)], m_re[size_t(b)]);
+            std::swap(m_im[size_t(a)], m_im[size_t(b)]);
+        }
 
         double* re = m_re.data();
         double* im = m_im.data();
-        for (int size = 2; size <= n; size *= 2) {
-            const int half = size / 2;
-            const double* wr = m_twiddleRe.data() + (half - 1);
-            const double* wi = m_twiddleIm.data() + (half - 1);
-            for (int k = 0; k < n; k += size) {
-                for (int m = 0; m < half; ++m) {
+        for (int size = 2; size <= half; size *= 2) {
+            const int step = size / 2;
+            const double* wr = m_twiddleRe.data() + (step - 1);
+            const double* wi = m_twiddleIm.data() + (step - 1);
+            for (int k = 0; k < half; k += size) {
+                for (int m = 0; m < step; ++m) {
                     const int a = k + m;
-                    const int b = a + half;
+                    const int b = a + step;
                     const double tr = wr[m] * re[b] - wi[m] * im[b];
                     const double ti = wr[m] * im[b] + wi[m] * re[b];
                     re[b] = re[a] - tr;
@@ -55,12 +59,27 @@ public:
             }
         }
 
+        // Bin k of the real transform from bins k and half - k of the
+        // packed one: their even part, plus the odd part turned by bin k's
+        // twiddle. The bands use bins 1 to half - 1 only.
+        const auto power = [&](int k) {
+            const int j = half - k;
+            const double evenRe = (re[k] + re[j]) / 2;
+            const double evenIm = (im[k] - im[j]) / 2;
+            const double oddRe = (im[k] + im[j]) / 2;
+            const double oddIm = (re[j] - re[k]) / 2;
+            const double cr = m_realTwiddleRe[size_t(k)];
+            const double ci = m_realTwiddleIm[size_t(k)];
+            const double xr = evenRe + cr * oddRe - ci * oddIm;
+            const double xi = evenIm + cr * oddIm + ci * oddRe;
+            return xr * xr + xi * xi;
+        };
         for (int k = 0; k < m_count; ++k) {
             const auto [low, high] = m_bands[size_t(k)];
             double peak = 0;
             for (int bin = low; bin <= high; ++bin)
-                peak = std::max(peak, re[bin] * re[bin] + im[bin] * im[bin]);
-            const double magnitude = std::sqrt(peak) / n;
+                peak = std::max(peak, power(bin));
+            const double magnitude = std::sqrt(peak) / m_n;
             const double level = (20 * std::log10(std::max(magnitude, 1e-6)) + 65) / 55;
             levels[k] = std::isnan(level) ? 0.0 : std::clamp(level, 0.0, 1.0);
         }
@@ -74,10 +93,12 @@ private:
         for (int i = 0; i < n; ++i)
             m_window[size_t(i)] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (n - 1));
 
+        // The packed transform's bit-reversal and twiddles, of length n / 2.
+        const int half = n / 2;
         m_swaps.clear();
         int r = 0;
-        for (int j = 1; j < n; ++j) {
-            int bit = n / 2;
+        for (int j = 1; j < half; ++j) {
+            int bit = half / 2;
             while (r & bit) {
                 r &= ~bit;
                 bit /= 2;
@@ -89,9 +110,9 @@ private:
 
         // Each stage's twiddles, advanced by repeated multiplication as the
         // transform would inside every block; stage of half-size h at h − 1.
-        m_twiddleRe.assign(size_t(std::max(n - 1, 1)), 0.0);
-        m_twiddleIm.assign(size_t(std::max(n - 1, 1)), 0.0);
-        for (int size = 2; size <= n; size *= 2) {
+        m_twiddleRe.assign(size_t(std::max(half - 1, 1)), 0.0);
+        m_twiddleIm.assign(size_t(std::max(half - 1, 1)), 0.0);
+        for (int size = 2; size <= half; size *= 2) {
             const double theta = -2 * std::numbers::pi / size;
             const double stepRe = std::cos(theta);
             const double stepIm = std::sin(theta);
@@ -105,8 +126,14 @@ private:
                 wr = next;
             }
         }
-        m_re.assign(size_t(n), 0.0);
-        m_im.assign(size_t(n), 0.0);
+        m_realTwiddleRe.resize(size_t(half));
+        m_realTwiddleIm.resize(size_t(half));
+        for (int k = 0; k < half; ++k) {
+            m_realTwiddleRe[size_t(k)] = std::cos(-2 * std::numbers::pi * k / n);
+            m_realTwiddleIm[size_t(k)] = std::sin(-2 * std::numbers::pi * k / n);
+        }
+        m_re.assign(size_t(half), 0.0);
+        m_im.assign(size_t(half), 0.0);
     }
 
     int m_n = 0;
@@ -116,6 +143,8 @@ private:
     std::vector<std::pair<int, int>> m_swaps;
     std::vector<double> m_twiddleRe;
     std::vector<double> m_twiddleIm;
+    std::vector<double> m_realTwiddleRe;  // e^(-2 pi i k / n) for the real bins
+    std::vector<double> m_realTwiddleIm;
     std::vector<std::pair<int, int>> m_bands;
     std::vector<double> m_re;
     std::vector<double> m_im;

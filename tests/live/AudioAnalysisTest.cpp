@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <numbers>
 
 using Tones::sine;
 
@@ -22,6 +23,8 @@ private slots:
     void binCentredUnitSine();
     void unusableSamplesCountAsZero();
     void tablesFollowTheRateAndCount();
+    void matchesTheDefiningSum_data();
+    void matchesTheDefiningSum();
 };
 
 void AudioAnalysisTest::guards_data()
@@ -151,6 +154,67 @@ void AudioAnalysisTest::tablesFollowTheRateAndCount()
     QVERIFY(at48 != at8);
     QCOMPARE(AudioAnalysis::spectrum(s, 48000, 12).size(), 12);
     QCOMPARE(AudioAnalysis::spectrum(s, 48000, 24), at48);
+}
+
+// The levels from the transform's own sum, bin by bin: the Hann-windowed
+// samples' magnitude at each bin, the loudest bin of each band, in dB.
+QList<double> levelsBySum(std::span<const float> samples, double rate, int count)
+{
+    const int n = AudioAnalysis::frameLength(qsizetype(samples.size()));
+    QList<double> levels;
+    for (const auto& [low, high] : AudioAnalysis::bandBins(rate, n, count)) {
+        double peak = 0;
+        for (int bin = low; bin <= high; ++bin) {
+            double re = 0, im = 0;
+            for (int i = 0; i < n; ++i) {
+                const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (n - 1));
+                const double angle = -2 * std::numbers::pi * double(bin) * i / n;
+                re += w * samples[size_t(i)] * std::cos(angle);
+                im += w * samples[size_t(i)] * std::sin(angle);
+            }
+            peak = std::max(peak, re * re + im * im);
+        }
+        const double level = (20 * std::log10(std::max(std::sqrt(peak) / n, 1e-6)) + 65) / 55;
+        levels << std::clamp(level, 0.0, 1.0);
+    }
+    return levels;
+}
+
+void AudioAnalysisTest::matchesTheDefiningSum_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<int>("count");
+    QTest::newRow("2048 at 48 kHz") << 2048 << 48000.0 << 24;
+    QTest::newRow("1024 at 44.1 kHz") << 1500 << 44100.0 << 24;
+    QTest::newRow("shortest frame") << 64 << 48000.0 << 12;
+    QTest::newRow("8 kHz, few bands") << 512 << 8000.0 << 4;
+}
+
+// Tones across the range with noise, odd and even samples unlike: every
+// band's level is the one the transform's definition gives.
+void AudioAnalysisTest::matchesTheDefiningSum()
+{
+    QFETCH(int, frames);
+    QFETCH(double, rate);
+    QFETCH(int, count);
+    std::vector<float> s(size_t(frames), 0.0f);
+    quint32 noise = 12345;
+    for (size_t i = 0; i < s.size(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        double v = 0.05 * (double(noise >> 8) / double(1 << 24) - 0.5);
+        for (double f : {97.0, 440.0, 1234.5, 3100.0, 7777.0})
+            v += 0.2 * std::sin(2 * std::numbers::pi * f * double(i) / rate + f);
+        s[i] = float(v + (i % 2 ? 0.01 : -0.01));
+    }
+    const QList<double> levels = AudioAnalysis::spectrum(s, rate, count);
+    const QList<double> expected = levelsBySum(s, rate, count);
+    QCOMPARE(levels.size(), expected.size());
+    for (qsizetype k = 0; k < levels.size(); ++k)
+        QVERIFY2(std::abs(levels[k] - expected[k]) < 1e-9,
+                 qPrintable(QStringLiteral("band %1: %2 against %3").arg(k).arg(levels[k]).arg(expected[k])));
+    // Loud enough that the comparison means something.
+    QVERIFY(*std::max_element(levels.begin(), levels.end()) > 0.5);
 }
 
 QTEST_GUILESS_MAIN(AudioAnalysisTest)
