@@ -153,15 +153,20 @@ void OutlineRaster::prepare(const QRect& area)
 namespace {
 
 // Calls visit(polygon) for each non-empty polygon of a list given as its
-// points and the end of each; ends out of order or past the points are
-// skipped.
+// points and the end of each; ends out of order or past the points, and
+// polygons holding a point that is not a number (no edge of theirs has a
+// place), are skipped.
 template<typename Visit>
 void forEachPolygon(std::span<const QPointF> points, std::span<const size_t> ends, Visit&& visit)
 {
     size_t start = 0;
     for (const size_t end : ends) {
-        if (end > start && end <= points.size())
-            visit(points.subspan(start, end - start));
+        if (end > start && end <= points.size()) {
+            const std::span<const QPointF> polygon = points.subspan(start, end - start);
+            if (std::all_of(polygon.begin(), polygon.end(),
+                            [](const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }))
+                visit(polygon);
+        }
         start = end;
     }
 }
@@ -530,8 +535,11 @@ void OutlineRaster::fillInTurn(QPainter& painter, const Polygons& polygons, std:
         oneByOne();
         return;
     }
+    size_t used = 0;
+    for (size_t i = 0; i < count; ++i)
+        used = std::max(used, std::min(polygons.ends[i], points.size()));
     double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
-    for (const QPointF& p : points.first(std::min(polygons.ends[count - 1], points.size()))) {
+    for (const QPointF& p : points.first(used)) {
         x0 = std::min(x0, p.x());
         x1 = std::max(x1, p.x());
         y0 = std::min(y0, p.y());
@@ -550,14 +558,20 @@ void OutlineRaster::fillInTurn(QPainter& painter, const Polygons& polygons, std:
     const double opacity = painter.opacity();
     const QTransform& toDevice = painter.deviceTransform();
     each([&](std::span<const QPointF> polygon, const QColor& color) {
-        double left = polygon[0].x(), right = left, top = polygon[0].y(), bottom = top;
-        for (const QPointF& p : polygon.subspan(1)) {
+        // A shape with a point that is not a number has no place to be drawn.
+        double left = std::numeric_limits<double>::infinity(), right = -left, top = left, bottom = -left;
+        for (const QPointF& p : polygon) {
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+                return;
             left = std::min(left, p.x());
             right = std::max(right, p.x());
             top = std::min(top, p.y());
             bottom = std::max(bottom, p.y());
         }
-        const QRect shapeBounds = toDevice.mapRect(QRectF(QPointF(left, top), QPointF(right, bottom))).toAlignedRect().adjusted(-1, -1, 1, 1) & bounds;
+        const QRectF mapped = toDevice.mapRect(QRectF(QPointF(left, top), QPointF(right, bottom)));
+        if (!std::isfinite(mapped.width()) || !std::isfinite(mapped.height()))
+            return;
+        const QRect shapeBounds = mapped.toAlignedRect().adjusted(-1, -1, 1, 1) & bounds;
         const QRect shapeVisible = shapeBounds & visible;
         const QRgb rgba = color.rgba();
         const int alpha = std::clamp(int(qAlpha(rgba) * opacity + 0.5), 0, 255);

@@ -518,11 +518,13 @@ void OutlineRasterTest::shapesInTurnFillAsOneAfterAnother()
         // Too short to enclose anything: it draws nothing and keeps its colour.
         QPolygonF(QList<QPointF>{{10, 70}, {190, 70}}),
         QPolygonF({{70.3, 5.6}, {110.2, 8.1}, {95.5, 40.7}, {60.1, 30.2}}),
+        // A point that is not a number: the shape is left out, the others drawn.
+        QPolygonF({{20, 5}, {60, 5}, {40, qQNaN()}, {40, 60}}),
         // Past the colours: left out.
         QPolygonF({{0, 0}, {200, 0}, {200, 80}, {0, 80}}),
     };
     const std::vector<QColor> colors = {QColor(255, 0, 0, 200), QColor(0, 200, 0, 150), QColor(Qt::white),
-                                        QColor(30, 30, 255, 90)};
+                                        QColor(30, 30, 255, 90), QColor(Qt::black)};
     OutlineRaster::Polygons list;
     for (const QPolygonF& polygon : polygons) {
         list.points.insert(list.points.end(), polygon.begin(), polygon.end());
