@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <type_traits>
 
 namespace {
@@ -152,7 +151,7 @@ void OutlineRaster::prepare(const QRect& area)
 
 namespace {
 
-// Calls visit(polygon) for each non-empty polygon of a list given as its
+// Calls visit(polygon, i) for each non-empty polygon i of a list given as its
 // points and the end of each; ends out of order or past the points, and
 // polygons holding a point that is not a number (no edge of theirs has a
 // place), are skipped.
@@ -160,15 +159,29 @@ template<typename Visit>
 void forEachPolygon(std::span<const QPointF> points, std::span<const size_t> ends, Visit&& visit)
 {
     size_t start = 0;
-    for (const size_t end : ends) {
+    for (size_t i = 0; i < ends.size(); ++i) {
+        const size_t end = ends[i];
         if (end > start && end <= points.size()) {
             const std::span<const QPointF> polygon = points.subspan(start, end - start);
             if (std::all_of(polygon.begin(), polygon.end(),
                             [](const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }))
-                visit(polygon);
+                visit(polygon, i);
         }
         start = end;
     }
+}
+
+// The rectangle a polygon's points span.
+QRectF boundsOf(std::span<const QPointF> polygon)
+{
+    double left = polygon[0].x(), right = left, top = polygon[0].y(), bottom = top;
+    for (const QPointF& p : polygon.subspan(1)) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
 // Walks closed outlines in device pixels of an area, keeping points inside
@@ -253,7 +266,7 @@ void OutlineRaster::accumulate(std::span<const QPointF> points, std::span<const 
 {
     prepare(area);
     EdgeWalk walk(toDevice, area, [this](QPointF from, QPointF to) { addEdge(from, to); });
-    forEachPolygon(points, ends, [&walk](std::span<const QPointF> polygon) {
+    forEachPolygon(points, ends, [&walk](std::span<const QPointF> polygon, size_t) {
         walk.moveTo(walk.map(polygon[0].x(), polygon[0].y()));
         for (const QPointF& p : polygon.subspan(1))
             walk.lineTo(walk.map(p.x(), p.y()));
@@ -491,7 +504,7 @@ void OutlineRaster::fillPolygons(QPainter& painter, std::span<const QPointF> poi
     if (!shades || !placement(painter, QRectF(QPointF(x0, y0), QPointF(x1, y1)), bounds, visible)) {
         QPainterPath path;
         path.setFillRule(Qt::WindingFill);
-        forEachPolygon(points, ends, [&path](std::span<const QPointF> polygon) {
+        forEachPolygon(points, ends, [&path](std::span<const QPointF> polygon, size_t) {
             path.moveTo(polygon[0]);
             for (const QPointF& p : polygon.subspan(1))
                 path.lineTo(p);
@@ -512,41 +525,31 @@ void OutlineRaster::fillPolygons(QPainter& painter, std::span<const QPointF> poi
 void OutlineRaster::fillInTurn(QPainter& painter, const Polygons& polygons, std::span<const QColor> colors)
 {
     const std::span<const QPointF> points(polygons.points);
-    const size_t count = std::min(polygons.ends.size(), colors.size());
-    // Calls visit(polygon, colour) for each usable polygon, in order.
-    const auto each = [&](auto&& visit) {
+    const std::span<const size_t> ends = std::span(polygons.ends).first(std::min(polygons.ends.size(), colors.size()));
+    // Each polygon exactly as a fill of its own would draw it.
+    const auto oneByOne = [&] {
         size_t start = 0;
-        for (size_t i = 0; i < count; ++i) {
-            const size_t end = polygons.ends[i];
-            if (end > start + 2 && end <= points.size())
-                visit(points.subspan(start, end - start), colors[i]);
+        for (size_t i = 0; i < ends.size(); ++i) {
+            const size_t end = ends[i];
+            if (end > start + 2 && end <= points.size()) {
+                const size_t length = end - start;
+                fillPolygons(painter, points.subspan(start, length), std::span<const size_t>(&length, 1), colors[i]);
+            }
             start = end;
         }
     };
-    const auto oneByOne = [&] {
-        each([&](std::span<const QPointF> polygon, const QColor& color) {
-            const size_t end = polygon.size();
-            fillPolygons(painter, polygon, std::span<const size_t>(&end, 1), color);
-        });
-    };
     // Source-over is associative, so the shapes may meet in a layer first;
     // under any other mode each goes to the painter itself.
-    if (count == 0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
         oneByOne();
         return;
     }
-    size_t used = 0;
-    for (size_t i = 0; i < count; ++i)
-        used = std::max(used, std::min(polygons.ends[i], points.size()));
-    double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
-    for (const QPointF& p : points.first(used)) {
-        x0 = std::min(x0, p.x());
-        x1 = std::max(x1, p.x());
-        y0 = std::min(y0, p.y());
-        y1 = std::max(y1, p.y());
-    }
+    QRectF shapes;
+    forEachPolygon(points, ends, [&shapes](std::span<const QPointF> polygon, size_t) { shapes |= boundsOf(polygon); });
+    if (shapes.isNull())
+        return;
     QRect bounds, visible;
-    if (!(x0 <= x1 && y0 <= y1) || !placement(painter, QRectF(QPointF(x0, y0), QPointF(x1, y1)), bounds, visible)) {
+    if (!placement(painter, shapes, bounds, visible)) {
         oneByOne();
         return;
     }
@@ -557,25 +560,13 @@ void OutlineRaster::fillInTurn(QPainter& painter, const Polygons& polygons, std:
     // The painter's opacity goes into each colour: the layer is drawn whole.
     const double opacity = painter.opacity();
     const QTransform& toDevice = painter.deviceTransform();
-    each([&](std::span<const QPointF> polygon, const QColor& color) {
-        // A shape with a point that is not a number has no place to be drawn.
-        double left = std::numeric_limits<double>::infinity(), right = -left, top = left, bottom = -left;
-        for (const QPointF& p : polygon) {
-            if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
-                return;
-            left = std::min(left, p.x());
-            right = std::max(right, p.x());
-            top = std::min(top, p.y());
-            bottom = std::max(bottom, p.y());
-        }
-        const QRectF mapped = toDevice.mapRect(QRectF(QPointF(left, top), QPointF(right, bottom)));
-        if (!std::isfinite(mapped.width()) || !std::isfinite(mapped.height()))
-            return;
-        const QRect shapeBounds = mapped.toAlignedRect().adjusted(-1, -1, 1, 1) & bounds;
+    forEachPolygon(points, ends, [&](std::span<const QPointF> polygon, size_t i) {
+        const QRect shapeBounds = toDevice.mapRect(boundsOf(polygon)).toAlignedRect().adjusted(-1, -1, 1, 1) & bounds;
         const QRect shapeVisible = shapeBounds & visible;
-        const QRgb rgba = color.rgba();
+        const QRgb rgba = colors[i].rgba();
         const int alpha = std::clamp(int(qAlpha(rgba) * opacity + 0.5), 0, 255);
-        if (shapeVisible.isEmpty() || alpha == 0)
+        // Fewer than three points enclose nothing.
+        if (polygon.size() < 3 || shapeVisible.isEmpty() || alpha == 0)
             return;
         const size_t end = polygon.size();
         accumulate(polygon, std::span<const size_t>(&end, 1), toDevice, shapeBounds);
