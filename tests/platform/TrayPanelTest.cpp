@@ -46,9 +46,12 @@ public:
             if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
                 continue;
             const QString display = QStringLiteral(":%1").arg(n);
+            // -noreset: the probe below is the server's first client, and
+            // when it leaves the server would reset, refusing the test's own
+            // connection for as long as that takes on a busy machine.
             m_server.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"),
                                                    QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                                                   QStringLiteral("tcp")});
+                                                   QStringLiteral("tcp"), QStringLiteral("-noreset")});
             if (!m_server.waitForStarted(10000))
                 return QStringLiteral("Xvfb did not start");
             for (int tries = 0; tries < 300 && m_server.state() == QProcess::Running; ++tries) {
