@@ -139,3 +139,8 @@ bool ArtworkFrameLink::stillLiveChanged(const std::vector<ThemeArtworkOptions>& 
 {
     return LiveArtworkRenderer::stillStatesChanged(designs, m_stillStates);
 }
+
+bool ArtworkFrameLink::movingLiveChanged(const std::vector<ThemeArtworkOptions>& designs)
+{
+    return LiveArtworkRenderer::movingStatesChanged(designs, m_movingStates);
+}

@@ -59,6 +59,8 @@ public:
     // drawn by the item show, since the last time this said so; remembers
     // what they show now.
     bool stillLiveChanged(const std::vector<ThemeArtworkOptions>& designs);
+    // The same for the moving live designs, apart from their frame time.
+    bool movingLiveChanged(const std::vector<ThemeArtworkOptions>& designs);
 
 private:
     void watchWindow(QQuickWindow* window);
@@ -78,4 +80,5 @@ private:
     int m_interval = FrameClock::intervalMs;
     bool m_reportedShown = false;
     std::vector<QByteArray> m_stillStates;
+    std::vector<QByteArray> m_movingStates;
 };

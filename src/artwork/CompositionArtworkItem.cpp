@@ -219,10 +219,12 @@ void CompositionArtworkItem::liveDataChanged()
     if (!showsLive())
         return;
     updateSubscription();
-    // The moving steps draw the new data with the next frame, all of it: it
-    // may change what they show beyond what the frame time moves. The still
-    // ones are drawn again only when what they show changed.
-    if (m_frames.subscribed() && !m_motionRect.isEmpty())
+    // The moving steps draw new data with the next frame, all of it: it may
+    // change what they show beyond what the frame time moves. Data they do
+    // not read (the clock's second, the machine's figures under a comet)
+    // leaves that frame to where the motion went. The still ones are drawn
+    // again only when what they show changed.
+    if (m_frames.subscribed() && !m_motionRect.isEmpty() && m_frames.movingLiveChanged(movingLiveDesigns()))
         m_motion->markStale();
     if (m_frames.subscribed() && (m_motionRect.isEmpty() || !drawsStillLive()))
         return;
@@ -236,6 +238,18 @@ std::vector<ThemeArtworkOptions> CompositionArtworkItem::stillLiveDesigns() cons
     for (size_t i = 0; i < m_steps.size(); ++i) {
         const bool drawnHere = !(i < m_skipUnder.size() && m_skipUnder[i] && m_skipAround[i]);
         if (drawnHere && m_steps[i].group != CompositionStep::Group::Hardware && m_steps[i].options.theme.live())
+            designs.push_back(m_steps[i].options);
+    }
+    return designs;
+}
+
+std::vector<ThemeArtworkOptions> CompositionArtworkItem::movingLiveDesigns() const
+{
+    std::vector<ThemeArtworkOptions> designs;
+    for (size_t i = 0; i < m_steps.size(); ++i) {
+        // Every step from the first moving one up is drawn in the moving layer.
+        const bool inLayer = i < m_skipOver.size() && !m_skipOver[i];
+        if (inLayer && m_steps[i].group != CompositionStep::Group::Hardware && m_steps[i].options.theme.live())
             designs.push_back(m_steps[i].options);
     }
     return designs;

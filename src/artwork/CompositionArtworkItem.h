@@ -183,6 +183,8 @@ private:
     // Whether the item itself, not its motion layer, draws a live design.
     bool drawsStillLive() const;
     std::vector<ThemeArtworkOptions> stillLiveDesigns() const;
+    // The live designs drawn in the moving layer.
+    std::vector<ThemeArtworkOptions> movingLiveDesigns() const;
     void liveDataChanged();
     // A tick: the moving layers drawn again where they changed.
     void frame();

@@ -14,19 +14,33 @@ void LiveArtworkRenderer::install(LiveArtworkRenderer* renderer)
     g_renderer = renderer;
 }
 
-bool LiveArtworkRenderer::stillStatesChanged(const std::vector<ThemeArtworkOptions>& designs,
-                                             std::vector<QByteArray>& last)
+namespace {
+bool statesChanged(const std::vector<ThemeArtworkOptions>& designs, std::vector<QByteArray>& last,
+                   QByteArray (LiveArtworkRenderer::*stateOf)(const ThemeArtworkOptions&) const)
 {
-    const LiveArtworkRenderer* live = installed();
+    const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
     std::vector<QByteArray> states;
     states.reserve(designs.size());
     bool known = live != nullptr;
     for (const ThemeArtworkOptions& design : designs) {
-        states.push_back(live ? live->stillState(design) : QByteArray());
+        states.push_back(live ? (live->*stateOf)(design) : QByteArray());
         known = known && !states.back().isEmpty();
     }
     if (known && states == last)
         return false;
     last = std::move(states);
     return true;
+}
+} // namespace
+
+bool LiveArtworkRenderer::stillStatesChanged(const std::vector<ThemeArtworkOptions>& designs,
+                                             std::vector<QByteArray>& last)
+{
+    return statesChanged(designs, last, &LiveArtworkRenderer::stillState);
+}
+
+bool LiveArtworkRenderer::movingStatesChanged(const std::vector<ThemeArtworkOptions>& designs,
+                                              std::vector<QByteArray>& last)
+{
+    return statesChanged(designs, last, &LiveArtworkRenderer::movingState);
 }

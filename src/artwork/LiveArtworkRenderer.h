@@ -43,6 +43,15 @@ public:
         Q_UNUSED(options);
         return {};
     }
+    // The same for a moving frame, leaving out the frame time: a moving
+    // view draws all of its moving part again on changed() only when it
+    // differs, and otherwise just where the motion went. Empty when not
+    // known: all of it.
+    virtual QByteArray movingState(const ThemeArtworkOptions& options) const
+    {
+        Q_UNUSED(options);
+        return {};
+    }
     // The part of the canvas a frame of the style can touch, whatever its
     // inputs: an animating view repaints only this. The whole canvas unless
     // the style is known to stay inside less.
@@ -93,6 +102,8 @@ public:
     // installed renderer's stillState() tells; last keeps what they show
     // now. True when that cannot be known.
     static bool stillStatesChanged(const std::vector<ThemeArtworkOptions>& designs, std::vector<QByteArray>& last);
+    // The same for moving designs, as movingState() tells.
+    static bool movingStatesChanged(const std::vector<ThemeArtworkOptions>& designs, std::vector<QByteArray>& last);
 
 signals:
     // The live data changed: views of still live designs draw again where

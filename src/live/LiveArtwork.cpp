@@ -288,16 +288,28 @@ private:
 
 QByteArray LiveArtwork::stillState(const ThemeArtworkOptions& options) const
 {
+    return inputState(options, true);
+}
+
+QByteArray LiveArtwork::movingState(const ThemeArtworkOptions& options) const
+{
+    return inputState(options, false);
+}
+
+QByteArray LiveArtwork::inputState(const ThemeArtworkOptions& options, bool withTime) const
+{
     Frame frame;
     gather(options, m_clock.nowSinceReferenceDate(), frame);
     const LiveInputs& in = frame.inputs;
+    // A moving frame takes its time from the frame clock, not from here.
+    const double time = withTime ? in.time : 0;
     const int id = options.theme.id;
     StatePacker state;
     state << double(id) << double(in.opaque) << double(in.ringIndex);
     // Each style's own inputs; the frame time only where a still frame reads it.
     switch (id) {
     case 60:
-        state << in.battery << double(in.charging) << (in.charging ? in.time : 0);
+        state << in.battery << double(in.charging) << (in.charging ? time : 0);
         break;
     case 61:
         state << in.progress << double(in.focusFinished);
@@ -309,17 +321,17 @@ QByteArray LiveArtwork::stillState(const ThemeArtworkOptions& options) const
         state << in.taskProgress << double(in.taskFinished);
         break;
     case 62:
-        state << in.lampReveal << in.lampPull << double(int(in.lampRenderPart)) << (in.lampReveal > 0 ? in.time : 0);
+        state << in.lampReveal << in.lampPull << double(int(in.lampRenderPart)) << (in.lampReveal > 0 ? time : 0);
         break;
     case 67:
-        state << in.cpu << in.time;
+        state << in.cpu << time;
         break;
     case 69:
         // Each current's blips, to the nearest half of a style unit.
         for (const auto& [rate, history] : {std::pair(in.networkDown, in.networkDownHistory),
                                            std::pair(in.networkUp, in.networkUpHistory)}) {
             const double highest = history.empty() ? rate : *std::max_element(history.begin(), history.end());
-            state << double(highest >= 512) << in.time << in.networkTransition;
+            state << double(highest >= 512) << time << in.networkTransition;
             state << (in.time == 0 ? std::round(50 * SystemMetrics::networkSpikeLevel(rate)) : rate);
             if (in.time != 0)
                 state << history;
@@ -327,13 +339,13 @@ QByteArray LiveArtwork::stillState(const ThemeArtworkOptions& options) const
         break;
     // The comet and the rain read nothing but the frame time.
     case 71: case 72:
-        state << in.time;
+        state << time;
         break;
     default:
         // Silent music draws nothing, whatever else changes.
         if (isMusic(id) && !LiveDrawing::isListening(in.bands, in.left, in.right))
             break;
-        state << in.time << in.bands << in.left << in.right << in.battery << double(in.charging) << in.progress
+        state << time << in.bands << in.left << in.right << in.battery << double(in.charging) << in.progress
               << double(in.focusFinished) << in.memory << in.cpu << in.networkDown << in.networkUp << in.taskProgress
               << double(in.taskFinished) << in.notificationAge << in.networkDownHistory << in.networkUpHistory
               << in.networkTransition << in.lampReveal << in.lampPull;

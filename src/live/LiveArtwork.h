@@ -41,6 +41,7 @@ public:
     QRectF frameChange(QSizeF size, const ThemeArtworkOptions& options, double from, double to) const override;
     int frameInterval(QSizeF size, const ThemeArtworkOptions& options) const override;
     QByteArray stillState(const ThemeArtworkOptions& options) const override;
+    QByteArray movingState(const ThemeArtworkOptions& options) const override;
     void setShown(const QObject* viewer, const std::vector<ThemeArtworkOptions>& designs) override;
 
     // One frame's inputs; the spans of inputs point into the frame's own
@@ -87,6 +88,7 @@ public:
     static const std::array<double, 12>& showcaseUpHistory();
 
 private:
+    QByteArray inputState(const ThemeArtworkOptions& options, bool withTime) const;
     void scheduleChanged();
     void scheduleAudioDemand();
     void updateAudioDemand();

@@ -85,6 +85,9 @@ public:
     // it moved as the change between frames.
     QSet<int> gliding;
     QHash<int, int> intervals;
+    // What a moving frame of a design reads apart from its time; none known
+    // for the others.
+    QHash<int, QByteArray> movingStates;
 
     static QRectF square(const QRectF& extent, double time)
     {
@@ -111,6 +114,10 @@ public:
     bool animates(const ThemeArtworkOptions& options) const override
     {
         return options.animate && !still.contains(options.theme.id);
+    }
+    QByteArray movingState(const ThemeArtworkOptions& options) const override
+    {
+        return movingStates.value(options.theme.id);
     }
     QRectF extent(QSizeF size, const ThemeArtworkOptions& options) const override
     {
@@ -881,9 +888,30 @@ void CompositionArtworkTest::framesRepaintOnlyWhereTheMotionChanged()
     }
 
     // New live data may change the whole moving layer: the next frame repaints all of it.
+    const QRect whole(QPoint(), item->motionRect().size());
     emit live.renderer.changed();
     stage.clock.advance(100);
-    QCOMPARE(item->lastFrameRegion().boundingRect(), QRect(QPoint(), item->motionRect().size()));
+    QCOMPARE(item->lastFrameRegion().boundingRect(), whole);
+
+    // Unless the designs drawn in the layer read none of it: the still ring
+    // above the square and the square itself say what they show is the same.
+    live.renderer.movingStates = {{57, "square"}, {66, "ring"}};
+    emit live.renderer.changed();
+    stage.clock.advance(100);
+    QCOMPARE(item->lastFrameRegion().boundingRect(), whole);  // their first word on it
+    for (int second = 0; second < 3; ++second) {
+        emit live.renderer.changed();
+        stage.clock.advance(100);
+        const QRect repainted = item->lastFrameRegion().boundingRect();
+        QVERIFY2(!repainted.isEmpty() && repainted.width() <= 70, qPrintable(QDebug::toString(repainted)));
+    }
+    // A change to either, the moving design or the still one over it, repaints it all.
+    for (int id : {57, 66}) {
+        live.renderer.movingStates[id] += "'";
+        emit live.renderer.changed();
+        stage.clock.advance(100);
+        QCOMPARE(item->lastFrameRegion().boundingRect(), whole);
+    }
 }
 
 void CompositionArtworkTest::motionLayerFollowsTheContentTransform_data()

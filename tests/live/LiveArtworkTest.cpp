@@ -98,6 +98,8 @@ private slots:
     void frameRateFollowsTheMotion();
     void stillStateFollowsWhatIsShown_data();
     void stillStateFollowsWhatIsShown();
+    void movingStateLeavesOutTheFrameTime_data();
+    void movingStateLeavesOutTheFrameTime();
     void stillViewRedrawsOnlyForWhatItShows();
     void musicMovesOnlyWhileItHearsSound();
     void musicStylesDrawOneFramePerBlock_data();
@@ -892,6 +894,68 @@ void LiveArtworkTest::stillStateFollowsWhatIsShown()
     if (change == "sound")
         QVERIFY(f.hear(0.5));
     QCOMPARE(f.live.stillState(o) != before, differs);
+}
+
+void LiveArtworkTest::movingStateLeavesOutTheFrameTime_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("differs");
+    QTest::newRow("comet, a second with the machine's data") << 71 << "second" << false;
+    QTest::newRow("rain, a second with the machine's data") << 72 << "second" << false;
+    QTest::newRow("charging rim, a second") << 60 << "charging second" << false;
+    QTest::newRow("charging rim, the level rises") << 60 << "charging level" << true;
+    QTest::newRow("heartbeat, a steady second") << 67 << "steady" << false;
+    QTest::newRow("heartbeat, the load runs high") << 67 << "load high" << true;
+    QTest::newRow("equalizer, the sound grows louder") << 57 << "louder" << true;
+}
+
+// A moving frame takes its time from the frame clock: only a change of what
+// the style reads besides makes its moving part draw again whole.
+void LiveArtworkTest::movingStateLeavesOutTheFrameTime()
+{
+    QFETCH(int, id);
+    QFETCH(QString, change);
+    QFETCH(bool, differs);
+    Fixture f;
+    f.charging.value = ChargingSnapshot{60, change.startsWith("charging") ? ChargingSnapshot::State::Charging
+                                                                          : ChargingSnapshot::State::Discharging};
+    f.metrics.memory = 0.5;
+    f.metrics.cpu = CPUTicks{0, 0};
+    f.metrics.network = NetworkBytes{0, 0};
+    f.state.refreshMetrics(f.clock.now());
+    const auto second = [&](double load) {
+        f.clock.advance(1000);
+        f.metrics.cpu = CPUTicks{f.metrics.cpu->active + quint64(load * 1000), f.metrics.cpu->idle + quint64((1 - load) * 1000)};
+        f.metrics.network = NetworkBytes{f.metrics.network->down + 40'000, f.metrics.network->up + 9'000};
+        f.metrics.memory = *f.metrics.memory + 0.05;
+        f.state.tick(f.clock.now());
+        f.state.refreshMetrics(f.clock.now());
+    };
+    second(0.3);
+    second(0.3);
+    const ThemeArtworkOptions o = Fixture::options(id);
+    if (change == "louder") {
+        QVERIFY(f.connectAudio());
+        QVERIFY(f.hear(0.1));
+    }
+    QVERIFY(f.live.animates(o));
+    const QByteArray before = f.live.movingState(o);
+    const QByteArray stillBefore = f.live.stillState(o);
+    const QDateTime at = f.clock.now();
+    QVERIFY(!before.isEmpty());
+    if (change == "second" || change == "charging second" || change == "steady")
+        second(0.3);
+    if (change == "charging level")
+        f.charging.value = ChargingSnapshot{61, ChargingSnapshot::State::Charging};
+    if (change == "load high")
+        second(0.9);
+    if (change == "louder")
+        QVERIFY(f.hear(0.5));
+    QCOMPARE(f.live.movingState(o) != before, differs);
+    // A still picture, drawn at the time it is asked for, moves on with it.
+    if (f.clock.now() != at)
+        QVERIFY(f.live.stillState(o) != stillBefore);
 }
 
 namespace {
