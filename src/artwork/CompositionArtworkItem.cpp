@@ -232,27 +232,27 @@ void CompositionArtworkItem::liveDataChanged()
         update();
 }
 
-std::vector<ThemeArtworkOptions> CompositionArtworkItem::stillLiveDesigns() const
+template<typename Where>
+std::vector<ThemeArtworkOptions> CompositionArtworkItem::liveDesignsWhere(Where&& where) const
 {
     std::vector<ThemeArtworkOptions> designs;
     for (size_t i = 0; i < m_steps.size(); ++i) {
-        const bool drawnHere = !(i < m_skipUnder.size() && m_skipUnder[i] && m_skipAround[i]);
-        if (drawnHere && m_steps[i].group != CompositionStep::Group::Hardware && m_steps[i].options.theme.live())
-            designs.push_back(m_steps[i].options);
+        const CompositionStep& s = m_steps[i];
+        if (s.group != CompositionStep::Group::Hardware && s.options.theme.live() && where(i))
+            designs.push_back(s.options);
     }
     return designs;
 }
 
+std::vector<ThemeArtworkOptions> CompositionArtworkItem::stillLiveDesigns() const
+{
+    return liveDesignsWhere([this](size_t i) { return !(i < m_skipUnder.size() && m_skipUnder[i] && m_skipAround[i]); });
+}
+
 std::vector<ThemeArtworkOptions> CompositionArtworkItem::movingLiveDesigns() const
 {
-    std::vector<ThemeArtworkOptions> designs;
-    for (size_t i = 0; i < m_steps.size(); ++i) {
-        // Every step from the first moving one up is drawn in the moving layer.
-        const bool inLayer = i < m_skipOver.size() && !m_skipOver[i];
-        if (inLayer && m_steps[i].group != CompositionStep::Group::Hardware && m_steps[i].options.theme.live())
-            designs.push_back(m_steps[i].options);
-    }
-    return designs;
+    // Every step from the first moving one up is drawn in the moving layer.
+    return liveDesignsWhere([this](size_t i) { return i < m_skipOver.size() && !m_skipOver[i]; });
 }
 
 bool CompositionArtworkItem::drawsStillLive() const
@@ -262,12 +262,7 @@ bool CompositionArtworkItem::drawsStillLive() const
 
 std::vector<ThemeArtworkOptions> CompositionArtworkItem::liveDesigns() const
 {
-    std::vector<ThemeArtworkOptions> designs;
-    for (const CompositionStep& s : m_steps) {
-        if (s.group != CompositionStep::Group::Hardware && s.options.theme.live())
-            designs.push_back(s.options);
-    }
-    return designs;
+    return liveDesignsWhere([](size_t) { return true; });
 }
 
 void CompositionArtworkItem::setComposition(const CompositionArtwork& composition)

@@ -192,6 +192,9 @@ private:
     void repaint();
     // The live layers this item shows, for the live renderer.
     std::vector<ThemeArtworkOptions> liveDesigns() const;
+    // The live designs of the steps whose index passes where(i).
+    template<typename Where>
+    std::vector<ThemeArtworkOptions> liveDesignsWhere(Where&& where) const;
 
     CompositionArtwork m_composition;
     std::vector<CompositionStep> m_steps;

@@ -54,6 +54,15 @@ struct Fixture {
 
     // Plays one block of a 1 kHz tone (0: silence); true once its levels arrived.
     bool hear(double amplitude) { return sound.hear(Tones::sine(2048, 1000, amplitude)); }
+    // A second at this load and traffic, sampled as the live clock does.
+    void second(double load, quint64 down, quint64 up)
+    {
+        clock.advance(1000);
+        metrics.cpu = CPUTicks{metrics.cpu->active + quint64(load * 1000), metrics.cpu->idle + quint64((1 - load) * 1000)};
+        metrics.network = NetworkBytes{metrics.network->down + down, metrics.network->up + up};
+        state.tick(clock.now());
+        state.refreshMetrics(clock.now());
+    }
 
     static ThemeArtworkOptions options(int id)
     {
@@ -833,14 +842,7 @@ void LiveArtworkTest::stillStateFollowsWhatIsShown()
         f.metrics.network = NetworkBytes{0, 0};
     }
     f.state.refreshMetrics(f.clock.now());
-    // A second at this load and traffic, sampled as the live clock does.
-    const auto second = [&](double load, quint64 down, quint64 up) {
-        f.clock.advance(1000);
-        f.metrics.cpu = CPUTicks{f.metrics.cpu->active + quint64(load * 1000), f.metrics.cpu->idle + quint64((1 - load) * 1000)};
-        f.metrics.network = NetworkBytes{f.metrics.network->down + down, f.metrics.network->up + up};
-        f.state.tick(f.clock.now());
-        f.state.refreshMetrics(f.clock.now());
-    };
+    const auto second = [&f](double load, quint64 down, quint64 up) { f.second(load, down, up); };
     if (id == 67 || id == 69) {
         second(0.3, 40'000, 9'000);
         second(0.3, 40'000, 9'000);
@@ -924,13 +926,10 @@ void LiveArtworkTest::movingStateLeavesOutTheFrameTime()
     f.metrics.cpu = CPUTicks{0, 0};
     f.metrics.network = NetworkBytes{0, 0};
     f.state.refreshMetrics(f.clock.now());
-    const auto second = [&](double load) {
-        f.clock.advance(1000);
-        f.metrics.cpu = CPUTicks{f.metrics.cpu->active + quint64(load * 1000), f.metrics.cpu->idle + quint64((1 - load) * 1000)};
-        f.metrics.network = NetworkBytes{f.metrics.network->down + 40'000, f.metrics.network->up + 9'000};
+    // Every figure of the machine moves each second.
+    const auto second = [&f](double load) {
         f.metrics.memory = *f.metrics.memory + 0.05;
-        f.state.tick(f.clock.now());
-        f.state.refreshMetrics(f.clock.now());
+        f.second(load, 40'000, 9'000);
     };
     second(0.3);
     second(0.3);
