@@ -321,9 +321,12 @@ private:
 // handed over block by block.
 class MusicPanel {
 public:
-    explicit MusicPanel(int style) : m_renderer(m_styles.artwork), m_overlay(m_engine, &m_desktop)
+    // framesTaken: the desktop takes each frame past the window's scene graph.
+    explicit MusicPanel(int style, bool framesTaken = false)
+        : m_renderer(m_styles.artwork), m_overlay(m_engine, &m_desktop)
     {
         m_desktop.setCompositing(false);
+        m_desktop.takeFrames(framesTaken);
         const QString id = QStringLiteral("bench");
         CompositionArtwork composition;
         composition.layerThemes = {*Theme::find(style)};
@@ -341,6 +344,7 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     bool animating() const { return item && item->isAnimating(); }
+    int framesPut() const { return m_desktop.framesPut(); }
     // The next block's levels, as the capture delivers them.
     void hearNext()
     {
@@ -414,13 +418,27 @@ BENCHMARK(musicStyleCutAlone)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The six music styles, and the styles that move by themselves, each timed
+// by the process's CPU.
+void musicStyles(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"style"})->DenseRange(57, 59)->DenseRange(63, 65)->MeasureProcessCPUTime()->Unit(
+        benchmark::kMicrosecond);
+}
+void animatedStyles(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"style"})->Arg(67)->Arg(71)->Arg(72)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+}
+
 // The whole of a frame in the process, from the block heard to the frame
 // sent: the moving part drawn, the panel cut, the scene graph synchronised,
 // rendered and flushed (to the offscreen platform's memory rather than an X
 // server), with the event-loop turns between them.
-void musicStyleSentFrame(benchmark::State& state)
+// framesTaken: the desktop takes each frame as it is drawn, past the
+// window's scene graph, as without a compositor.
+void sendFrames(benchmark::State& state, bool framesTaken)
 {
-    MusicPanel panel(int(state.range(0)));
+    MusicPanel panel(int(state.range(0)), framesTaken);
     if (!panel.animating()) {
         state.SkipWithError("the style does not animate");
         return;
@@ -428,25 +446,34 @@ void musicStyleSentFrame(benchmark::State& state)
     int swapped = 0;
     QObject::connect(panel.window, &QQuickWindow::frameSwapped, panel.window, [&swapped] { ++swapped; },
                      Qt::DirectConnection);
+    const auto sent = [&] { return framesTaken ? panel.framesPut() : swapped; };
     for (int turns = 0; turns < 50; ++turns)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     int missed = 0;
     for (auto _ : state) {
+        const int before = sent();
         panel.hearNext();
-        const int before = swapped;
-        for (int turns = 0; swapped == before && turns < 200; ++turns)
+        for (int turns = 0; sent() == before && turns < 200; ++turns)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        missed += int(swapped == before);
+        missed += int(sent() == before);
     }
     if (missed > 0)
         state.SkipWithError("frames were not sent");
 }
-BENCHMARK(musicStyleSentFrame)
-    ->ArgNames({"style"})
-    ->DenseRange(57, 59)
-    ->DenseRange(63, 65)
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMicrosecond);
+
+void musicStyleSentFrame(benchmark::State& state)
+{
+    sendFrames(state, false);
+}
+BENCHMARK(musicStyleSentFrame)->Apply(musicStyles);
+
+// The same frame without a compositor, sent past the window's scene graph
+// as it is drawn: drawn, cut and put (here into a picture of the window).
+void musicStyleFramePut(benchmark::State& state)
+{
+    sendFrames(state, true);
+}
+BENCHMARK(musicStyleFramePut)->Apply(musicStyles);
 
 // The same for the styles that move by themselves, at the pace their motion
 // needs: the comet orbits the notch, which is drawn again with each frame.
@@ -454,13 +481,13 @@ void animatedStyleSentFrame(benchmark::State& state)
 {
     musicStyleSentFrame(state);
 }
-BENCHMARK(animatedStyleSentFrame)
-    ->ArgNames({"style"})
-    ->Arg(67)
-    ->Arg(71)
-    ->Arg(72)
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(animatedStyleSentFrame)->Apply(animatedStyles);
+
+void animatedStyleFramePut(benchmark::State& state)
+{
+    musicStyleFramePut(state);
+}
+BENCHMARK(animatedStyleFramePut)->Apply(animatedStyles);
 } // namespace
 
 int main(int argc, char** argv)

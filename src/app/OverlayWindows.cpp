@@ -174,8 +174,15 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
     if (kind == Kind::Artwork) {
         auto* artwork = static_cast<CompositionArtworkItem*>(item);
         // Direct: in the frame, between the artwork's new time and its paint.
-        connect(window.get(), &QQuickWindow::afterAnimating, this, [this, displayID] { cutFrame(displayID); },
-                Qt::DirectConnection);
+        connect(
+            window.get(), &QQuickWindow::afterAnimating, this,
+            [this, displayID, artwork] {
+                // Whatever the window draws for, it shows the moving part's last frame.
+                artwork->catchUpTiles();
+                (void)cutFrame(displayID);
+            },
+            Qt::DirectConnection);
+        connect(artwork, &CompositionArtworkItem::frameToSend, this, [this, displayID] { sendFrame(displayID); });
         // Emitted once the frame went out, right after the frame's cut;
         // a render thread (a loop the user chose) may emit it after the
         // next cut, and then no frame answers an exposure.

@@ -156,7 +156,15 @@ private:
     // Before a frame of the artwork's panel is drawn and sent: the panels
     // are cut to that frame, so none shows a frame beyond its shape or
     // black where the frame draws nothing.
-    void cutFrame(const QString& displayID);
+    // Returns, when only the moving part changed, what of it the frame
+    // repaints (window coordinates).
+    QRegion cutFrame(const QString& displayID);
+    // Without a compositor, a frame of the artwork's moving part is cut to
+    // and sent to the display at once, not drawn again through the
+    // window's scene graph, which costs a frame as much again (a third of
+    // a music style's). The window still draws it where the desktop cannot
+    // take it.
+    void sendFrame(const QString& displayID);
     // Live data changed what a still artwork draws: its panels are cut again.
     void liveDataChanged();
     // Shows the dock's panel while its dock is open or closing, making it first.

@@ -67,6 +67,9 @@ void OverlayWindows::updateMasks()
         panels.motionRect = QRect();
         panels.stillUnder = QImage();
         panels.motionRepainted = QRegion();
+        // Frames go past the scene graph only to a panel cut to each.
+        if (auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data()))
+            item->setFramesSentOutside(!m_desktop->composited());
     }
     if (!m_desktop->composited()) {
         // Drawn once for every panel it lies under.
@@ -272,11 +275,11 @@ void OverlayWindows::reshaped(DisplayPanels& panels, const QRect& area, const QR
     panels.recut = false;
 }
 
-void OverlayWindows::cutFrame(const QString& displayID)
+QRegion OverlayWindows::cutFrame(const QString& displayID)
 {
     const auto it = m_displays.find(displayID);
     if (it == m_displays.end() || m_desktop->composited())
-        return;
+        return {};
     DisplayPanels& panels = it->second;
     // Every frame of the window passes here first: one that was not sent
     // (a grab) answers nothing.
@@ -284,7 +287,7 @@ void OverlayWindows::cutFrame(const QString& displayID)
     Panel& artwork = panels[Kind::Artwork];
     auto* item = static_cast<CompositionArtworkItem*>(artwork.content.data());
     if (!item || panels.drawn.isNull())
-        return;
+        return {};
     // Stale tiles drawn now repaint with this frame too.
     if (!item->motionRect().isEmpty())
         (void)item->motionFrame();
@@ -296,13 +299,15 @@ void OverlayWindows::cutFrame(const QString& displayID)
     const bool moved = item->isAnimating() &&
                        (panels.advanced || item->frameTime() != panels.cutTime || !repainted.isEmpty());
     if (!panels.recut && !moved)
-        return;
+        return {};
     const QRegion blackBefore = panels.black;
     QRect area;
+    bool motionOnly = false;
     if (panels.recut || item->motionRect().isEmpty() || item->motionRect() != panels.motionRect) {
         area = shownPart(panels);
         redraw(panels, area);
     } else {
+        motionOnly = true;
         area = repainted.boundingRect().intersected(panels.motionRect);
         redrawMotionAndReshape(panels, area);
     }
@@ -324,5 +329,35 @@ void OverlayWindows::cutFrame(const QString& displayID)
     // The frame's tiles paint whatever of them a new shape uncovered.
     if (reshaped && !repainted.isEmpty())
         panels.afterShapes.emplace(m_desktop->markShapes(), paintedNext);
+    return motionOnly ? paintedNext : QRegion();
+}
+
+void OverlayWindows::sendFrame(const QString& displayID)
+{
+    const auto it = m_displays.find(displayID);
+    if (it == m_displays.end())
+        return;
+    DisplayPanels& panels = it->second;
+    Panel& artwork = panels[Kind::Artwork];
+    auto* item = static_cast<CompositionArtworkItem*>(artwork.content.data());
+    if (!item)
+        return;
+    // What the cut drew is what the window shows, the moving part as its
+    // tiles would.
+    const QRegion painted = artwork.window && artwork.window->isExposed() ? cutFrame(displayID) : QRegion();
+    const QRect rect = painted.boundingRect();
+    const QPoint windowInFrame = artwork.window ? artwork.window->geometry().topLeft() - panels.artworkFrame.topLeft()
+                                                : QPoint();
+    if (painted.isEmpty() ||
+        !m_desktop->putFrame(artwork.window.get(), panels.drawn, rect.translated(windowInFrame), rect.topLeft())) {
+        // More changed than the moving part, or the desktop cannot take
+        // the frame: the window draws and sends it.
+        item->catchUpTiles();
+        return;
+    }
+    panels.unexposed = false;
+    if (const auto sent = std::exchange(panels.afterShapes, std::nullopt))
+        m_desktop->sentAfterShapes(artwork.window.get(), sent->first, sent->second);
+    m_desktop->flush();
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 // The motion layer's tiles are at most this many pixels a side: a frame that
@@ -52,6 +53,8 @@ public:
     }
     // The frame, drawn again where it is stale.
     const QImage& frame();
+    // Repaints the tiles with the window's next frame if they show an older one.
+    void catchUp();
 
 private:
     CompositionArtworkItem& m_owner;
@@ -62,6 +65,8 @@ private:
     QImage m_part;  // a part drawn again, with its margin
     QRect m_stale;
     int m_tileSize = motionTileSize;
+    // Frames sent outside left the tiles showing an older one.
+    bool m_tilesBehind = false;
 };
 
 class CompositionArtworkItem::MotionTile : public QQuickPaintedItem {
@@ -86,6 +91,14 @@ public:
 private:
     MotionLayer& m_layer;
 };
+
+void CompositionArtworkItem::MotionLayer::catchUp()
+{
+    if (!std::exchange(m_tilesBehind, false))
+        return;
+    for (MotionTile* tile : m_tiles)
+        tile->update();
+}
 
 void CompositionArtworkItem::MotionLayer::setArea(const QRect& area, int tileSize)
 {
@@ -127,7 +140,11 @@ QRegion CompositionArtworkItem::MotionLayer::invalidate(const QRect& area)
     for (MotionTile* tile : m_tiles) {
         const QRect rect(tile->position().toPoint(), tile->size().toSize());
         if (rect.intersects(m_stale)) {
-            tile->update();
+            // Sent outside, a frame goes to the display without the tiles.
+            if (m_owner.m_framesSentOutside)
+                m_tilesBehind = true;
+            else
+                tile->update();
             repainted |= rect;
         }
     }
@@ -407,9 +424,27 @@ void CompositionArtworkItem::frame()
     // Drawn at the tick, not as its window renders: every display's view
     // draws its frame on the same tick before any window sends one, so the
     // frames reach the display server back to back and a compositor repaints
-    // the screens once for them rather than once a window.
-    if (!m_lastFrameRegion.isEmpty())
+    // the screens once for them rather than once a window. Frames sent
+    // outside the scene graph go out at once, still back to back.
+    if (!m_lastFrameRegion.isEmpty()) {
         (void)m_motion->frame();
+        if (m_framesSentOutside)
+            emit frameToSend();
+    }
+}
+
+void CompositionArtworkItem::setFramesSentOutside(bool outside)
+{
+    if (m_framesSentOutside == outside)
+        return;
+    m_framesSentOutside = outside;
+    if (!outside)
+        m_motion->catchUp();
+}
+
+void CompositionArtworkItem::catchUpTiles()
+{
+    m_motion->catchUp();
 }
 
 void CompositionArtworkItem::paintMotion(QPainter* painter)

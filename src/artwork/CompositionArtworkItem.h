@@ -141,6 +141,15 @@ public:
     // tiles show it once they next paint: a part gone stale is drawn now,
     // and its tiles repaint with the window's next frame.
     const QImage& motionFrame();
+    // Whether the window showing the item is sent each frame of the motion
+    // layer by its owner, past the scene graph (frameToSend()): the tiles
+    // then repaint only as the window draws for another reason, once
+    // caught up.
+    void setFramesSentOutside(bool outside);
+    bool framesSentOutside() const { return m_framesSentOutside; }
+    // The tiles repaint with the window's next frame if frames sent outside
+    // left them behind. For the window to call before it draws.
+    void catchUpTiles();
 
     void paint(QPainter* painter) override;
 
@@ -149,6 +158,9 @@ signals:
     // Tiles of the motion layer are to repaint with the window's next frame:
     // where, in item coordinates.
     void motionRepainted(const QRegion& area);
+    // A frame of the motion layer was drawn, to send: only while frames
+    // are sent outside the scene graph.
+    void frameToSend();
     // The steps were worked out again: the composition or the layers drawn changed.
     void stepsChanged();
     void compositionChanged();
@@ -213,6 +225,7 @@ private:
     // The time of the frame the motion layer shows.
     double m_motionTime = 0;
     QRegion m_lastFrameRegion;
+    bool m_framesSentOutside = false;
     double m_viewScale = 1;
     double m_cornerRadius = 0;
 };

@@ -8,14 +8,19 @@
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QPainter>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <sys/socket.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <unordered_map>
 
 Q_LOGGING_CATEGORY(lcOverlayDesktop, "zorvane.overlay")
@@ -138,6 +143,11 @@ public:
             const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
             m_exposures.forget(window);
             m_eventMasks.erase(window);
+            if (const auto d = m_drawables.find(window); d != m_drawables.end()) {
+                if (d->second.gc)
+                    xcb_free_gc(m_connection, d->second.gc);
+                m_drawables.erase(d);
+            }
             break;
         }
         case XCB_CIRCULATE_NOTIFY: {
@@ -203,10 +213,95 @@ public:
         xcb_change_window_attributes(m_connection, id, XCB_CW_EVENT_MASK, &events);
     }
 
+    bool putFrame(QWindow* window, const QImage& image, const QRect& source, QPoint at) override
+    {
+        if (!window || !window->handle() || image.format() != QImage::Format_ARGB32_Premultiplied ||
+            image.devicePixelRatio() != 1 || window->devicePixelRatio() != 1 || source.isEmpty() ||
+            !image.rect().contains(source) || source.width() > 0x7fff)
+            return false;
+        const auto id = xcb_window_t(window->winId());
+        const Drawable& d = drawableOf(id);
+        if (!d.gc)
+            return false;
+        const size_t row = size_t(source.width()) * 4;
+        // Large frames go in parts, each within what the server takes at once.
+        const size_t limit = std::clamp<size_t>(size_t(xcb_get_maximum_request_length(m_connection)) * 4, 1 << 14,
+                                                1 << 20) - 64;
+        const int rowsAtOnce = std::max(1, int(limit / row));
+        for (int top = 0; top < source.height(); top += rowsAtOnce) {
+            const int rows = std::min(rowsAtOnce, source.height() - top);
+            const uchar* first = image.constScanLine(source.top() + top) + size_t(source.left()) * 4;
+            const uint8_t* data = first;
+            if (qsizetype(row) != image.bytesPerLine() && rows > 1) {
+                // The request's rows follow each other; a part of a wider image's do not.
+                m_rows.resize(row * size_t(rows));
+                for (int r = 0; r < rows; ++r)
+                    std::memcpy(m_rows.data() + row * size_t(r), first + image.bytesPerLine() * r, row);
+                data = m_rows.data();
+            }
+            xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, id, d.gc, uint16_t(source.width()),
+                          uint16_t(rows), int16_t(at.x()), int16_t(at.y() + top), 0, d.depth,
+                          uint32_t(row * size_t(rows)), data);
+        }
+        return true;
+    }
+
 protected:
     void raiseWindow(QWindow* window) override { window->raise(); }
 
 private:
+    // What a frame is sent to a window with: none where the window's pixels
+    // are not the image's own 32 bits (another depth, order or layout).
+    struct Drawable {
+        xcb_gcontext_t gc = XCB_NONE;
+        uint8_t depth = 0;
+    };
+    const Drawable& drawableOf(xcb_window_t id)
+    {
+        const auto known = m_drawables.find(id);
+        if (known != m_drawables.end())
+            return known->second;
+        Drawable d;
+        Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, id), nullptr), &std::free);
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, id), nullptr),
+            &std::free);
+        if (geometry && attributes && takesImageBits(geometry->depth, attributes->visual)) {
+            d.depth = geometry->depth;
+            d.gc = xcb_generate_id(m_connection);
+            xcb_create_gc(m_connection, d.gc, id, 0, nullptr);
+        }
+        return m_drawables.emplace(id, d).first->second;
+    }
+
+    // Whether a window of the depth and visual shows a premultiplied
+    // 32-bit image's pixels as they lie in memory, as Qt sends them.
+    bool takesImageBits(uint8_t depth, xcb_visualid_t visual) const
+    {
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        const uint8_t hostOrder = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? XCB_IMAGE_ORDER_LSB_FIRST
+                                                                                : XCB_IMAGE_ORDER_MSB_FIRST;
+        if ((depth != 24 && depth != 32) || setup->image_byte_order != hostOrder)
+            return false;
+        bool wholeWords = false;
+        for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+            wholeWords = wholeWords || (f.data->depth == depth && f.data->bits_per_pixel == 32);
+        if (!wholeWords)
+            return false;
+        for (auto screen = xcb_setup_roots_iterator(setup); screen.rem; xcb_screen_next(&screen)) {
+            for (auto depths = xcb_screen_allowed_depths_iterator(screen.data); depths.rem; xcb_depth_next(&depths)) {
+                for (auto v = xcb_depth_visuals_iterator(depths.data); v.rem; xcb_visualtype_next(&v)) {
+                    if (v.data->visual_id == visual)
+                        return depths.data->depth == depth && v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                               v.data->red_mask == 0xff0000 && v.data->green_mask == 0xff00 &&
+                               v.data->blue_mask == 0xff;
+                }
+            }
+        }
+        return false;
+    }
+
     // The events Qt selected on one of its windows, asked once: it sets them
     // as it makes the window.
     uint32_t eventMaskOf(xcb_window_t id)
@@ -259,6 +354,8 @@ private:
     QTimer m_grace;
     ExposureAnswers m_exposures;
     std::unordered_map<xcb_window_t, uint32_t> m_eventMasks;
+    std::unordered_map<xcb_window_t, Drawable> m_drawables;
+    std::vector<uint8_t> m_rows;
 };
 
 } // namespace
@@ -329,4 +426,23 @@ void OverlayDesktop::raise()
         }
     }
     m_raises += int(raised);
+}
+
+bool MemoryOverlayDesktop::putFrame(QWindow* window, const QImage& image, const QRect& source, QPoint at)
+{
+    if (!m_takesFrames || !window || image.format() != QImage::Format_ARGB32_Premultiplied ||
+        image.devicePixelRatio() != 1 || window->devicePixelRatio() != 1 || source.isEmpty() ||
+        !image.rect().contains(source))
+        return false;
+    QImage& shown = m_shown[window];
+    const QSize size = window->size();
+    if (shown.size() != size) {
+        shown = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+    }
+    QPainter painter(&shown);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(at, image, source);
+    ++m_framesPut;
+    return true;
 }

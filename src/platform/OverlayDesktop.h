@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRegion>
 #include <QWindow>
 
+#include <map>
 #include <memory>
 
 // The desktop the overlay's panels sit on. The panels are not managed by the
@@ -63,6 +65,19 @@ public:
     // two wake-ups (the event thread's and the main thread's) each frame.
     // Exposures that other windows make go on as before.
     virtual void setShapeOfFrame(QWindow* window, const QRegion& shape) { window->setMask(shape); }
+    // Sends the part source of image (premultiplied 32-bit, a pixel a
+    // device pixel) to the window at `at` (window pixels), past Qt's own
+    // drawing, which keeps what it last sent. False when the desktop cannot
+    // take it: a window not made yet, another scale, or pixels of another
+    // kind.
+    virtual bool putFrame(QWindow* window, const QImage& image, const QRect& source, QPoint at)
+    {
+        Q_UNUSED(window);
+        Q_UNUSED(image);
+        Q_UNUSED(source);
+        Q_UNUSED(at);
+        return false;
+    }
 
 signals:
     void compositingChanged(bool composited);
@@ -113,4 +128,21 @@ public:
     void mapOtherWindow() { scheduleRaise(); }
     // A compositor gives the pointer to the panels by their rectangles.
     void routePointerByRectangle(bool routes) { setRoutesPointerByRectangle(routes); }
+
+    // Frames sent past Qt are taken (into a picture of each window) or
+    // refused, as a desktop that cannot take them does.
+    void takeFrames(bool take) { m_takesFrames = take; }
+    int framesPut() const { return m_framesPut; }
+    // What the frames put showed of the window, over the window's size.
+    QImage shown(QWindow* window) const
+    {
+        const auto it = m_shown.find(window);
+        return it == m_shown.end() ? QImage() : it->second;
+    }
+    bool putFrame(QWindow* window, const QImage& image, const QRect& source, QPoint at) override;
+
+private:
+    bool m_takesFrames = false;
+    int m_framesPut = 0;
+    std::map<QWindow*, QImage> m_shown;
 };

@@ -157,16 +157,18 @@ struct Equalizer {
                beacon->roundTrip(window);
     }
 
-    // A frame for a block of sound at the level, sent and answered.
+    // A frame for a block of sound at the level, sent and answered: by the
+    // window's scene graph or, past it, by the overlay.
     bool frame(double level)
     {
-        QSignalSpy sent(window, &QQuickWindow::frameSwapped);
+        QSignalSpy drawn(window, &QQuickWindow::frameSwapped);
+        QSignalSpy put(item, &CompositionArtworkItem::frameToSend);
         if (!live.hear(level, 150 + 1000 * level))
             return false;
         live.clock.advance(std::max(FrameClock::intervalMs, item->frameInterval()));
         // The message goes after the frame: once it is back, the server
         // has drawn the frame too.
-        return (sent.count() > 0 || sent.wait(30000)) && beacon->roundTrip(window);
+        return QTest::qWaitFor([&] { return drawn.count() + put.count() > 0; }, 30000) && beacon->roundTrip(window);
     }
 
     // The pixels inside the panel's shape that the screen shows otherwise
@@ -204,6 +206,7 @@ private slots:
     void initTestCase();
     void aShapeThatGrowsIsNotDrawnTwice();
     void anUncoveredPanelShowsItsFrameAgain();
+    void movingFramesGoStraightToTheScreen();
 };
 
 void OverlayExposureTest::initTestCase()
@@ -280,6 +283,38 @@ void OverlayExposureTest::anUncoveredPanelShowsItsFrameAgain()
     QVERIFY(QTest::qWaitFor([&] { return equalizer.window->isExposed(); }, 30000));
     QVERIFY(equalizer.frame(0.7));
     QTRY_COMPARE_WITH_TIMEOUT(equalizer.wrongPixels(), QStringList(), 30000);
+}
+
+void OverlayExposureTest::movingFramesGoStraightToTheScreen()
+{
+    Equalizer equalizer;
+    QVERIFY(equalizer.start());
+    QVERIFY(equalizer.item->framesSentOutside());
+    // The first frame after the start is cut whole, and drawn by the window.
+    QVERIFY(equalizer.frame(0.4));
+    // Each frame reaches the screen without the window drawing it again
+    // through its scene graph.
+    const QSignalSpy drawn(equalizer.window, &QQuickWindow::frameSwapped);
+    int changed = 0;
+    QImage before = virtualDesktop->grab(equalizer.window->geometry());
+    for (const double level : {0.9, 0.2, 0.7, 0.05, 0.5}) {
+        QVERIFY(equalizer.frame(level));
+        const QImage shown = virtualDesktop->grab(equalizer.window->geometry());
+        changed += int(shown != before);
+        before = shown;
+    }
+    QCOMPARE(drawn.count(), 0);
+    QVERIFY2(changed >= 4, qPrintable(QStringLiteral("the screen changed with %1 of 5 frames").arg(changed)));
+    // What it shows is what the window draws when asked (as an exposure
+    // asks it): the last frame.
+    QCOMPARE(equalizer.wrongPixels(), QStringList());
+
+    // Under a compositor the window draws its frames again.
+    equalizer.item->setFramesSentOutside(false);
+    const QSignalSpy drawnAgain(equalizer.window, &QQuickWindow::frameSwapped);
+    QVERIFY(equalizer.frame(0.8));
+    QVERIFY(!drawnAgain.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(equalizer.wrongPixels(), QStringList(), 10000);
 }
 
 int main(int argc, char** argv)

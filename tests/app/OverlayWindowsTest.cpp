@@ -722,24 +722,31 @@ void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels_data()
 {
     QTest::addColumn<int>("themeID");
     QTest::addColumn<bool>("overMusic");
+    // Whether the desktop takes the frames past the window's scene graph.
+    QTest::addColumn<bool>("framesTaken");
     // A frame for each block of sound; a frame for each tick, with the sound;
     // a frame for each tick, without it.
-    QTest::newRow("equalizer") << 57 << true;
-    QTest::newRow("line flow") << 63 << true;
-    QTest::newRow("rain curtain") << 72 << false;
+    QTest::newRow("equalizer") << 57 << true << false;
+    QTest::newRow("equalizer, frames taken") << 57 << true << true;
+    QTest::newRow("line flow") << 63 << true << false;
+    QTest::newRow("rain curtain") << 72 << false << false;
+    // Only where the rain moved, in tiles.
+    QTest::newRow("rain curtain, frames taken") << 72 << false << true;
     // Its beat follows the processor's load, which changes between frames.
-    QTest::newRow("cpu heartbeat") << 67 << false;
+    QTest::newRow("cpu heartbeat") << 67 << false << false;
 }
 
 void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
 {
     QFETCH(int, themeID);
     QFETCH(bool, overMusic);
+    QFETCH(bool, framesTaken);
     LiveStack live;
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     MemoryOverlayDesktop desktop;
     desktop.setCompositing(false);
+    desktop.takeFrames(framesTaken);
     OverlayWindows overlay(engine, &desktop);
 
     const QString id = QStringLiteral("Left");
@@ -783,9 +790,41 @@ void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
     }
     QTRY_VERIFY_WITH_TIMEOUT(item->isAnimating(), 10'000);
 
+    // The window's frames so far as each frame is sent past it.
+    QList<int> drawnAtPut;
+    connect(item, &CompositionArtworkItem::frameToSend, window, [&] { drawnAtPut << sent; });
+    // The first frame is cut whole and drawn by the window, which may draw
+    // once more to catch up with frames sent past it meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(sent > 0, 10'000);
+    for (int seen = 0; seen != sent;) {
+        seen = sent;
+        QTest::qWaitFor([&] { return sent > seen; }, 100);
+    }
+    drawnAtPut.clear();
+    const QPoint inWindow = item->mapToScene(QPointF(0, 0)).toPoint();
+    // Cut at half cover: blending the artwork's moving part over the rest
+    // rounds a pixel near that on either side, so the checks keep clear of it.
+    // picture: in item coordinates.
+    const auto cutToPixels = [&](const QImage& picture, const QRegion& shape, const QRect& where) {
+        int shown = 0;
+        for (int y = where.top(); y <= where.bottom(); ++y) {
+            for (int x = where.left(); x <= where.right(); ++x) {
+                const int alpha = qAlpha(picture.pixel(QPoint(x, y) - inWindow));
+                const bool kept = shape.contains(QPoint(x, y));
+                const QString at = QStringLiteral("%1, %2").arg(x).arg(y);
+                if (!kept && alpha >= 160)
+                    return QStringLiteral("drawn outside the shape at ") + at;
+                if (kept && alpha < 96)
+                    return QStringLiteral("black inside the shape at ") + at;
+                shown += int(kept);
+            }
+        }
+        return shown > 0 ? QString() : QStringLiteral("nothing shown");
+    };
     QList<QImage> pictures;
-    for (const double level : {0.2, 0.9, 0.5}) {
+    for (const double level : {0.2, 0.9, 0.5, 0.7, 0.3}) {
         const int before = sent;
+        const int putBefore = desktop.framesPut();
         if (overMusic)
             QVERIFY(live.hear(level, 150 + 1000 * level));
         // News before the frame, as the live data brings every second: the
@@ -796,6 +835,22 @@ void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
         live.state.refreshMetrics(live.clock.now());
         // A style whose motion needs fewer frames skips the ticks between.
         live.clock.advance(std::max(FrameClock::intervalMs, item->frameInterval()));
+        if (framesTaken) {
+            // Sent as drawn: what was sent is cut to the shape set with it.
+            QTRY_VERIFY_WITH_TIMEOUT(desktop.framesPut() > putBefore, 10'000);
+            // Time for a frame of the window's own, had the sent one asked for it.
+            QTest::qWaitFor([&] { return sent > drawnAtPut.last(); }, 50);
+            const QRect moving = item->motionRect().translated(inWindow);
+            const QImage put = desktop.shown(window).copy(moving);
+            QVERIFY(!moving.isEmpty() && put.size() == moving.size());
+            QImage asItem(item->size().toSize(), QImage::Format_ARGB32_Premultiplied);
+            asItem.fill(Qt::transparent);
+            QPainter(&asItem).drawImage(moving.topLeft() - inWindow, put);
+            const QString wrong = cutToPixels(asItem, window->mask(), moving);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+            pictures << put;
+            continue;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(sent > before, 10'000);
         // The window's pixels with their cover (the test's display has
         // none), from a frame of their own: the shape is the one in force
@@ -806,26 +861,36 @@ void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
         QVERIFY(ready.wait(10'000));
         const QRegion shape = sentShape;
         const QImage picture = grab->image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const QPoint inWindow = item->mapToScene(QPointF(0, 0)).toPoint();
-        // Cut at half cover: blending the artwork's moving part over the rest
-        // rounds a pixel near that on either side, so the checks keep clear of it.
-        int shown = 0;
-        for (int y = 0; y < window->height(); ++y) {
-            for (int x = 0; x < window->width(); ++x) {
-                const int alpha = qAlpha(picture.pixel(QPoint(x, y) - inWindow));
-                const bool kept = shape.contains(QPoint(x, y));
-                const QString at = QStringLiteral("%1, %2").arg(x).arg(y);
-                QVERIFY2(kept || alpha < 160, qPrintable(QStringLiteral("drawn outside the shape at ") + at));
-                QVERIFY2(!kept || alpha >= 96, qPrintable(QStringLiteral("black inside the shape at ") + at));
-                shown += int(kept);
-            }
-        }
-        QVERIFY(shown > 0);
+        const QString wrong = cutToPixels(picture, shape, QRect(0, 0, window->width(), window->height()));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         pictures << picture;
     }
     // The style moves: no two frames in a row alike.
-    QVERIFY(pictures[0] != pictures[1]);
-    QVERIFY(pictures[1] != pictures[2]);
+    for (int i = 1; i < pictures.size(); ++i)
+        QVERIFY(pictures[i - 1] != pictures[i]);
+    if (framesTaken) {
+        // The window drew nothing for them.
+        QVERIFY(drawnAtPut.size() >= 5);
+        QCOMPARE(drawnAtPut.last(), drawnAtPut.first());
+        // Asked to draw (as an exposure asks it), the window shows the
+        // moving part as last sent.
+        const QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
+        QVERIFY(grab);
+        QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
+        QVERIFY(ready.wait(10'000));
+        const QRect moving = item->motionRect().translated(inWindow);
+        QCOMPARE(grab->image().convertToFormat(QImage::Format_ARGB32_Premultiplied).copy(moving.translated(-inWindow)),
+                 pictures.last());
+        // Under a compositor the window draws each frame again.
+        desktop.setCompositing(true);
+        const int before = sent;
+        const int putBefore = desktop.framesPut();
+        if (overMusic)
+            QVERIFY(live.hear(0.7, 850));
+        live.clock.advance(std::max(FrameClock::intervalMs, item->frameInterval()));
+        QTRY_VERIFY_WITH_TIMEOUT(sent > before, 10'000);
+        QCOMPARE(desktop.framesPut(), putBefore);
+    }
 }
 
 void OverlayWindowsTest::panelsRiseOnceAboveWindowsThatComeUp()
