@@ -232,9 +232,9 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
                         return;
                     if (!placeArtwork(it->second))
                         return;
-                    if (!m_desktop->composited())
+                    if (keepsDrawn())
                         updateMasks();
-                    else if (!it->second.pieces.empty())
+                    if (m_desktop->composited() && !it->second.pieces.empty())
                         restack();
                 });
     } else {

@@ -153,18 +153,21 @@ private:
     static void reshaped(DisplayPanels& panels, const QRect& area, const QRegion& shown, const QRegion& black);
     // redrawMotion, then reshape, over area.
     static void redrawMotionAndReshape(DisplayPanels& panels, const QRect& area);
-    // Before a frame of the artwork's panel is drawn and sent: the panels
-    // are cut to that frame, so none shows a frame beyond its shape or
-    // black where the frame draws nothing.
-    // Returns, when only the moving part changed, what of it the frame
-    // repaints (window coordinates).
+    // Before a frame of the artwork's panel is drawn and sent: what the
+    // artwork drew is brought up to that frame and, without a compositor,
+    // the panels are cut to it, so none shows a frame beyond its shape or
+    // black where the frame draws nothing. Returns, when only the moving
+    // part changed, what of it the frame repaints (window coordinates).
     QRegion cutFrame(const QString& displayID);
-    // Without a compositor, a frame of the artwork's moving part is cut to
-    // and sent to the display at once, not drawn again through the
-    // window's scene graph, which costs a frame as much again (a third of
-    // a music style's). The window still draws it where the desktop cannot
-    // take it.
+    // A frame of the artwork's moving part is laid over what lies under it
+    // (and without a compositor, cut to) and sent to the display at once,
+    // not drawn again through the window's scene graph, which costs a frame
+    // as much again (a third of a music style's). The window still draws it
+    // where the desktop cannot take it.
     void sendFrame(const QString& displayID);
+    // Whether the panels keep what the artwork drew: to cut them to it, or
+    // to send its frames from.
+    bool keepsDrawn() const;
     // Live data changed what a still artwork draws: its panels are cut again.
     void liveDataChanged();
     // Shows the dock's panel while its dock is open or closing, making it first.

@@ -1,5 +1,7 @@
-// Without a compositing manager a transparent pixel shows black: the
-// overlay's panels are cut, frame by frame, to what they draw.
+// What the artwork drew, kept beside its panels. Without a compositing
+// manager a transparent pixel shows black: the overlay's panels are cut,
+// frame by frame, to what they draw. A moving design's frames are sent from
+// it, with or without one.
 #include "OverlayWindows.h"
 
 #include "CompositionArtworkItem.h"
@@ -17,9 +19,14 @@
 #include <utility>
 #include <vector>
 
+bool OverlayWindows::keepsDrawn() const
+{
+    return !m_desktop->composited() || m_desktop->takesFrames();
+}
+
 void OverlayWindows::liveDataChanged()
 {
-    if (m_desktop->composited())
+    if (!keepsDrawn())
         return;
     // Cutting draws the whole artwork: do it only when a live step's still
     // picture changed, not on every tick of the live clock.
@@ -67,11 +74,10 @@ void OverlayWindows::updateMasks()
         panels.motionRect = QRect();
         panels.stillUnder = QImage();
         panels.motionRepainted = QRegion();
-        // Frames go past the scene graph only to a panel cut to each.
         if (auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data()))
-            item->setFramesSentOutside(!m_desktop->composited());
+            item->setFramesSentOutside(keepsDrawn() && m_desktop->takesFrames());
     }
-    if (!m_desktop->composited()) {
+    if (keepsDrawn()) {
         // Drawn once for every panel it lies under.
         for (auto& [id, panels] : m_displays) {
             const Panel& artwork = panels[Kind::Artwork];
@@ -278,7 +284,7 @@ void OverlayWindows::reshaped(DisplayPanels& panels, const QRect& area, const QR
 QRegion OverlayWindows::cutFrame(const QString& displayID)
 {
     const auto it = m_displays.find(displayID);
-    if (it == m_displays.end() || m_desktop->composited())
+    if (it == m_displays.end() || !keepsDrawn())
         return {};
     DisplayPanels& panels = it->second;
     // Every frame of the window passes here first: one that was not sent

@@ -793,14 +793,38 @@ void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
     // The window's frames so far as each frame is sent past it.
     QList<int> drawnAtPut;
     connect(item, &CompositionArtworkItem::frameToSend, window, [&] { drawnAtPut << sent; });
+    // Lets the window draw what it was asked to, until it draws no more.
+    const auto settle = [&] {
+        for (int seen = -1; seen != sent;) {
+            seen = sent;
+            (void)QTest::qWaitFor([&] { return sent > seen; }, 100);
+        }
+        drawnAtPut.clear();
+    };
+    // The window's pixels drawn by its scene graph, in item coordinates.
+    const auto grabbed = [&] {
+        const QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
+        QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
+        return grab && ready.wait(10'000) ? grab->image().convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                          : QImage();
+    };
+    // The next frame, with news before it as the live data brings every
+    // second: the frame draws them, and its cut must take in what it drew.
+    const auto nextFrame = [&](double level) {
+        if (overMusic && !live.hear(level, 150 + 1000 * level))
+            return false;
+        ticks.active += quint64(1000 * level);
+        ticks.idle += quint64(1000 * (1 - level));
+        live.metrics.cpu = ticks;
+        live.state.refreshMetrics(live.clock.now());
+        // A style whose motion needs fewer frames skips the ticks between.
+        live.clock.advance(std::max(FrameClock::intervalMs, item->frameInterval()));
+        return true;
+    };
     // The first frame is cut whole and drawn by the window, which may draw
     // once more to catch up with frames sent past it meanwhile.
     QTRY_VERIFY_WITH_TIMEOUT(sent > 0, 10'000);
-    for (int seen = 0; seen != sent;) {
-        seen = sent;
-        QTest::qWaitFor([&] { return sent > seen; }, 100);
-    }
-    drawnAtPut.clear();
+    settle();
     const QPoint inWindow = item->mapToScene(QPointF(0, 0)).toPoint();
     // Cut at half cover: blending the artwork's moving part over the rest
     // rounds a pixel near that on either side, so the checks keep clear of it.
@@ -821,27 +845,25 @@ void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
         }
         return shown > 0 ? QString() : QStringLiteral("nothing shown");
     };
+    // The moving part as the frames put left it, in window coordinates.
+    const auto putMotion = [&] { return desktop.shown(window).copy(item->motionRect().translated(inWindow)); };
+    // A frame sent past the window, which draws nothing for it.
+    const auto framePut = [&](double level) {
+        const int putBefore = desktop.framesPut();
+        if (!nextFrame(level) || !QTest::qWaitFor([&] { return desktop.framesPut() > putBefore; }, 10'000))
+            return false;
+        // Time for a frame of the window's own, had the sent one asked for it.
+        (void)QTest::qWaitFor([&] { return sent > drawnAtPut.last(); }, 50);
+        return true;
+    };
     QList<QImage> pictures;
     for (const double level : {0.2, 0.9, 0.5, 0.7, 0.3}) {
         const int before = sent;
-        const int putBefore = desktop.framesPut();
-        if (overMusic)
-            QVERIFY(live.hear(level, 150 + 1000 * level));
-        // News before the frame, as the live data brings every second: the
-        // frame draws it, and its cut must take in what it drew.
-        ticks.active += quint64(1000 * level);
-        ticks.idle += quint64(1000 * (1 - level));
-        live.metrics.cpu = ticks;
-        live.state.refreshMetrics(live.clock.now());
-        // A style whose motion needs fewer frames skips the ticks between.
-        live.clock.advance(std::max(FrameClock::intervalMs, item->frameInterval()));
         if (framesTaken) {
             // Sent as drawn: what was sent is cut to the shape set with it.
-            QTRY_VERIFY_WITH_TIMEOUT(desktop.framesPut() > putBefore, 10'000);
-            // Time for a frame of the window's own, had the sent one asked for it.
-            QTest::qWaitFor([&] { return sent > drawnAtPut.last(); }, 50);
+            QVERIFY(framePut(level));
             const QRect moving = item->motionRect().translated(inWindow);
-            const QImage put = desktop.shown(window).copy(moving);
+            const QImage put = putMotion();
             QVERIFY(!moving.isEmpty() && put.size() == moving.size());
             QImage asItem(item->size().toSize(), QImage::Format_ARGB32_Premultiplied);
             asItem.fill(Qt::transparent);
@@ -851,16 +873,14 @@ void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
             pictures << put;
             continue;
         }
+        QVERIFY(nextFrame(level));
         QTRY_VERIFY_WITH_TIMEOUT(sent > before, 10'000);
         // The window's pixels with their cover (the test's display has
         // none), from a frame of their own: the shape is the one in force
         // when that frame was sent.
-        const QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
-        QVERIFY(grab);
-        QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
-        QVERIFY(ready.wait(10'000));
         const QRegion shape = sentShape;
-        const QImage picture = grab->image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage picture = grabbed();
+        QVERIFY(!picture.isNull());
         const QString wrong = cutToPixels(picture, shape, QRect(0, 0, window->width(), window->height()));
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         pictures << picture;
@@ -868,29 +888,28 @@ void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
     // The style moves: no two frames in a row alike.
     for (int i = 1; i < pictures.size(); ++i)
         QVERIFY(pictures[i - 1] != pictures[i]);
-    if (framesTaken) {
-        // The window drew nothing for them.
-        QVERIFY(drawnAtPut.size() >= 5);
-        QCOMPARE(drawnAtPut.last(), drawnAtPut.first());
-        // Asked to draw (as an exposure asks it), the window shows the
-        // moving part as last sent.
-        const QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
-        QVERIFY(grab);
-        QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
-        QVERIFY(ready.wait(10'000));
-        const QRect moving = item->motionRect().translated(inWindow);
-        QCOMPARE(grab->image().convertToFormat(QImage::Format_ARGB32_Premultiplied).copy(moving.translated(-inWindow)),
-                 pictures.last());
-        // Under a compositor the window draws each frame again.
-        desktop.setCompositing(true);
-        const int before = sent;
-        const int putBefore = desktop.framesPut();
-        if (overMusic)
-            QVERIFY(live.hear(0.7, 850));
-        live.clock.advance(std::max(FrameClock::intervalMs, item->frameInterval()));
-        QTRY_VERIFY_WITH_TIMEOUT(sent > before, 10'000);
-        QCOMPARE(desktop.framesPut(), putBefore);
-    }
+    if (!framesTaken)
+        return;
+    // The window drew nothing for them.
+    QVERIFY(drawnAtPut.size() >= 5);
+    QCOMPARE(drawnAtPut.last(), drawnAtPut.first());
+    // Asked to draw (as an exposure asks it), the window shows the moving
+    // part as last sent.
+    const QRect moving = item->motionRect();
+    QCOMPARE(grabbed().copy(moving), putMotion());
+
+    // Under a compositor the panel is whole, and the frames still go past
+    // the window, laid over what lies under them.
+    desktop.setCompositing(true);
+    QVERIFY(window->mask().isEmpty());
+    QVERIFY(nextFrame(0.6));
+    settle();
+    for (const double level : {0.4, 0.8, 0.1})
+        QVERIFY(framePut(level));
+    QVERIFY(drawnAtPut.size() >= 3);
+    QCOMPARE(drawnAtPut.last(), drawnAtPut.first());
+    QVERIFY(window->mask().isEmpty());
+    QCOMPARE(grabbed().copy(moving), putMotion());
 }
 
 void OverlayWindowsTest::panelsRiseOnceAboveWindowsThatComeUp()
