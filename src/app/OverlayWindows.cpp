@@ -232,7 +232,7 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
                         return;
                     if (!placeArtwork(it->second))
                         return;
-                    if (keepsDrawn())
+                    if (keepsDrawn(it->second))
                         updateMasks();
                     if (m_desktop->composited() && !it->second.pieces.empty())
                         restack();

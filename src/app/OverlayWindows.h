@@ -167,7 +167,7 @@ private:
     void sendFrame(const QString& displayID);
     // Whether the panels keep what the artwork drew: to cut them to it, or
     // to send its frames from.
-    bool keepsDrawn() const;
+    bool keepsDrawn(const DisplayPanels& panels) const;
     // Live data changed what a still artwork draws: its panels are cut again.
     void liveDataChanged();
     // Shows the dock's panel while its dock is open or closing, making it first.

@@ -19,21 +19,20 @@
 #include <utility>
 #include <vector>
 
-bool OverlayWindows::keepsDrawn() const
+bool OverlayWindows::keepsDrawn(const DisplayPanels& panels) const
 {
-    return !m_desktop->composited() || m_desktop->takesFrames();
+    const Panel& artwork = panels[Kind::Artwork];
+    return !m_desktop->composited() || (artwork.window && m_desktop->takesFrames(artwork.window.get()));
 }
 
 void OverlayWindows::liveDataChanged()
 {
-    if (!keepsDrawn())
-        return;
     // Cutting draws the whole artwork: do it only when a live step's still
     // picture changed, not on every tick of the live clock.
     bool changed = false;
     for (auto& [id, panels] : m_displays) {
         const auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data());
-        if (!item)
+        if (!item || !keepsDrawn(panels))
             continue;
         // A moving step draws the news with its next frame, all of its
         // moving part anew (the item marks it stale), which that frame's cut
@@ -74,19 +73,18 @@ void OverlayWindows::updateMasks()
         panels.motionRect = QRect();
         panels.stillUnder = QImage();
         panels.motionRepainted = QRegion();
-        if (auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data()))
-            item->setFramesSentOutside(keepsDrawn() && m_desktop->takesFrames());
+        const Panel& artwork = panels[Kind::Artwork];
+        if (auto* item = static_cast<CompositionArtworkItem*>(artwork.content.data()))
+            item->setFramesSentOutside(artwork.window && m_desktop->takesFrames(artwork.window.get()));
     }
-    if (keepsDrawn()) {
-        // Drawn once for every panel it lies under.
-        for (auto& [id, panels] : m_displays) {
-            const Panel& artwork = panels[Kind::Artwork];
-            if (!artwork.content || !artwork.window)
-                continue;
-            panels.drawn = QImage(panels.artworkFrame.size(), QImage::Format_ARGB32_Premultiplied);
-            panels.drawn.fill(Qt::transparent);
-            redraw(panels, shownPart(panels));
-        }
+    // Drawn once for every panel it lies under.
+    for (auto& [id, panels] : m_displays) {
+        const Panel& artwork = panels[Kind::Artwork];
+        if (!artwork.content || !artwork.window || !keepsDrawn(panels))
+            continue;
+        panels.drawn = QImage(panels.artworkFrame.size(), QImage::Format_ARGB32_Premultiplied);
+        panels.drawn.fill(Qt::transparent);
+        redraw(panels, shownPart(panels));
     }
     for (auto& [id, panels] : m_displays) {
         for (int k = 0; k < kindCount; ++k)
@@ -284,7 +282,7 @@ void OverlayWindows::reshaped(DisplayPanels& panels, const QRect& area, const QR
 QRegion OverlayWindows::cutFrame(const QString& displayID)
 {
     const auto it = m_displays.find(displayID);
-    if (it == m_displays.end() || !keepsDrawn())
+    if (it == m_displays.end() || !keepsDrawn(it->second))
         return {};
     DisplayPanels& panels = it->second;
     // Every frame of the window passes here first: one that was not sent

@@ -213,7 +213,7 @@ public:
         xcb_change_window_attributes(m_connection, id, XCB_CW_EVENT_MASK, &events);
     }
 
-    bool takesFrames() const override { return true; }
+    bool takesFrames(const QWindow* window) const override { return window->devicePixelRatio() == 1; }
     bool putFrame(QWindow* window, const QImage& image, const QRect& source, QPoint at) override
     {
         if (!window || !window->handle() || image.format() != QImage::Format_ARGB32_Premultiplied ||

@@ -70,8 +70,12 @@ public:
     // drawing, which keeps what it last sent. False when the desktop cannot
     // take it: a window not made yet, another scale, or pixels of another
     // kind.
-    // Whether putFrame() may take frames at all.
-    virtual bool takesFrames() const { return false; }
+    // Whether putFrame() may take the window's frames at all.
+    virtual bool takesFrames(const QWindow* window) const
+    {
+        Q_UNUSED(window);
+        return false;
+    }
     virtual bool putFrame(QWindow* window, const QImage& image, const QRect& source, QPoint at)
     {
         Q_UNUSED(window);
@@ -134,7 +138,7 @@ public:
     // Frames sent past Qt are taken (into a picture of each window) or
     // refused, as a desktop that cannot take them does.
     void takeFrames(bool take) { m_takesFrames = take; }
-    bool takesFrames() const override { return m_takesFrames; }
+    bool takesFrames(const QWindow*) const override { return m_takesFrames; }
     int framesPut() const { return m_framesPut; }
     // What the frames put showed of the window, over the window's size.
     QImage shown(QWindow* window) const
