@@ -112,7 +112,10 @@ public:
         m_env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
         m_env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         // No session bus of the user's: the tray and logind simply stay away.
-        m_env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // An address that leads nowhere rather than none, which would have
+        // the D-Bus library fork a helper to start a bus for the display (a
+        // fork that can hang for good in a sanitized, threaded process).
+        m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home + QStringLiteral("/no-bus"));
 
         m_windowManager.setProcessEnvironment(m_env);
         m_windowManager.start(QStringLiteral("openbox"), {});
