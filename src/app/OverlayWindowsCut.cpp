@@ -350,8 +350,7 @@ void OverlayWindows::sendFrame(const QString& displayID)
     // tiles would.
     const QRegion painted = artwork.window && artwork.window->isExposed() ? cutFrame(displayID) : QRegion();
     const QRect rect = painted.boundingRect();
-    const QPoint windowInFrame = artwork.window ? artwork.window->geometry().topLeft() - panels.artworkFrame.topLeft()
-                                                : QPoint();
+    const QPoint windowInFrame = shownPart(panels).topLeft();
     if (painted.isEmpty() ||
         !m_desktop->putFrame(artwork.window.get(), panels.drawn, rect.translated(windowInFrame), rect.topLeft())) {
         // More changed than the moving part, or the desktop cannot take

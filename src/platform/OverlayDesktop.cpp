@@ -216,9 +216,7 @@ public:
     bool takesFrames(const QWindow* window) const override { return window->devicePixelRatio() == 1; }
     bool putFrame(QWindow* window, const QImage& image, const QRect& source, QPoint at) override
     {
-        if (!window || !window->handle() || image.format() != QImage::Format_ARGB32_Premultiplied ||
-            image.devicePixelRatio() != 1 || window->devicePixelRatio() != 1 || source.isEmpty() ||
-            !image.rect().contains(source) || source.width() > 0x7fff)
+        if (!puttable(window, image, source) || !window->handle() || source.width() > 0x7fff)
             return false;
         const auto id = xcb_window_t(window->winId());
         const Drawable& d = drawableOf(id);
@@ -431,9 +429,7 @@ void OverlayDesktop::raise()
 
 bool MemoryOverlayDesktop::putFrame(QWindow* window, const QImage& image, const QRect& source, QPoint at)
 {
-    if (!m_takesFrames || !window || image.format() != QImage::Format_ARGB32_Premultiplied ||
-        image.devicePixelRatio() != 1 || window->devicePixelRatio() != 1 || source.isEmpty() ||
-        !image.rect().contains(source))
+    if (!m_takesFrames || !puttable(window, image, source))
         return false;
     QImage& shown = m_shown[window];
     const QSize size = window->size();

@@ -70,6 +70,12 @@ public:
     // drawing, which keeps what it last sent. False when the desktop cannot
     // take it: a window not made yet, another scale, or pixels of another
     // kind.
+    // Whether a frame's part is one putFrame() can send as it lies.
+    static bool puttable(const QWindow* window, const QImage& image, const QRect& source)
+    {
+        return window && image.format() == QImage::Format_ARGB32_Premultiplied && image.devicePixelRatio() == 1 &&
+               window->devicePixelRatio() == 1 && !source.isEmpty() && image.rect().contains(source);
+    }
     // Whether putFrame() may take the window's frames at all.
     virtual bool takesFrames(const QWindow* window) const
     {
