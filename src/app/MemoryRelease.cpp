@@ -1,5 +1,7 @@
 #include "MemoryRelease.h"
 
+#include "CodePages.h"
+
 #include <QCoreApplication>
 #include <QFont>
 #include <QPointer>
@@ -41,6 +43,7 @@ void MemoryRelease::releaseNow()
     // loads its engines again when it next lays out.
     QFont::cleanup();
     malloc_trim(0);
+    CodePages::release();
 }
 
 void MemoryRelease::trimSoon()
