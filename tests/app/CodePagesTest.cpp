@@ -1,4 +1,5 @@
 #include "CodePages.h"
+#include "PageMap.h"
 
 #include <QList>
 #include <QPoint>
@@ -6,7 +7,6 @@
 
 #include <array>
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -57,15 +57,7 @@ constexpr std::size_t fixtureSize = sizeof(Fixture);
 
 std::uint64_t entryOf(const void* address)
 {
-    const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-    std::uint64_t entry = 0;
-    if (fd >= 0) {
-        const auto at = reinterpret_cast<std::uintptr_t>(address) / ::sysconf(_SC_PAGESIZE) * sizeof entry;
-        if (::pread(fd, &entry, sizeof entry, static_cast<off_t>(at)) != sizeof entry)
-            entry = 0;
-        ::close(fd);
-    }
-    return entry;
+    return pageMapEntry(address);
 }
 
 // Each byte loaded and stored for real: the data is constant to the

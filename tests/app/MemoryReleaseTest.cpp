@@ -1,4 +1,5 @@
 #include "MemoryRelease.h"
+#include "PageMap.h"
 
 #include <QFont>
 #include <QImage>
@@ -9,7 +10,14 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <array>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
+
+#include <malloc.h>
 
 // A release drops the font engines under text that is still shown, is laid
 // out again or drawn anew: it must be drawn as before, pixel for pixel.
@@ -21,6 +29,7 @@ private slots:
     void paintedTextIsDrawnAlike_data();
     void paintedTextIsDrawnAlike();
     void aWindowsTextIsDrawnAlike();
+    void blocksFreedLastGiveBackTheirPages();
 };
 
 namespace {
@@ -42,6 +51,11 @@ QFont fontOf(const QString& family, int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+bool mapped(const void* address)
+{
+    return pageMapEntry(address) >> 63;
 }
 
 } // namespace
@@ -111,6 +125,46 @@ void MemoryReleaseTest::aWindowsTextIsDrawnAlike()
     MemoryRelease::releaseNow();
     root->setProperty("first", QStringLiteral("Reminders: 2 due"));
     QCOMPARE(window.grabWindow(), before);
+}
+
+// A window's small objects, freed as it goes: the last few of a size stay in
+// the thread's cache of freed blocks, each on a page of its own amid freed
+// space, which trimming alone leaves mapped. On a thread of its own, whose
+// cache and heap hold nothing else.
+void MemoryReleaseTest::blocksFreedLastGiveBackTheirPages()
+{
+    MemoryRelease::releaseNow();
+    constexpr std::array<int, 7> last{300, 600, 900, 1200, 1500, 1800, 2100};
+    std::array<bool, last.size()> kept{};
+    std::array<bool, last.size()> still{};
+    bool pagesReturned = false;
+    std::thread([&] {
+        constexpr int count = 2400;
+        constexpr std::size_t size = 1000;
+        std::vector<char*> blocks(count);
+        for (char*& block : blocks) {
+            block = static_cast<char*>(std::malloc(size));
+            std::memset(block, 1, size);
+        }
+        for (int i : last)
+            std::free(blocks[i]);
+        for (int i = 0; i < count; ++i) {
+            if (std::find(last.begin(), last.end(), i) == last.end())
+                std::free(blocks[i]);
+        }
+        malloc_trim(0);
+        pagesReturned = !mapped(blocks[450]);
+        for (std::size_t i = 0; i < last.size(); ++i)
+            kept[i] = mapped(blocks[last[i]]);
+        MemoryRelease::releaseNow();
+        for (std::size_t i = 0; i < last.size(); ++i)
+            still[i] = kept[i] && mapped(blocks[last[i]]);
+    }).join();
+    if (!pagesReturned)
+        QSKIP("this allocator keeps freed pages mapped");
+    if (std::find(kept.begin(), kept.end(), true) == kept.end())
+        QSKIP("this allocator keeps no cache of a thread's freed blocks");
+    QCOMPARE(std::count(still.begin(), still.end(), true), 0);
 }
 
 QTEST_MAIN(MemoryReleaseTest)
