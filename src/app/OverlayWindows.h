@@ -165,6 +165,8 @@ private:
     // as much again (a third of a music style's). The window still draws it
     // where the desktop cannot take it.
     void sendFrame(const QString& displayID);
+    // Whether the artwork's frames go to its panel past the window's scene graph.
+    bool sendsFrames(const DisplayPanels& panels) const;
     // Whether the panels keep what the artwork drew: to cut them to it, or
     // to send its frames from.
     bool keepsDrawn(const DisplayPanels& panels) const;

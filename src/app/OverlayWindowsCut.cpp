@@ -19,10 +19,15 @@
 #include <utility>
 #include <vector>
 
-bool OverlayWindows::keepsDrawn(const DisplayPanels& panels) const
+bool OverlayWindows::sendsFrames(const DisplayPanels& panels) const
 {
     const Panel& artwork = panels[Kind::Artwork];
-    return !m_desktop->composited() || (artwork.window && m_desktop->takesFrames(artwork.window.get()));
+    return artwork.window && m_desktop->takesFrames(artwork.window.get());
+}
+
+bool OverlayWindows::keepsDrawn(const DisplayPanels& panels) const
+{
+    return !m_desktop->composited() || sendsFrames(panels);
 }
 
 void OverlayWindows::liveDataChanged()
@@ -73,9 +78,8 @@ void OverlayWindows::updateMasks()
         panels.motionRect = QRect();
         panels.stillUnder = QImage();
         panels.motionRepainted = QRegion();
-        const Panel& artwork = panels[Kind::Artwork];
-        if (auto* item = static_cast<CompositionArtworkItem*>(artwork.content.data()))
-            item->setFramesSentOutside(artwork.window && m_desktop->takesFrames(artwork.window.get()));
+        if (auto* item = static_cast<CompositionArtworkItem*>(panels[Kind::Artwork].content.data()))
+            item->setFramesSentOutside(sendsFrames(panels));
     }
     // Drawn once for every panel it lies under.
     for (auto& [id, panels] : m_displays) {

@@ -65,11 +65,6 @@ public:
     // two wake-ups (the event thread's and the main thread's) each frame.
     // Exposures that other windows make go on as before.
     virtual void setShapeOfFrame(QWindow* window, const QRegion& shape) { window->setMask(shape); }
-    // Sends the part source of image (premultiplied 32-bit, a pixel a
-    // device pixel) to the window at `at` (window pixels), past Qt's own
-    // drawing, which keeps what it last sent. False when the desktop cannot
-    // take it: a window not made yet, another scale, or pixels of another
-    // kind.
     // Whether a frame's part is one putFrame() can send as it lies.
     static bool puttable(const QWindow* window, const QImage& image, const QRect& source)
     {
@@ -82,6 +77,11 @@ public:
         Q_UNUSED(window);
         return false;
     }
+    // Sends the part source of image (premultiplied 32-bit, a pixel a
+    // device pixel) to the window at `at` (window pixels), past Qt's own
+    // drawing, which keeps what it last sent. False when the desktop cannot
+    // take it: a window not made yet, another scale, or pixels of another
+    // kind.
     virtual bool putFrame(QWindow* window, const QImage& image, const QRect& source, QPoint at)
     {
         Q_UNUSED(window);

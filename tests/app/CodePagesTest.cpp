@@ -55,11 +55,6 @@ const auto* const readOnly = reinterpret_cast<const unsigned char*>(readOnlyWord
 const auto* const patched = reinterpret_cast<const unsigned char*>(patchedWords.data());
 constexpr std::size_t fixtureSize = sizeof(Fixture);
 
-std::uint64_t entryOf(const void* address)
-{
-    return pageMapEntry(address);
-}
-
 // Each byte loaded and stored for real: the data is constant to the
 // compiler, which would otherwise fold the reads and drop the writes.
 unsigned long sumOf(const unsigned char* bytes, std::size_t length)
@@ -123,12 +118,12 @@ void CodePagesTest::constantPagesAreUnmappedAndReadBackAlike()
     const unsigned long sum = sumOf(readOnly, fixtureSize);
     const unsigned char* first = readOnly + block;
     const unsigned char* last = readOnly + 2 * block - page;
-    QVERIFY(entryOf(first) & P);
-    QVERIFY(entryOf(last) & P);
+    QVERIFY(pageMapEntry(first) & P);
+    QVERIFY(pageMapEntry(last) & P);
 
     QVERIFY(CodePages::release() > 0);
-    QVERIFY(!(entryOf(first) & P));
-    QVERIFY(!(entryOf(last) & P));
+    QVERIFY(!(pageMapEntry(first) & P));
+    QVERIFY(!(pageMapEntry(last) & P));
 
     QCOMPARE(sumOf(readOnly, fixtureSize), sum);
 }
@@ -144,14 +139,14 @@ void CodePagesTest::aPageWrittenInPlaceKeepsItsCopy()
     write(target + 100, "breakpoint");
     QCOMPARE(::mprotect(target, page, PROT_READ), 0);
     QVERIFY(sumOf(patched, fixtureSize) != 0);
-    QVERIFY((entryOf(target) & (P | F)) == P);
+    QVERIFY((pageMapEntry(target) & (P | F)) == P);
 
     QVERIFY(CodePages::release() > 0);
-    QVERIFY(entryOf(target) & P);
+    QVERIFY(pageMapEntry(target) & P);
     QCOMPARE(bytesAt(target + 100, 10), QByteArray("breakpoint"));
     // Its neighbours, the file's own, went.
-    QVERIFY(!(entryOf(target - page) & P));
-    QVERIFY(!(entryOf(target + page) & P));
+    QVERIFY(!(pageMapEntry(target - page) & P));
+    QVERIFY(!(pageMapEntry(target + page) & P));
     QCOMPARE(bytesAt(target - page, 8), QByteArray(reinterpret_cast<const char*>(pattern(11).data()) + block + 2 * page, 8));
 }
 
