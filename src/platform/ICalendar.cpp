@@ -50,10 +50,10 @@ QString text(const char* value)
     return value ? QString::fromUtf8(value) : QString();
 }
 
-// An item's title, as much of it as a card shows.
+// An item's title as it is kept (UserText::fromOutside).
 QString summaryOf(icalcomponent* c)
 {
-    return UserText::forCard(text(icalcomponent_get_summary(c)));
+    return UserText::fromOutside(text(icalcomponent_get_summary(c)));
 }
 
 

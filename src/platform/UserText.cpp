@@ -145,40 +145,13 @@ QString UserText::plainLine(const QString& text, int limit)
     return truncated(plain.simplified(), limit).trimmed();
 }
 
-QString UserText::forCard(const QString& text)
+QString UserText::fromOutside(const QString& text)
 {
-    // Short enough for any card, and nothing to pair: kept as it is.
-    if (text.size() <= cardCharacters && std::none_of(text.cbegin(), text.cend(), [](QChar c) {
-            return isDirectionControl(c.unicode());
-        }))
+    qsizetype cut = std::min<qsizetype>(text.size(), outsideUnits);
+    if (cut < text.size() && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    const QStringView kept = QStringView(text).left(cut);
+    if (cut == text.size() && std::none_of(kept.begin(), kept.end(), [](QChar c) { return isDirectionControl(c.unicode()); }))
         return text;
-    // Whether a boundary falls at a position depends on the code points
-    // before it and the one at it, never on later ones: two units past the
-    // allowance judge every boundary within it.
-    const QStringView window = QStringView(text).left(cardCodeUnits + 2);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window.data(), window.size());
-    // Where the allowance ends, and where it ends leaving room for the
-    // ellipsis, so that a cut text is taken again unchanged.
-    qsizetype whole = 0;
-    qsizetype roomy = 0;
-    int characters = 0;
-    qsizetype next = 0;
-    while (characters < cardCharacters && (next = finder.toNextBoundary()) != -1 && next <= cardCodeUnits) {
-        if (splitsPair(window, next))
-            continue;
-        whole = next;
-        if (++characters < cardCharacters && next < cardCodeUnits)
-            roomy = next;
-    }
-    qsizetype cut = whole == text.size() ? whole : roomy;
-    if (cut == 0 && !text.isEmpty()) {
-        // One character longer than the allowance: its start, between code points.
-        cut = cardCodeUnits - 1;
-        if (text.at(cut - 1).isHighSurrogate())
-            --cut;
-    }
-    QString shown = withPairedDirections(QStringView(text).left(cut));
-    if (cut < text.size())
-        shown += QChar(0x2026);
-    return shown;
+    return withPairedDirections(kept);
 }

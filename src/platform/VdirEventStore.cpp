@@ -219,7 +219,7 @@ public:
                 mode_t collectionMode = 0;
                 if (!stampOf(path, &collectionMode) || markedUnreadable(collectionMode))
                     continue;
-                const QString name = UserText::forCard(smallText(path + QStringLiteral("/displayname")));
+                const QString name = UserText::fromOutside(smallText(path + QStringLiteral("/displayname")));
                 result.collections.append(
                     {path, name.isEmpty() ? QFileInfo(path).fileName() : name,
                      vdirColor(smallText(path + QStringLiteral("/color")))});

@@ -104,6 +104,9 @@ ColumnLayout {
         }
         Note {
             objectName: "playbackStatus"
+            // Names the player as it names itself.
+            maximumLineCount: 2
+            elide: Text.ElideRight
             text: settings.playback ? settings.playback.statusMessage : ""
         }
         PageButton {

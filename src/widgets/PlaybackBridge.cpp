@@ -86,7 +86,7 @@ Result resultOf(MediaPlayerBridge& bridge, const QString& busName, const MediaPl
         return result;
     result.snapshot->busName = busName;
     const QVariant identity = root ? root->properties.value(QStringLiteral("Identity")) : QVariant();
-    const QString name = isText(identity) ? UserText::forCard(identity.toString().trimmed()) : QString();
+    const QString name = isText(identity) ? UserText::fromOutside(identity.toString().trimmed()) : QString();
     result.snapshot->playerName = name.isEmpty() ? playbackSourceDisplayName(source) : name;
     return result;
 }
@@ -162,9 +162,9 @@ Result parseReply(const QVariantList& reply, PlaybackSource source, const QDateT
     s.state = state.contains(QLatin1String("play"))    ? PlaybackSnapshot::State::Playing
               : state.contains(QLatin1String("pause")) ? PlaybackSnapshot::State::Paused
                                                        : PlaybackSnapshot::State::Stopped;
-    s.title = UserText::forCard(string(2, reply));
-    s.artist = UserText::forCard(string(3, reply));
-    s.album = UserText::forCard(string(4, reply));
+    s.title = UserText::fromOutside(string(2, reply));
+    s.artist = UserText::fromOutside(string(3, reply));
+    s.album = UserText::fromOutside(string(4, reply));
     s.duration = seconds(reply, 5);
     s.position = seconds(reply, 6);
     const QUrl cover(string(7, reply), QUrl::StrictMode);

@@ -298,9 +298,10 @@ Item {
                     Layout.fillWidth: true
                     spacing: 3
                     Lines { Layout.fillWidth: true; spacing: 3; titleSize: 17; artistSize: 14; albumSize: 12 }
-                    Row {
+                    RowLayout {
                         objectName: "sourceLabel"
                         visible: root.model.playable
+                        Layout.fillWidth: true
                         Layout.topMargin: 4
                         spacing: 4
                         Text {
@@ -310,7 +311,11 @@ Item {
                             color: Qt.rgba(1, 1, 1, 0.5)
                         }
                         PlainText {
+                            objectName: "sourceName"
+                            Layout.fillWidth: true
                             text: root.model.sourceName
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
                             font.pixelSize: 10
                             font.weight: Font.Medium
                             color: Qt.rgba(1, 1, 1, 0.5)

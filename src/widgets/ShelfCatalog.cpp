@@ -89,7 +89,7 @@ std::optional<ShelfStoredItem> ShelfStoredItem::fromJson(const QJsonObject& json
             item.bookmarkData = *decoded;
             item.addedAt = Clock::fromSecondsSinceReferenceDate(addedAt);
             item.fileSize = std::max<qint64>(item.fileSize, 0);
-            item.displayName = UserText::forCard(item.displayName);
+            item.displayName = UserText::fromOutside(item.displayName);
         }
     }
     return reader.finish(item, error);

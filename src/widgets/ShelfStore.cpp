@@ -66,7 +66,7 @@ auto checkItem(const QUrl& url, bool managed, const FileBookmarks& bookmarks)
     item.id = QUuid::createUuid();
     item.bookmarkData = *record;
     item.originalPath = resolved;
-    item.displayName = UserText::forCard(info.fileName().isEmpty() ? resolved : info.fileName());
+    item.displayName = UserText::fromOutside(info.fileName().isEmpty() ? resolved : info.fileName());
     static const QMimeDatabase mimeTypes;
     const QMimeType type = mimeTypes.mimeTypeForFile(info);
     if (type.isValid())

@@ -3,55 +3,38 @@
 #include "PlaybackModelFixture.h"
 #include "PrivateBus.h"
 #include "ShelfStoreFixture.h"
+#include "UserText.h"
 
 #include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
 namespace {
-const QString kEllipsis = QString(QChar(0x2026));
 const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.hostile");
-
-// One character of ten code units: a letter under nine accents.
-QString heavyLetter()
-{
-    return QStringLiteral("x") + QString(9, QChar(0x0301));
-}
+constexpr int kBound = UserText::outsideUnits;
 } // namespace
 
 // Texts from outside (players, calendar files, file names) of any length and
-// with any direction controls reach the cards cut to what a card can show,
-// never splitting a character, and without controls that would reorder what
-// follows them.
+// with any direction controls are kept bounded, never splitting a surrogate
+// pair, and without controls that would reorder what follows them. How much
+// of them shows is the cards' business: they elide.
 class OutsideTextLengthTest : public QObject {
     Q_OBJECT
 private slots:
-    void playerTextsAreCutForTheCard_data();
-    void playerTextsAreCutForTheCard();
-    void calendarTitlesAreCut();
-    void shelfNamesAreCut();
+    void playerTextsAreKeptBounded_data();
+    void playerTextsAreKeptBounded();
+    void calendarTitlesAreKeptBounded();
+    void shelfNamesAreKeptBounded();
 };
 
-void OutsideTextLengthTest::playerTextsAreCutForTheCard_data()
+void OutsideTextLengthTest::playerTextsAreKeptBounded_data()
 {
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("kept");
 
-    QTest::newRow("plain text of 1 MB") << QString(1'000'000, u'a') << QString(499, u'a') + kEllipsis;
-    QTest::newRow("emoji: surrogate pairs counted as characters")
-        << QStringLiteral("\U0001F600").repeated(600) << QStringLiteral("\U0001F600").repeated(499) + kEllipsis;
-    QTest::newRow("surrogate pair across the code-unit allowance")
-        << heavyLetter().repeated(199) + QString(8, u'a') + QStringLiteral("\U0001F600").repeated(10)
-        << heavyLetter().repeated(199) + QString(8, u'a') + kEllipsis;
-    // Qt's grapheme finder breaks the pair after this Khmer sign.
-    QTest::newRow("a surrogate pair the boundary finder splits, at the cut")
-        << QString(497, u'a') + QStringLiteral("\u17D8\U0001F44Dbbbb")
-        << QString(497, u'a') + QStringLiteral("\u17D8\U0001F44D") + kEllipsis;
-    QTest::newRow("combining marks at the cut")
-        << QStringLiteral("e\u0301").repeated(600) << QStringLiteral("e\u0301").repeated(499) + kEllipsis;
-    QTest::newRow("one character longer than the allowance")
-        << QStringLiteral("e") + QString(1'000'000, QChar(0x0301))
-        << QStringLiteral("e") + QString(1998, QChar(0x0301)) + kEllipsis;
+    QTest::newRow("plain text of 1 MB") << QString(1'000'000, u'a') << QString(kBound, u'a');
+    QTest::newRow("a surrogate pair across the bound is left out whole")
+        << QString(kBound - 1, u'a') + QStringLiteral("\U0001F600") << QString(kBound - 1, u'a');
     QTest::newRow("override left open") << QStringLiteral("Harbour \u202Elights") << QStringLiteral("Harbour lights");
     QTest::newRow("closes with nothing to close")
         << QStringLiteral("\u202C\u2069Harbour\u2069") << QStringLiteral("Harbour");
@@ -64,18 +47,18 @@ void OutsideTextLengthTest::playerTextsAreCutForTheCard_data()
     // embedding's close that cannot reach past the isolate. A piece's
     // isolate is closed in the next piece, taking that piece's override with
     // it; the first override and isolate close, every embedding close, and
-    // what the cut leaves open pair with nothing.
+    // what the bound leaves open pair with nothing.
     QTest::newRow("1 MB of mixed direction controls")
         << QStringLiteral("\u202Eab\u2069\u2067cd\u202C").repeated(125'000)
-        << QStringLiteral("ab\u2067cd") + QStringLiteral("\u202Eab\u2069\u2067cd").repeated(60)
-               + QStringLiteral("\u202Eab\u2069cdab") + kEllipsis;
+        << QStringLiteral("ab\u2067cd") + QStringLiteral("\u202Eab\u2069\u2067cd").repeated(kBound / 8 - 2)
+               + QStringLiteral("\u202Eab\u2069cd");
 }
 
 // Through a player on a bus of the test's own, as the application reads it.
-void OutsideTextLengthTest::playerTextsAreCutForTheCard()
+void OutsideTextLengthTest::playerTextsAreKeptBounded()
 {
     QFETCH(QString, title);
-    QFETCH(QString, shown);
+    QFETCH(QString, kept);
     PrivateBus bus;
     const QString problem = bus.start();
     if (!problem.isEmpty())
@@ -111,14 +94,14 @@ void OutsideTextLengthTest::playerTextsAreCutForTheCard()
     model.refresh();
     QVERIFY(handled.wait(60000));
 
-    QCOMPARE(model.titleLine(), shown);
+    QCOMPARE(model.titleLine(), kept);
     QCOMPARE(model.artistLine(), QStringLiteral("Ann"));
     QCOMPARE(model.albumLine(), QStringLiteral("Album"));
-    QCOMPARE(model.sourceName(), shown);
-    QCOMPARE(model.statusMessage(), QStringLiteral("Playing from ") + shown);
+    QCOMPARE(model.sourceName(), kept);
+    QCOMPARE(model.statusMessage(), QStringLiteral("Playing from ") + kept);
 }
 
-void OutsideTextLengthTest::calendarTitlesAreCut()
+void OutsideTextLengthTest::calendarTitlesAreKeptBounded()
 {
     VdirFixture f;
     const QString folder = f.collection("work", QString(4000, u'n'));
@@ -130,8 +113,8 @@ void OutsideTextLengthTest::calendarTitlesAreCut()
                                       QDateTime(QDate(2026, 3, 11), QTime(0, 0), Qt::UTC));
     QVERIFY(events.events);
     QCOMPARE(events.events->size(), 1);
-    QCOMPARE(events.events->first().title, QString(499, u's') + kEllipsis);
-    QCOMPARE(events.events->first().calendarName, QString(499, u'n') + kEllipsis);
+    QCOMPARE(events.events->first().title, QString(kBound, u's'));
+    QCOMPARE(events.events->first().calendarName, QString(kBound, u'n'));
 
     const auto reminders = f.fetchReminders();
     QVERIFY(reminders.open);
@@ -139,7 +122,7 @@ void OutsideTextLengthTest::calendarTitlesAreCut()
     QCOMPARE(reminders.open->first().title, QStringLiteral("Pay rent"));
 }
 
-void OutsideTextLengthTest::shelfNamesAreCut()
+void OutsideTextLengthTest::shelfNamesAreKeptBounded()
 {
     // A stored entry's name, as a hostile settings file can hold it.
     ShelfStoreFixture f;
@@ -151,7 +134,7 @@ void OutsideTextLengthTest::shelfNamesAreCut()
     f.defaults.setData(ShelfStore::defaultPersistenceKey, ShelfPersistenceEnvelope{1, {item}}.encode());
     ShelfStore& store = f.start();
     QCOMPARE(store.items().size(), 1);
-    QCOMPARE(store.items().first().stored.displayName, QString(499, u'y') + kEllipsis);
+    QCOMPARE(store.items().first().stored.displayName, QString(kBound, u'y'));
 
     // A file named to show its extension backwards.
     const QString disguised = f.file(QStringLiteral("invoice\u202Efdp.exe"));

@@ -4,6 +4,7 @@
 #include "QmlWarnings.h"
 
 #include <QSemaphore>
+#include <QQuickItem>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -46,6 +47,8 @@ private slots:
     void clockRunsOnlyForALargePlayingCardOnScreen_data();
     void clockRunsOnlyForALargePlayingCardOnScreen();
     void streamOfDurationZero();
+    void longTextsElideWithinTheCard_data();
+    void longTextsElideWithinTheCard();
 };
 
 void PlaybackCardTest::smallTransport_data()
@@ -328,6 +331,41 @@ void PlaybackCardTest::streamOfDurationZero()
     QCOMPARE(host.find("progressFill")->width(), 0.0);
     QCOMPARE(host.text("elapsedLabel"), QStringLiteral("0:00"));
     QCOMPARE(host.text("remainingLabel"), QStringLiteral("-0:00"));
+}
+
+void PlaybackCardTest::longTextsElideWithinTheCard_data()
+{
+    QTest::addColumn<QString>("presentation");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("small") << "small" << QSize(120, 170) << QStringList{"titleLine", "artistLine"};
+    QTest::newRow("large") << "large" << QSize(320, 220) << QStringList{"titleLine", "artistLine", "sourceName"};
+}
+
+// The reader keeps a long text whole up to its bound; the card shows what
+// fits and marks the cut.
+void PlaybackCardTest::longTextsElideWithinTheCard()
+{
+    QFETCH(QString, presentation);
+    QFETCH(QSize, size);
+    QFETCH(QStringList, labels);
+    const QString words = QStringLiteral("Harbour lights ").repeated(60);
+    PlaybackModelFixture f;
+    f.players.setPlayer(kVlc, PlaybackModelFixture::player("Playing", words, words, {}, words));
+    f.make();
+    QVERIFY(f.refresh());
+    CardHost host;
+    QVERIFY(host.load(f.model.get(), presentation, size).isEmpty());
+    host.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+    for (const QString& name : labels) {
+        QQuickItem* label = host.find(name);
+        QVERIFY2(label && label->isVisible(), qPrintable(name));
+        // Laid out once the window has polished its items.
+        QTRY_VERIFY2(label->property("truncated").toBool(), qPrintable(name));
+        const QRectF placed = label->mapRectToItem(host.root.get(), label->boundingRect());
+        QVERIFY2(placed.left() >= 0 && placed.right() <= size.width(), qPrintable(name));
+    }
 }
 
 QTEST_MAIN(PlaybackCardTest)
