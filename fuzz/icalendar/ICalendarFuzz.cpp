@@ -22,12 +22,12 @@ std::vector<std::pair<int, qint64>> keys(const EventWindow::Result& found, const
     return out;
 }
 
-// A fetch's answer: inside its window and its budget, and when anything was
-// left out, the budget was full.
-void checkWindow(const EventWindow::Result& found, int budget, const QDateTime& from, const QDateTime& to)
+// A fetch's answer: inside its window and its cap, and cut exactly when the
+// cap is full (it has no deadline here).
+void checkWindow(const EventWindow::Result& found, int cap, const QDateTime& from, const QDateTime& to)
 {
-    fuzzRequire(found.occurrences.size() <= budget, "a fetch keeps no more than its budget");
-    fuzzRequire(!found.cut() || found.occurrences.size() == budget, "a fetch leaves out nothing while it has room");
+    fuzzRequire(found.occurrences.size() <= cap, "a fetch keeps no more than its cap");
+    fuzzRequire(found.truncated == (found.occurrences.size() == cap), "a fetch is cut when its cap is full");
     for (const EventWindow::Found& f : found.occurrences) {
         fuzzRequire(f.file == 0, "occurrences name the file they came from");
         fuzzRequire(f.occurrence.start < to && f.occurrence.end >= from, "a fetch keeps what overlaps its window");
@@ -37,7 +37,7 @@ void checkWindow(const EventWindow::Result& found, int budget, const QDateTime& 
 } // namespace
 
 // Any text read as a vdir item: reading never fails loudly, expansion stays
-// inside its window and its limit, a fetch with a small budget keeps what a
+// inside its window and its limit, a fetch with a small cap keeps what a
 // fetch with room for all would show first, and completing a to-do gives
 // text that reads back with that to-do no longer open (or moved on, when it
 // repeats).
@@ -56,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     constexpr int small = 16;
     const EventWindow::Result few = EventWindow::occurrences(files, from, to, now, small);
     checkWindow(few, small, from, to);
-    if (!all.cut()) {
+    if (!all.truncated) {
         auto first = keys(all, now);
         first.resize(std::min<size_t>(first.size(), small));
-        fuzzRequire(keys(few, now) == first, "a small budget keeps what comes first");
+        fuzzRequire(keys(few, now) == first, "a small cap keeps what comes first");
     }
     for (const ICalendar::EventSeries& series : contents->events) {
         const auto occurrences = ICalendar::occurrences(series, from, to);

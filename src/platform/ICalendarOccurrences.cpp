@@ -94,78 +94,12 @@ Occurrence movedLike(Occurrence o, const Moment& m, const EventSeries::Override&
     return o;
 }
 
-// The earliest instant a wall time at or after m's names on its clock: m's
-// own, unless the clock was set back in the hours before, when a later wall
-// time can name an earlier instant.
-QDateTime earliestFrom(const Moment& m)
-{
-    const QDateTime at = m.instant();
-    if (m.isDay() || !at.isValid())
-        return at;
-    const QDateTime wall(m.date, m.time, Qt::UTC);
-    int largest = 0;
-    if (m.own) {
-        largest = m.own->largestOffset();
-    } else {
-        const QTimeZone zone = m.zone.isValid() ? m.zone : QTimeZone::systemTimeZone();
-        // No clock runs more than a day off UTC.
-        const QDateTime since = wall.addSecs(-86400);
-        largest = zone.offsetFromUtc(since);
-        if (zone.hasTransitions()) {
-            for (const QTimeZone::OffsetData& change : zone.transitions(since, at))
-                largest = std::max(largest, change.offsetFromUtc);
-        }
-    }
-    return std::min(at, wall.addSecs(-largest));
-}
-
-// The earliest start of any occurrence the rule of `s` finds after m, moved
-// by the changes carried on to later occurrences (`ranges`, latest first):
-// every occurrence starting before it has been found by then.
-QDateTime earliestAfter(const EventSeries& s, const Moment& m, const QList<const EventSeries::Override*>& ranges)
-{
-    const bool byDate = s.start.isDay();
-    // The least start an occurrence found from `at` on can have while
-    // `changed` moves it.
-    auto movedFrom = [&](const Moment& at, const QDateTime& instant, const EventSeries::Override* changed) {
-        Occurrence o;
-        o.start = instant;
-        o.end = instant;
-        o.allDay = byDate;
-        return changed ? movedLike(o, at, *changed).start : instant;
-    };
-    const QDateTime from = earliestFrom(m);
-    const EventSeries::Override* inForce = nullptr;
-    for (const EventSeries::Override* changed : ranges) {
-        if (byDate ? changed->recurrenceId.date <= m.date : changed->replaces <= from) {
-            inForce = changed;
-            break;
-        }
-    }
-    QDateTime earliest;
-    auto least = [&](const QDateTime& start) {
-        if (start.isValid() && (!earliest.isValid() || start < earliest))
-            earliest = start;
-    };
-    if (!inForce || !inForce->cancelled)
-        least(movedFrom(m, from, inForce));
-    for (const EventSeries::Override* changed : ranges) {
-        const Moment& at = changed->recurrenceId;
-        if (changed != inForce && !changed->cancelled && (byDate ? at.date > m.date : changed->replaces > from))
-            least(movedFrom(at, byDate ? at.date.startOfDay() : changed->replaces, changed));
-    }
-    // Nothing can follow: every occurrence is in.
-    return earliest.isValid() ? earliest : QDateTime(QDate(9999, 12, 31), QTime(0, 0), Qt::UTC);
-}
 } // namespace
 
-QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const QDateTime& to, int limit,
-                              QDateTime* completeBefore)
+QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const QDateTime& to)
 {
     const LibicalCall call;
     QList<Occurrence> out;
-    if (completeBefore)
-        *completeBefore = QDateTime();
     if (s.cancelled || s.durationSeconds < 0 || s.durationDays < 0)
         return out;
     // Changes that carry on to later occurrences, the latest first, and how
@@ -288,7 +222,7 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
         } else {
             if (jump)
                 icalrecur_iterator_set_start(it, wallTime(wallMoment(earliest, s.start)));
-            for (int n = 0; n < maximumOccurrences && out.size() < limit; ++n) {
+            for (int n = 0; n < maximumOccurrences; ++n) {
                 const icaltimetype t = icalrecur_iterator_next(it);
                 if (icaltime_is_null_time(t))
                     break;
@@ -301,8 +235,6 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
                 if (m.instant() >= reachedTo)
                     break;
                 consider(m, true);
-                if (out.size() >= limit && completeBefore)
-                    *completeBefore = earliestAfter(s, m, ranges);
             }
             icalrecur_iterator_free(it);
         }

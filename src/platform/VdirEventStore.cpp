@@ -22,42 +22,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <tuple>
 #include <unistd.h>
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcCalendar, "zorvane.calendar")
-
-// Counts only: the files and titles are the user's own.
-void logCut(const EventWindow::Result& found)
-{
-    if (!found.cut())
-        return;
-    QString what = QStringLiteral("The calendars hold more occurrences in the window than the %1 a fetch keeps:")
-                       .arg(EventWindow::maximumOccurrences);
-    if (found.cutSeries > 0)
-        what += QStringLiteral(" %1 series in %2 %3 were cut short after their earliest ones")
-                    .arg(found.cutSeries)
-                    .arg(found.cutFiles)
-                    .arg(found.cutFiles == 1 ? QStringLiteral("file") : QStringLiteral("files"));
-    if (found.endedLeftOut)
-        what += found.cutSeries > 0 ? QStringLiteral(", and those already over were left out")
-                                    : QStringLiteral(" those already over were left out");
-    qCWarning(lcCalendar).noquote() << what;
-}
-
-void logLate(const EventWindow::Result& found)
-{
-    if (found.lateSeries == 0)
-        return;
-    qCWarning(lcCalendar).noquote()
-        << QStringLiteral("Following repeating events took longer than a fetch allows: %1 series in %2 %3 were left "
-                          "for the next fetch")
-               .arg(found.lateSeries)
-               .arg(found.lateFiles)
-               .arg(found.lateFiles == 1 ? QStringLiteral("file") : QStringLiteral("files"));
-}
 
 // What tells a changed file from an unchanged one without reading it.
 struct FileStamp {
@@ -326,19 +295,17 @@ public:
         return storeFailure(QStringLiteral("Could not name the new reminder."));
     }
 
-    // Said once for as long as the same is cut: the card fetches every minute.
-    void noteCut(const EventWindow::Result& found)
+    // Said once for as long as fetches stay cut: the card fetches every
+    // minute. Says nothing of the files or titles, which are the user's own.
+    void noteTruncated(bool truncated)
     {
-        const std::tuple cut{found.cutSeries, found.cutFiles, found.endedLeftOut};
-        if (cut != m_lastCut)
-            logCut(found);
-        m_lastCut = cut;
-        // How many are left varies with the machine's load: only a change of
-        // files is worth a line.
-        const int late = found.lateFiles;
-        if (late != m_lastLate)
-            logLate(found);
-        m_lastLate = late;
+        if (truncated && !m_truncated)
+            qCWarning(lcCalendar).noquote()
+                << QStringLiteral("The calendars hold more than a fetch reads (%1 occurrences, %2 ms of following "
+                                  "rules): some occurrences in the window are not shown")
+                       .arg(EventWindow::maximumOccurrences)
+                       .arg(EventWindow::ruleTimeMs);
+        m_truncated = truncated;
     }
 
     void clear() { m_cache.clear(); }
@@ -377,8 +344,7 @@ private:
     }
 
     QHash<QString, Cached> m_cache;
-    std::tuple<int, int, bool> m_lastCut{0, 0, false};
-    int m_lastLate = 0;
+    bool m_truncated = false;
 };
 
 namespace {
@@ -524,7 +490,7 @@ void VdirEventStore::fetchEvents(const QDateTime& from, const QDateTime& to, QOb
                 EventWindow::occurrences(files, from, to, now, EventWindow::maximumOccurrences, supersededCopies(items),
                                          ruleTimeMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
                                                         : QDeadlineTimer(ruleTimeMs));
-            m_worker->noteCut(found);
+            m_worker->noteTruncated(found.truncated);
             QList<StoredEvent> events;
             events.reserve(found.occurrences.size());
             for (const EventWindow::Found& f : found.occurrences) {

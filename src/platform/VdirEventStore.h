@@ -21,8 +21,9 @@ class FileChooser;
 // have not changed is not read again.
 //
 // A fetch of events keeps at most EventWindow::maximumOccurrences, those still
-// running or to come first, whatever the files hold; what it leaves out is
-// logged once for as long as it stays the same.
+// running or to come first, and follows rules for EventWindow::ruleTimeMs,
+// whatever the files hold; that it left something out is logged once for as
+// long as fetches keep leaving something out.
 //
 // Which folders: the setting "eventStore.folders" (a list of paths), else
 // ~/.calendars and $XDG_DATA_HOME/calendars. A folder holding items (or
@@ -58,9 +59,9 @@ public:
     int parsedFiles() const;
     // The folders watched for changes.
     QStringList watchedFolders() const { return m_watcher.folders(); }
-    // How long a reading sets rules up, EventWindow::ruleTimeMs unless set;
-    // negative for no limit, as the reading of a large folder under a
-    // sanitizer needs when the budget is what is looked at.
+    // How long a fetch follows rules, EventWindow::ruleTimeMs unless set;
+    // negative for no limit, as a test of what the cap keeps needs under a
+    // sanitizer.
     void setRuleTime(int ms) { m_ruleTimeMs = ms; }
 
     class Worker;

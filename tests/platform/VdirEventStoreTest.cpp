@@ -55,9 +55,9 @@ private slots:
     void unchangedFilesAreNotReadAgain();
     void expandsEventsInTheWindow();
     void runawayRuleCannotHang();
-    void aFileOfMinutelySeriesShowsTheEarliestWithinTheBudget();
-    void aSmallBudgetKeepsTheEarliest_data();
-    void aSmallBudgetKeepsTheEarliest();
+    void aFileOfMinutelySeriesShowsTheEarliestWithinTheCap();
+    void aSmallCapKeepsTheEarliest_data();
+    void aSmallCapKeepsTheEarliest();
     void thousandsOfExceptionsAreEachLeftOut();
     void rulesPastTheirTimeAreLeftOut();
     void slowRulesDoNotHoldTheFetch();
@@ -200,7 +200,7 @@ void VdirEventStoreTest::runawayRuleCannotHang()
     QVERIFY(fetch.events->size() <= ICalendar::maximumOccurrences);
 }
 
-void VdirEventStoreTest::aFileOfMinutelySeriesShowsTheEarliestWithinTheBudget()
+void VdirEventStoreTest::aFileOfMinutelySeriesShowsTheEarliestWithinTheCap()
 {
     VdirFixture f;
     // What is kept is looked at here, not how long a slow build takes to find it.
@@ -211,11 +211,7 @@ void VdirEventStoreTest::aFileOfMinutelySeriesShowsTheEarliestWithinTheBudget()
     f.write(cal + "/flood.ics", HostileCalendars::minutelySeries(first, &count));
     QVERIFY(count > 8000);
     const QDateTime now = f.clock.now();
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The calendars hold more occurrences in the "
-                                                                         "window than the 5000 a fetch keeps: %1 series "
-                                                                         "in 1 file were cut short after their earliest "
-                                                                         "ones, and those already over were left out$")
-                                                              .arg(count)));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The calendars hold more than a fetch reads"));
     const auto fetch = f.fetchEvents(now.addDays(-7), now.addDays(7));
     QVERIFY(fetch.events);
     QCOMPARE(fetch.events->size(), EventWindow::maximumOccurrences);
@@ -241,17 +237,17 @@ void VdirEventStoreTest::aFileOfMinutelySeriesShowsTheEarliestWithinTheBudget()
     }
 
     // The same cut is not said again at every fetch.
-    QTest::failOnWarning(QRegularExpression("a fetch keeps"));
+    QTest::failOnWarning(QRegularExpression("more than a fetch reads"));
     QCOMPARE(f.fetchEvents(now.addDays(-7), now.addDays(7)).events, fetch.events);
 }
 
-void VdirEventStoreTest::aSmallBudgetKeepsTheEarliest_data()
+void VdirEventStoreTest::aSmallCapKeepsTheEarliest_data()
 {
     QTest::addColumn<QByteArray>("calendar");
     QTest::addColumn<QDateTime>("from");
     QTest::addColumn<QDateTime>("to");
     QTest::addColumn<QDateTime>("now");
-    QTest::addColumn<int>("budget");
+    QTest::addColumn<int>("cap");
     auto series = [](const QByteArray& main, const QByteArray& change) {
         return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\nUID:s\r\nSUMMARY:Series\r\n" + main
                + "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:s\r\nSUMMARY:Changed\r\n" + change
@@ -280,13 +276,13 @@ void VdirEventStoreTest::aSmallBudgetKeepsTheEarliest_data()
 }
 
 // A fetch that cuts keeps what one with room for all would show first.
-void VdirEventStoreTest::aSmallBudgetKeepsTheEarliest()
+void VdirEventStoreTest::aSmallCapKeepsTheEarliest()
 {
     QFETCH(QByteArray, calendar);
     QFETCH(QDateTime, from);
     QFETCH(QDateTime, to);
     QFETCH(QDateTime, now);
-    QFETCH(int, budget);
+    QFETCH(int, cap);
     const auto contents = ICalendar::read(calendar);
     QVERIFY(contents);
     const QList<const ICalendar::Contents*> files{&*contents};
@@ -298,13 +294,12 @@ void VdirEventStoreTest::aSmallBudgetKeepsTheEarliest()
         return out;
     };
     const QStringList all = shown(EventWindow::maximumOccurrences);
-    QVERIFY(all.size() > budget);
-    QCOMPARE(shown(budget), all.mid(0, budget));
+    QVERIFY(all.size() > cap);
+    QCOMPARE(shown(cap), all.mid(0, cap));
 }
 
 // Once a fetch's time for rules has passed, no rule is set up: the series
-// without one are still read, and what was left is counted apart from what
-// the budget cut.
+// without one are still read, and the fetch says it is incomplete.
 void VdirEventStoreTest::rulesPastTheirTimeAreLeftOut()
 {
     const QDateTime start = utc(2026, 3, 2, 9);
@@ -324,12 +319,10 @@ void VdirEventStoreTest::rulesPastTheirTimeAreLeftOut()
     const EventWindow::Result late = EventWindow::occurrences(files, from, to, from, EventWindow::maximumOccurrences,
                                                               {}, QDeadlineTimer(0));
     QCOMPARE(titles(late), (QMap<QString, int>{{"0Plain", 1}, {"1Plain", 1}}));
-    QCOMPARE(late.lateSeries, 5);
-    QCOMPARE(late.lateFiles, 2);
-    QVERIFY(!late.cut());
+    QVERIFY(late.truncated);
 
     const EventWindow::Result whole = EventWindow::occurrences(files, from, to, from);
-    QCOMPARE(whole.lateSeries, 0);
+    QVERIFY(!whole.truncated);
     QCOMPARE(titles(whole), (QMap<QString, int>{{"0R0", 13}, {"0R1", 13}, {"0R2", 13}, {"0Plain", 1},
                                                 {"1R0", 2}, {"1R1", 2}, {"1Plain", 1}}));
 }
@@ -348,10 +341,7 @@ void VdirEventStoreTest::slowRulesDoNotHoldTheFetch()
     // Week 53's Monday is never in January.
     f.write(cal + "/slow.ics",
             HostileCalendars::manyRules("FREQ=YEARLY;BYWEEKNO=53;BYMONTH=1;BYDAY=MO", series, now.addDays(1)));
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^Following repeating events took longer than a fetch "
-                                                           "allows: \\d+ series in 1 file were left for the next "
-                                                           "fetch$")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The calendars hold more than a fetch reads"));
     auto shown = [&] {
         const auto fetch = f.fetchEvents(now.addDays(-7), now.addDays(7));
         QStringList titles;
@@ -363,7 +353,7 @@ void VdirEventStoreTest::slowRulesDoNotHoldTheFetch()
     QVERIFY2(titles.contains("Plain"), qPrintable(titles.join(' ')));
     QVERIFY2(titles.size() < series + 1, qPrintable(titles.join(' ')));
 
-    QTest::failOnWarning(QRegularExpression("took longer"));
+    QTest::failOnWarning(QRegularExpression("more than a fetch reads"));
     // Each fetch sets up at least one rule it has not met.
     for (int fetches = 1; titles.size() < series + 1 && fetches <= series; ++fetches)
         titles = shown();
