@@ -1,5 +1,10 @@
 #include "ICalendarZone.h"
 
+#include "RegularFile.h"
+
+#include <algorithm>
+#include <cctype>
+
 namespace ICalendar {
 namespace {
 
@@ -9,7 +14,16 @@ namespace {
 // year on, which for a rule repeating every second never ends.
 constexpr int maximumRules = 64;
 
-bool plausibleRule(const icalrecurrencetype& rule)
+// A time part naming the one time the rule starts at, as Lotus Notes writes
+// (BYHOUR=2;BYMINUTE=0 beside a 02:00 start), changes nothing; any other
+// would have the rule repeat within its day.
+bool onlyItsStart(const short* values, int size, int start)
+{
+    return values[0] == ICAL_RECURRENCE_ARRAY_MAX
+           || (values[0] == start && (size < 2 || values[1] == ICAL_RECURRENCE_ARRAY_MAX));
+}
+
+bool plausibleRule(const icalrecurrencetype& rule, const icaltimetype& start)
 {
     if (rule.freq != ICAL_YEARLY_RECURRENCE)
         return false;
@@ -19,31 +33,37 @@ bool plausibleRule(const icalrecurrencetype& rule)
             ++n;
         return n;
     };
-    return count(rule.by_second, ICAL_BY_SECOND_SIZE) == 0 && count(rule.by_minute, ICAL_BY_MINUTE_SIZE) == 0
-           && count(rule.by_hour, ICAL_BY_HOUR_SIZE) == 0 && count(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) == 0
+    return onlyItsStart(rule.by_second, ICAL_BY_SECOND_SIZE, start.second)
+           && onlyItsStart(rule.by_minute, ICAL_BY_MINUTE_SIZE, start.minute)
+           && onlyItsStart(rule.by_hour, ICAL_BY_HOUR_SIZE, start.hour)
+           && count(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) == 0
            && count(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) == 0 && count(rule.by_set_pos, ICAL_BY_SETPOS_SIZE) == 0
            && count(rule.by_month, ICAL_BY_MONTH_SIZE) <= 1 && count(rule.by_day, ICAL_BY_DAY_SIZE) <= 1
            && count(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE) <= 7;
 }
 
+// A definition without a single STANDARD or DAYLIGHT part defines nothing:
+// a writer's placeholder for a zone it names (US/Eastern), not a zone at UTC.
 bool plausibleDefinition(icalcomponent* vtimezone)
 {
     int rules = 0;
+    int parts = 0;
     for (icalcomponent* part = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); part;
          part = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
         const icalcomponent_kind kind = icalcomponent_isa(part);
         if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT)
             continue;
+        ++parts;
         icalproperty* start = icalcomponent_get_first_property(part, ICAL_DTSTART_PROPERTY);
         if (!start || icalproperty_get_dtstart(start).year < 1600)
             return false;
         for (icalproperty* p = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
              p = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
-            if (++rules > maximumRules || !plausibleRule(icalproperty_get_rrule(p)))
+            if (++rules > maximumRules || !plausibleRule(icalproperty_get_rrule(p), icalproperty_get_dtstart(start)))
                 return false;
         }
     }
-    return true;
+    return parts > 0;
 }
 
 bool saneOffset(int seconds)
@@ -99,21 +119,50 @@ void startRulesLater(icalcomponent* vtimezone)
 
 constexpr qsizetype maximumOwnZones = 32;
 
-// The zone a TZID names, by its IANA or Windows name where the system knows
-// one, else as the file's own VTIMEZONE defines it (in `own`).
-QTimeZone zoneNamed(const QByteArray& tzid, File& file, std::shared_ptr<const OwnZone>* own)
+// The zone the system's zone database holds under that name. Qt lists only
+// its canonical names, not the older ones the database keeps as links
+// (US/Eastern, Japan, Europe/Kiev), and makes a zone of any name it cannot
+// find (QTimeZone("FOO") is valid and at UTC), so only a name with a zone
+// file in the database counts.
+QTimeZone systemZone(const QByteArray& name)
 {
+    if (name.size() > 64 || name.startsWith('/') || name.contains("..")
+        || std::any_of(name.begin(), name.end(), [](char c) {
+               return !(std::isalnum(uchar(c)) || c == '/' || c == '_' || c == '-' || c == '+');
+           }))
+        return {};
+    static std::mutex lock;
+    static QHash<QByteArray, QTimeZone> known;
+    const std::lock_guard guard(lock);
+    if (auto found = known.constFind(name); found != known.constEnd())
+        return *found;
+    const RegularFile::Contents file =
+        RegularFile::read(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(name), 1024 * 1024);
+    QTimeZone zone;
+    if (file.ok() && file.bytes.startsWith("TZif"))
+        zone = QTimeZone(name);
+    if (known.size() < 256)
+        known.insert(name, zone);
+    return zone;
+}
+
+// The zone a TZID names: by its IANA or Windows name where Qt knows one, else
+// as the file's own VTIMEZONE defines it (in `own`), else by an older name the
+// system's zone database still holds.
+QTimeZone zoneNamed(const QByteArray& written, File& file, std::shared_ptr<const OwnZone>* own)
+{
+    // libical trims the name a VTIMEZONE gives itself, but not the one a time
+    // refers to it by (Outlook writes "TZID: 1").
+    const QByteArray tzid = written.trimmed();
     if (tzid.isEmpty())
         return {};
     // Some writers prefix the IANA name with a path of their own.
-    QByteArray name = tzid;
-    while (!name.isEmpty()) {
-        if (QTimeZone::isTimeZoneIdAvailable(name))
+    QList<QByteArray> names{tzid};
+    for (qsizetype slash = tzid.indexOf('/'); slash >= 0; slash = tzid.indexOf('/', slash + 1))
+        names << tzid.mid(slash + 1);
+    for (const QByteArray& name : names) {
+        if (!name.isEmpty() && QTimeZone::isTimeZoneIdAvailable(name))
             return QTimeZone(name);
-        const int slash = name.indexOf('/');
-        if (slash < 0)
-            break;
-        name = name.mid(slash + 1);
     }
     const QByteArray windows = QTimeZone::windowsIdToDefaultIanaId(tzid);
     if (!windows.isEmpty() && QTimeZone::isTimeZoneIdAvailable(windows))
@@ -121,13 +170,18 @@ QTimeZone zoneNamed(const QByteArray& tzid, File& file, std::shared_ptr<const Ow
     auto known = file.ownZones.constFind(tzid);
     // Each zone the file defines costs libical its changes from the zone's
     // first year on; no calendar uses more than a few.
-    if (known == file.ownZones.constEnd() && file.ownZones.size() >= maximumOwnZones)
-        return {};
-    if (known == file.ownZones.constEnd()) {
+    if (known == file.ownZones.constEnd() && file.ownZones.size() < maximumOwnZones) {
         icaltimezone* defined = file.calendar ? icalcomponent_get_timezone(file.calendar, tzid.constData()) : nullptr;
         known = file.ownZones.insert(tzid, defined ? OwnZone::from(icaltimezone_get_component(defined)) : nullptr);
     }
-    *own = *known;
+    if (known != file.ownZones.constEnd() && *known) {
+        *own = *known;
+        return {};
+    }
+    for (const QByteArray& name : names) {
+        if (const QTimeZone zone = systemZone(name); zone.isValid())
+            return zone;
+    }
     return {};
 }
 

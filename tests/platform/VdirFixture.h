@@ -83,6 +83,24 @@ struct VdirFixture {
         return answer.value_or(EventStore::EventFetch{});
     }
 
+    // The occurrences the store reads in [from, to) from the files, copied
+    // from `folder` into one collection, each as `line` writes it, sorted.
+    template <typename Line>
+    QStringList occurrences(const QString& folder, const QStringList& files, const QDate& from, const QDate& to,
+                            Line line)
+    {
+        const QString calendar = collection("calendar");
+        for (const QString& name : files)
+            [&] { QVERIFY(QFile::copy(folder + "/" + name, calendar + "/" + name)); }();
+        const EventStore::EventFetch fetch = fetchEvents(from.startOfDay(), to.startOfDay());
+        [&] { QVERIFY(fetch.events); }();
+        QStringList seen;
+        for (const StoredEvent& e : fetch.events.value_or(QList<StoredEvent>{}))
+            seen << line(e);
+        seen.sort();
+        return seen;
+    }
+
     // The store's answer to a save: nothing when saved, else the failure.
     template <typename Call>
     std::optional<EventStore::Failure> save(Call call)

@@ -104,16 +104,7 @@ void VdirReadingTest::occurrencesAsTheWriterMeant()
     QFETCH(QDate, to);
     QFETCH(QStringList, expected);
     VdirFixture f;
-    const QString calendar = f.collection("calendar");
-    for (const QString& name : files)
-        QVERIFY(QFile::copy(fixture(name), calendar + "/" + name));
-    const auto fetch = f.fetchEvents(from.startOfDay(), to.startOfDay());
-    QVERIFY(fetch.events);
-    QStringList seen;
-    for (const StoredEvent& e : *fetch.events)
-        seen << line(e);
-    seen.sort();
-    QCOMPARE(seen, expected);
+    QCOMPARE(f.occurrences(CALENDAR_FIXTURES, files, from, to, line), expected);
 }
 
 // todoman: done, completed at 18 March 10:00 UTC.
