@@ -63,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (const ICalendar::EventSeries& series : contents->events) {
         const auto occurrences = ICalendar::occurrences(series, from, to);
-        fuzzRequire(occurrences.size() <= ICalendar::maximumOccurrences + series.rdates.size() + series.overrides.size(),
-                    "a series yields no more than its limit, its added dates and its changed occurrences");
+        fuzzRequire(occurrences.size() <= series.rules.size() * ICalendar::maximumOccurrences + 1 + series.rdates.size()
+                                              + series.overrides.size(),
+                    "a series yields no more than its rules' limit, its start, its added dates and its changes");
         for (qsizetype i = 0; i < occurrences.size(); ++i) {
             const ICalendar::Occurrence& o = occurrences[i];
             fuzzRequire(o.start.isValid() && o.end.isValid(), "occurrences have valid times");

@@ -38,7 +38,7 @@ bool gather(const std::vector<Series>& all, const QDateTime& from, const QDateTi
     bool late = false;
     for (int i = 0; i < int(all.size()) && room > 0; ++i) {
         const ICalendar::EventSeries& series = *all[i].series;
-        if (!series.rule.isEmpty() && deadline.hasExpired()) {
+        if (!series.rules.isEmpty() && deadline.hasExpired()) {
             late = true;
             continue;
         }

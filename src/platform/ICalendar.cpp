@@ -105,26 +105,52 @@ struct EventTimes {
     int days = 0;
 };
 
+// Seconds of a duration, its weeks and days 86,400 each.
+qint64 secondsOf(const icaldurationtype& d)
+{
+    const qint64 seconds = ((qint64(d.weeks) * 7 + d.days) * 24 + d.hours) * 3600 + qint64(d.minutes) * 60 + d.seconds;
+    return d.is_neg ? -seconds : seconds;
+}
+
+// A time without a zone beside one with a zone, as some writers pair DTSTART
+// and DTEND: both are read on the zoned one's clock, or the event would run
+// hours long, or end before it began, away from that zone.
+void sameClock(Moment& a, Moment& b)
+{
+    if (a.isDay() || b.isDay() || a.isFloating() == b.isFloating())
+        return;
+    Moment& floating = a.isFloating() ? a : b;
+    const Moment& zoned = a.isFloating() ? b : a;
+    floating.zone = zoned.zone;
+    floating.own = zoned.own;
+}
+
 std::optional<EventTimes> eventTimes(icalcomponent* c, File& file)
 {
-    const auto start = momentProperty(c, ICAL_DTSTART_PROPERTY, file);
+    auto start = momentProperty(c, ICAL_DTSTART_PROPERTY, file);
     if (!start)
         return std::nullopt;
+    auto end = momentProperty(c, ICAL_DTEND_PROPERTY, file);
+    if (end)
+        sameClock(*start, *end);
     EventTimes times{*start};
-    const auto end = momentProperty(c, ICAL_DTEND_PROPERTY, file);
     icalproperty* durationProperty = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY);
     if (start->isDay()) {
         times.days = 1;
-        if (end && end->isDay()) {
+        // An end written as a time still ends on its day.
+        if (end)
             times.days = int(start->date.daysTo(end->date));
-        } else if (durationProperty) {
-            const icaldurationtype d = icalproperty_get_duration(durationProperty);
-            times.days = (d.is_neg ? -1 : 1) * int(d.weeks * 7 + d.days);
-        }
+        else if (durationProperty)
+            // Whole days however written: Google writes one as PT86400S.
+            times.days = int(std::clamp<qint64>(secondsOf(icalproperty_get_duration(durationProperty)) / 86400,
+                                                -36600, 36600));
+        // An all-day event lasts at least its day.
+        if (times.days == 0)
+            times.days = 1;
     } else if (end) {
         times.seconds = start->instant().secsTo(end->instant());
     } else if (durationProperty) {
-        times.seconds = icaldurationtype_as_int(icalproperty_get_duration(durationProperty));
+        times.seconds = secondsOf(icalproperty_get_duration(durationProperty));
     }
     return times;
 }
@@ -144,6 +170,40 @@ EventSeries single(icalcomponent* c, const EventTimes& times)
     s.durationDays = times.days;
     s.cancelled = icalcomponent_get_status(c) == ICAL_STATUS_CANCELLED;
     return s;
+}
+
+// A time without a zone in a zoned series (Thunderbird's copy of an Outlook
+// series writes its exceptions so) is on the series' own clock; read in
+// the viewer's zone it would miss the occurrence it names.
+Moment onClockOf(Moment m, const Moment& seriesStart)
+{
+    if (m.isFloating() && !m.isDay() && !seriesStart.isFloating() && !seriesStart.isDay()) {
+        m.zone = seriesStart.zone;
+        m.own = seriesStart.own;
+    }
+    return m;
+}
+
+// An RDATE; a PERIOD gives the occurrence its own length.
+std::optional<EventSeries::Added> addedDate(icalproperty* p, const Moment& seriesStart, File& file)
+{
+    const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+    if (!icaltime_is_null_time(rdate.time)) {
+        if (auto m = momentOf(p, rdate.time, file))
+            return EventSeries::Added{onClockOf(*m, seriesStart), std::nullopt};
+        return std::nullopt;
+    }
+    const auto start = momentOf(p, rdate.period.start, file);
+    if (!start)
+        return std::nullopt;
+    EventSeries::Added added{onClockOf(*start, seriesStart), std::nullopt};
+    if (const auto end = momentOf(p, rdate.period.end, file))
+        added.seconds = added.at.instant().secsTo(onClockOf(*end, seriesStart).instant());
+    else if (!icaldurationtype_is_null_duration(rdate.period.duration))
+        added.seconds = secondsOf(rdate.period.duration);
+    if (added.seconds && *added.seconds < 0)
+        added.seconds.reset();
+    return added;
 }
 
 } // namespace
@@ -178,30 +238,33 @@ std::optional<Contents> read(const QByteArray& bytes)
         if (!times)
             continue;
         EventSeries s = single(c, *times);
-        if (icalproperty* rule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
-            char* value = icalproperty_get_value_as_string_r(rule);
-            s.rule = QByteArray(value ? value : "");
+        // Several rules repeat together (RFC 2445 allowed it, and some still
+        // write it); more than a few are no calendar's, and each costs an
+        // expansion.
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p && s.rules.size() < 8;
+             p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
+            char* value = icalproperty_get_value_as_string_r(p);
+            s.rules.append({QByteArray(value ? value : ""), std::nullopt});
             free(value);
         }
         for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
-            const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
-            const icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
-            if (auto m = momentOf(p, t, file))
-                s.rdates << *m;
+            if (auto added = addedDate(p, s.start, file))
+                s.rdates << *added;
         }
         for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
             if (auto m = momentOf(p, icalproperty_get_exdate(p), file))
-                s.exdates << *m;
+                s.exdates << onClockOf(*m, s.start);
         }
-        // Two copies of one series in a file: the newer one stands.
+        // Two copies of one series in a file: the newer one stands, and of
+        // two alike the first.
         auto copy = std::find_if(contents.events.begin(), contents.events.end(),
                                  [&](const EventSeries& e) { return e.uid == s.uid; });
-        if (copy != contents.events.end() && supersedes(s, *copy))
-            *copy = s;
-        else if (copy == contents.events.end() || !supersedes(*copy, s))
+        if (copy == contents.events.end())
             contents.events << s;
+        else if (supersedes(s, *copy))
+            *copy = s;
     }
     const qsizetype masters = contents.events.size();
     for (icalcomponent* c : overrides) {
@@ -222,13 +285,23 @@ std::optional<Contents> read(const QByteArray& bytes)
             continue;
         }
         EventSeries::Override o;
-        o.recurrenceId = *recurrenceId;
-        o.replaces = recurrenceId->instant();
+        o.recurrenceId = onClockOf(*recurrenceId, series->start);
+        o.replaces = o.recurrenceId.instant();
         icalparameter* range = icalproperty_get_first_parameter(idProperty, ICAL_RANGE_PARAMETER);
         o.thisAndFuture = range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE;
         o.occurrence = occurrenceAt(times->seconds, times->days, times->start, summaryOf(c));
         o.cancelled = icalcomponent_get_status(c) == ICAL_STATUS_CANCELLED;
-        series->overrides << o;
+        o.sequence = icalcomponent_get_sequence(c);
+        // One occurrence changed twice: the higher SEQUENCE stands, and of
+        // two alike the first.
+        const bool byDate = series->start.isDay();
+        auto same = std::find_if(series->overrides.begin(), series->overrides.end(), [&](const auto& other) {
+            return byDate ? other.recurrenceId.date == o.recurrenceId.date : other.replaces == o.replaces;
+        });
+        if (same == series->overrides.end())
+            series->overrides << o;
+        else if (o.sequence > same->sequence)
+            *same = o;
     }
     return contents;
 }

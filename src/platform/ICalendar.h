@@ -66,6 +66,20 @@ struct EventSeries {
         bool thisAndFuture = false; // RANGE=THISANDFUTURE: later occurrences move with it
         Occurrence occurrence;
         bool cancelled = false;
+        int sequence = 0; // of two changes to one occurrence, the higher stands
+    };
+    // A RRULE as written, and whether libical could set it up from the
+    // start, learnt by the first expansion: finding that a rule allows no
+    // date can cost it a second, which is not spent again on the same
+    // series. A series is expanded on one thread at a time.
+    struct Rule {
+        QByteArray text;
+        mutable std::optional<bool> follows;
+    };
+    // An RDATE, lasting as long as the series unless it names a period.
+    struct Added {
+        Moment at;
+        std::optional<qint64> seconds;
     };
     QString uid;
     int sequence = 0;   // of two copies of one UID, the higher SEQUENCE,
@@ -74,17 +88,12 @@ struct EventSeries {
     Moment start;
     qint64 durationSeconds = 0; // days count as 86400 each; all-day ends are whole days
     int durationDays = 0;       // of an all-day event
-    QByteArray rule;            // RRULE text, empty when it does not repeat
-    QList<Moment> rdates;
+    QList<Rule> rules;          // several repeat together; none when it does not repeat
+    QList<Added> rdates;
     QList<Moment> exdates;
     QList<Override> overrides;
     bool cancelled = false;
     bool detached = false; // a changed occurrence shown without its series
-    // Whether libical could set a daily or slower rule up from the start,
-    // learnt by the first expansion: finding that a rule allows no date can
-    // cost it a second, which is not spent again on the same series. A
-    // series is expanded on one thread at a time.
-    mutable std::optional<bool> ruleFollows;
 };
 
 // Whether `newer` is a newer copy of the series `older`: the same UID with a

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-// Where the occurrences of a series fall in a window: its rule followed in
+// Where the occurrences of a series fall in a window: its rules followed in
 // bounded work, its exceptions, added dates and changes applied.
 namespace ICalendar {
 namespace {
@@ -94,6 +94,96 @@ Occurrence movedLike(Occurrence o, const Moment& m, const EventSeries::Override&
     return o;
 }
 
+// Offers every moment one rule of the series finds from its start to
+// `reachedTo` to `consider`, in time order, at most maximumOccurrences of
+// them; starts long before `earliest` are jumped over where the rule allows.
+// Says whether the rule ended (UNTIL) before the series began.
+template <typename Consider>
+bool followRule(const EventSeries& s, const EventSeries::Rule& written, const QDateTime& earliest,
+                const QDateTime& reachedTo, Consider&& consider)
+{
+    icalrecurrencetype rule = icalrecurrencetype_from_string(written.text.constData());
+    // The calendar name read from the text is the caller's to free, once no
+    // iterator holds the rule.
+    const std::unique_ptr<char, decltype(&std::free)> calendarName(rule.rscale, &std::free);
+    icalerror_clear_errno();
+    if (rule.freq == ICAL_NO_RECURRENCE)
+        return false;
+    if (!s.start.isDay() && !icaltime_is_null_time(rule.until) && !rule.until.is_date
+        && icaltime_is_utc(rule.until)) {
+        // An end in UTC names an instant: said on the series' own clock, it
+        // ends the rule where the writer meant in every zone.
+        const QDateTime until(QDate(rule.until.year, rule.until.month, rule.until.day),
+                              QTime(rule.until.hour, rule.until.minute, std::min(rule.until.second, 59)), Qt::UTC);
+        if (until.isValid())
+            rule.until = wallTime(wallMoment(until, s.start));
+    }
+    if (!icaltime_is_null_time(rule.until)
+        && (rule.until.is_date || s.start.isDay()
+                ? QDate(rule.until.year, rule.until.month, rule.until.day) < s.start.date
+                : icaltime_compare(rule.until, wallTime(s.start)) < 0))
+        return true;
+    const QDateTime seriesStart = s.start.instant();
+    if (!seriesStart.isValid() || seriesStart >= reachedTo)
+        return false;
+    // Jump close to the window where the rule allows it, so a series that
+    // began long ago does not spend its steps before the window.
+    icaltimetype first = wallTime(s.start);
+    bool jump = rule.count == 0 && earliest > seriesStart;
+    if (const qint64 step = stepSeconds(rule); step > 0 && !s.start.isDay() && earliest > seriesStart) {
+        // Faster than daily: the series starts again at its first step
+        // that can reach the window. A counted rule loses the steps
+        // skipped, which are only known when every step is an occurrence.
+        jump = false;
+        const qint64 elapsed = wallSeconds(wallMoment(earliest, s.start)) - wallSeconds(s.start);
+        const qint64 skip = elapsed < 0 ? 0 : elapsed / step + 1;
+        if (rule.count == 0 || !hasByParts(rule)) {
+            if (rule.count > 0 && skip >= rule.count)
+                return false;
+            if (rule.count > 0)
+                rule.count -= int(skip);
+            first = shifted(first, skip * step);
+        }
+    }
+    const icaltimetype last = wallTime(wallMoment(reachedTo, s.start));
+    if (const qint64 step = stepSeconds(rule); step > 0 && !s.start.isDay()) {
+        // Days the rule never allows are passed over before libical
+        // steps through them; a counted rule can only be dropped whole.
+        const auto day = firstAllowedDay(rule, first, last);
+        if (!day)
+            return false;
+        if (rule.count == 0 && icaltime_compare(*day, first) > 0)
+            first = shifted(first, (secondsBetween(first, *day) + step - 1) / step * step);
+    }
+    // A daily or slower rule is set up from the series' start whatever the
+    // window, so whether that can be done holds for every window.
+    const bool fromStart = stepSeconds(rule) == 0;
+    if (fromStart && written.follows == false)
+        return false;
+    icalrecur_iterator* it = boundedIterator(rule, first, last);
+    if (fromStart)
+        written.follows = it != nullptr;
+    if (!it)
+        return false;
+    if (jump)
+        icalrecur_iterator_set_start(it, wallTime(wallMoment(earliest, s.start)));
+    for (int n = 0; n < maximumOccurrences; ++n) {
+        const icaltimetype t = icalrecur_iterator_next(it);
+        if (icaltime_is_null_time(t))
+            break;
+        Moment m = s.start;
+        m.date = QDate(t.year, t.month, t.day);
+        if (!m.isDay())
+            m.time = QTime(t.hour, t.minute, std::min(t.second, 59));
+        if (!m.date.isValid() || m.instant() >= reachedTo)
+            break;
+        consider(m);
+    }
+    icalrecur_iterator_free(it);
+    icalerror_clear_errno();
+    return false;
+}
+
 } // namespace
 
 QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const QDateTime& to)
@@ -103,7 +193,7 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
     if (s.cancelled || s.durationSeconds < 0 || s.durationDays < 0)
         return out;
     // Changes that carry on to later occurrences, the latest first, and how
-    // far they move those: the rule is followed that much further each way.
+    // far they move those: the rules are followed that much further each way.
     QList<const EventSeries::Override*> ranges;
     qint64 reachBack = 0;
     qint64 reachOn = 0;
@@ -119,11 +209,12 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
     reachBack = std::min<qint64>(reachBack, 366 * 86400);
     reachOn = std::min<qint64>(reachOn, 366 * 86400);
     std::sort(ranges.begin(), ranges.end(), [](auto a, auto b) { return a->replaces > b->replaces; });
-    // What the rule gave, so an added date on one of them adds nothing.
-    QSet<qint64> ruled;
+    // Each start once, whichever of the added dates, DTSTART and the rules
+    // gives it; an added period's own length stands.
+    QSet<qint64> seen;
     std::optional<Exceptions> exceptions;
-    auto consider = [&](const Moment& m, bool fromRule) {
-        Occurrence o = occurrenceAt(s.durationSeconds, s.durationDays, m, s.summary);
+    auto consider = [&](const Moment& m, std::optional<qint64> seconds = std::nullopt) {
+        Occurrence o = occurrenceAt(seconds.value_or(s.durationSeconds), s.durationDays, m, s.summary);
         // Only an occurrence that can reach the window is looked up: the
         // exceptions are gathered once, for the window a move can reach.
         if (ranges.isEmpty() && !overlaps(o, from, to))
@@ -132,12 +223,10 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
             exceptions.emplace(s, from.addSecs(-reachBack), to.addSecs(reachOn));
         if (exceptions->excludes(m, o.start))
             return;
-        if (!s.rdates.isEmpty()) {
-            const qint64 at = o.start.toMSecsSinceEpoch();
-            if (!fromRule && ruled.contains(at))
-                return;
-            ruled.insert(at);
-        }
+        const qint64 at = o.start.toMSecsSinceEpoch();
+        if (seen.contains(at))
+            return;
+        seen.insert(at);
         if (exceptions->replaced(m, o.start))
             return;
         for (const EventSeries::Override* changed : ranges) {
@@ -152,96 +241,21 @@ QList<Occurrence> occurrences(const EventSeries& s, const QDateTime& from, const
             out << o;
     };
 
-    icalrecurrencetype rule;
-    bool repeats = false;
-    // The calendar name read from the text is the caller's to free, once no
-    // iterator holds the rule.
-    std::unique_ptr<char, decltype(&std::free)> calendarName(nullptr, &std::free);
-    if (!s.rule.isEmpty()) {
-        rule = icalrecurrencetype_from_string(s.rule.constData());
-        calendarName.reset(rule.rscale);
-        icalerror_clear_errno();
-        repeats = rule.freq != ICAL_NO_RECURRENCE;
-    }
-    if (repeats && !s.start.isDay() && !icaltime_is_null_time(rule.until) && !rule.until.is_date
-        && icaltime_is_utc(rule.until)) {
-        // An end in UTC names an instant: said on the series' own clock, it
-        // ends the rule where the writer meant in every zone.
-        const QDateTime until(QDate(rule.until.year, rule.until.month, rule.until.day),
-                              QTime(rule.until.hour, rule.until.minute, std::min(rule.until.second, 59)), Qt::UTC);
-        if (until.isValid())
-            rule.until = wallTime(wallMoment(until, s.start));
-    }
-    const QDateTime reachedTo = to.addSecs(reachOn);
-    if (!repeats) {
-        consider(s.start, true);
-    } else if (const QDateTime seriesStart = s.start.instant(); !seriesStart.isValid() || seriesStart >= reachedTo) {
-        consider(s.start, true);
-    } else {
-        // Jump close to the window where the rule allows it, so a series that
-        // began long ago does not spend its steps before the window.
-        const QDateTime earliest = (s.start.isDay() ? from.addDays(-qint64(s.durationDays) - 1)
-                                                    : from.addSecs(-s.durationSeconds - 1))
-                                       .addSecs(-reachBack);
-        icaltimetype first = wallTime(s.start);
-        bool jump = rule.count == 0 && earliest > seriesStart;
-        bool ended = false;
-        if (const qint64 step = stepSeconds(rule); step > 0 && !s.start.isDay() && earliest > seriesStart) {
-            // Faster than daily: the series starts again at its first step
-            // that can reach the window. A counted rule loses the steps
-            // skipped, which are only known when every step is an occurrence.
-            jump = false;
-            const qint64 elapsed = wallSeconds(wallMoment(earliest, s.start)) - wallSeconds(s.start);
-            const qint64 skip = elapsed < 0 ? 0 : elapsed / step + 1;
-            if (rule.count == 0 || !hasByParts(rule)) {
-                if (rule.count > 0 && skip >= rule.count)
-                    ended = true;
-                else if (rule.count > 0)
-                    rule.count -= int(skip);
-                first = shifted(first, skip * step);
-            }
-        }
-        const icaltimetype last = wallTime(wallMoment(reachedTo, s.start));
-        if (const qint64 step = stepSeconds(rule); step > 0 && !ended && !s.start.isDay()) {
-            // Days the rule never allows are passed over before libical
-            // steps through them; a counted rule can only be dropped whole.
-            if (const auto day = firstAllowedDay(rule, first, last); !day)
-                ended = true;
-            else if (rule.count == 0 && icaltime_compare(*day, first) > 0)
-                first = shifted(first, (secondsBetween(first, *day) + step - 1) / step * step);
-        }
-        // A daily or slower rule is set up from the series' start whatever
-        // the window, so whether that can be done holds for every window.
-        const bool fromStart = stepSeconds(rule) == 0;
-        icalrecur_iterator* it = ended || (fromStart && s.ruleFollows == false) ? nullptr
-                                                                               : boundedIterator(rule, first, last);
-        if (fromStart && !ended)
-            s.ruleFollows = it != nullptr;
-        if (!it) {
-            consider(s.start, true);
-        } else {
-            if (jump)
-                icalrecur_iterator_set_start(it, wallTime(wallMoment(earliest, s.start)));
-            for (int n = 0; n < maximumOccurrences; ++n) {
-                const icaltimetype t = icalrecur_iterator_next(it);
-                if (icaltime_is_null_time(t))
-                    break;
-                Moment m = s.start;
-                m.date = QDate(t.year, t.month, t.day);
-                if (!m.isDay())
-                    m.time = QTime(t.hour, t.minute, std::min(t.second, 59));
-                if (!m.date.isValid())
-                    break;
-                if (m.instant() >= reachedTo)
-                    break;
-                consider(m, true);
-            }
-            icalrecur_iterator_free(it);
-        }
-        icalerror_clear_errno();
-    }
-    for (const Moment& m : s.rdates)
-        consider(m, false);
+    for (const EventSeries::Added& added : s.rdates)
+        consider(added.at, added.seconds);
+    const QDateTime earliest =
+        (s.start.isDay() ? from.addDays(-qint64(s.durationDays) - 1) : from.addSecs(-s.durationSeconds - 1))
+            .addSecs(-reachBack);
+    // DTSTART is the first occurrence of a series whether or not its rules
+    // find it (RFC 5545, 3.8.5.3), so a series starting off its rule, or
+    // with a rule that allows no date, shows its start; only a rule that
+    // ended before the series began leaves none. COUNT counts what the rule
+    // finds, as libical counts it.
+    bool endedBefore = false;
+    for (const EventSeries::Rule& rule : s.rules)
+        endedBefore |= followRule(s, rule, earliest, to.addSecs(reachOn), [&](const Moment& m) { consider(m); });
+    if (!endedBefore)
+        consider(s.start);
     for (const EventSeries::Override& changed : s.overrides) {
         if (!changed.cancelled && overlaps(changed.occurrence, from, to))
             out << changed.occurrence;

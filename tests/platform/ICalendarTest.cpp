@@ -207,37 +207,37 @@ void ICalendarTest::recurrences()
 // A rule whose parts allow no date is told apart before it is followed, so
 // these show where that stops: a rule allowing dates only in some years, or
 // only at the last of what its period can hold, still repeats; one allowing
-// none leaves the series its start.
+// none leaves the series its start, which is its first occurrence either way.
 void ICalendarTest::rulesAtTheEdgeOfTheCalendar_data()
 {
     QTest::addColumn<QByteArray>("rule");
     QTest::addColumn<QStringList>("expected");
-    const QStringList start{"2026-01-05T12:00:00Z"};
+    const QString start = "2026-01-05T12:00:00Z";
     QTest::newRow("fifth-last Sunday of March") << QByteArray("FREQ=YEARLY;BYDAY=-5SU;BYMONTH=3")
-                                                << QStringList{"2026-03-01T12:00:00Z"};
-    QTest::newRow("seventh-last Sunday of March") << QByteArray("FREQ=YEARLY;BYDAY=-7SU;BYMONTH=3") << start;
+                                                << QStringList{start, "2026-03-01T12:00:00Z"};
+    QTest::newRow("seventh-last Sunday of March") << QByteArray("FREQ=YEARLY;BYDAY=-7SU;BYMONTH=3") << QStringList{start};
     QTest::newRow("53rd Saturday of the year") << QByteArray("FREQ=YEARLY;BYDAY=53SA")
-                                               << QStringList{"2028-12-30T12:00:00Z"};
-    QTest::newRow("54th Monday of the year") << QByteArray("FREQ=YEARLY;BYDAY=54MO") << start;
-    QTest::newRow("sixth Monday of the month") << QByteArray("FREQ=MONTHLY;BYDAY=6MO") << start;
+                                               << QStringList{start, "2028-12-30T12:00:00Z"};
+    QTest::newRow("54th Monday of the year") << QByteArray("FREQ=YEARLY;BYDAY=54MO") << QStringList{start};
+    QTest::newRow("sixth Monday of the month") << QByteArray("FREQ=MONTHLY;BYDAY=6MO") << QStringList{start};
     QTest::newRow("29 February") << QByteArray("FREQ=YEARLY;BYMONTHDAY=29;BYMONTH=2")
-                                 << QStringList{"2028-02-29T12:00:00Z"};
-    QTest::newRow("30 February") << QByteArray("FREQ=YEARLY;BYMONTHDAY=30;BYMONTH=2") << start;
+                                 << QStringList{start, "2028-02-29T12:00:00Z"};
+    QTest::newRow("30 February") << QByteArray("FREQ=YEARLY;BYMONTHDAY=30;BYMONTH=2") << QStringList{start};
     QTest::newRow("31st of April or May") << QByteArray("FREQ=MONTHLY;BYMONTHDAY=31;BYMONTH=4,5")
-                                          << QStringList{"2026-05-31T12:00:00Z", "2027-05-31T12:00:00Z",
+                                          << QStringList{start, "2026-05-31T12:00:00Z", "2027-05-31T12:00:00Z",
                                                          "2028-05-31T12:00:00Z"};
-    QTest::newRow("31st of April or June") << QByteArray("FREQ=MONTHLY;BYMONTHDAY=31;BYMONTH=4,6") << start;
+    QTest::newRow("31st of April or June") << QByteArray("FREQ=MONTHLY;BYMONTHDAY=31;BYMONTH=4,6") << QStringList{start};
     QTest::newRow("31st-last of January or February")
         << QByteArray("FREQ=MONTHLY;BYMONTHDAY=-31;BYMONTH=1,2")
-        << QStringList{"2027-01-01T12:00:00Z", "2028-01-01T12:00:00Z"};
+        << QStringList{start, "2027-01-01T12:00:00Z", "2028-01-01T12:00:00Z"};
     QTest::newRow("last Monday of June") << QByteArray("FREQ=MONTHLY;BYSETPOS=-1;BYDAY=MO;BYMONTH=6")
-                                         << QStringList{"2026-06-29T12:00:00Z", "2027-06-28T12:00:00Z",
+                                         << QStringList{start, "2026-06-29T12:00:00Z", "2027-06-28T12:00:00Z",
                                                         "2028-06-26T12:00:00Z"};
     QTest::newRow("366th day of the year") << QByteArray("FREQ=YEARLY;BYSETPOS=366;BYDAY=MO,TU,WE,TH,FR,SA,SU")
-                                           << QStringList{"2028-12-31T12:00:00Z"};
-    QTest::newRow("40th Monday of the month") << QByteArray("FREQ=MONTHLY;BYSETPOS=40;BYDAY=MO") << start;
+                                           << QStringList{start, "2028-12-31T12:00:00Z"};
+    QTest::newRow("40th Monday of the month") << QByteArray("FREQ=MONTHLY;BYSETPOS=40;BYDAY=MO") << QStringList{start};
     QTest::newRow("30 February told to move on") << QByteArray("RSCALE=GREGORIAN;FREQ=YEARLY;BYMONTHDAY=30;BYMONTH=2;SKIP=FORWARD")
-                                                 << QStringList{"2026-03-01T12:00:00Z", "2027-03-01T12:00:00Z",
+                                                 << QStringList{start, "2026-03-01T12:00:00Z", "2027-03-01T12:00:00Z",
                                                                 "2028-03-01T12:00:00Z"};
 }
 

@@ -49,9 +49,48 @@ void VdirWritersTest::occurrencesInEveryZone_data()
                        "2026-03-11T00:00:00Z to 2026-03-11T01:00:00Z Tokyo review",
                        local(3, 12, 9) + " to " + local(3, 12, 10) + " Nowhere in particular",
                        "2026-03-13T15:00:00Z to 2026-03-13T16:00:00Z Calgary check-in"};
+    QTest::newRow("periods added to an event last as written")
+        << "rdate-periods.ics" << QDate(2026, 3, 9) << QDate(2026, 3, 14)
+        << QStringList{"2026-03-10T09:00:00Z to 2026-03-10T10:00:00Z Office hours",
+                       "2026-03-12T14:00:00Z to 2026-03-12T17:00:00Z Office hours",
+                       "2026-03-13T08:00:00Z to 2026-03-13T08:30:00Z Office hours"};
+    QTest::newRow("an occurrence changed twice, and an item copied whole")
+        << "occurrence-changed-twice.ics" << QDate(2026, 3, 1) << QDate(2026, 3, 20)
+        << QStringList{"2026-03-02T09:00:00Z to 2026-03-02T10:00:00Z Check-in",
+                       "2026-03-04T17:00:00Z to 2026-03-04T18:00:00Z Dentist",
+                       "2026-03-09T15:00:00Z to 2026-03-09T16:00:00Z Check-in (afternoon)",
+                       "2026-03-16T13:00:00Z to 2026-03-16T14:00:00Z Check-in (moved)"};
+    QTest::newRow("a floating start or end beside a zoned one")
+        << "floating-beside-zoned.ics" << QDate(2026, 3, 9) << QDate(2026, 3, 13)
+        << QStringList{"2026-03-10T08:00:00Z to 2026-03-10T09:00:00Z Floating start",
+                       "2026-03-11T13:00:00Z to 2026-03-11T14:00:00Z Floating end"};
+    QTest::newRow("all-day events measured in seconds or ending where they start")
+        << "all-day-lengths.ics" << QDate(2026, 3, 9) << QDate(2026, 3, 20)
+        << QStringList{"2026-03-10 all day, 1 d Day in seconds", "2026-03-12 all day, 2 d Two days in hours",
+                       "2026-03-15 all day, 1 d Ends where it starts"};
+    QTest::newRow("floating exceptions and changes in a zoned series")
+        << "floating-exceptions-in-zoned-series.ics" << QDate(2026, 3, 1) << QDate(2026, 3, 31)
+        << QStringList{"2026-03-02T14:00:00Z to 2026-03-02T15:00:00Z Sync",
+                       "2026-03-16T15:00:00Z to 2026-03-16T16:00:00Z Sync (moved)",
+                       "2026-03-23T13:00:00Z to 2026-03-23T14:00:00Z Sync"};
+    QTest::newRow("two rules repeat together")
+        << "two-rules.ics" << QDate(2026, 3, 1) << QDate(2026, 5, 1)
+        << QStringList{"2026-03-02T09:00:00Z to 2026-03-02T10:00:00Z Two rules",
+                       "2026-03-09T09:00:00Z to 2026-03-09T10:00:00Z Two rules",
+                       "2026-03-15T09:00:00Z to 2026-03-15T10:00:00Z Two rules",
+                       "2026-03-16T09:00:00Z to 2026-03-16T10:00:00Z Two rules",
+                       "2026-04-15T09:00:00Z to 2026-04-15T10:00:00Z Two rules"};
     QTest::newRow("a zone named with a space before it")
         << "tzid-with-a-space.ics" << QDate(2026, 3, 9) << QDate(2026, 3, 12)
         << QStringList{"2026-03-10T03:30:00Z to 2026-03-10T04:30:00Z Vendor sync"};
+    // DTSTART is the first occurrence, on its rule or not; a rule that ended
+    // before the series began leaves it none.
+    QTest::newRow("a start off its rule, a rule allowing no date, a rule ended before its start")
+        << "start-off-its-rule.ics" << QDate(2026, 3, 1) << QDate(2026, 5, 1)
+        << QStringList{"2026-03-03T08:00:00Z to 2026-03-03T09:00:00Z Last Tuesday",
+                       "2026-03-05T08:00:00Z to 2026-03-05T09:00:00Z Thirtieth of February",
+                       "2026-03-31T07:00:00Z to 2026-03-31T08:00:00Z Last Tuesday",
+                       "2026-04-28T07:00:00Z to 2026-04-28T08:00:00Z Last Tuesday"};
 }
 
 void VdirWritersTest::occurrencesInEveryZone()
