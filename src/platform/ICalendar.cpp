@@ -90,8 +90,10 @@ Todo readTodo(icalcomponent* c, File& file)
     }
     if (auto completed = momentProperty(c, ICAL_COMPLETED_PROPERTY, file)) {
         todo.completedAt = completed->instant();
-        // A completion date without a status is done, as task lists count it.
-        if (!icalcomponent_get_first_property(c, ICAL_STATUS_PROPERTY))
+        // A completion date means done whatever status is left beside it,
+        // as task lists count it; RFC 5545's own completed to-do still says
+        // NEEDS-ACTION. A cancelled one stays cancelled.
+        if (todo.status != Todo::Status::Cancelled)
             todo.status = Todo::Status::Completed;
     }
     todo.recurring = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY) != nullptr;

@@ -26,6 +26,7 @@ class VdirReadingTest : public QObject {
 private slots:
     void occurrencesAsTheWriterMeant_data();
     void occurrencesAsTheWriterMeant();
+    void aCompletionDateMeansDone_data();
     void aCompletionDateMeansDone();
 };
 
@@ -107,20 +108,35 @@ void VdirReadingTest::occurrencesAsTheWriterMeant()
     QCOMPARE(f.occurrences(CALENDAR_FIXTURES, files, from, to, line), expected);
 }
 
-// todoman: done, completed at 18 March 10:00 UTC.
+void VdirReadingTest::aCompletionDateMeansDone_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QDateTime>("completedAt");
+    // todoman: done, completed at 18 March 10:00 UTC.
+    QTest::newRow("without a status") << "todo-completed-no-status.ics" << "Post the parcel"
+                                      << QDateTime(QDate(2019, 3, 18), QTime(10, 0), Qt::UTC);
+    // todoman: done; RFC 5545's own example of a completed to-do is written so.
+    QTest::newRow("beside a status still needing action")
+        << "todo-completed-needs-action.ics" << "File the tax return"
+        << QDateTime(QDate(2026, 3, 18), QTime(10, 0), Qt::UTC);
+}
+
 void VdirReadingTest::aCompletionDateMeansDone()
 {
+    QFETCH(QString, file);
+    QFETCH(QString, title);
+    QFETCH(QDateTime, completedAt);
     VdirFixture f;
     const QString list = f.collection("tasks");
-    QVERIFY(QFile::copy(fixture("todo-completed-no-status.ics"), list + "/todo.ics"));
-    const auto fetch = f.fetchReminders(QDateTime(QDate(2019, 3, 18), QTime(0, 0), Qt::UTC),
-                                        QDateTime(QDate(2019, 3, 19), QTime(0, 0), Qt::UTC));
+    QVERIFY(QFile::copy(fixture(file), list + "/todo.ics"));
+    const auto fetch = f.fetchReminders(completedAt.addDays(-1), completedAt.addDays(1));
     QVERIFY(fetch.open && fetch.completed);
     QVERIFY(fetch.open->isEmpty());
     QCOMPARE(fetch.completed->size(), 1);
-    QCOMPARE(fetch.completed->first().title, QStringLiteral("Post the parcel"));
+    QCOMPARE(fetch.completed->first().title, title);
     QVERIFY(fetch.completed->first().completed);
-    QCOMPARE(fetch.completed->first().completedAt, QDateTime(QDate(2019, 3, 18), QTime(10, 0), Qt::UTC));
+    QCOMPARE(fetch.completed->first().completedAt, completedAt);
 }
 
 QTEST_GUILESS_MAIN(VdirReadingTest)
