@@ -2,6 +2,7 @@
 
 #include "ArtworkPaths.h"
 #include "CompositionServices.h"
+#include "ItemProperty.h"
 #include "LiveArtworkRenderer.h"
 
 #include <QQuickWindow>
@@ -346,7 +347,7 @@ void CompositionArtworkItem::setAppearancesJson(const QJsonObject& json)
 
 void CompositionArtworkItem::setLampInteractionID(const QString& key)
 {
-    assign(&CompositionArtwork::lampInteractionID, key.isEmpty() ? std::nullopt : std::optional<QString>(key));
+    assign(&CompositionArtwork::lampInteractionID, ItemProperty::key(key));
 }
 
 void CompositionArtworkItem::setViewScale(double scale)
@@ -364,13 +365,9 @@ void CompositionArtworkItem::setViewScale(double scale)
 
 void CompositionArtworkItem::setCornerRadius(double radius)
 {
-    if (!std::isfinite(radius) || radius < 0)
-        radius = 0;
-    if (m_cornerRadius == radius)
-        return;
-    m_cornerRadius = radius;
-    emit cornerRadiusChanged();
-    repaint();
+    if (ItemProperty::assign(this, m_cornerRadius, ItemProperty::length(radius),
+                             &CompositionArtworkItem::cornerRadiusChanged))
+        repaint();
 }
 
 void CompositionArtworkItem::setFrameClock(FrameClock* clock)

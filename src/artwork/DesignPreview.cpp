@@ -2,6 +2,7 @@
 
 #include "ArtworkPaths.h"
 #include "FittedWallpaper.h"
+#include "ItemProperty.h"
 #include "Theme.h"
 
 #include <QLinearGradient>
@@ -17,21 +18,6 @@ double clampedOr(const std::optional<double>& value, double low, double high, do
     if (!value || !std::isfinite(*value))
         return fallback;
     return std::clamp(*value, low, high);
-}
-
-template <typename T>
-void assignAndUpdate(QQuickPaintedItem* item, T& field, const T& value, void (PreviewBackdrop::*changed)())
-{
-    if (field == value)
-        return;
-    field = value;
-    emit(static_cast<PreviewBackdrop*>(item)->*changed)();
-    item->update();
-}
-
-double finiteAtLeastZero(double value)
-{
-    return std::isfinite(value) ? std::max(value, 0.0) : 0.0;
 }
 
 } // namespace
@@ -128,17 +114,20 @@ void PreviewBackdrop::setWallpaperVariant(const QVariant& value)
 
 void PreviewBackdrop::setHighlight(bool highlight)
 {
-    assignAndUpdate(this, m_highlight, highlight, &PreviewBackdrop::highlightChanged);
+    if (ItemProperty::assign(this, m_highlight, highlight, &PreviewBackdrop::highlightChanged))
+        update();
 }
 
 void PreviewBackdrop::setStripHeight(double height)
 {
-    assignAndUpdate(this, m_stripHeight, finiteAtLeastZero(height), &PreviewBackdrop::stripHeightChanged);
+    if (ItemProperty::assign(this, m_stripHeight, ItemProperty::length(height), &PreviewBackdrop::stripHeightChanged))
+        update();
 }
 
 void PreviewBackdrop::setCornerRadius(double radius)
 {
-    assignAndUpdate(this, m_cornerRadius, finiteAtLeastZero(radius), &PreviewBackdrop::cornerRadiusChanged);
+    if (ItemProperty::assign(this, m_cornerRadius, ItemProperty::length(radius), &PreviewBackdrop::cornerRadiusChanged))
+        update();
 }
 
 void PreviewBackdrop::paint(QPainter* painter)

@@ -7,7 +7,6 @@
 #include <QLoggingCategory>
 #include <QQuickWindow>
 
-#include <cmath>
 
 ThemeArtworkItem::ThemeArtworkItem(QQuickItem* parent)
     : QQuickPaintedItem(parent), m_frames(*this, [this] { updateSubscription(); })
@@ -105,8 +104,7 @@ void ThemeArtworkItem::setForceLampCordVisible(bool force)
 
 void ThemeArtworkItem::setLampInteractionID(const QString& key)
 {
-    const std::optional<QString> value = key.isEmpty() ? std::nullopt : std::optional<QString>(key);
-    assign(m_options.lampInteractionID, value, &ThemeArtworkItem::lampInteractionIDChanged);
+    assign(m_options.lampInteractionID, ItemProperty::key(key), &ThemeArtworkItem::lampInteractionIDChanged);
 }
 
 void ThemeArtworkItem::setLiveShowcase(bool showcase)
@@ -152,13 +150,8 @@ void ThemeArtworkItem::paint(QPainter* painter)
 
 void ThemeArtworkItem::setCornerRadius(double radius)
 {
-    if (!std::isfinite(radius) || radius < 0)
-        radius = 0;
-    if (m_cornerRadius == radius)
-        return;
-    m_cornerRadius = radius;
-    emit cornerRadiusChanged();
-    update();
+    if (ItemProperty::assign(this, m_cornerRadius, ItemProperty::length(radius), &ThemeArtworkItem::cornerRadiusChanged))
+        update();
 }
 
 void ThemeArtworkItem::itemChange(ItemChange change, const ItemChangeData& data)

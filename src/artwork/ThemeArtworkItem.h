@@ -2,6 +2,7 @@
 
 #include "ArtworkFrameLink.h"
 #include "FrameClock.h"
+#include "ItemProperty.h"
 #include "ThemeArtwork.h"
 
 #include <QJsonObject>
@@ -124,11 +125,8 @@ private:
     template <typename T>
     void assign(T& field, const T& value, void (ThemeArtworkItem::*changed)())
     {
-        if (field == value)
-            return;
-        field = value;
-        emit(this->*changed)();
-        refresh();
+        if (ItemProperty::assign(this, field, value, changed))
+            refresh();
     }
     bool wantsFrames() const;
     // Re-evaluates the subscription and schedules a repaint.
