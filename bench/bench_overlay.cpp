@@ -6,7 +6,6 @@
 #include "AppPaths.h"
 #include "AudioCapture.h"
 #include "Clock.h"
-#include "CodePages.h"
 #include "Defaults.h"
 #include "DurevSizingStore.h"
 #include "LiveServicesAdapter.h"
@@ -89,18 +88,8 @@ void BM_PointerPassNearTheLamp(benchmark::State& state)
     pointerPass(state, true);
 }
 
-// The code and constant pages handed back after a window closes, on the GUI
-// thread: the page map read over every library loaded, and the pages the
-// benchmark's own loop maps again unmapped.
-void BM_CodePagesReleased(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CodePages::release());
-}
-
 BENCHMARK(BM_PointerPassAway);
 BENCHMARK(BM_PointerPassNearTheLamp);
-BENCHMARK(BM_CodePagesReleased);
 
 } // namespace
 

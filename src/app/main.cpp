@@ -434,8 +434,6 @@ int main(int argc, char* argv[])
     delegate.applicationDidFinishLaunching();
 
     startup.start();
-    // What start-up alone ran and allocated goes back once it has settled.
-    MemoryRelease::trimSoon();
     StartupSteps::mark("event loop starts");
     return app.exec();
 }
