@@ -1,264 +1,161 @@
+// The keeper executable (see ProcessKeeper.h).
 #include "ProcessKeeper.h"
 
 #include <cerrno>
 #include <csignal>
-#include <dirent.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
 using ProcessKeeper::Message;
 
-// A process id from text that is all digits; 0 otherwise.
-pid_t parsePid(const char* text)
+constexpr int line = STDIN_FILENO;
+
+void report(Message::Kind kind, int value)
 {
-    pid_t pid = 0;
-    for (; *text; ++text) {
-        if (*text < '0' || *text > '9' || pid > 100000000)
-            return 0;
-        pid = pid * 10 + (*text - '0');
+    const Message message{kind, value};
+    // With the application gone there is nobody to tell.
+    while (::send(line, &message, sizeof message, MSG_NOSIGNAL) < 0 && errno == EINTR) {
     }
-    return pid;
 }
 
-// The parent of pid as /proc says; 0 once it is gone.
-pid_t parentOf(pid_t pid)
+// Every process descending from this one, as /proc shows them now.
+std::vector<pid_t> descendants()
 {
-    char path[40] = "/proc/";
-    char digits[16];
-    int count = 0;
-    for (unsigned v = unsigned(pid); v != 0; v /= 10)
-        digits[count++] = char('0' + v % 10);
-    int at = 6;
-    while (count > 0)
-        path[at++] = digits[--count];
-    for (const char* tail = "/stat"; *tail; ++tail)
-        path[at++] = *tail;
-    path[at] = '\0';
-
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    // "pid (name) state ppid ...": the name is at most 15 bytes.
-    char line[256];
-    ssize_t got;
-    while ((got = ::read(fd, line, sizeof line)) < 0 && errno == EINTR) {
+    std::unordered_multimap<pid_t, pid_t> children;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename();
+        char* rest = nullptr;
+        const long pid = std::strtol(name.c_str(), &rest, 10);
+        if (pid <= 0 || *rest != '\0')
+            continue;
+        std::ifstream stat(entry->path() / "stat");
+        std::string text;
+        std::getline(stat, text);
+        // "pid (name) state ppid ...": the name may hold ")" and blanks.
+        const std::size_t close = text.rfind(')');
+        if (close != std::string::npos && close + 4 < text.size())
+            children.emplace(pid_t(std::strtol(text.c_str() + close + 4, nullptr, 10)), pid_t(pid));
     }
-    ::close(fd);
-    // The name may hold ")" and blanks; the last ")" ends it.
-    ssize_t close = -1;
-    for (ssize_t i = 0; i < got; ++i) {
-        if (line[i] == ')')
-            close = i;
+    std::vector<pid_t> found{::getpid()};
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const auto [first, last] = children.equal_range(found[i]);
+        for (auto it = first; it != last; ++it)
+            found.push_back(it->second);
+        // Taken once: a pid reused during the walk cannot make a cycle.
+        children.erase(found[i]);
     }
-    ssize_t i = close + 4;  // past ") S "
-    if (close < 0 || i >= got)
-        return 0;
-    pid_t parent = 0;
-    for (; i < got && line[i] >= '0' && line[i] <= '9'; ++i)
-        parent = parent * 10 + (line[i] - '0');
-    return parent;
-}
-
-bool descendsFrom(pid_t pid, pid_t ancestor)
-{
-    // Every chain ends at the first process; the bound only guards against
-    // a chain that changes while it is walked.
-    for (int depth = 0; depth < 4096 && pid > 1; ++depth) {
-        pid = parentOf(pid);
-        if (pid == ancestor)
-            return true;
-    }
-    return false;
+    found.erase(found.begin());
+    return found;
 }
 
 void signalDescendants(int signal)
 {
-    const pid_t self = ::getpid();
-    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (proc < 0)
-        return;
-    alignas(dirent64) char entries[8192];
-    for (;;) {
-        const ssize_t size = ::getdents64(proc, entries, sizeof entries);
-        if (size <= 0)
-            break;
-        for (ssize_t at = 0; at < size;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
-            at += entry->d_reclen;
-            const pid_t pid = parsePid(entry->d_name);
-            if (pid > 0 && pid != self && descendsFrom(pid, self))
-                ::kill(pid, signal);
-        }
-    }
-    ::close(proc);
+    for (const pid_t pid : descendants())
+        ::kill(pid, signal);
 }
 
-void closeRange(unsigned first, unsigned last)
+// The program in a process group of its own, as the keeper has, so signals
+// aimed at the application's group reach neither; with default dispositions,
+// nothing blocked and no input. Returns its id, or -errno.
+pid_t launch(char* argv[])
 {
-    if (first > last || ::close_range(first, last, 0) == 0)
-        return;
-    for (unsigned fd = first; fd <= last && fd < 65536; ++fd)
-        ::close(int(fd));
-}
-
-// Closes every descriptor but the standard three and those given: the
-// application's sockets and other runs' pipes must not stay open here.
-void keepOnly(int* keep, int count)
-{
-    for (int i = 1; i < count; ++i) {
-        for (int j = i; j > 0 && keep[j - 1] > keep[j]; --j) {
-            const int t = keep[j];
-            keep[j] = keep[j - 1];
-            keep[j - 1] = t;
-        }
-    }
-    unsigned next = 3;
-    for (int i = 0; i < count; ++i) {
-        if (keep[i] < int(next))
-            continue;
-        closeRange(next, unsigned(keep[i]) - 1);
-        next = unsigned(keep[i]) + 1;
-    }
-    closeRange(next, ~0U);
-}
-
-void writeAll(int fd, const void* data, size_t size)
-{
-    const char* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, at, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        at += n;
-        size -= size_t(n);
-    }
-}
-
-void report(int fd, Message::Kind kind, int value)
-{
-    const Message message{kind, value};
-    writeAll(fd, &message, sizeof message);
-}
-
-[[noreturn]] void launch(const ProcessKeeper::Setup& setup, int launchError)
-{
-    // A group of its own, as the keeper has: signals aimed at the
-    // application's group reach neither.
-    ::setpgid(0, 0);
-    if (setup.standardOutput == STDOUT_FILENO)
-        ::fcntl(STDOUT_FILENO, F_SETFD, 0);
-    else if (setup.standardOutput >= 0)
-        ::dup2(setup.standardOutput, STDOUT_FILENO);
-    if (setup.discardStandardError) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0 && null != STDERR_FILENO) {
-            ::dup2(null, STDERR_FILENO);
-            ::close(null);
-        }
-    }
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
     sigset_t none;
+    sigset_t all;
     sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve(setup.program, setup.argv, setup.envp);
-    const int error = errno;
-    writeAll(launchError, &error, sizeof error);
-    ::_exit(127);
+    sigfillset(&all);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &all);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t program = 0;
+    const int error = ::posix_spawn(&program, argv[0], &actions, &attributes, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    return error == 0 ? program : -error;
 }
 
 } // namespace
 
-[[noreturn]] void ProcessKeeper::run(const Setup& setup)
+int main(int argc, char* argv[])
 {
-    // The application's handlers must not run here, and the program starts
-    // with default dispositions. Every signal stays blocked, so none but
-    // SIGKILL ends the keeper while it has something to keep.
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal)
-        ::sigaction(signal, &byDefault, nullptr);
+    if (argc < 2)
+        return 2;
+    // Every signal stays blocked, so none but SIGKILL ends the keeper while
+    // it has something to keep.
     sigset_t all;
     sigfillset(&all);
     ::sigprocmask(SIG_SETMASK, &all, nullptr);
-    ::setpgid(0, 0);
-    // Else it bears the name of the worker thread that forked it.
-    ::prctl(PR_SET_NAME, "zorvane-keeper");
-    int keep[] = {setup.standardOutput, setup.status, setup.control};
-    keepOnly(keep, 3);
+    // Whatever the application left inheritable is none of the program's business.
+    ::close_range(STDERR_FILENO + 1, ~0U, 0);
+    ::fcntl(line, F_SETFD, FD_CLOEXEC);
 
     sigset_t childEnded;
     sigemptyset(&childEnded);
     sigaddset(&childEnded, SIGCHLD);
     const int ends = ::signalfd(-1, &childEnded, SFD_NONBLOCK | SFD_CLOEXEC);
-    int launchError[2] = {-1, -1};
-    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0 || ends < 0 || ::pipe2(launchError, O_CLOEXEC) != 0) {
-        report(setup.status, Message::LaunchFailed, errno);
-        ::_exit(1);
+    if (ends < 0 || ::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        report(Message::LaunchFailed, errno);
+        return 1;
     }
-    // Not fork(): this process may hold copies of locks that threads of the
-    // application held, which its fork handlers would wait for.
-    const pid_t program = ::_Fork();
-    if (program == 0)
-        launch(setup, launchError[1]);
-    const int forkError = errno;
-    ::close(launchError[1]);
-    // The program is the report's only writer: once it and what it started
-    // are gone, the reader sees the end.
-    if (setup.standardOutput >= 0)
-        ::close(setup.standardOutput);
-    if (program < 0) {
-        report(setup.status, Message::LaunchFailed, forkError);
-        ::_exit(1);
-    }
-    int error = 0;
-    ssize_t got;
-    while ((got = ::read(launchError[0], &error, sizeof error)) < 0 && errno == EINTR) {
-    }
-    ::close(launchError[0]);
-    const bool launched = got != ssize_t(sizeof error);
-    if (launched)
-        report(setup.status, Message::Launched, program);
+    const pid_t program = launch(argv + 1);
+    if (program < 0)
+        report(Message::LaunchFailed, -program);
     else
-        report(setup.status, Message::LaunchFailed, error);
+        report(Message::Launched, 0);
+    // The program is the output's only writer: once it and what it started
+    // are gone, the reader sees the end.
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(null, STDOUT_FILENO);
 
     bool ending = false;
     for (;;) {
-        for (;;) {
-            int status = 0;
-            const pid_t pid = ::waitpid(-1, &status, WNOHANG);
-            if (pid > 0) {
-                if (pid == program && launched && WIFEXITED(status))
-                    report(setup.status, Message::Exited, WEXITSTATUS(status));
-                else if (pid == program && launched)
-                    report(setup.status, Message::Signalled, WTERMSIG(status));
-                continue;
-            }
-            if (pid < 0 && errno == EINTR)
-                continue;
-            // Adopted or not, no descendant is left.
-            if (pid < 0 && errno == ECHILD && ending)
-                ::_exit(0);
-            break;
+        int status = 0;
+        pid_t pid;
+        while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0 || (pid < 0 && errno == EINTR)) {
+            if (pid == program && WIFEXITED(status))
+                report(Message::Exited, WEXITSTATUS(status));
+            else if (pid == program)
+                report(Message::Signalled, WTERMSIG(status));
         }
-        // Ending: again and again, since a process may fork between the
-        // walk and its end; the adopted orphans show up in the next walk.
+        // Adopted or not, no descendant is left.
+        if (ending && pid < 0 && errno == ECHILD)
+            return 0;
+        // Again and again while ending, since a process may fork between the
+        // walk and its end; orphans show up, adopted, in the next walk.
         if (ending)
             signalDescendants(SIGKILL);
-        pollfd waits[2] = {{ends, POLLIN, 0}, {setup.control, POLLIN, 0}};
+        pollfd waits[2] = {{ends, POLLIN, 0}, {line, POLLIN, 0}};
         ::poll(waits, ending ? 1 : 2, ending ? 100 : -1);
         signalfd_siginfo info;
         while (::read(ends, &info, sizeof info) > 0) {
         }
         if (!ending && waits[1].revents != 0) {
             unsigned char signal = 0;
-            const ssize_t n = ::read(setup.control, &signal, 1);
+            const ssize_t n = ::read(line, &signal, 1);
             if (n == 1)
                 signalDescendants(signal);
             else if (n == 0 || (errno != EINTR && errno != EAGAIN))

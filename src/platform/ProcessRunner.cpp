@@ -2,6 +2,9 @@
 
 #include "ProcessKeeper.h"
 
+#include <QCoreApplication>
+#include <QFile>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -9,7 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,26 +37,28 @@ void reapKeeper(pid_t keeper)
     }
 }
 
+bool readMessage(int line, ProcessKeeper::Message* message)
+{
+    ssize_t n;
+    while ((n = ::recv(line, message, sizeof *message, MSG_WAITALL)) < 0 && errno == EINTR) {
+    }
+    return n == ssize_t(sizeof *message);
+}
+
 // The child as its keeper reports it. Signals and the end of the run go to
 // the keeper, which alone can find what the child left in other sessions.
 class LinuxChild : public ChildProcess {
 public:
-    LinuxChild(pid_t keeper, pid_t pid, int status, int control)
-        : m_keeper(keeper), m_pid(pid), m_statusLine(status), m_control(control)
-    {
-    }
+    LinuxChild(pid_t keeper, int line) : m_keeper(keeper), m_line(line) {}
 
     ~LinuxChild() override
     {
         // The closed line tells the keeper to end every process left; it
         // exits once none is.
         wakeKeeper();
-        ::close(m_control);
+        ::close(m_line);
         reapKeeper(m_keeper);
-        ::close(m_statusLine);
     }
-
-    qint64 processId() const override { return m_pid; }
 
     bool waitForExit(int ms) override
     {
@@ -61,7 +66,7 @@ public:
         while (!m_exited) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now()).count();
-            pollfd p{m_statusLine, POLLIN, 0};
+            pollfd p{m_line, POLLIN, 0};
             const int ready = ::poll(&p, 1, int(std::max<long long>(left, 0)));
             if (ready > 0)
                 readExit();
@@ -72,14 +77,14 @@ public:
     }
 
     std::optional<int> exitStatus() const override { return m_status; }
-    int exitDescriptor() const override { return m_exited ? -1 : m_statusLine; }
+    int exitDescriptor() const override { return m_exited ? -1 : m_line; }
 
     void signalAll(int signal) override
     {
         const unsigned char byte = static_cast<unsigned char>(signal);
         wakeKeeper();
         // A keeper gone means nothing is left to signal.
-        while (::send(m_control, &byte, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+        while (::send(m_line, &byte, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
         }
     }
 
@@ -91,28 +96,23 @@ private:
     void readExit()
     {
         ProcessKeeper::Message message;
-        ssize_t n;
-        while ((n = ::read(m_statusLine, &message, sizeof message)) < 0 && errno == EINTR) {
-        }
-        if (n == ssize_t(sizeof message) && message.kind == ProcessKeeper::Message::Exited)
+        if (readMessage(m_line, &message) && message.kind == ProcessKeeper::Message::Exited)
             m_status = message.value;
         // A message, or the keeper gone: either way the child has ended.
         m_exited = true;
     }
 
     pid_t m_keeper;
-    pid_t m_pid;
-    int m_statusLine;
-    int m_control;
+    int m_line;
     std::optional<int> m_status;
     bool m_exited = false;
 };
 
 // The keeper's first message, waking the keeper should it be stopped first.
-bool readFirstMessage(int fd, pid_t keeper, ProcessKeeper::Message* message)
+bool readFirstMessage(int line, pid_t keeper, ProcessKeeper::Message* message)
 {
     for (;;) {
-        pollfd p{fd, POLLIN, 0};
+        pollfd p{line, POLLIN, 0};
         const int ready = ::poll(&p, 1, 100);
         if (ready > 0)
             break;
@@ -120,13 +120,37 @@ bool readFirstMessage(int fd, pid_t keeper, ProcessKeeper::Message* message)
             return false;
         ::kill(keeper, SIGCONT);
     }
-    ssize_t n;
-    while ((n = ::read(fd, message, sizeof *message)) < 0 && errno == EINTR) {
-    }
-    return n == ssize_t(sizeof *message);
+    return readMessage(line, message);
+}
+
+// The keeper in a process group of its own: signals aimed at the
+// application's group do not end it before what it keeps.
+int spawnKeeper(pid_t* keeper, const QByteArray& path, char* const argv[], const ProcessSpec& spec, int line)
+{
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, line, STDIN_FILENO);
+    if (spec.standardOutput >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, spec.standardOutput, STDOUT_FILENO);
+    if (spec.discardStandardError)
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    const int error = ::posix_spawn(keeper, path.constData(), &actions, &attributes, argv, environ);
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return error;
 }
 
 } // namespace
+
+LinuxProcessRunner::LinuxProcessRunner(const QString& keeper)
+    : m_keeper(QFile::encodeName(
+          keeper.isEmpty() ? QCoreApplication::applicationDirPath() + '/' + ProcessKeeper::executableName : keeper))
+{
+}
 
 std::unique_ptr<ChildProcess> LinuxProcessRunner::start(const ProcessSpec& spec, QString* error)
 {
@@ -135,11 +159,7 @@ std::unique_ptr<ChildProcess> LinuxProcessRunner::start(const ProcessSpec& spec,
             *error = QString::fromLocal8Bit(std::strerror(code));
         return nullptr;
     };
-    // Everything the keeper needs is made before the fork: it may not
-    // allocate.
-    const QByteArray program = spec.program.toLocal8Bit();
-    std::vector<QByteArray> args;
-    args.push_back(program);
+    std::vector<QByteArray> args{m_keeper, QFile::encodeName(spec.program)};
     for (const QString& a : spec.arguments)
         args.push_back(a.toLocal8Bit());
     std::vector<char*> argv;
@@ -147,58 +167,33 @@ std::unique_ptr<ChildProcess> LinuxProcessRunner::start(const ProcessSpec& spec,
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    int status[2];
-    if (::pipe2(status, O_CLOEXEC) != 0)
+    int line[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line) != 0)
         return fail(errno);
-    int control[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) {
-        const int e = errno;
-        ::close(status[0]);
-        ::close(status[1]);
-        return fail(e);
+    pid_t keeper = 0;
+    const int spawnError = spawnKeeper(&keeper, m_keeper, argv.data(), spec, line[1]);
+    ::close(line[1]);
+    if (spawnError != 0) {
+        ::close(line[0]);
+        return fail(spawnError);
     }
-    const ProcessKeeper::Setup setup{program.constData(), argv.data(), environ, spec.standardOutput,
-                                     spec.discardStandardError, status[1], control[1]};
-
-    // No handler of the application may run in the keeper before it has
-    // set its own dispositions.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t keeper = ::fork();
-    if (keeper == 0)
-        ProcessKeeper::run(setup);
-    const int forkError = errno;
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    ::close(status[1]);
-    ::close(control[1]);
-    if (keeper < 0) {
-        ::close(status[0]);
-        ::close(control[0]);
-        return fail(forkError);
-    }
-
     ProcessKeeper::Message launched;
-    const bool told = readFirstMessage(status[0], keeper, &launched);
+    const bool told = readFirstMessage(line[0], keeper, &launched);
     if (told && launched.kind == ProcessKeeper::Message::Launched)
-        return std::make_unique<LinuxChild>(keeper, pid_t(launched.value), status[0], control[0]);
-    ::close(control[0]);
+        return std::make_unique<LinuxChild>(keeper, line[0]);
+    ::close(line[0]);
     reapKeeper(keeper);
-    ::close(status[0]);
     return fail(told ? launched.value : ECHILD);
 }
 
 class MemoryProcessRunner::Child : public ChildProcess {
 public:
-    Child(MemoryProcessRunner& runner, std::size_t index, qint64 id, Behaviour behaviour)
-        : m_runner(runner), m_index(index), m_id(id), m_behaviour(std::move(behaviour))
+    Child(MemoryProcessRunner& runner, std::size_t index, Behaviour behaviour)
+        : m_runner(runner), m_index(index), m_behaviour(std::move(behaviour))
     {
         if (!m_behaviour.runsUntilSignalled)
             m_status = m_behaviour.exitStatus;
     }
-
-    qint64 processId() const override { return m_id; }
 
     bool waitForExit(int ms) override
     {
@@ -229,7 +224,6 @@ public:
 private:
     MemoryProcessRunner& m_runner;
     std::size_t m_index;
-    qint64 m_id;
     Behaviour m_behaviour;
     std::optional<int> m_status;
     bool m_ended = false;
@@ -239,12 +233,10 @@ std::unique_ptr<ChildProcess> MemoryProcessRunner::start(const ProcessSpec& spec
 {
     Behaviour behaviour = m_script(spec);
     std::size_t index = 0;
-    qint64 id = 0;
     {
         std::lock_guard lock(m_mutex);
         m_launches.push_back({spec, {}});
         index = m_launches.size() - 1;
-        id = m_nextId++;
     }
     if (!behaviour.launches) {
         if (error)
@@ -261,7 +253,7 @@ std::unique_ptr<ChildProcess> MemoryProcessRunner::start(const ProcessSpec& spec
             written += n;
         }
     }
-    return std::make_unique<Child>(*this, index, id, std::move(behaviour));
+    return std::make_unique<Child>(*this, index, std::move(behaviour));
 }
 
 std::vector<MemoryProcessRunner::Launch> MemoryProcessRunner::launches() const

@@ -27,7 +27,6 @@ public:
     // waits until they are all gone.
     virtual ~ChildProcess() = default;
 
-    virtual qint64 processId() const = 0;
     // Waits up to ms for the child to exit; true once it has.
     virtual bool waitForExit(int ms) = 0;
     // The exit status of a child that exited by itself; nothing while it runs
@@ -54,7 +53,12 @@ public:
 // calling thread has.
 class LinuxProcessRunner : public ProcessRunner {
 public:
+    // The keeper executable; none: the one beside the running executable.
+    explicit LinuxProcessRunner(const QString& keeper = {});
     std::unique_ptr<ChildProcess> start(const ProcessSpec& spec, QString* error) override;
+
+private:
+    QByteArray m_keeper;
 };
 
 // Programs played in memory: each start asks the script how the "program"
@@ -89,5 +93,4 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Launch> m_launches;
-    qint64 m_nextId = 1000;
 };

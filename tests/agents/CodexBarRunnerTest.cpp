@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -73,6 +74,7 @@ private slots:
     void childLeftBehindAfterACleanExitIsKilled();
     void noProcessOutlivesTheRun_data();
     void noProcessOutlivesTheRun();
+    void noProcessOutlivesItsLauncher();
     void cancellationEndsTheRunAsTimedOut();
     void runParsesOffTheGuiThreadAndHandsBack();
     void memoryRunnerTimesOutWithTheGroupSignalled();
@@ -192,7 +194,7 @@ void CodexBarRunnerTest::executableIsTheFirstRegularExecutable()
 void CodexBarRunnerTest::missingToolCreatesNothing()
 {
     CodexBarRunner::Config c = config(m_dir->filePath(QStringLiteral("absent")));
-    LinuxProcessRunner processes;
+    LinuxProcessRunner processes(QStringLiteral(ZORVANE_KEEPER));
     const CodexBarRunResult result = CodexBarRunner::runNow(c, processes, {QStringLiteral("usage")});
     QCOMPARE(result.error, CodexBarRunnerError::Unavailable);
     QVERIFY(reportFiles().isEmpty());
@@ -219,7 +221,7 @@ void CodexBarRunnerTest::runs()
     QFETCH(QByteArray, script);
     QFETCH(int, error);
     QFETCH(qint64, outputSize);
-    LinuxProcessRunner processes;
+    LinuxProcessRunner processes(QStringLiteral(ZORVANE_KEEPER));
     const CodexBarRunResult result = CodexBarRunner::runNow(config(writeTool(script)), processes, {});
     QCOMPARE(result.error.has_value(), error != -1);
     if (result.error)
@@ -243,7 +245,7 @@ void CodexBarRunnerTest::reportPastTheCapStopsTheTool()
     const QString pidFile = m_dir->filePath(QStringLiteral("pid"));
     CodexBarRunner::Config c = config(writeTool("echo $$ > '" + QFile::encodeName(pidFile) + "'; " + script));
     c.deadlineMs = 35000;
-    LinuxProcessRunner processes;
+    LinuxProcessRunner processes(QStringLiteral(ZORVANE_KEEPER));
     const CodexBarRunResult result = CodexBarRunner::runNow(c, processes, {});
     QCOMPARE(result.error, CodexBarRunnerError::Oversized);
     QVERIFY(result.output.isEmpty());
@@ -255,7 +257,7 @@ void CodexBarRunnerTest::reportPastTheCapStopsTheTool()
 
 void CodexBarRunnerTest::argumentsReachTheToolUnchanged()
 {
-    LinuxProcessRunner processes;
+    LinuxProcessRunner processes(QStringLiteral(ZORVANE_KEEPER));
     const QStringList arguments = {"usage", "--provider", "codex", "with space", "$(touch pwned)", "*", ""};
     const CodexBarRunResult result =
         CodexBarRunner::runNow(config(writeTool("for a in \"$@\"; do printf '%s\\n' \"$a\"; done")), processes, arguments);
@@ -266,7 +268,7 @@ void CodexBarRunnerTest::argumentsReachTheToolUnchanged()
 
 void CodexBarRunnerTest::reportComesThroughAPipe()
 {
-    LinuxProcessRunner processes;
+    LinuxProcessRunner processes(QStringLiteral(ZORVANE_KEEPER));
     // The tool names its own standard output.
     const CodexBarRunResult result =
         CodexBarRunner::runNow(config(writeTool("readlink /proc/$$/fd/1")), processes, {});
@@ -284,7 +286,7 @@ void CodexBarRunnerTest::launchFailureIsFailed()
     file.write("\x7f" "ELF garbage");
     file.close();
     QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner);
-    LinuxProcessRunner processes;
+    LinuxProcessRunner processes(QStringLiteral(ZORVANE_KEEPER));
     QCOMPARE(CodexBarRunner::runNow(config(tool), processes, {}).error, CodexBarRunnerError::Failed);
     QVERIFY(reportFiles().isEmpty());
 }
@@ -296,7 +298,7 @@ void CodexBarRunnerTest::toolIgnoringTerminateIsKilled()
         config(writeTool(("trap '' TERM; echo $$ > '" + pidFile + "'; while :; do sleep 0.05; done").toLocal8Bit()));
     c.deadlineMs = 300;
     c.graceMs = 400;
-    LinuxProcessRunner processes;
+    LinuxProcessRunner processes(QStringLiteral(ZORVANE_KEEPER));
     QElapsedTimer elapsed;
     elapsed.start();
     const CodexBarRunResult result = CodexBarRunner::runNow(c, processes, {});
@@ -318,7 +320,7 @@ void CodexBarRunnerTest::childLeftBehindAtTheDeadlineIsKilled()
         ("(trap '' TERM; exec sleep 300) & echo $! > '" + pidFile + "'; sleep 300").toLocal8Bit()));
     c.deadlineMs = 300;
     c.graceMs = 300;
-    LinuxProcessRunner processes;
+    LinuxProcessRunner processes(QStringLiteral(ZORVANE_KEEPER));
     QCOMPARE(CodexBarRunner::runNow(c, processes, {}).error, CodexBarRunnerError::TimedOut);
     QFile pid(pidFile);
     QVERIFY(pid.open(QIODevice::ReadOnly));
@@ -330,7 +332,7 @@ void CodexBarRunnerTest::childLeftBehindAtTheDeadlineIsKilled()
 void CodexBarRunnerTest::childLeftBehindAfterACleanExitIsKilled()
 {
     const QString pidFile = m_dir->filePath(QStringLiteral("pid"));
-    LinuxProcessRunner processes;
+    LinuxProcessRunner processes(QStringLiteral(ZORVANE_KEEPER));
     const CodexBarRunResult result = CodexBarRunner::runNow(
         config(writeTool(("sleep 300 & echo $! > '" + pidFile + "'; printf '[]'").toLocal8Bit())), processes, {});
     QVERIFY(!result.error);
@@ -378,7 +380,7 @@ void CodexBarRunnerTest::noProcessOutlivesTheRun()
     CodexBarRunner::Config c = config(writeTool(script));
     c.deadlineMs = deadlineMs;
     c.graceMs = 300;
-    LinuxProcessRunner processes;
+    LinuxProcessRunner processes(QStringLiteral(ZORVANE_KEEPER));
     const QStringList descriptors = openDescriptors();
 
     const CodexBarRunResult result = CodexBarRunner::runNow(c, processes, {});
@@ -392,9 +394,26 @@ void CodexBarRunnerTest::noProcessOutlivesTheRun()
     QCOMPARE(openDescriptors(), descriptors);
 }
 
+// The application that started a run is killed, so nothing of it ends the
+// run: the keeper, left behind, still ends all the tool started.
+void CodexBarRunnerTest::noProcessOutlivesItsLauncher()
+{
+    const QString tool = writeTool("setsid sh -c \"trap '' TERM; exec sleep 300\" & (setsid sleep 300 &); "
+                                   "sleep 300 & echo started; exec sleep 300");
+    QProcess launcher;
+    launcher.start(QStringLiteral(LAUNCHER_PROBE), {QStringLiteral(ZORVANE_KEEPER), tool});
+    QVERIFY(launcher.waitForReadyRead(30000));
+    QCOMPARE(launcher.readLine(), QByteArray("started\n"));
+    // The launcher, the keeper, the tool and its three.
+    QTRY_VERIFY_WITH_TIMEOUT(processesWith(m_marker).size() == 6, 30000);
+    ::kill(pid_t(launcher.processId()), SIGKILL);
+    QVERIFY(launcher.waitForFinished(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(processesWith(m_marker), QList<qint64>(), 30000);
+}
+
 void CodexBarRunnerTest::cancellationEndsTheRunAsTimedOut()
 {
-    LinuxProcessRunner processes;
+    LinuxProcessRunner processes(QStringLiteral(ZORVANE_KEEPER));
     std::atomic<bool> cancelled{false};
     CodexBarRunResult result;
     QThread* worker = QThread::create([&] {
@@ -411,7 +430,7 @@ void CodexBarRunnerTest::cancellationEndsTheRunAsTimedOut()
 
 void CodexBarRunnerTest::runParsesOffTheGuiThreadAndHandsBack()
 {
-    LinuxProcessRunner processes;
+    LinuxProcessRunner processes(QStringLiteral(ZORVANE_KEEPER));
     CodexBarRunner runner(config(writeTool("printf '[1, 2]'")), processes);
     QObject context;
     Handoff handoff(&context);

@@ -10,7 +10,7 @@ if(NOT result EQUAL 0)
 endif()
 
 set(entry "${PREFIX}/share/applications/zorvane.desktop")
-foreach(path "${PREFIX}/bin/zorvane" "${entry}" "${PREFIX}/share/icons/hicolor/scalable/apps/zorvane.svg")
+foreach(path "${PREFIX}/bin/zorvane" "${PREFIX}/bin/zorvane-keeper" "${entry}" "${PREFIX}/share/icons/hicolor/scalable/apps/zorvane.svg")
     if(NOT EXISTS "${path}")
         message(FATAL_ERROR "not installed: ${path}")
     endif()
