@@ -50,41 +50,29 @@ bool exceeds(const QSize& size, const QSize& box)
 
 } // namespace
 
-Result decode(QIODevice& device, const Limits& limits)
+QImage decode(QIODevice& device, const Limits& limits)
 {
-    Result result;
     // The content names the format; a file's name or a player's type says nothing.
     const QByteArray format = QImageReader::imageFormat(&device);
-    if (format.isEmpty())
-        return result;
-    if (!trusted(format)) {
-        result.outcome = Outcome::UntrustedFormat;
-        return result;
-    }
+    if (format.isEmpty() || !trusted(format))
+        return {};
     // Checked before the reader looks, since reading a GIF's size walks it whole.
     const std::optional<QSize> screen = format.toLower() == "gif" ? gifScreen(device) : std::nullopt;
-    if (screen && qint64(screen->width()) * screen->height() > limits.maxPixels) {
-        result.statedSize = *screen;
-        result.outcome = Outcome::TooManyPixels;
-        return result;
-    }
+    if (screen && qint64(screen->width()) * screen->height() > limits.maxPixels)
+        return {};
     setAllocationBackstop();
     QImageReader reader(&device, format);
     reader.setAutoTransform(limits.autoTransform);
-    result.statedSize = reader.size();
-    if (!result.statedSize.isValid() || result.statedSize.isEmpty()) {
-        result.outcome = Outcome::SizeUnstated;
-        return result;
-    }
+    QSize stated = reader.size();
+    if (!stated.isValid() || stated.isEmpty())
+        return {};
     if (screen)
-        result.statedSize = result.statedSize.expandedTo(*screen);
-    if (qint64(result.statedSize.width()) * result.statedSize.height() > limits.maxPixels) {
-        result.outcome = Outcome::TooManyPixels;
-        return result;
-    }
+        stated = stated.expandedTo(*screen);
+    if (qint64(stated.width()) * stated.height() > limits.maxPixels)
+        return {};
     const bool turned = limits.autoTransform && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     const bool bounded = limits.fitInside.isValid() && !limits.fitInside.isEmpty();
-    QSize upright = result.statedSize;
+    QSize upright = stated;
     if (turned)
         upright.transpose();
     if (bounded && exceeds(upright, limits.fitInside)) {
@@ -95,22 +83,14 @@ Result decode(QIODevice& device, const Limits& limits)
         reader.setScaledSize(scaled);
     }
     QImage image = reader.read();
-    if (image.isNull()) {
-        result.outcome = Outcome::Undecodable;
-        return result;
-    }
-    if (qint64(image.width()) * image.height() > limits.maxPixels) {
-        result.outcome = Outcome::TooManyPixels;
-        return result;
-    }
+    if (image.isNull() || qint64(image.width()) * image.height() > limits.maxPixels)
+        return {};
     if (bounded && exceeds(image.size(), limits.fitInside))
         image = image.scaled(limits.fitInside, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    result.outcome = Outcome::Decoded;
-    result.image = std::move(image);
-    return result;
+    return image;
 }
 
-Result decode(const QByteArray& bytes, const Limits& limits)
+QImage decode(const QByteArray& bytes, const Limits& limits)
 {
     QBuffer buffer;
     buffer.setData(bytes);

@@ -13,17 +13,6 @@ class QIODevice;
 // a single pixel is decoded. Safe on any thread.
 namespace PictureDecoder {
 
-enum class Outcome {
-    Decoded,
-    NotAPicture,
-    // A format whose header may not state the size of what it decodes, such
-    // as an icon file holding whole PNGs of any size.
-    UntrustedFormat,
-    SizeUnstated,
-    TooManyPixels,
-    Undecodable,
-};
-
 struct Limits {
     qint64 maxPixels = 0;
     // The picture is decoded no larger than this, aspect kept, straight at
@@ -33,13 +22,11 @@ struct Limits {
     bool autoTransform = false;
 };
 
-struct Result {
-    Outcome outcome = Outcome::NotAPicture;
-    QSize statedSize;  // what the header says, when it was read
-    QImage image;      // only when decoded
-};
-
-Result decode(QIODevice& device, const Limits& limits);
-Result decode(const QByteArray& bytes, const Limits& limits);
+// The picture; a null image when the bytes are no picture, a format whose
+// header may not state the size it decodes (an icon file holding whole PNGs
+// of any size), one whose header states no size or too many pixels, or one
+// that does not decode.
+QImage decode(QIODevice& device, const Limits& limits);
+QImage decode(const QByteArray& bytes, const Limits& limits);
 
 } // namespace PictureDecoder

@@ -232,5 +232,5 @@ QImage PreviewImage::decode(const QString& path, const QSize& maxPixels)
     QFile file;
     if (!file.open(opened.handle.fd(), QIODevice::ReadOnly))
         return {};
-    return PictureDecoder::decode(file, {maxPicturePixels, maxPixels, true}).image;
+    return PictureDecoder::decode(file, {maxPicturePixels, maxPixels, true});
 }

@@ -95,13 +95,12 @@ std::optional<QByteArray> localData(const QUrl& url)
 
 std::optional<Decoded> decode(const QByteArray& bytes)
 {
-    PictureDecoder::Result picture =
-        PictureDecoder::decode(bytes, {maxCoverPixels, QSize(largestShownSide, largestShownSide), false});
-    if (picture.outcome != PictureDecoder::Outcome::Decoded)
+    QImage picture = PictureDecoder::decode(bytes, {maxCoverPixels, QSize(largestShownSide, largestShownSide), false});
+    if (picture.isNull())
         return std::nullopt;
     Decoded decoded;
-    decoded.average = averageColor(picture.image);
-    decoded.image = std::move(picture.image);
+    decoded.average = averageColor(picture);
+    decoded.image = std::move(picture);
     return decoded;
 }
 

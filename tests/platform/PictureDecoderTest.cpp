@@ -6,9 +6,6 @@
 
 #include <algorithm>
 
-using PictureDecoder::Outcome;
-Q_DECLARE_METATYPE(PictureDecoder::Outcome)
-
 namespace {
 // What a cover is held to: 6000 × 6000 pixels, shown at most 512 square.
 const PictureDecoder::Limits kLimits{6000 * 6000, QSize(512, 512), false};
@@ -50,22 +47,20 @@ class PictureDecoderTest : public QObject {
 private slots:
     void refusedFromItsHeader_data();
     void refusedFromItsHeader();
-    void outcomes_data();
-    void outcomes();
+    void decodes_data();
+    void decodes();
 };
 
 void PictureDecoderTest::refusedFromItsHeader_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QSize>("stated");
-    QTest::newRow("PNG of 30000 × 30000 RGBA") << PictureBombs::zeroPng(QSize(30000, 30000), true, 700)
-                                                 << QSize(30000, 30000);
-    QTest::newRow("JPEG of 30000 × 30000") << PictureBombs::jpeg(QSize(30000, 30000)) << QSize(30000, 30000);
-    QTest::newRow("JPEG just past the cap") << PictureBombs::jpeg(QSize(6001, 6000)) << QSize(6001, 6000);
-    QTest::newRow("BMP of 7000 × 7000") << PictureBombs::bmp(QSize(7000, 7000)) << QSize(7000, 7000);
+    QTest::newRow("PNG of 30000 × 30000 RGBA") << PictureBombs::zeroPng(QSize(30000, 30000), true, 700);
+    QTest::newRow("JPEG of 30000 × 30000") << PictureBombs::jpeg(QSize(30000, 30000));
+    QTest::newRow("JPEG just past the cap") << PictureBombs::jpeg(QSize(6001, 6000));
+    QTest::newRow("BMP of 7000 × 7000") << PictureBombs::bmp(QSize(7000, 7000));
     // The frame is a pixel wide; the decoder would still paint the whole screen.
     QTest::newRow("GIF of one narrow frame on a screen past the cap")
-        << PictureBombs::gif(QSize(64001, 1025), 128 * 1024, QSize(1, 1025)) << QSize(64001, 1025);
+        << PictureBombs::gif(QSize(64001, 1025), 128 * 1024, QSize(1, 1025));
 }
 
 // The reader stops within the header: the pixel data after it, which a
@@ -73,51 +68,41 @@ void PictureDecoderTest::refusedFromItsHeader_data()
 void PictureDecoderTest::refusedFromItsHeader()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(QSize, stated);
     QVERIFY(bytes.size() >= 64 * 1024);
     WatchedBuffer device;
     device.setData(bytes);
     QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
-    const PictureDecoder::Result result = PictureDecoder::decode(device, kLimits);
-    QCOMPARE(result.outcome, Outcome::TooManyPixels);
-    QCOMPARE(result.statedSize, stated);
-    QVERIFY(result.image.isNull());
+    QVERIFY(PictureDecoder::decode(device, kLimits).isNull());
     QVERIFY2(device.furthest <= 16 * 1024, qPrintable(QString::number(device.furthest)));
 }
 
-void PictureDecoderTest::outcomes_data()
+void PictureDecoderTest::decodes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<Outcome>("outcome");
-    QTest::addColumn<QSize>("decoded");
+    QTest::addColumn<QSize>("decoded");  // none: refused
     const QByteArray png = PictureBombs::zeroPng(QSize(300, 200));
-    QTest::newRow("a cover") << png << Outcome::Decoded << QSize(300, 200);
-    QTest::newRow("exactly the cap, shown smaller") << PictureBombs::zeroPng(QSize(6000, 6000)) << Outcome::Decoded
-                                                    << QSize(512, 512);
-    QTest::newRow("a row past the cap") << PictureBombs::zeroPng(QSize(6000, 6001)) << Outcome::TooManyPixels
-                                        << QSize();
+    QTest::newRow("a cover") << png << QSize(300, 200);
+    QTest::newRow("exactly the cap, shown smaller") << PictureBombs::zeroPng(QSize(6000, 6000)) << QSize(512, 512);
+    QTest::newRow("a row past the cap") << PictureBombs::zeroPng(QSize(6000, 6001)) << QSize();
     // Reading a GIF's size walks every frame, so it stands here rather than
     // with the pictures refused within their header.
-    QTest::newRow("a GIF past the cap") << PictureBombs::gif(QSize(7000, 7000)) << Outcome::TooManyPixels << QSize();
+    QTest::newRow("a GIF past the cap") << PictureBombs::gif(QSize(7000, 7000)) << QSize();
     // Painted on its screen, which is what the cap and the shown size count.
     QTest::newRow("a GIF whose frame is smaller than its screen")
-        << PictureBombs::gif(QSize(600, 400), 3 * 1024, QSize(10, 10)) << Outcome::Decoded << QSize(512, 341);
-    QTest::newRow("no picture") << QByteArray("just some text") << Outcome::NotAPicture << QSize();
-    QTest::newRow("a PNG cut within its header") << png.left(20) << Outcome::SizeUnstated << QSize();
-    QTest::newRow("a PNG whose pixels are cut") << png.left(png.size() - 30) << Outcome::Undecodable << QSize();
+        << PictureBombs::gif(QSize(600, 400), 3 * 1024, QSize(10, 10)) << QSize(512, 341);
+    QTest::newRow("no picture") << QByteArray("just some text") << QSize();
+    QTest::newRow("a PNG cut within its header") << png.left(20) << QSize();
+    QTest::newRow("a PNG whose pixels are cut") << png.left(png.size() - 30) << QSize();
     // The icon's directory says 16 × 16; the PNG inside is as large as it likes.
     QTest::newRow("an icon holding a larger PNG") << icoHolding(PictureBombs::zeroPng(QSize(7000, 7000)), 16)
-                                                  << Outcome::UntrustedFormat << QSize();
+                                                  << QSize();
 }
 
-void PictureDecoderTest::outcomes()
+void PictureDecoderTest::decodes()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(Outcome, outcome);
     QFETCH(QSize, decoded);
-    const PictureDecoder::Result result = PictureDecoder::decode(bytes, kLimits);
-    QCOMPARE(result.outcome, outcome);
-    QCOMPARE(result.image.size(), decoded.isValid() ? decoded : QSize(0, 0));
+    QCOMPARE(PictureDecoder::decode(bytes, kLimits).size(), decoded.isValid() ? decoded : QSize(0, 0));
 }
 
 QTEST_GUILESS_MAIN(PictureDecoderTest)
