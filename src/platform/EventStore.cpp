@@ -2,6 +2,57 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+ReminderOrder::ReminderOrder()
+{
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+bool ReminderOrder::before(const std::optional<QDateTime>& dueA, QStringView titleA, const QString& idA,
+                           const std::optional<QDateTime>& dueB, QStringView titleB, const QString& idB) const
+{
+    if (dueA.has_value() != dueB.has_value())
+        return dueA.has_value();
+    if (dueA && *dueA != *dueB)
+        return *dueA < *dueB;
+    const int byTitle = m_collator.compare(titleA.trimmed(), titleB.trimmed());
+    if (byTitle != 0)
+        return byTitle < 0;
+    return idA < idB;
+}
+
+qsizetype ReminderOrder::keepFirst(QList<StoredReminder>& open, qsizetype keep) const
+{
+    const qsizetype count = open.size();
+    keep = std::clamp<qsizetype>(keep, 0, count);
+    // Due times as numbers once: comparing zoned times costs a conversion each.
+    struct Key {
+        qint64 due;
+        qsizetype at;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto& due = open.at(i).due;
+        keys.push_back({due ? due->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(), i});
+    }
+    const auto before = [&](const Key& a, const Key& b) {
+        if (a.due != b.due)
+            return a.due < b.due;
+        return (*this)(open.at(a.at), open.at(b.at));
+    };
+    std::partial_sort(keys.begin(), keys.begin() + keep, keys.end(), before);
+    QList<StoredReminder> kept;
+    kept.reserve(keep);
+    for (qsizetype i = 0; i < keep; ++i)
+        kept.append(std::move(open[keys[size_t(i)].at]));
+    open = std::move(kept);
+    return count;
+}
+
 void EventStore::answerLater(QObject* context, std::function<void()> fn)
 {
     QPointer<QObject> guard(context);
@@ -47,6 +98,7 @@ void MemoryEventStore::fetchReminders(const QDateTime& completedFrom, const QDat
             else if (r.completedAt && *r.completedAt >= completedFrom && *r.completedAt < completedTo)
                 completed << r;
         }
+        fetch.openCount = ReminderOrder().keepFirst(open, maximumReminders);
         fetch.open = open;
         fetch.completed = completed;
     }

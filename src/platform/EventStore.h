@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollator>
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
@@ -36,6 +37,26 @@ struct StoredEvent {
     friend bool operator==(const StoredEvent&, const StoredEvent&) = default;
 };
 
+// The order open to-dos are listed in: those with a due date first, the
+// earliest first, then by title ignoring case and the white space at either
+// end, then by identifier. It does not depend on the time of day, so the
+// first few are the first of the timeline whatever the day.
+class ReminderOrder {
+public:
+    ReminderOrder();
+    bool operator()(const StoredReminder& a, const StoredReminder& b) const
+    {
+        return before(a.due, a.title, a.id, b.due, b.title, b.id);
+    }
+    bool before(const std::optional<QDateTime>& dueA, QStringView titleA, const QString& idA,
+                const std::optional<QDateTime>& dueB, QStringView titleB, const QString& idB) const;
+    // Sorts open and cuts it to its first `keep`; how many it held.
+    qsizetype keepFirst(QList<StoredReminder>& open, qsizetype keep) const;
+
+private:
+    QCollator m_collator;
+};
+
 // The user's calendars and task lists. Every answer arrives later on the GUI
 // thread, and only while `context` still exists: reading and writing happen
 // elsewhere.
@@ -55,11 +76,20 @@ public:
     };
     using Saved = std::function<void(std::optional<Failure>)>;
 
+    // A fetch hands over at most this many open to-dos: a card shows a
+    // few, and a list kept by hand holds far fewer, so this only bounds what
+    // a folder of generated or synced items costs.
+    static constexpr int maximumReminders = 1000;
+
     struct ReminderFetch {
         Access access = Access::NotDetermined;
-        // Each list is missing when it could not be read.
+        // Each list is missing when it could not be read. The open ones are
+        // the first in ReminderOrder, at most maximumReminders.
         std::optional<QList<StoredReminder>> open;
         std::optional<QList<StoredReminder>> completed;
+        // Every open to-do, also those past the cap.
+        qsizetype openCount = 0;
+        bool truncated() const { return open && openCount > open->size(); }
     };
     struct EventFetch {
         Access access = Access::NotDetermined;

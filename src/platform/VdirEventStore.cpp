@@ -463,6 +463,7 @@ void VdirEventStore::fetchReminders(const QDateTime& completedFrom, const QDateT
                         completed << r;
                 }
             }
+            fetch.openCount = ReminderOrder().keepFirst(open, maximumReminders);
             fetch.open = open;
             fetch.completed = completed;
         }

@@ -18,7 +18,8 @@ class FileChooser;
 // vdirsyncer share: a folder per collection holding one .ics file per item,
 // with optional "displayname" and "color" files. Reading, parsing and writing
 // run on one worker thread; a file whose size, modification time and inode
-// have not changed is not read again.
+// have not changed is not read again. A fetch hands over at most
+// maximumReminders open to-dos.
 //
 // A fetch of events keeps at most EventWindow::maximumOccurrences, those still
 // running or to come first, and follows rules for EventWindow::ruleTimeMs,

@@ -10,6 +10,9 @@
 #include <QTextBoundaryFinder>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 ReminderDockStore* sharedStore = nullptr;
 } // namespace
@@ -143,16 +146,6 @@ QString ReminderDockStore::mapFailure(const EventStore::Failure& failure)
     return failure.description;
 }
 
-QVariantList ReminderDockStore::timelineRows() const
-{
-    QVariantList rows;
-    for (const ReminderDockSection& section : ReminderDockTimeline::sections(m_items, m_clock.now(), zone())) {
-        for (const ReminderDockItem& item : section.items)
-            rows << QVariantMap{{QStringLiteral("id"), item.id}, {QStringLiteral("title"), item.title}};
-    }
-    return rows;
-}
-
 void ReminderDockStore::start()
 {
     if (!m_hasStarted) {
@@ -207,7 +200,7 @@ void ReminderDockStore::startRefresh(bool scheduled, std::function<void()> done)
         updateAccess(fetch.access);
         if (m_access != Access::Full) {
             m_remindersByID.clear();
-            setItems({});
+            setItems({}, 0);
             setIsLoading(false);
             return;
         }
@@ -220,16 +213,19 @@ void ReminderDockStore::startRefresh(bool scheduled, std::function<void()> done)
         }
         QHash<QString, ReminderDockItem> byID;
         QList<ReminderDockItem> items;
+        qsizetype count = fetch.openCount;
         for (const StoredReminder& r : *fetch.open) {
-            if (r.id.isEmpty())
+            if (r.id.isEmpty()) {
+                --count;
                 continue;
+            }
             const QString title = r.title.trimmed();
             ReminderDockItem item{r.id, title.isEmpty() ? untitled : title, r.due, r.listName};
             byID.insert(r.id, item);
             items << item;
         }
         m_remindersByID = byID;
-        setItems(items);
+        setItems(items, int(std::clamp<qsizetype>(count, items.size(), std::numeric_limits<int>::max())));
         QHash<QString, QDateTime> completed;
         for (const StoredReminder& r : *fetch.completed) {
             if (r.completed && !r.id.isEmpty() && r.completedAt)
@@ -268,7 +264,7 @@ void ReminderDockStore::updateAccess(EventStore::Access stored)
     if (next != Access::Full) {
         m_remindersByID.clear();
         m_completedDates.clear();
-        setItems({});
+        setItems({}, 0);
         setProgress({});
         m_hasLoadedSnapshot = false;
     }
@@ -319,21 +315,23 @@ void ReminderDockStore::complete(const QString& id)
     setIsLoading(false);
     const QDateTime now = m_clock.now();
     const QList<ReminderDockItem> previousItems = m_items;
+    const int previousCount = m_itemCount;
     const QHash<QString, QDateTime> previousCompleted = m_completedDates;
     QList<ReminderDockItem> remaining = m_items;
-    remaining.removeIf([&](const ReminderDockItem& item) { return item.id == id; });
-    setItems(remaining);
+    const qsizetype removed = remaining.removeIf([&](const ReminderDockItem& item) { return item.id == id; });
+    setItems(remaining, std::max(0, m_itemCount - int(removed)));
     m_completedDates.insert(id, now);
     updateProgress(now);
     m_store.completeReminder(id, now, this,
-                             [this, id, previousItems, previousCompleted](std::optional<EventStore::Failure> failure) {
+                             [this, id, previousItems, previousCount,
+                              previousCompleted](std::optional<EventStore::Failure> failure) {
                                  if (!failure) {
                                      m_remindersByID.remove(id);
                                      setErrorMessage(std::nullopt);
                                      refresh();
                                      return;
                                  }
-                                 setItems(previousItems);
+                                 setItems(previousItems, previousCount);
                                  m_completedDates = previousCompleted;
                                  updateProgress(m_clock.now());
                                  setErrorMessage(mapFailure(*failure));
@@ -391,12 +389,23 @@ void ReminderDockStore::setAccess(Access access)
     emit accessChanged();
 }
 
-void ReminderDockStore::setItems(const QList<ReminderDockItem>& items)
+void ReminderDockStore::setItems(const QList<ReminderDockItem>& items, int count)
 {
+    if (count != m_itemCount) {
+        m_itemCount = count;
+        emit itemCountChanged();
+    }
     if (items == m_items)
         return;
     m_items = items;
     emit itemsChanged();
+    QVariantList rows;
+    for (const ReminderDockItem& item : ReminderDockTimeline::first(m_items, maximumRows))
+        rows << QVariantMap{{QStringLiteral("id"), item.id}, {QStringLiteral("title"), item.title}};
+    if (rows != m_rows) {
+        m_rows = rows;
+        emit rowsChanged();
+    }
 }
 
 void ReminderDockStore::setProgress(ReminderDailyProgress progress)

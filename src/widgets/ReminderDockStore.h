@@ -22,8 +22,8 @@ class SystemEvents;
 // The user's open reminders and today's progress, read from the event store
 // and followed for the rest of the process once started: store changes,
 // activation, wake, midnight and zone changes bring a new reading. Reads
-// happen off the GUI thread; a reading older than the newest request, or
-// than a completion, is dropped.
+// and sorting happen off the GUI thread, which gets a bounded list; a
+// reading older than the newest request, or than a completion, is dropped.
 class ReminderDockStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -34,13 +34,16 @@ class ReminderDockStore : public QObject {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString errorMessage READ errorText NOTIFY errorMessageChanged)
     Q_PROPERTY(QString newReminderDue READ newReminderDueName WRITE setNewReminderDueName NOTIFY newReminderDueChanged)
-    Q_PROPERTY(int itemCount READ itemCount NOTIFY itemsChanged)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY itemCountChanged)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
 public:
     enum class Access { Checking, NotDetermined, Denied, Restricted, WriteOnly, Full };
     enum class NewReminderDue { Today, Tomorrow, NoDate };
 
     static inline const QString newReminderDueKey = QStringLiteral("reminders.newReminderDue.v1");
     static constexpr int titleLimit = 160;
+    // The most rows a card lists.
+    static constexpr int maximumRows = 4;
     static inline const QString loadFailedMessage = QStringLiteral("Could not load Reminders. Try refreshing.");
     static inline const QString accessNeededMessage =
         QStringLiteral("Allow Reminders access before adding an item.");
@@ -61,8 +64,13 @@ public:
 
     Access access() const { return m_access; }
     QString accessName() const;
+    // The open reminders read, at most EventStore::maximumReminders of them.
     const QList<ReminderDockItem>& items() const { return m_items; }
-    int itemCount() const { return int(m_items.size()); }
+    // Every open reminder, also those past the store's cap.
+    int itemCount() const { return m_itemCount; }
+    // The first maximumRows open reminders in timeline order: id and title
+    // of each. Told only when they change.
+    QVariantList rows() const { return m_rows; }
     ReminderDailyProgress progress() const { return m_progress; }
     int completedToday() const { return m_progress.completed; }
     int remainingToday() const { return m_progress.remaining; }
@@ -76,9 +84,6 @@ public:
     int refreshGeneration() const { return m_refreshGeneration; }
     bool hasLoadedSnapshot() const { return m_hasLoadedSnapshot; }
     QTimeZone zone() const;
-
-    // The open reminders in timeline order at this moment: id and title of each.
-    Q_INVOKABLE QVariantList timelineRows() const;
 
     Q_INVOKABLE void start();
     Q_INVOKABLE void requestAccess() { requestAccess({}); }
@@ -105,6 +110,8 @@ public:
 signals:
     void accessChanged();
     void itemsChanged();
+    void itemCountChanged();
+    void rowsChanged();
     void progressChanged();
     void isLoadingChanged();
     void errorMessageChanged();
@@ -118,7 +125,7 @@ private:
     void applyFetch(int generation, const EventStore::ReminderFetch& fetch);
     void updateProgress(const QDateTime& at);
     void setAccess(Access access);
-    void setItems(const QList<ReminderDockItem>& items);
+    void setItems(const QList<ReminderDockItem>& items, int count);
     void setProgress(ReminderDailyProgress progress);
     void setIsLoading(bool loading);
     void setErrorMessage(std::optional<QString> message);
@@ -131,6 +138,8 @@ private:
 
     Access m_access = Access::Checking;
     QList<ReminderDockItem> m_items;
+    int m_itemCount = 0;
+    QVariantList m_rows;
     ReminderDailyProgress m_progress;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;

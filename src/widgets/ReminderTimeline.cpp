@@ -1,9 +1,30 @@
 #include "ReminderTimeline.h"
 
-#include <QCollator>
+#include "EventStore.h"
+
 #include <QSet>
 
 #include <algorithm>
+
+namespace {
+
+// The store's order, over the titles as shown.
+struct TimelineOrder {
+    ReminderOrder order;
+    bool operator()(const ReminderDockItem& a, const ReminderDockItem& b) const
+    {
+        return order.before(a.dueDate, a.title, a.id, b.dueDate, b.title, b.id);
+    }
+};
+
+} // namespace
+
+QList<ReminderDockItem> ReminderDockTimeline::first(const QList<ReminderDockItem>& items, int count)
+{
+    QList<ReminderDockItem> out(std::clamp<qsizetype>(count, 0, items.size()));
+    std::partial_sort_copy(items.begin(), items.end(), out.begin(), out.end(), TimelineOrder());
+    return out;
+}
 
 QString rawValue(ReminderDockSectionKind kind)
 {
@@ -40,18 +61,7 @@ QList<ReminderDockSection> ReminderDockTimeline::sections(const QList<ReminderDo
             return ReminderDockSectionKind::Today;
         return ReminderDockSectionKind::Upcoming;
     };
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    auto before = [&](const ReminderDockItem& a, const ReminderDockItem& b) {
-        if (a.dueDate.has_value() != b.dueDate.has_value())
-            return a.dueDate.has_value();
-        if (a.dueDate && *a.dueDate != *b.dueDate)
-            return *a.dueDate < *b.dueDate;
-        const int byTitle = collator.compare(a.title, b.title);
-        if (byTitle != 0)
-            return byTitle < 0;
-        return a.id < b.id;
-    };
+    const TimelineOrder before;
     QList<ReminderDockSection> out;
     for (ReminderDockSectionKind kind : {ReminderDockSectionKind::Overdue, ReminderDockSectionKind::Today,
                                          ReminderDockSectionKind::Upcoming, ReminderDockSectionKind::NoDate}) {

@@ -50,4 +50,7 @@ DayWindow dayWindow(const QDateTime& now, const QTimeZone& zone);
 // first, then by title ignoring case, then by identifier. No empty section.
 QList<ReminderDockSection> sections(const QList<ReminderDockItem>& items, const QDateTime& now,
                                     const QTimeZone& zone);
+// The first `count` items of the timeline, in its order: the order of the
+// sections does not depend on the day, so no time is needed.
+QList<ReminderDockItem> first(const QList<ReminderDockItem>& items, int count);
 } // namespace ReminderDockTimeline

@@ -122,11 +122,11 @@ double RemindersGridModel::progressValue(int completed, int remaining)
     return total > 0 ? double(completed) / total : 0.0;
 }
 
-QString RemindersGridModel::footerText(int itemCount, int rowCount, int shown)
+QString RemindersGridModel::footerText(int itemCount, int shown)
 {
     if (itemCount == 0)
         return QStringLiteral("All clear today");
-    if (rowCount > shown)
-        return QStringLiteral("+%1 more reminders").arg(rowCount - shown);
+    if (itemCount > shown)
+        return QStringLiteral("+%1 more reminders").arg(itemCount - shown);
     return {};
 }

@@ -48,7 +48,7 @@ public:
     Q_INVOKABLE static QString headerText(int completed, int remaining);
     Q_INVOKABLE static double progressValue(int completed, int remaining);
     // The line under the rows: all clear, the number not shown, or nothing.
-    Q_INVOKABLE static QString footerText(int itemCount, int rowCount, int shown);
+    Q_INVOKABLE static QString footerText(int itemCount, int shown);
     static QString bannerText(int pending);
 
 signals:

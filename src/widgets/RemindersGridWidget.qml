@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Zorvane.Resources
 import Zorvane.Widgets
 
-// A reminders card's body: today's progress and the open reminders in
-// timeline order, one click to complete, an add field in the two-by-two
+// A reminders card's body: today's progress and the first open reminders
+// in timeline order, one click to complete, an add field in the two-by-two
 // size, the access prompts, and the one-time offer to move the retired
 // checklist's open tasks into reminders. Coming on screen starts the store.
 Item {
@@ -20,11 +20,7 @@ Item {
     readonly property bool isTall: size === "tall"
     readonly property string access: store ? store.access : "checking"
     readonly property int rowsShown: grid.rowsShown(size)
-    property var rows: []
 
-    function updateRows() {
-        rows = store ? store.timelineRows() : []
-    }
     function startStore() {
         if (shown && store)
             store.start()
@@ -40,18 +36,8 @@ Item {
     }
 
     onShownChanged: startStore()
-    onStoreChanged: {
-        updateRows()
-        startStore()
-    }
-    Component.onCompleted: {
-        updateRows()
-        startStore()
-    }
-    Connections {
-        target: root.store
-        function onItemsChanged() { root.updateRows() }
-    }
+    onStoreChanged: startStore()
+    Component.onCompleted: startStore()
 
     RemindersGridModel {
         id: grid
@@ -256,7 +242,7 @@ Item {
         }
 
         Repeater {
-            model: root.rows.slice(0, root.rowsShown)
+            model: root.store ? root.store.rows.slice(0, root.rowsShown) : []
             delegate: RowLayout {
                 required property var modelData
                 objectName: "reminderRow"
@@ -294,8 +280,7 @@ Item {
 
         Text {
             objectName: "footer"
-            readonly property string footer: grid.footerText(
-                root.store ? root.store.itemCount : 0, root.rows.length, root.rowsShown)
+            readonly property string footer: grid.footerText(root.store ? root.store.itemCount : 0, root.rowsShown)
             visible: root.rowsShown > 0 && footer.length > 0
             text: footer
             color: root.store && root.store.itemCount === 0 ? Qt.rgba(1, 1, 1, 0.55) : Qt.rgba(1, 1, 1, 0.5)

@@ -53,6 +53,7 @@ private slots:
     void readsListsNamesAndColours();
     void skipsFilesThatCannotBeItems();
     void unchangedFilesAreNotReadAgain();
+    void aFetchHandsOverTheFirstToDosAndCountsAll();
     void expandsEventsInTheWindow();
     void runawayRuleCannotHang();
     void aFileOfMinutelySeriesShowsTheEarliestWithinTheCap();
@@ -167,6 +168,36 @@ void VdirEventStoreTest::unchangedFilesAreNotReadAgain()
     f.store->reset();
     f.fetchReminders();
     QCOMPARE(f.store->parsedFiles(), 41);
+}
+
+void VdirEventStoreTest::aFetchHandsOverTheFirstToDosAndCountsAll()
+{
+    VdirFixture f;
+    const QString list = f.collection("tasks");
+    // Far more open to-dos than a fetch hands over, ten of them with a due
+    // day, which come first, the earliest first, then the undated by title.
+    QByteArray todos;
+    const int count = EventStore::maximumReminders + 500;
+    for (int n = 0; n < count; ++n) {
+        const QByteArray due = n % 150 == 7 ? "DUE;VALUE=DATE:202603" + QByteArray::number(29 - n / 150) + "\r\n"
+                                            : QByteArray();
+        todos += "BEGIN:VTODO\r\nUID:t" + QByteArray::number(n) + "\r\nSUMMARY:Task " + QByteArray::number(100000 + n)
+                 + "\r\n" + due + "END:VTODO\r\n";
+    }
+    f.write(list + "/many.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" + todos
+                                    + "END:VCALENDAR\r\n");
+    const EventStore::ReminderFetch fetch = f.fetchReminders();
+    QVERIFY(fetch.open);
+    QCOMPARE(fetch.openCount, qsizetype(count));
+    QVERIFY(fetch.truncated());
+    QCOMPARE(fetch.open->size(), qsizetype(EventStore::maximumReminders));
+    QStringList first;
+    for (const StoredReminder& r : fetch.open->mid(0, 12))
+        first << r.title.mid(5);
+    QCOMPARE(first, (QStringList{"101357", "101207", "101057", "100907", "100757", "100607", "100457", "100307",
+                                 "100157", "100007", "100000", "100001"}));
+    // The 990 undated kept are the first by title, seven dated ones among them.
+    QCOMPARE(fetch.open->last().title, QStringLiteral("Task 100996"));
 }
 
 void VdirEventStoreTest::expandsEventsInTheWindow()

@@ -109,26 +109,33 @@ private slots:
 void EventCardsTest::remindersBySize_data()
 {
     QTest::addColumn<QString>("size");
-    QTest::addColumn<int>("open");
+    QTest::addColumn<QStringList>("open");
     QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("footer");
     QTest::addColumn<bool>("today");
     QTest::addColumn<bool>("addField");
-    QTest::newRow("half: header and bar only") << "half" << 3 << QStringList{} << QString() << false << false;
-    QTest::newRow("full: the first in timeline order") << "full" << 3 << QStringList{"Overdue"} << "+2 more reminders"
-                                                       << false << false;
-    QTest::newRow("tall, nothing open") << "tall" << 0 << QStringList{} << "All clear today" << true << true;
-    QTest::newRow("vertical: four rows") << "vertical" << 5 << QStringList{"Overdue", "Today", "Later", "Undated 1"}
-                                         << "+1 more reminders" << false << false;
-    QTest::newRow("tall4: all fit") << "tall4" << 3 << QStringList{"Overdue", "Today", "Later"} << QString() << false
-                                    << false;
+    const QStringList three{"Later", "Today", "Undated 1"};
+    const QStringList dated{"Later", "Today", "Overdue"};
+    const QStringList all{"Undated 1", "Later", "Today", "Overdue", "Undated 2"};
+    QTest::newRow("half: header and bar only") << "half" << three << QStringList{} << "1/2 done" << QString()
+                                               << false << false;
+    QTest::newRow("full: the first in timeline order") << "full" << dated << QStringList{"Overdue"} << "1/3 done"
+                                                       << "+2 more reminders" << false << false;
+    QTest::newRow("tall, nothing open") << "tall" << QStringList{} << QStringList{} << "1/1 done" << "All clear today"
+                                        << true << true;
+    QTest::newRow("vertical: four rows") << "vertical" << all << QStringList{"Overdue", "Today", "Later", "Undated 1"}
+                                         << "1/3 done" << "+1 more reminders" << false << false;
+    QTest::newRow("tall4: all fit") << "tall4" << dated << QStringList{"Overdue", "Today", "Later"} << "1/3 done"
+                                    << QString() << false << false;
 }
 
 void EventCardsTest::remindersBySize()
 {
     QFETCH(QString, size);
-    QFETCH(int, open);
+    QFETCH(QStringList, open);
     QFETCH(QStringList, rows);
+    QFETCH(QString, header);
     QFETCH(QString, footer);
     QFETCH(bool, today);
     QFETCH(bool, addField);
@@ -136,9 +143,10 @@ void EventCardsTest::remindersBySize()
     const QList<StoredReminder> all{reminder("u1", "Undated 1"), reminder("l", "Later", at(2026, 3, 12)),
                                     reminder("t", "Today", at(2026, 3, 10, 17)), reminder("o", "Overdue", at(2026, 3, 1)),
                                     reminder("u2", "Undated 2")};
-    f.store.reminders = all.mid(0, open);
-    if (open == 3)
-        f.store.reminders = {all[1], all[2], all[3]};
+    for (const StoredReminder& r : all) {
+        if (open.contains(r.title))
+            f.store.reminders << r;
+    }
     f.store.reminders << doneReminder("d", at(2026, 3, 10, 8));
     QCOMPARE(f.load(size), QString());
     f.settle();
@@ -148,8 +156,7 @@ void EventCardsTest::remindersBySize()
         QCOMPARE(f.host.text("footer"), footer);
     QCOMPARE(f.host.shows("todayLabel"), today);
     QCOMPARE(f.host.shows("addField"), addField);
-    QVERIFY(f.host.shows("header"));
-    QVERIFY(f.host.text("header").endsWith(" done"));
+    QCOMPARE(f.host.text("header"), header);
     f.host.picture("reminders-" + size);
 }
 

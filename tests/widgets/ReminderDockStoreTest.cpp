@@ -46,6 +46,8 @@ private slots:
     void midnightDropsYesterdaysCompletions();
     void activationRetriesWhileAccessIsMissing();
     void storeChangeReplacesScheduledRefresh();
+    void manyOpenRemindersAreCountedNotHeld();
+    void rowsAreToldOnlyWhenTheyChange();
     void cutCountsUserPerceivedCharacters_data();
     void cutCountsUserPerceivedCharacters();
 };
@@ -81,9 +83,10 @@ void ReminderDockStoreTest::snapshotTrimsTitlesAndCountsProgress()
                          reminder("", "No identifier"), reminder("c", "Old", at(2026, 3, 2)),
                          doneReminder("d", at(2026, 3, 10, 8)), doneReminder("e", at(2026, 3, 9, 8))};
     f.started();
-    QCOMPARE(f.ids(), (QStringList{"a", "b", "c"}));
-    QCOMPARE(f.model.items()[0].title, QStringLiteral("Buy milk"));
-    QCOMPARE(f.model.items()[1].title, ReminderDockStore::untitled);
+    // In the store's order: dated first, the earliest first.
+    QCOMPARE(f.ids(), (QStringList{"c", "a", "b"}));
+    QCOMPARE(f.model.items()[1].title, QStringLiteral("Buy milk"));
+    QCOMPARE(f.model.items()[2].title, ReminderDockStore::untitled);
     QCOMPARE(f.model.progress(), (ReminderDailyProgress{1, 2}));
     QVERIFY(!f.model.isLoading());
 }
@@ -320,6 +323,53 @@ void ReminderDockStoreTest::storeChangeReplacesScheduledRefresh()
     f.store.release();
     QCOMPARE(f.ids(), QStringList{"late"});
     QVERIFY(!f.model.isLoading());
+}
+
+void ReminderDockStoreTest::manyOpenRemindersAreCountedNotHeld()
+{
+    StoreFixture f;
+    const int count = EventStore::maximumReminders * 3;
+    for (int n = 0; n < count; ++n)
+        f.store.reminders << reminder(QStringLiteral("u%1").arg(n), QStringLiteral("Undated %1").arg(n));
+    f.store.reminders << reminder("due", "Due today", at(2026, 3, 10, 18)) << reminder("old", "Overdue", at(2026, 3, 1));
+    QSignalSpy counted(&f.model, &ReminderDockStore::itemCountChanged);
+    f.started();
+    QCOMPARE(f.model.items().size(), qsizetype(EventStore::maximumReminders));
+    QCOMPARE(f.model.itemCount(), count + 2);
+    QCOMPARE(f.model.progress(), (ReminderDailyProgress{0, 2}));
+    QCOMPARE(f.model.rows().size(), qsizetype(ReminderDockStore::maximumRows));
+    QCOMPARE(f.model.rows().first().toMap().value("id").toString(), QStringLiteral("old"));
+    QCOMPARE(f.model.rows().at(1).toMap().value("id").toString(), QStringLiteral("due"));
+    // Completing one counts it off at once.
+    f.model.complete("old");
+    QCOMPARE(f.model.itemCount(), count + 1);
+    QCOMPARE(f.model.rows().first().toMap().value("id").toString(), QStringLiteral("due"));
+    QCOMPARE(counted.size(), 2);
+}
+
+void ReminderDockStoreTest::rowsAreToldOnlyWhenTheyChange()
+{
+    StoreFixture f;
+    for (int n = 0; n < 8; ++n)
+        f.store.reminders << reminder(QStringLiteral("r%1").arg(n), QStringLiteral("Task %1").arg(n));
+    f.started();
+    QSignalSpy rows(&f.model, &ReminderDockStore::rowsChanged);
+    QSignalSpy count(&f.model, &ReminderDockStore::itemCountChanged);
+    // An edit past the rows shown: the items change, the rows stay.
+    f.store.reminders[6].title = QStringLiteral("Task 6, edited");
+    f.store.notifyChanged();
+    f.clock.advance(0);
+    f.settle();
+    QCOMPARE(f.model.items()[6].title, QStringLiteral("Task 6, edited"));
+    QCOMPARE(rows.size(), 0);
+    QCOMPARE(count.size(), 0);
+    // One among them: told once.
+    f.store.reminders[1].title = QStringLiteral("Task 1, edited");
+    f.store.notifyChanged();
+    f.clock.advance(0);
+    f.settle();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(f.model.rows().at(1).toMap().value("title").toString(), QStringLiteral("Task 1, edited"));
 }
 
 void ReminderDockStoreTest::cutCountsUserPerceivedCharacters_data()
