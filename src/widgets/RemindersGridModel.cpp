@@ -99,9 +99,7 @@ void RemindersGridModel::setImporting(bool importing)
 
 int RemindersGridModel::rowsShown(const QString& size)
 {
-    if (size == QLatin1String("half"))
-        return 0;
-    if (size == QLatin1String("full") || size == QLatin1String("wide3") || size == QLatin1String("wide4"))
+    if (size == QLatin1String("half") || size == QLatin1String("full") || size == QLatin1String("wide3") || size == QLatin1String("wide4"))
         return 1;
     return 4;
 }

@@ -42,7 +42,8 @@ public:
     Q_INVOKABLE void dismissLegacy();
 
     // Per size: rows listed (0: none, and no footer), header points, and
-    // whether "TODAY" and the add field show.
+    // whether "TODAY" and the add field show. The smallest size lists one,
+    // so that a count is never shown without saying what it counts.
     Q_INVOKABLE static int rowsShown(const QString& size);
     Q_INVOKABLE static int headerFontSize(const QString& size);
     Q_INVOKABLE static QString headerText(int completed, int remaining);

@@ -118,8 +118,8 @@ void EventCardsTest::remindersBySize_data()
     const QStringList three{"Later", "Today", "Undated 1"};
     const QStringList dated{"Later", "Today", "Overdue"};
     const QStringList all{"Undated 1", "Later", "Today", "Overdue", "Undated 2"};
-    QTest::newRow("half: header and bar only") << "half" << three << QStringList{} << "1/2 done" << QString()
-                                               << false << false;
+    QTest::newRow("half: says which is due") << "half" << three << QStringList{"Today"} << "1/2 done"
+                                             << "+2 more reminders" << false << false;
     QTest::newRow("full: the first in timeline order") << "full" << dated << QStringList{"Overdue"} << "1/3 done"
                                                        << "+2 more reminders" << false << false;
     QTest::newRow("tall, nothing open") << "tall" << QStringList{} << QStringList{} << "1/1 done" << "All clear today"
