@@ -9,6 +9,7 @@
 #include "UserText.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -17,6 +18,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -310,6 +312,7 @@ public:
 
     void clear() { m_cache.clear(); }
     std::atomic<int> parsed{0};
+    std::atomic<qint64> readingMs{0};
 
 private:
     struct Cached {
@@ -389,7 +392,7 @@ VdirEventStore::VdirEventStore(Defaults& defaults, Clock& clock, FileChooser& ch
 {
     m_debounce = m_clock.createTimer();
     m_debounce->setSingleShot(true);
-    m_debounce->setCallback([this] { emit changed(); });
+    m_debounce->setCallback([this] { noticeChange(); });
     connect(&m_watcher, &FolderWatcher::changed, this, &VdirEventStore::watchedChanged);
 }
 
@@ -417,9 +420,45 @@ int VdirEventStore::parsedFiles() const
     return m_worker->parsed.load();
 }
 
+int VdirEventStore::readingMs() const
+{
+    return int(m_worker->readingMs.load());
+}
+
+void VdirEventStore::post(std::function<void()> reading)
+{
+    m_queue.post([this, reading = std::move(reading)] {
+        QElapsedTimer took;
+        took.start();
+        reading();
+        m_worker->readingMs += took.elapsed();
+    });
+}
+
+qint64 VdirEventStore::restLeftMs() const
+{
+    const qint64 spent = m_worker->readingMs.load() - m_readingAtNotice;
+    return m_noticedAt + restPerReading * spent - m_clock.monotonicMs();
+}
+
+// A burst is told once, from its first change on; a folder rewritten
+// without pause is told again only once the readings it caused have rested.
 void VdirEventStore::watchedChanged()
 {
-    m_debounce->start(changeDebounceMs);
+    if (!m_debounce->isActive())
+        m_debounce->start(int(std::clamp<qint64>(restLeftMs(), changeDebounceMs, maximumRestMs)));
+}
+
+void VdirEventStore::noticeChange()
+{
+    // The readings since the last notice may have gone on meanwhile.
+    if (const qint64 left = restLeftMs(); left > 0) {
+        m_debounce->start(int(std::min<qint64>(left, maximumRestMs)));
+        return;
+    }
+    m_noticedAt = m_clock.monotonicMs();
+    m_readingAtNotice = m_worker->readingMs.load();
+    emit changed();
 }
 
 void VdirEventStore::applyScan(const QStringList& watched)
@@ -445,7 +484,7 @@ void VdirEventStore::fetchReminders(const QDateTime& completedFrom, const QDateT
 {
     QPointer<QObject> guard(context);
     const QStringList roots = this->roots();
-    m_queue.post([this, roots, completedFrom, completedTo, guard, done = std::move(done)] {
+    post([this, roots, completedFrom, completedTo, guard, done = std::move(done)] {
         const Worker::Scan scan = m_worker->scan(roots);
         ReminderFetch fetch;
         fetch.access = scan.access;
@@ -478,7 +517,7 @@ void VdirEventStore::fetchEvents(const QDateTime& from, const QDateTime& to, QOb
     const QStringList roots = this->roots();
     const QDateTime now = m_clock.now();
     const int ruleTimeMs = m_ruleTimeMs;
-    m_queue.post([this, roots, from, to, now, ruleTimeMs, guard, done = std::move(done)] {
+    post([this, roots, from, to, now, ruleTimeMs, guard, done = std::move(done)] {
         const Worker::Scan scan = m_worker->scan(roots);
         EventFetch fetch;
         fetch.access = scan.access;

@@ -35,6 +35,11 @@ public:
     static inline const QString foldersKey = QStringLiteral("eventStore.folders");
     static inline const QString defaultFolderKey = QStringLiteral("reminders.defaultFolder");
     static constexpr int changeDebounceMs = 220;
+    // Changes are told no sooner than this many times the time the readings
+    // since the last telling took, so a folder rewritten without pause costs
+    // at most a twentieth of a core; never later than maximumRestMs.
+    static constexpr int restPerReading = 20;
+    static constexpr int maximumRestMs = 5 * 60 * 1000;
     // A completion refused because the file is not what was read.
     static inline const QString changedElsewhereMessage =
         QStringLiteral("That reminder was changed or removed in another program, so it was not completed.");
@@ -58,6 +63,10 @@ public:
     QStringList collections() const { return m_collections; }
     // Files parsed since the store was made; unchanged files are not counted again.
     int parsedFiles() const;
+    // Milliseconds the worker has spent reading since the store was made.
+    int readingMs() const;
+    // How long, at least, until the next change is told.
+    qint64 restLeftMs() const;
     // The folders watched for changes.
     QStringList watchedFolders() const { return m_watcher.folders(); }
     // How long a fetch follows rules, EventWindow::ruleTimeMs unless set;
@@ -70,6 +79,8 @@ public:
 private:
     void applyScan(const QStringList& collections);
     void watchedChanged();
+    void noticeChange();
+    void post(std::function<void()> reading);
     template <typename Result>
     void deliver(const QStringList& collections, const QStringList& watched, QPointer<QObject> guard,
                  const Result& result, std::function<void(Result)> done);
@@ -84,4 +95,6 @@ private:
     FolderWatcher m_watcher;
     std::unique_ptr<ClockTimer> m_debounce;
     QStringList m_collections;
+    qint64 m_noticedAt = 0;
+    qint64 m_readingAtNotice = 0;
 };

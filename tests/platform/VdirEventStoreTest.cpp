@@ -71,6 +71,7 @@ private slots:
     void addingNeedsAFolder();
     void chosenFolderIsRemembered();
     void changesAreDebounced();
+    void aCostlyReadingRestsBeforeTheNextChange();
     void inPlaceEditsAreNoticed_data();
     void inPlaceEditsAreNoticed();
     void eachFolderIsWatchedOnce();
@@ -602,6 +603,7 @@ void VdirEventStoreTest::changesAreDebounced()
     VdirFixture f;
     const QString list = f.collection("tasks");
     f.fetchReminders();
+    f.rest();
     QSignalSpy changed(f.store.get(), &EventStore::changed);
     f.write(list + "/new.ics", f.todo("n", "New"));
     QTRY_VERIFY_WITH_TIMEOUT(f.clock.activeTimerCount() > 0, 60000);
@@ -609,6 +611,35 @@ void VdirEventStoreTest::changesAreDebounced()
     QCOMPARE(changed.size(), 0);
     f.clock.advance(1);
     QCOMPARE(changed.size(), 1);
+}
+
+void VdirEventStoreTest::aCostlyReadingRestsBeforeTheNextChange()
+{
+    VdirFixture f;
+    const QString path = f.collection("events") + "/big.ics";
+    const QDateTime now = f.clock.now();
+    f.write(path, HostileCalendars::minutelySeries(now));
+    f.fetchEvents(now, now.addDays(14));
+    // Rewritten without pause: told again only once twenty times the time
+    // the last readings took has passed.
+    const qint64 rest = VdirEventStore::restPerReading * qint64(f.store->readingMs());
+    QVERIFY2(rest > VdirEventStore::changeDebounceMs, "reading a full file took no time");
+    QSignalSpy changed(f.store.get(), &EventStore::changed);
+    f.write(path, HostileCalendars::minutelySeries(now.addSecs(60)));
+    QTRY_VERIFY_WITH_TIMEOUT(f.clock.activeTimerCount() > 0, 60000);
+    f.clock.advance(rest - 1);
+    QCOMPARE(changed.size(), 0);
+    f.clock.advance(1);
+    QCOMPARE(changed.size(), 1);
+    // A reading quick again rests no longer than the debounce.
+    f.write(path, f.event("e", "Small", "DTSTART:20260310T090000Z\r\nDURATION:PT1H\r\n"));
+    f.fetchEvents(now, now.addDays(14));
+    f.rest();
+    const qsizetype told = changed.size();
+    f.write(path, f.event("e", "Small again", "DTSTART:20260310T090000Z\r\nDURATION:PT1H\r\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(f.clock.activeTimerCount() > 0, 60000);
+    f.clock.advance(VdirEventStore::changeDebounceMs);
+    QCOMPARE(changed.size(), told + 1);
 }
 
 void VdirEventStoreTest::inPlaceEditsAreNoticed_data()
@@ -637,6 +668,7 @@ void VdirEventStoreTest::inPlaceEditsAreNoticed()
     const QString path = f.collection("tasks") + "/a.ics";
     f.write(path, before);
     QCOMPARE(titles(f.fetchReminders().open.value_or(QList<StoredReminder>())), titlesBefore);
+    f.rest();
     QSignalSpy changed(f.store.get(), &EventStore::changed);
     writeInPlace(path, flags, written);
     QTRY_VERIFY_WITH_TIMEOUT(f.clock.activeTimerCount() > 0, 60000);

@@ -28,6 +28,9 @@ struct VdirFixture {
         store = std::make_unique<VdirEventStore>(defaults, clock, chooser);
     }
 
+    // Lets the readings so far rest: the next change is told after the debounce alone.
+    void rest() { clock.advance(VdirEventStore::restPerReading * qint64(store->readingMs())); }
+
     QString collection(const QString& name, const QString& displayName = {}, const QString& color = {})
     {
         const QString path = root.filePath(name);
