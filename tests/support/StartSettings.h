@@ -16,10 +16,10 @@
 
 namespace StartSettings {
 
-// Writes HOME/config/Zorvane/defaults.json; false if it cannot.
-inline bool write(const QString& home, const Appearance& screen)
+// Writes HOME/config/Zorvane/defaults.json, with `more` beside; false if it cannot.
+inline bool write(const QString& home, const Appearance& screen, QHash<QString, Defaults::Value> more = {})
 {
-    QHash<QString, Defaults::Value> values;
+    QHash<QString, Defaults::Value> values = std::move(more);
     values.insert(QStringLiteral("profiles.v1"),
                   QJsonDocument(QJsonObject{{QStringLiteral("screen"), screen.toJson()}}).toJson(QJsonDocument::Compact));
     values.insert(QStringLiteral("onboarding.v1.completed"), true);
