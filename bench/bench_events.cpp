@@ -3,7 +3,7 @@
 // size cap that cost the most (many series repeating every minute, one series
 // with 24,380 exceptions) alone and beside the 2,000 items, the 2,000 items cold when every one is in a
 // zone its file defines, and the reminders
-// store applying 2,000 reminders on the GUI thread. Each fetch reports the
+// store applying 2,000 and 200,000 open reminders on the GUI thread. Each fetch reports the
 // process's peak resident memory so far (run one benchmark at a time with
 // --benchmark_filter for its own peak) and what it resides in after it.
 #include "Clock.h"
@@ -208,7 +208,7 @@ void BM_ApplyReminders(benchmark::State& state)
     MemorySystemEvents system;
     MemoryDateEvents dates(QTimeZone("Europe/Berlin"));
     store.access = EventStore::Access::Full;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < state.range(0); ++i)
         store.reminders << StoredReminder{QString::number(i), QStringLiteral("Task %1").arg(i),
                                           clock.now().addSecs(3600 * (i % 48 - 24)), "List", false, std::nullopt};
     ReminderDockStore model(store, defaults, clock, system, dates);
@@ -220,7 +220,8 @@ void BM_ApplyReminders(benchmark::State& state)
         store.release(); // the answer is applied here, on this thread
     }
 }
-BENCHMARK(BM_ApplyReminders)->Unit(benchmark::kMillisecond);
+// The store hands over a bounded list whatever the folders hold.
+BENCHMARK(BM_ApplyReminders)->Arg(2000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
