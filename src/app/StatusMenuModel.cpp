@@ -44,7 +44,10 @@ QList<StatusMenuRow> StatusMenuModel::rows(const StatusMenuState& s)
     };
     QList<StatusMenuRow> rows;
 
-    StatusMenuRow count = row(Kind::Text, QStringLiteral("%1 displays styled").arg(s.activeCount), Action::None);
+    StatusMenuRow count = row(Kind::Text,
+                              s.activeCount == 1 ? QStringLiteral("1 display styled")
+                                                 : QStringLiteral("%1 displays styled").arg(s.activeCount),
+                              Action::None);
     count.enabled = false;
     rows << count;
 

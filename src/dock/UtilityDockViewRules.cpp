@@ -81,7 +81,10 @@ QString statusLine(const StatusInputs& in)
     // Counts are never negative; a sum that would overflow is not a day's reminders.
     const qint64 total = qint64(std::max(in.remindersCompleted, 0)) + std::max(in.remindersRemaining, 0);
     if (in.remindersEnabled && total >= 1)
-        return QStringLiteral("%1 of %2 reminders complete today").arg(std::max(in.remindersCompleted, 0)).arg(total);
+        return QStringLiteral("%1 of %2 %3 complete today")
+            .arg(std::max(in.remindersCompleted, 0))
+            .arg(total)
+            .arg(total == 1 ? QStringLiteral("reminder") : QStringLiteral("reminders"));
     if (in.keepLidClosedAwake)
         return QStringLiteral("Lid-closed agent mode active");
     if (in.keepSystemAwake || in.keepDisplayAwake)

@@ -119,7 +119,7 @@ void StatusMenuTest::rows_data()
     s.activeCount = 1;
     s.draftEnabled = true;
     QTest::newRow("enabled draft, even where it cannot be drawn")
-        << s << launchedWith({{"0 displays styled[off]", "1 displays styled[off]"},
+        << s << launchedWith({{"0 displays styled[off]", "1 display styled[off]"},
                               {"Enable Effect[off]", "Disable Effect"}});
 
     s = {};
@@ -244,7 +244,7 @@ void StatusMenuTest::menuFollowsTheModel()
 
     model.selectTheme(*Theme::find(62));
     QTRY_COMPARE(shown(*menu.menu()),
-                 launchedWith({{"0 displays styled[off]", "1 displays styled[off]"},
+                 launchedWith({{"0 displays styled[off]", "1 display styled[off]"},
                                {"Enable Effect[off]", "Disable Effect"},
                                {"Undo Last Change[off]", "Undo Last Change"}},
                               {{"Undo Last Change[off]", "Turn Durev Light Off"}}));

@@ -147,6 +147,10 @@ void UtilityDockViewRulesTest::statusLine_data()
     noneDone.remindersCompleted = 0;
     QTest::newRow("none completed yet") << noneDone << QStringLiteral("0 of 3 reminders complete today");
 
+    StatusInputs single = noneDone;
+    single.remindersRemaining = 1;
+    QTest::newRow("a single reminder") << single << QStringLiteral("0 of 1 reminder complete today");
+
     StatusInputs nothingDue = reminders;
     nothingDue.remindersCompleted = nothingDue.remindersRemaining = 0;
     QTest::newRow("no reminders: lid mode") << nothingDue << QStringLiteral("Lid-closed agent mode active");
