@@ -202,7 +202,9 @@ public:
 
     static inline const QString chosenImageCaption = QStringLiteral("Chosen preview image");
     static inline const QString desktopPictureCaption = QStringLiteral("Your wallpaper");
-    static inline const QString noWallpaperCaption = QStringLiteral("Wallpaper file unavailable · Choose an image");
+    static inline const QString unavailableWallpaperCaption =
+        QStringLiteral("Wallpaper file unavailable · Choose an image");
+    static inline const QString noWallpaperCaption = QStringLiteral("No wallpaper set · Choose an image");
     static inline const QString choosePreviewImagePrompt =
         QStringLiteral("Choose a wallpaper image for previews. This will not change your computer’s wallpaper.");
     static inline const QString previewImageAccessFailedMessage =

@@ -103,13 +103,21 @@ void AppModel::refreshWallpaper()
                 if (auto found = pictureAt(*chosen, maxPixels, shownKey, chosenImageCaption))
                     return *found;
             }
-            if (screen && source) {
-                if (const auto path = source->desktopPicture(*screen)) {
-                    if (auto found = pictureAt(*path, maxPixels, shownKey, desktopPictureCaption))
-                        return *found;
-                }
+            std::optional<QString> desktop;
+            if (screen && source)
+                desktop = source->desktopPicture(*screen);
+            if (desktop) {
+                if (auto found = pictureAt(*desktop, maxPixels, shownKey, desktopPictureCaption))
+                    return *found;
             }
-            return FoundPicture{QImage(), QString(), noWallpaperCaption};
+            // Only a file that is there but shows no picture is a failure to
+            // tell; a desktop that names none, or names a file that is gone,
+            // simply has no wallpaper.
+            const auto there = [](const std::optional<QString>& path) {
+                return path && !sourceKey(*path, QSize()).isEmpty();
+            };
+            return FoundPicture{QImage(), QString(),
+                                there(chosen) || there(desktop) ? unavailableWallpaperCaption : noWallpaperCaption};
         },
         [this, generation](const FoundPicture& found) {
             if (generation != m_wallpaperGeneration)

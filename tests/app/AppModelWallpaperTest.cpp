@@ -39,17 +39,20 @@ private slots:
 void AppModelWallpaperTest::fallbackChain_data()
 {
     QTest::addColumn<QString>("chosen");  // "", "picture", "missing", "not a picture", "picture's bytes"
-    QTest::addColumn<QString>("desktop"); // "", "picture", "missing", "garbled"
+    QTest::addColumn<QString>("desktop"); // "", "picture", "missing", "not a picture", "garbled"
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QColor>("colour");
     const QString chosen = AppModel::chosenImageCaption;
     const QString desktop = AppModel::desktopPictureCaption;
     const QString none = AppModel::noWallpaperCaption;
+    const QString unavailable = AppModel::unavailableWallpaperCaption;
     QTest::newRow("chosen image first") << "picture" << "picture" << chosen << QColor(Qt::red);
     QTest::newRow("chosen file deleted") << "missing" << "picture" << desktop << QColor(Qt::blue);
     QTest::newRow("chosen file no picture") << "not a picture" << "picture" << desktop << QColor(Qt::blue);
     QTest::newRow("desktop picture") << "" << "picture" << desktop << QColor(Qt::blue);
     QTest::newRow("desktop picture missing") << "" << "missing" << none << QColor();
+    QTest::newRow("desktop file no picture") << "" << "not a picture" << unavailable << QColor();
+    QTest::newRow("chosen file no picture, no desktop picture") << "not a picture" << "" << unavailable << QColor();
     QTest::newRow("nothing at all") << "" << "" << none << QColor();
     QTest::newRow("chosen gone, nothing else") << "missing" << "" << none << QColor();
     // Settings written by hand or by another program: no file is named by them.
@@ -85,6 +88,8 @@ void AppModelWallpaperTest::fallbackChain()
         f.wallpaper.setPicture("A", blue);
     else if (desktop == "missing")
         f.wallpaper.setPicture("A", dir + "/gone-too.png");
+    else if (desktop == "not a picture")
+        f.wallpaper.setPicture("A", dir + "/notes.png");
     else if (desktop == "garbled")
         f.wallpaper.setPicture("A", blue + QChar(u'\0') + "x.png");
     // Names that cannot be files are no file, not a warning from Qt.
