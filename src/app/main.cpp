@@ -401,7 +401,10 @@ int main(int argc, char* argv[])
     // The tour and the feedback form of the gallery window.
     FeedbackService feedback(http, log, &FeedbackService::linuxVersion, {});
     FeedbackService::setShared(&feedback);
-    OnboardingTours::install({model, defaults, sizing, clock, &liveServices, dockCoversDisplay});
+    OnboardingTours::install({model, defaults, sizing, clock, &liveServices, dockCoversDisplay,
+                              [&charging] { return charging.batteryAbsent(); }});
+    QObject::connect(&charging, &ChargingLiveActivityModel::batteryAbsentChanged, &app,
+                     &OnboardingTours::batteryChanged);
     QObject::connect(&dock, &UtilityDockState::expandedDisplaysChanged, &app, &OnboardingTours::dockExpansionChanged);
 
     // The tray icon, its menu and the reading of the panel's shade (X, D-Bus,

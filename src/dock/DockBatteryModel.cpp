@@ -16,8 +16,10 @@ void DockBatterySource::setShared(DockBatterySource* source)
     g_shared = source;
 }
 
-DockBattery::Labels DockBattery::labels(const std::optional<DockBatteryReading>& reading)
+DockBattery::Labels DockBattery::labels(const std::optional<DockBatteryReading>& reading, bool batteryAbsent)
 {
+    if (!reading && batteryAbsent)
+        return {QStringLiteral("—"), QStringLiteral("battery.100percent"), false, QStringLiteral("No battery"), 0, false};
     if (!reading)
         return {QStringLiteral("—"), QStringLiteral("battery.100percent"), false, QStringLiteral("Battery level"), 0};
     const int percent = std::clamp(reading->percentage, 0, 100);
@@ -48,5 +50,5 @@ void DockBatteryModel::setShown(bool shown)
 
 DockBattery::Labels DockBatteryModel::labels() const
 {
-    return DockBattery::labels(m_source ? m_source->reading() : std::nullopt);
+    return m_source ? DockBattery::labels(m_source->reading(), m_source->batteryAbsent()) : DockBattery::labels(std::nullopt);
 }

@@ -24,6 +24,8 @@ public:
 
     // None without an internal battery or before the first reading.
     virtual std::optional<DockBatteryReading> reading() const = 0;
+    // A reading found that this computer has no battery.
+    virtual bool batteryAbsent() const { return false; }
     // Asked every time a card comes on screen; readings keep coming after.
     virtual void start() = 0;
 
@@ -39,12 +41,13 @@ struct Labels {
     QString percentText;  // "72%", or "—" without a reading
     QString symbol;       // "bolt.fill" while charging, else "battery.100percent"
     bool limeSymbol = false; // else white at 0.6
-    QString caption;      // "Charging" or "Battery level"
+    QString caption;      // "Charging", "Battery level" or "No battery"
     int barValue = 0;     // out of 100
+    bool showsBar = true; // an empty bar would read as a flat battery
     friend bool operator==(const Labels&, const Labels&) = default;
 };
 
-Labels labels(const std::optional<DockBatteryReading>& reading);
+Labels labels(const std::optional<DockBatteryReading>& reading, bool batteryAbsent = false);
 } // namespace DockBattery
 
 // The battery card's body over the shared battery source.
@@ -57,6 +60,7 @@ class DockBatteryModel : public QObject {
     Q_PROPERTY(bool limeSymbol READ limeSymbol NOTIFY changed)
     Q_PROPERTY(QString caption READ caption NOTIFY changed)
     Q_PROPERTY(int barValue READ barValue NOTIFY changed)
+    Q_PROPERTY(bool showsBar READ showsBar NOTIFY changed)
 public:
     // Over the shared source; without one the card shows no reading.
     explicit DockBatteryModel(QObject* parent = nullptr);
@@ -71,6 +75,7 @@ public:
     bool limeSymbol() const { return labels().limeSymbol; }
     QString caption() const { return labels().caption; }
     int barValue() const { return labels().barValue; }
+    bool showsBar() const { return labels().showsBar; }
 
 signals:
     void shownChanged();

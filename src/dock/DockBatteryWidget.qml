@@ -50,6 +50,7 @@ Item {
         }
         Rectangle {
             objectName: "bar"
+            visible: battery.showsBar
             Layout.fillWidth: true
             implicitHeight: 4
             radius: 2

@@ -79,7 +79,8 @@ OnboardingTour::OnboardingTour(Services services, std::optional<bool> notchless,
       m_sizing(services.sizing),
       m_clock(services.clock),
       m_live(services.live),
-      m_dockExpanded(std::move(services.dockExpanded))
+      m_dockExpanded(std::move(services.dockExpanded)),
+      m_readBatteryAbsent(std::move(services.batteryAbsent))
 {
     const std::optional<DisplayInfo> display = m_model.display();
     m_needsDurevSetup = notchless.value_or(display && !display->notched && !display->mirrored);
@@ -102,7 +103,11 @@ OnboardingTour::OnboardingTour(Services services, std::optional<bool> notchless,
         if (const auto theme = Theme::find(candidate); theme && !theme->live())
             m_currentBase = candidate;
         m_addBatteryRim = appearance->layerThemeIDs().contains(batteryRimID);
+        m_rimDecided = true;
     }
+    m_batteryAbsent = m_readBatteryAbsent && m_readBatteryAbsent();
+    if (!m_rimDecided)
+        m_addBatteryRim = !m_batteryAbsent;
     m_chosenBase = m_currentBase.value_or(fallbackBase);
     m_launchAtLogin = m_model.launchAtLogin();
 
@@ -219,6 +224,7 @@ void OnboardingTour::setChosenBase(int themeID)
 
 void OnboardingTour::setAddBatteryRim(bool add)
 {
+    m_rimDecided = true;
     if (add == m_addBatteryRim)
         return;
     m_addBatteryRim = add;
@@ -637,6 +643,26 @@ OnboardingTour* OnboardingTours::create(QObject* owner) const
     madeTours.removeAll(nullptr);
     madeTours << tour;
     return tour;
+}
+
+void OnboardingTour::batteryChanged()
+{
+    const bool absent = m_readBatteryAbsent && m_readBatteryAbsent();
+    if (absent == m_batteryAbsent)
+        return;
+    m_batteryAbsent = absent;
+    emit batteryAbsentChanged();
+    if (!m_rimDecided && m_addBatteryRim == absent) {
+        m_addBatteryRim = !absent;
+        emit addBatteryRimChanged();
+    }
+}
+
+void OnboardingTours::batteryChanged()
+{
+    madeTours.removeAll(nullptr);
+    for (const QPointer<OnboardingTour>& tour : std::as_const(madeTours))
+        tour->batteryChanged();
 }
 
 void OnboardingTours::dockExpansionChanged()

@@ -62,6 +62,7 @@ class OnboardingTour : public QObject {
     Q_PROPERTY(int chosenBase READ chosenBase WRITE setChosenBase NOTIFY chosenBaseChanged)
     Q_PROPERTY(int currentBase READ currentBaseValue CONSTANT)
     Q_PROPERTY(bool addBatteryRim READ addBatteryRim WRITE setAddBatteryRim NOTIFY addBatteryRimChanged)
+    Q_PROPERTY(bool batteryAbsent READ batteryAbsent NOTIFY batteryAbsentChanged)
     Q_PROPERTY(int showcaseIndex READ showcaseIndex NOTIFY showcaseIndexChanged)
     Q_PROPERTY(bool playingSample READ playingSample NOTIFY playingSampleChanged)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
@@ -95,6 +96,9 @@ public:
         LiveServices* live = nullptr;
         // Whether a display's dock is open; none when there is no dock.
         std::function<bool(const QString& displayID)> dockExpanded;
+        // Whether a reading found that this computer has no battery; none
+        // where nobody reads the battery.
+        std::function<bool()> batteryAbsent;
     };
 
     static inline const QString completedKey = QStringLiteral("onboarding.v1.completed");
@@ -134,6 +138,7 @@ public:
     int currentBaseValue() const { return m_currentBase.value_or(0); }
     bool addBatteryRim() const { return m_addBatteryRim; }
     void setAddBatteryRim(bool add);
+    bool batteryAbsent() const { return m_batteryAbsent; }
     int showcaseIndex() const { return m_showcaseIndex; }
     bool playingSample() const { return m_playingSample; }
     bool launchAtLogin() const { return m_launchAtLogin; }
@@ -189,11 +194,14 @@ public:
     Q_INVOKABLE void abandon();
     // Whether the selected display's dock is open may have changed.
     Q_INVOKABLE void dockExpansionChanged();
+    // Whether this computer has a battery may have changed.
+    void batteryChanged();
 
 signals:
     void stepChanged();
     void chosenBaseChanged();
     void addBatteryRimChanged();
+    void batteryAbsentChanged();
     void showcaseIndexChanged();
     void playingSampleChanged();
     void launchAtLoginChanged();
@@ -223,10 +231,15 @@ private:
     Clock& m_clock;
     LiveServices* m_live;
     std::function<bool(const QString&)> m_dockExpanded;
+    std::function<bool()> m_readBatteryAbsent;
 
     OnboardingStep m_step = OnboardingStep::Welcome;
     int m_chosenBase = fallbackBase;
     bool m_addBatteryRim = true;
+    // Without a stored design the rim is offered where there is a battery,
+    // until the user decides.
+    bool m_rimDecided = false;
+    bool m_batteryAbsent = false;
     int m_showcaseIndex = 0;
     bool m_playingSample = false;
     bool m_launchAtLogin = false;
@@ -267,6 +280,8 @@ public:
     static void install(const OnboardingTour::Services& services);
     // Tells every tour made here that a dock opened or closed.
     static void dockExpansionChanged();
+    // Tells every tour made here that the battery was read.
+    static void batteryChanged();
     // The tour belongs to owner; none without installed services.
     Q_INVOKABLE OnboardingTour* create(QObject* owner) const;
 };

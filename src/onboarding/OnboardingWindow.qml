@@ -530,7 +530,9 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     icon: "battery.75percent"
                     title: "Battery Rim"
-                    detail: "Your battery level traced around the notch, glowing while you charge."
+                    detail: root.tour.batteryAbsent
+                            ? "This computer has no battery, so the rim would have nothing to show."
+                            : "Your battery level traced around the notch, glowing while you charge."
                     ToggleSwitch {
                         objectName: "batteryRimSwitch"
                         text: "Add Battery Rim"

@@ -6,6 +6,7 @@ ChargingDockBatterySource::ChargingDockBatterySource(ChargingLiveActivityModel& 
     : DockBatterySource(parent), m_model(model)
 {
     connect(&model, &ChargingLiveActivityModel::snapshotChanged, this, &DockBatterySource::readingChanged);
+    connect(&model, &ChargingLiveActivityModel::batteryAbsentChanged, this, &DockBatterySource::readingChanged);
 }
 
 std::optional<DockBatteryReading> ChargingDockBatterySource::reading() const
@@ -15,6 +16,11 @@ std::optional<DockBatteryReading> ChargingDockBatterySource::reading() const
         return std::nullopt;
     // Charged, plugged in and discharging all read as a battery level.
     return DockBatteryReading{snapshot->percentage, snapshot->state == BatteryChargeState::Charging};
+}
+
+bool ChargingDockBatterySource::batteryAbsent() const
+{
+    return m_model.batteryAbsent();
 }
 
 void ChargingDockBatterySource::start()

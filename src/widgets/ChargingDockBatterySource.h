@@ -12,6 +12,7 @@ public:
     explicit ChargingDockBatterySource(ChargingLiveActivityModel& model, QObject* parent = nullptr);
 
     std::optional<DockBatteryReading> reading() const override;
+    bool batteryAbsent() const override;
     void start() override;
 
 private:

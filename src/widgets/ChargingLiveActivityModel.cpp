@@ -89,6 +89,10 @@ void ChargingLiveActivityModel::refresh(const QDateTime& at)
 
 void ChargingLiveActivityModel::apply(const std::optional<BatterySnapshot>& reading, const QDateTime& at)
 {
+    if (m_batteryAbsent != !reading) {
+        m_batteryAbsent = !reading;
+        emit batteryAbsentChanged();
+    }
     if (!reading) {
         const bool had = m_snapshot.has_value();
         m_snapshot.reset();

@@ -24,6 +24,7 @@ class ChargingLiveActivityModel : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The charging model is made by the application.")
     Q_PROPERTY(bool hasSnapshot READ hasSnapshot NOTIFY snapshotChanged)
+    Q_PROPERTY(bool batteryAbsent READ batteryAbsent NOTIFY batteryAbsentChanged)
     Q_PROPERTY(int percentage READ percentage NOTIFY snapshotChanged)
     Q_PROPERTY(QString state READ stateName NOTIFY snapshotChanged)
     Q_PROPERTY(bool hasTransition READ hasTransition NOTIFY transitionChanged)
@@ -51,6 +52,8 @@ public:
     const std::optional<BatterySnapshot>& snapshot() const { return m_snapshot; }
     const std::optional<ChargingTransition>& transition() const { return m_transition; }
     bool hasSnapshot() const { return m_snapshot.has_value(); }
+    // The last reading found no battery; false before the first reading.
+    bool batteryAbsent() const { return m_batteryAbsent; }
     int percentage() const { return m_snapshot ? m_snapshot->percentage : 0; }
     QString stateName() const;
     bool hasTransition() const { return m_transition.has_value(); }
@@ -75,6 +78,7 @@ public:
 
 signals:
     void snapshotChanged();
+    void batteryAbsentChanged();
     void transitionChanged();
     void isEnabledChanged();
     void showEstimateChanged();
@@ -94,6 +98,7 @@ private:
     SystemSettings* m_settings;
     PowerSupplyEvents* m_events;
     std::optional<BatterySnapshot> m_snapshot;
+    bool m_batteryAbsent = false;
     std::optional<ChargingTransition> m_transition;
     qint64 m_transitionMonotonicMs = 0;
     quint64 m_transitionGeneration = 0;

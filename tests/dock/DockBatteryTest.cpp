@@ -34,33 +34,40 @@ private slots:
 void DockBatteryTest::labels_data()
 {
     QTest::addColumn<Reading>("reading");
+    QTest::addColumn<bool>("absent");
     QTest::addColumn<QString>("percent");
     QTest::addColumn<QString>("symbol");
     QTest::addColumn<bool>("lime");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("bar");
+    QTest::addColumn<bool>("showsBar");
 
-    QTest::newRow("no internal battery") << Reading() << "—" << "battery.100percent" << false << "Battery level" << 0;
-    QTest::newRow("charging") << Reading(DockBatteryReading{72, true}) << "72%" << "bolt.fill" << true << "Charging"
-                              << 72;
-    QTest::newRow("full, not charging") << Reading(DockBatteryReading{100, false}) << "100%" << "battery.100percent"
-                                        << false << "Battery level" << 100;
-    QTest::newRow("empty") << Reading(DockBatteryReading{0, false}) << "0%" << "battery.100percent" << false
-                           << "Battery level" << 0;
-    QTest::newRow("out of range reading") << Reading(DockBatteryReading{140, true}) << "100%" << "bolt.fill" << true
-                                          << "Charging" << 100;
+    QTest::newRow("not read yet") << Reading() << false << "—" << "battery.100percent" << false << "Battery level" << 0
+                                  << true;
+    QTest::newRow("no battery") << Reading() << true << "—" << "battery.100percent" << false << "No battery" << 0
+                                << false;
+    QTest::newRow("charging") << Reading(DockBatteryReading{72, true}) << false << "72%" << "bolt.fill" << true
+                              << "Charging" << 72 << true;
+    QTest::newRow("full, not charging") << Reading(DockBatteryReading{100, false}) << false << "100%"
+                                        << "battery.100percent" << false << "Battery level" << 100 << true;
+    QTest::newRow("empty") << Reading(DockBatteryReading{0, false}) << false << "0%" << "battery.100percent" << false
+                           << "Battery level" << 0 << true;
+    QTest::newRow("out of range reading") << Reading(DockBatteryReading{140, true}) << false << "100%" << "bolt.fill"
+                                          << true << "Charging" << 100 << true;
 }
 
 void DockBatteryTest::labels()
 {
     QFETCH(Reading, reading);
+    QFETCH(bool, absent);
     QFETCH(QString, percent);
     QFETCH(QString, symbol);
     QFETCH(bool, lime);
     QFETCH(QString, caption);
     QFETCH(int, bar);
-    const DockBattery::Labels expected{percent, symbol, lime, caption, bar};
-    QCOMPARE(DockBattery::labels(reading), expected);
+    QFETCH(bool, showsBar);
+    const DockBattery::Labels expected{percent, symbol, lime, caption, bar, showsBar};
+    QCOMPARE(DockBattery::labels(reading, absent), expected);
 }
 
 void DockBatteryTest::everyShowingStartsTheSource()

@@ -22,6 +22,7 @@ Appearance stored(int themeID, std::optional<int> base, QList<int> layers)
 struct TourFixture : Fixture {
     std::unique_ptr<OnboardingTour> tour;
     QHash<QString, bool> expanded;
+    bool batteryAbsent = false;
 
     TourFixture()
     {
@@ -37,7 +38,8 @@ struct TourFixture : Fixture {
         model->selectDisplay(selected);
         tour = std::make_unique<OnboardingTour>(
             OnboardingTour::Services{*model, defaults, *sizing, clock, &live,
-                                     [this](const QString& id) { return expanded.value(id); }},
+                                     [this](const QString& id) { return expanded.value(id); },
+                                     [this] { return batteryAbsent; }},
             notchless);
         return *tour;
     }
@@ -64,6 +66,8 @@ private slots:
     void pagesFollowTheDisplay();
     void creationReadsTheStoredAppearance_data();
     void creationReadsTheStoredAppearance();
+    void rimIsOfferedOnlyWithABattery_data();
+    void rimIsOfferedOnlyWithABattery();
     void finalLayersPutTheRimFirstAndKeepFour_data();
     void finalLayersPutTheRimFirstAndKeepFour();
     void navigationStopsAtBothEnds();
@@ -161,6 +165,40 @@ void OnboardingTourTest::creationReadsTheStoredAppearance()
     QTEST(tour.addsDurev(), "addsDurev");
     QTEST(tour.lookOptions(), "lookOptions");
     QCOMPARE(tour.lookCardWidth(), tour.lookOptions().size() == 8 ? 84.0 : 98.0);
+}
+
+void OnboardingTourTest::rimIsOfferedOnlyWithABattery_data()
+{
+    QTest::addColumn<bool>("storedRim");     // a stored design with the rim
+    QTest::addColumn<QString>("known");      // when the missing battery is known: "start", "later", "never"
+    QTest::addColumn<bool>("userTurnsItOn"); // before the reading arrives
+    QTest::addColumn<bool>("rim");
+    QTest::newRow("battery") << false << "never" << false << true;
+    QTest::newRow("no battery at creation") << false << "start" << false << false;
+    QTest::newRow("no battery read after creation") << false << "later" << false << false;
+    QTest::newRow("the user's choice stands") << false << "later" << true << true;
+    QTest::newRow("a stored design keeps its rim") << true << "start" << false << true;
+}
+
+void OnboardingTourTest::rimIsOfferedOnlyWithABattery()
+{
+    QFETCH(bool, storedRim);
+    QFETCH(QString, known);
+    QFETCH(bool, userTurnsItOn);
+    TourFixture f;
+    f.batteryAbsent = known == "start";
+    OnboardingTour& tour = f.begin("B", storedRim ? std::optional(stored(6, 6, {60})) : std::nullopt);
+    QCOMPARE(tour.batteryAbsent(), known == "start");
+    if (userTurnsItOn)
+        tour.setAddBatteryRim(true);
+    QSignalSpy absent(&tour, &OnboardingTour::batteryAbsentChanged);
+    if (known == "later") {
+        f.batteryAbsent = true;
+        tour.batteryChanged();
+        QCOMPARE(absent.count(), 1);
+        QVERIFY(tour.batteryAbsent());
+    }
+    QTEST(tour.addBatteryRim(), "rim");
 }
 
 void OnboardingTourTest::finalLayersPutTheRimFirstAndKeepFour_data()

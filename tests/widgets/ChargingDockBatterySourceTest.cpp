@@ -55,6 +55,8 @@ void ChargingDockBatterySourceTest::readsTheChargingModel()
         nullptr, nullptr, false);
     ChargingDockBatterySource source(model);
     QCOMPARE(source.reading(), Reading());
+    // Unknown until read, so the card does not claim there is no battery.
+    QVERIFY(!source.batteryAbsent());
 
     // Starting from the card reads the battery.
     QSignalSpy refreshed(&model, &ChargingLiveActivityModel::refreshed);
@@ -62,7 +64,8 @@ void ChargingDockBatterySourceTest::readsTheChargingModel()
     source.start();
     QVERIFY(refreshed.wait(10000));
     QCOMPARE(source.reading(), reading);
-    QCOMPARE(changed.count(), snapshot ? 1 : 0);
+    QCOMPARE(source.batteryAbsent(), !snapshot);
+    QCOMPARE(changed.count(), 1);
     QVERIFY(model.isMonitoring());
 }
 

@@ -301,11 +301,16 @@ void ChargingLiveActivityModelTest::noReadingClearsEverything()
     f.make();
     QVERIFY(f.plug([&] { f.onBattery(); }));
     QVERIFY(f.model->transition());
+    QVERIFY(!f.model->batteryAbsent());
     QVERIFY(f.plug([&] { f.power.setSupplies(std::nullopt); }));
     QVERIFY(!f.model->snapshot());
+    QVERIFY(f.model->batteryAbsent());
     QVERIFY(!f.model->transition());
     QVERIFY(!f.model->rimIsVisible(f.clock.now()));
     QCOMPARE(f.model->fallbackInterval(), 30000);
+    // A battery that comes back is no longer absent.
+    QVERIFY(f.plug([&] { f.onBattery(); }));
+    QVERIFY(!f.model->batteryAbsent());
 }
 
 void ChargingLiveActivityModelTest::fallbackTimerFollowsPowerSaving()
