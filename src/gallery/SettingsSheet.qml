@@ -87,7 +87,11 @@ Rectangle {
 
     ScrollView {
         id: scroll
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: foot.top
+        clip: true
         contentWidth: availableWidth
         // The column sits 30 points in from every edge, the bottom included.
         contentHeight: content.implicitHeight + 60
@@ -287,23 +291,42 @@ Rectangle {
                 font.pixelSize: 13
                 wrapMode: Text.WordWrap
             }
+        }
+    }
 
-            RowLayout {
-                objectName: "bottomRow"
-                Layout.fillWidth: true
-                PushButton {
-                    objectName: "disableAll"
-                    text: "Disable all effects"
-                    enabled: sheet.appModel !== null
-                    onClicked: sheet.appModel.disableAll()
-                }
-                Item { Layout.fillWidth: true }
-                PushButton {
-                    objectName: "done"
-                    text: "Done"
-                    highlighted: true
-                    onClicked: sheet.done()
-                }
+    // The foot stays in view however far the sheet is scrolled, so "Done"
+    // never needs a scroll to the end.
+    Rectangle {
+        id: foot
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        implicitHeight: bottomRow.implicitHeight + 28
+        color: sheet.color
+        Separator {
+            anchors.left: parent.left
+            anchors.right: parent.right
+        }
+        RowLayout {
+            id: bottomRow
+            objectName: "bottomRow"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: 30
+            anchors.rightMargin: 30
+            PushButton {
+                objectName: "disableAll"
+                text: "Disable all effects"
+                enabled: sheet.appModel !== null
+                onClicked: sheet.appModel.disableAll()
+            }
+            Item { Layout.fillWidth: true }
+            PushButton {
+                objectName: "done"
+                text: "Done"
+                highlighted: true
+                onClicked: sheet.done()
             }
         }
     }

@@ -221,9 +221,14 @@ void GallerySheetsViewTest::disableAllKeepsTheSheetOpenAndReturnClosesIt()
 
     QTest::keyClick(m_window.get(), Qt::Key_Return);
     QVERIFY(!m_gallery.settings);
+    // Both buttons of the foot take a click where the sheet opened, with
+    // its long content not scrolled.
     m_gallery.settings = true;
-    click("done");
+    clickItem("done");
     QVERIFY(!m_gallery.settings);
+    m_fixture->model->setMessage(QString());
+    clickItem("disableAll");
+    QCOMPARE(m_fixture->model->message(), AppModel::allDisabledMessage);
 }
 
 void GallerySheetsViewTest::logFolderOpensInTheFileManager()
