@@ -22,7 +22,8 @@
 #include <utility>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcOverlay, "zorvane.overlay")
+// Informational lines are off unless asked for (QT_LOGGING_RULES="zorvane.overlay.info=true").
+Q_LOGGING_CATEGORY(lcOverlay, "zorvane.overlay", QtWarningMsg)
 
 namespace {
 QRect pixelFrame(const QRectF& frame)
@@ -338,7 +339,8 @@ void OverlayWindows::show(const OverlayPlan& plan)
 {
     if (!m_desktop->composited() && !m_warnedUncomposited) {
         m_warnedUncomposited = true;
-        qCWarning(lcOverlay) << "No compositing manager runs: overlay panels are cut to the shape of what they draw,"
+        // A normal state of many desktops, not something the user must act on.
+        qCInfo(lcOverlay) << "No compositing manager runs: overlay panels are cut to the shape of what they draw,"
                                 " frame by frame.";
     }
 

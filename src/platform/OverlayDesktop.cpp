@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTimer>
 
@@ -40,11 +41,7 @@ public:
         m_selection = x11Atom(c, "_NET_WM_CM_S" + QByteArray::number(screen.number));
         setRoutesPointerByRectangle(OverlayWindow::onXWayland());
 
-        // Qt listens on the root window too: add to its events, never replace them.
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, m_root), nullptr), &std::free);
-        const uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &mask);
+        watchRootWindow();
 
         const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
         if (xfixes && xfixes->present) {
@@ -92,13 +89,47 @@ public:
     {
         if (QCoreApplication::instance())
             QCoreApplication::instance()->removeNativeEventFilter(this);
+        m_watchNotifier.reset();
+        if (m_watch)
+            xcb_disconnect(m_watch);
     }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
         if (eventType != "xcb_generic_event_t")
             return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        return handle(static_cast<const xcb_generic_event_t*>(message));
+    }
+
+    // Windows coming up and restacked are heard on a connection of our own.
+    // Listening on the root through Qt's would also bring Qt the messages a
+    // window manager posts to the root about Qt's own windows (openbox's
+    // _KDE_WM_CHANGE_STATE as the gallery maps and closes), which Qt does not
+    // handle and warns about.
+    void watchRootWindow()
+    {
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        m_watch = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_watch)) {
+            xcb_disconnect(m_watch);
+            m_watch = nullptr;
+            qCWarning(lcOverlayDesktop) << "No second connection to the X server: windows that come up later may "
+                                           "cover the overlay.";
+            return;
+        }
+        xcb_change_window_attributes(m_watch, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_watch);
+        m_watchNotifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_watch), QSocketNotifier::Read);
+        connect(m_watchNotifier.get(), &QSocketNotifier::activated, this, [this] {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_watch)) {
+                handle(event);
+                std::free(event);
+            }
+        });
+    }
+
+    bool handle(const xcb_generic_event_t* event)
+    {
         const uint8_t type = event->response_type & 0x7f;
         switch (type) {
         case XCB_MAP_NOTIFY: {
@@ -335,6 +366,8 @@ private:
     }
 
     xcb_connection_t* m_connection;
+    xcb_connection_t* m_watch = nullptr;
+    std::unique_ptr<QSocketNotifier> m_watchNotifier;
     xcb_window_t m_root = XCB_NONE;
     xcb_atom_t m_selection = XCB_ATOM_NONE;
     uint8_t m_selectionEvent = 0;
