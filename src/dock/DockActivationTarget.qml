@@ -65,8 +65,10 @@ Item {
         active: false
         source: "DockToolTip.qml"
         onLoaded: {
-            item.text = Qt.binding(() => root.open ? "Click to close Durev Dock" : "Click or hover to open Durev Dock")
-            item.shown = Qt.binding(() => area.containsMouse)
+            item.text = "Click or hover to open Durev Dock"
+            // Over an open dock the tip would lie on the dock's own header,
+            // whose close button says what a click does.
+            item.shown = Qt.binding(() => area.containsMouse && !root.open)
         }
     }
 

@@ -546,9 +546,13 @@ void UtilityDockViewTest::activationTipIsMadeAtTheFirstHover()
     QCOMPARE(tip->property("text").toString(), QStringLiteral("Click or hover to open Durev Dock"));
     QTRY_VERIFY_WITH_TIMEOUT(tip->property("visible").toBool(), 10000);
 
+    // The open dock's header is not covered: its close button speaks for the click.
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, 20));
     QVERIFY(dock->isExpanded("A"));
-    QCOMPARE(tip->property("text").toString(), QStringLiteral("Click to close Durev Dock"));
+    QTRY_VERIFY(!tip->property("visible").toBool());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, 20));
+    QVERIFY(!dock->isExpanded("A"));
+    QTRY_VERIFY_WITH_TIMEOUT(tip->property("visible").toBool(), 10000);
 
     // Leaving hides the tip but keeps it for the next hover.
     QTest::mouseMove(&window, QPoint(200, 150));
