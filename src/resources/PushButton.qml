@@ -5,6 +5,8 @@ import QtQuick.Controls.Basic
 // technology can press through its press action.
 Button {
     id: button
+    // The plain palette draws a disabled button like an enabled one.
+    opacity: enabled ? 1 : 0.45
     function press() {
         if (button.enabled)
             button.clicked()

@@ -156,6 +156,8 @@ void GallerySheetsViewTest::settingsSheetShowsWhatIsTrueHere()
     QVERIFY(!automatic->property("enabled").toBool());
     QVERIFY(!automatic->property("checked").toBool());
     QVERIFY(!find("checkForUpdates")->property("enabled").toBool());
+    // Greyed out as the tray's item is, not drawn like its enabled neighbours.
+    QVERIFY(find("checkForUpdates")->property("opacity").toReal() < find("whatsNew")->property("opacity").toReal());
     QVERIFY(find("openLogFolder"));
     QCOMPARE(find("openLogFolder")->property("text").toString(), QStringLiteral("Open log folder…"));
     QVERIFY(find("dockGestureSettingsSlot"));
