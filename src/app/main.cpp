@@ -243,9 +243,8 @@ int main(int argc, char* argv[])
     LinuxSystemSettings settings(clock, QDBusConnection::systemBus(), settingsOptions);
     startup.later([&settings] { settings.readDesktopSettings(); });
     LinuxSystemEvents events;
-    CursorPointerSource cursor;
-    // On Wayland sessions the dock panels' leave events stand in for a position XWayland no longer knows.
-    DockPointerTracker pointer(cursor, clock, DockPointerTracker::xwaylandSession());
+    CursorPointerSource cursor(clock);
+    DockPointerTracker pointer(cursor, clock);
 
     DurevSizingStore sizing(defaults, &screens, true);
     DurevSizingStore::setShared(&sizing);

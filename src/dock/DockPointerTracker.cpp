@@ -3,22 +3,14 @@
 #include "Clock.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QRegion>
-#include <QGuiApplication>
 #include <QWindow>
 
-DockPointerTracker::DockPointerTracker(const PointerSource& raw, Clock& clock, bool onlyOverOwnWindows,
-                                       QObject* parent)
-    : QObject(parent), m_raw(raw), m_clock(clock), m_onlyOverOwnWindows(onlyOverOwnWindows),
+DockPointerTracker::DockPointerTracker(PointerSource& raw, Clock& clock, QObject* parent)
+    : QObject(parent), m_raw(raw), m_clock(clock), m_onlyOverOwnWindows(!raw.followsOutside()),
       m_lastSeen(raw.position()), m_still(m_lastSeen)
 {
-}
-
-bool DockPointerTracker::xwaylandSession()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb") &&
-           (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-            qgetenv("XDG_SESSION_TYPE") == QByteArrayLiteral("wayland"));
 }
 
 bool DockPointerTracker::still(QPointF reported) const
@@ -71,6 +63,7 @@ void DockPointerTracker::pointerLeft(QObject* window)
 {
     if (!m_over.remove(window) || !m_over.isEmpty())
         return;
+    m_raw.leftOwnWindows();
     m_leftAt = m_raw.position();
     const quint64 generation = ++m_leaveGeneration;
     // Stepping from one of our panels to another leaves one before entering the next.
@@ -113,7 +106,7 @@ void DockPointerTracker::heardAfterHandOver(QObject* window, bool crossing)
         return;
     m_handOverHeard = true;
     // A busy application hears the echo late: it is counted from its first
-    // crossing. Movement first means XWayland knows where the pointer is and
+    // crossing. Movement first means the server knows where the pointer is and
     // sends no echo.
     if (crossing)
         m_handedAt = m_clock.monotonicMs();
@@ -148,11 +141,12 @@ bool DockPointerTracker::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseMove:
         m_lastSeen = m_raw.position();
+        m_raw.movedInside(static_cast<QMouseEvent*>(event)->globalPosition());
         pointerMoved(watched);
         break;
     case QEvent::Hide:
         m_lastSeen = m_raw.position();
-        // XWayland says nothing of the panel beneath until the pointer moves.
+        // The server says nothing of the panel beneath until the pointer moves.
         if (m_over.contains(watched)) {
             if (QObject* beneath = panelAt(m_lastSeen, watched)) {
                 m_over.insert(beneath);
@@ -165,7 +159,7 @@ bool DockPointerTracker::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::Leave: {
         m_lastSeen = m_raw.position();
-        // XWayland follows the hidden panel's leave with enters and leaves
+        // The server may follow the hidden panel's leave with enters and leaves
         // of the panel beneath, where the pointer still is.
         if (!handedTo(watched))
             pointerLeft(watched);

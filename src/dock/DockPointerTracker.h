@@ -12,30 +12,27 @@ class Clock;
 class QWindow;
 
 // The pointer position the dock's pointer rule reads, and the news from our
-// own panels that a pass is due. On a Wayland session the application runs
-// through XWayland, which learns where the pointer is only while it is over
-// an X window: after it leaves for a Wayland window the last position inside
-// stays, and an open dock would never close. There the leave events of our
-// own panels decide instead: once the pointer has left every panel, no panel
-// has seen it back within a short grace and the reported position has not
-// moved since, it is nowhere near any dock.
+// own panels that a pass is due. Where the raw position does not follow the pointer outside our
+// windows (PointerSource::followsOutside()), the last position inside stays
+// after it leaves and an open dock would never close. There the leave events
+// of our own panels decide instead: once the pointer has left every panel,
+// no panel has seen it back within a short grace and the reported position
+// has not moved since, it is nowhere near any dock.
 //
-// A reported position that has not moved says nothing either: XWayland keeps
-// the last position it knew from before the application ran or from before
-// the pointer left, and a panel mapped there hears the pointer enter although
-// the real one is elsewhere. So the position counts as nowhere until it moves
+// A reported position that has not moved says nothing either: such a source
+// keeps the last position it knew from before the application ran or from
+// before the pointer left, and a panel mapped there hears the pointer enter
+// although the real one is elsewhere. So the position counts as nowhere until it moves
 // after start, an enter that comes where the pointer already was (a panel
 // mapped under it) reaches no view and counts as nowhere until the pointer
 // moves, and only movement opens a dock.
 class DockPointerTracker : public QObject, public PointerSource {
     Q_OBJECT
 public:
-    // onlyOverOwnWindows: the reported position cannot be trusted after the
-    // pointer leaves our windows (see xwaylandSession()).
-    DockPointerTracker(const PointerSource& raw, Clock& clock, bool onlyOverOwnWindows, QObject* parent = nullptr);
+    // Where raw does not follow the pointer outside our windows, their
+    // leave events decide; raw hears what they tell.
+    DockPointerTracker(PointerSource& raw, Clock& clock, QObject* parent = nullptr);
 
-    // An X11 connection inside a Wayland session.
-    static bool xwaylandSession();
     // Lies in no hover frame on any screen.
     static QPointF nowhere() { return QPointF(-1e9, -1e9); }
     // How long a leave waits for one of our panels to report the pointer back.
@@ -76,7 +73,7 @@ private:
     // The first news of the panel handed the pointer, which starts its echo.
     void heardAfterHandOver(QObject* window, bool crossing);
 
-    const PointerSource& m_raw;
+    PointerSource& m_raw;
     Clock& m_clock;
     bool m_onlyOverOwnWindows;
     QSet<QObject*> m_over;
@@ -94,6 +91,6 @@ private:
     QPointF m_leftAt;
     // A reported position that says nothing until the report moves: the one
     // at start, at an enter where the pointer already was, and after a leave
-    // where XWayland keeps the last position inside.
+    // where the source keeps the last position inside.
     mutable std::optional<QPointF> m_still;
 };

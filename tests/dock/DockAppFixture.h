@@ -23,7 +23,7 @@ struct DockAppFixture : Fixture {
     {
         dockState = std::make_unique<UtilityDockState>(defaults, clock);
         if (tracked)
-            tracker = std::make_unique<DockPointerTracker>(pointer, clock, false);
+            tracker = std::make_unique<DockPointerTracker>(pointer, clock);
         services = std::make_unique<UtilityDockServices>(*dockState, tracker.get());
         dockServices = services.get();
         return start();

@@ -20,6 +20,7 @@ const QPointF beforeStart(1200, 900);
 // A panel window that notes the enter events its views would get.
 class PanelWindow : public QWindow {
 public:
+    PanelWindow() { setFlag(Qt::FramelessWindowHint); }
     int enters = 0;
 
 protected:
@@ -42,7 +43,8 @@ struct TrackedDock : DockFixture {
         UtilityDockState* s = state.get();
         s->setFrameProvider("A", [s] { return s->isExpanded("A") ? openFrame : QRectF(756 - 110, 0, 220, 48); });
         raw.setPosition(reported);
-        tracker = std::make_unique<DockPointerTracker>(raw, clock, true);
+        raw.setFollowsOutside(false);
+        tracker = std::make_unique<DockPointerTracker>(raw, clock);
     }
     // The pointer rule's passes, every 50 ms for the given time.
     void passes(int ms)
@@ -66,11 +68,19 @@ void sendLeave(QWindow* window)
     QCoreApplication::sendEvent(window, &leave);
 }
 
-void sendMove(QWindow* window)
+void sendMove(QWindow* window, QPointF at = QPointF(6, 6))
 {
-    QMouseEvent move(QEvent::MouseMove, QPointF(6, 6), QPointF(6, 6), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, at, window->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &move);
 }
+
+// What the raw source heard from the panels.
+struct ListeningSource : MemoryPointerSource {
+    QList<QPointF> moves;
+    int leaves = 0;
+    void movedInside(QPointF global) override { moves << global; }
+    void leftOwnWindows() override { ++leaves; }
+};
 } // namespace
 
 class DockPointerTrackerTest : public QObject {
@@ -89,13 +99,14 @@ private slots:
     void panelEventsAskForPasses();
     void panelTakenAwayUnderARestingPointer_data();
     void panelTakenAwayUnderARestingPointer();
+    void sourceHearsMotionAndLeave();
 };
 
 void DockPointerTrackerTest::trustsTheReportedPositionOutsideWayland()
 {
     MemoryPointerSource raw;
     ManualClock clock;
-    DockPointerTracker tracker(raw, clock, false);
+    DockPointerTracker tracker(raw, clock);
     raw.setPosition(insideDock);
     QObject panel;
     tracker.pointerEntered(&panel);
@@ -125,7 +136,8 @@ void DockPointerTrackerTest::leavingOurWindowsMeansNowhere()
     MemoryPointerSource raw;
     ManualClock clock;
     raw.setPosition(beforeStart);
-    DockPointerTracker tracker(raw, clock, true);
+    raw.setFollowsOutside(false);
+    DockPointerTracker tracker(raw, clock);
     raw.setPosition(insideDock);
     QObject dock;
     QObject activation;
@@ -146,7 +158,8 @@ void DockPointerTrackerTest::openDockClosesAfterTheLeave()
 {
     DockFixture dock;
     MemoryPointerSource raw;
-    DockPointerTracker tracker(raw, dock.clock, true);
+    raw.setFollowsOutside(false);
+    DockPointerTracker tracker(raw, dock.clock);
     QObject panel;
     UtilityDockState* s = dock.state.get();
     s->setFrameProvider("A", [] { return openFrame; });
@@ -177,7 +190,8 @@ void DockPointerTrackerTest::windowEventsAreFollowed()
     MemoryPointerSource raw;
     ManualClock clock;
     raw.setPosition(beforeStart);
-    DockPointerTracker tracker(raw, clock, true);
+    raw.setFollowsOutside(false);
+    DockPointerTracker tracker(raw, clock);
     raw.setPosition(insideDock);
     auto window = std::make_unique<QWindow>();
     tracker.watch(window.get());
@@ -219,7 +233,8 @@ void DockPointerTrackerTest::leaveWaitsForAnotherPanel()
     MemoryPointerSource raw;
     ManualClock clock;
     raw.setPosition(beforeStart);
-    DockPointerTracker tracker(raw, clock, true);
+    raw.setFollowsOutside(false);
+    DockPointerTracker tracker(raw, clock);
     raw.setPosition(insideDock);
     QObject dock;
     QObject activation;
@@ -311,7 +326,8 @@ void DockPointerTrackerTest::panelEventsAskForPasses()
 {
     MemoryPointerSource raw;
     ManualClock clock;
-    DockPointerTracker tracker(raw, clock, true);
+    raw.setFollowsOutside(false);
+    DockPointerTracker tracker(raw, clock);
     PanelWindow panel;
     tracker.watch(&panel);
     QSignalSpy moved(&tracker, &DockPointerTracker::moved);
@@ -377,6 +393,33 @@ void DockPointerTrackerTest::panelTakenAwayUnderARestingPointer()
     sendLeave(&dockPanel);
     dock.passes(DockPointerTracker::leaveGraceMs + 1000);
     QVERIFY(!dock.state->isExpanded("A"));
+}
+
+void DockPointerTrackerTest::sourceHearsMotionAndLeave()
+{
+    ListeningSource raw;
+    ManualClock clock;
+    raw.setFollowsOutside(false);
+    DockPointerTracker tracker(raw, clock);
+    PanelWindow notchPanel;
+    PanelWindow dockPanel;
+    notchPanel.setGeometry(QRect(646, 0, 220, 48));
+    dockPanel.setGeometry(openFrame.toRect());
+    tracker.watch(&notchPanel);
+    tracker.watch(&dockPanel);
+
+    sendEnter(&notchPanel);
+    sendMove(&notchPanel, QPointF(110, 10));
+    QCOMPARE(raw.moves, QList<QPointF>{overNotch});
+    QCOMPARE(raw.leaves, 0);
+    // The server leaves one panel before it enters the next: the source hears both.
+    sendLeave(&notchPanel);
+    QCOMPARE(raw.leaves, 1);
+    sendEnter(&dockPanel);
+    sendMove(&dockPanel, QPointF(220, 300));
+    QCOMPARE(raw.moves.constLast(), insideDock);
+    sendLeave(&dockPanel);
+    QCOMPARE(raw.leaves, 2);
 }
 
 QTEST_MAIN(DockPointerTrackerTest)
