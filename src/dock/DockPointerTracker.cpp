@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 
+#include <QDropEvent>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QRegion>
@@ -23,6 +24,8 @@ bool DockPointerTracker::still(QPointF reported) const
 
 QPointF DockPointerTracker::position() const
 {
+    if (m_dragAt)
+        return *m_dragAt;
     const QPointF reported = m_raw.position();
     return still(reported) ? nowhere() : reported;
 }
@@ -35,6 +38,10 @@ void DockPointerTracker::watch(QWindow* window)
     window->installEventFilter(this);
     connect(window, &QObject::destroyed, this, [this, window] {
         m_watched.remove(window);
+        if (window == m_dragWindow) {
+            m_dragAt.reset();
+            m_dragWindow = nullptr;
+        }
         pointerLeft(window);
     });
 }
@@ -144,11 +151,31 @@ bool DockPointerTracker::eventFilter(QObject* watched, QEvent* event)
         m_raw.movedInside(static_cast<QMouseEvent*>(event)->globalPosition());
         pointerMoved(watched);
         break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        // Our windows hear no pointer motion during a drag: the drag alone says where it is.
+        if (auto* window = qobject_cast<QWindow*>(watched)) {
+            m_dragAt = window->mapToGlobal(static_cast<QDropEvent*>(event)->position());
+            m_dragWindow = watched;
+            pointerMoved(watched);
+        }
+        break;
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        // A panel taken away under the drag handed it to the one beneath.
+        if (watched == m_dragWindow) {
+            m_dragAt.reset();
+            m_dragWindow = nullptr;
+        }
+        pointerLeft(watched);
+        break;
     case QEvent::Hide:
         m_lastSeen = m_raw.position();
         // The server says nothing of the panel beneath until the pointer moves.
         if (m_over.contains(watched)) {
-            if (QObject* beneath = panelAt(m_lastSeen, watched)) {
+            if (QObject* beneath = panelAt(m_dragAt.value_or(m_lastSeen), watched)) {
+                if (watched == m_dragWindow)
+                    m_dragWindow = beneath;
                 m_over.insert(beneath);
                 m_handedTo = beneath;
                 m_handedAt = m_clock.monotonicMs();

@@ -12,7 +12,8 @@ class Clock;
 class QWindow;
 
 // The pointer position the dock's pointer rule reads, and the news from our
-// own panels that a pass is due. Where the raw position does not follow the pointer outside our
+// own panels that a pass is due. A drag over our panels counts as the
+// pointer. Where the raw position does not follow the pointer outside our
 // windows (PointerSource::followsOutside()), the last position inside stays
 // after it leaves and an open dock would never close. There the leave events
 // of our own panels decide instead: once the pointer has left every panel,
@@ -43,8 +44,8 @@ public:
 
     QPointF position() const override;
 
-    // Follows the pointer's moving over, entering and leaving the window; a
-    // closed window counts as left.
+    // Follows the pointer's moving over, entering and leaving the window, and
+    // a drag's; a closed window counts as left.
     void watch(QWindow* window);
     void pointerEntered(QObject* window);
     void pointerLeft(QObject* window);
@@ -93,4 +94,7 @@ private:
     // at start, at an enter where the pointer already was, and after a leave
     // where the source keeps the last position inside.
     mutable std::optional<QPointF> m_still;
+    // Where a drag over one of our windows is, and which window it is over.
+    std::optional<QPointF> m_dragAt;
+    QObject* m_dragWindow = nullptr;
 };

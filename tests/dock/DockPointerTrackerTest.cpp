@@ -5,7 +5,9 @@
 #include "DockPointerTracker.h"
 #include "PointerSource.h"
 
+#include <QDropEvent>
 #include <QEnterEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -74,6 +76,13 @@ void sendMove(QWindow* window, QPointF at = QPointF(6, 6))
     QCoreApplication::sendEvent(window, &move);
 }
 
+// A file dragged from another program over the window, at a point of it.
+void sendDrag(QWindow* window, QEvent::Type type, QPoint at, const QMimeData& data)
+{
+    QDragMoveEvent drag(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier, type);
+    QCoreApplication::sendEvent(window, &drag);
+}
+
 // What the raw source heard from the panels.
 struct ListeningSource : MemoryPointerSource {
     QList<QPointF> moves;
@@ -99,6 +108,8 @@ private slots:
     void panelEventsAskForPasses();
     void panelTakenAwayUnderARestingPointer_data();
     void panelTakenAwayUnderARestingPointer();
+    void dragOverThePanelsIsThePointer_data();
+    void dragOverThePanelsIsThePointer();
     void sourceHearsMotionAndLeave();
 };
 
@@ -395,6 +406,62 @@ void DockPointerTrackerTest::panelTakenAwayUnderARestingPointer()
     QVERIFY(!dock.state->isExpanded("A"));
 }
 
+void DockPointerTrackerTest::dragOverThePanelsIsThePointer_data()
+{
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("dragged away") << false;
+    QTest::newRow("dropped") << true;
+}
+
+// A drag moves no pointer the reported position follows: the drag alone
+// says where it is, opens the dock from the notch and keeps it open over it.
+void DockPointerTrackerTest::dragOverThePanelsIsThePointer()
+{
+    QFETCH(bool, dropped);
+    TrackedDock dock(beforeStart);
+    PanelWindow notchPanel;
+    PanelWindow dockPanel;
+    notchPanel.setGeometry(QRect(646, 0, 220, 48));
+    dockPanel.setGeometry(openFrame.toRect());
+    dock.tracker->watch(&notchPanel);
+    dock.tracker->watch(&dockPanel);
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/report.pdf"))});
+
+    notchPanel.show();
+    sendDrag(&notchPanel, QEvent::DragEnter, QPoint(110, 10), file);
+    QCOMPARE(dock.tracker->position(), overNotch);
+    dock.passes(400);
+    QVERIFY(dock.state->isExpanded("A"));
+
+    // The open dock's panel takes the notch's place under the resting drag,
+    // and the notch's panel hears the drag leave only afterwards.
+    dockPanel.show();
+    notchPanel.hide();
+    sendDrag(&notchPanel, QEvent::DragLeave, QPoint(), file);
+    dock.passes(3000);
+    QVERIFY(dock.state->isExpanded("A"));
+    QCOMPARE(dock.tracker->position(), overNotch);
+
+    // Down onto the open dock, resting there well past every delay.
+    sendDrag(&dockPanel, QEvent::DragEnter, QPoint(220, 300), file);
+    sendDrag(&dockPanel, QEvent::DragMove, QPoint(220, 301), file);
+    QCOMPARE(dock.tracker->position(), QPointF(756, 301));
+    dock.passes(3000);
+    QVERIFY(dock.state->isExpanded("A"));
+
+    if (dropped) {
+        QDropEvent drop(QPointF(220, 301), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&dockPanel, &drop);
+    } else {
+        sendDrag(&dockPanel, QEvent::DragLeave, QPoint(), file);
+    }
+    // The reported position never moved: once the drag is gone, so is the pointer.
+    dock.passes(DockPointerTracker::leaveGraceMs + 1000);
+    QCOMPARE(dock.tracker->position(), DockPointerTracker::nowhere());
+    QVERIFY(!dock.state->isExpanded("A"));
+}
+
 void DockPointerTrackerTest::sourceHearsMotionAndLeave()
 {
     ListeningSource raw;
@@ -420,6 +487,11 @@ void DockPointerTrackerTest::sourceHearsMotionAndLeave()
     QCOMPARE(raw.moves.constLast(), insideDock);
     sendLeave(&dockPanel);
     QCOMPARE(raw.leaves, 2);
+    // A drag is not the pointer the source follows.
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/report.pdf"))});
+    sendDrag(&dockPanel, QEvent::DragEnter, QPoint(220, 300), file);
+    QCOMPARE(raw.moves.size(), 2);
 }
 
 QTEST_MAIN(DockPointerTrackerTest)
