@@ -57,6 +57,8 @@ private slots:
     void overlayUnderCompositor();
     void galleryFitsTheScreen_data();
     void galleryFitsTheScreen();
+    void fileDraggedFromANativeWindow_data();
+    void fileDraggedFromANativeWindow();
 };
 
 void WaylandDesktopsTest::overlayUnderCompositor_data()
@@ -84,7 +86,10 @@ void WaylandDesktopsTest::overlayUnderCompositor()
     if (QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}).isEmpty())
         QSKIP("not installed: python3");
 
-    const Desktop desktop = lookAt(compositor, lamp ? QStringList{QStringLiteral("--lamp")} : QStringList{});
+    // Two rounds of each leave with each kind of pointer; the lamp's row looks at its cord instead.
+    const Desktop desktop = lookAt(compositor, lamp ? QStringList{QStringLiteral("--lamp"), QStringLiteral("--leaves"),
+                                                                  QStringLiteral("0")}
+                                                    : QStringList{QStringLiteral("--leaves"), QStringLiteral("2")});
     QVERIFY2(desktop.failure.isEmpty(), qPrintable(desktop.failure));
     const QJsonObject& seen = desktop.seen;
     if (seen.contains(QStringLiteral("skipped")))
@@ -127,36 +132,48 @@ void WaylandDesktopsTest::overlayUnderCompositor()
     QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("clicks beside the drawing missed the native window at ") +
                                           missed.join(QStringLiteral(", "))));
 
-    // The dock drops on the notch, closes once the pointer moves off to the
-    // native window, and then lets the clicks through again.
+    // The dock drops on the notch and stays while a hand rests where it opened.
     QVERIFY2(seen.value(QStringLiteral("dock_opens_on_hover")).toBool(), "the dock did not drop on hover");
     QVERIFY2(seen.value(QStringLiteral("dock_stays_open_at_rest")).toBool(),
              "the dock closed under a pointer resting where it opened");
-    QVERIFY2(seen.value(QStringLiteral("dock_closes_on_leave")).toBool(), "the dock stayed open after the pointer left");
-    // XWayland keeps an unmapped window's surface a while and weston still
-    // routes the pointer to it: clicks where the closed dock lay must reach
-    // the native window at once there too.
+    QVERIFY2(seen.value(QStringLiteral("dock_closes_on_jump_from_rest")).toBool(),
+             "the dock stayed open after the pointer jumped off from where it opened");
+
+    // With a pointer that moves by positions (a tablet, a virtual machine's)
+    // and one that moves by so much (a mouse): the dock opened from below the
+    // notch stays while the pointer rests 6 px inside its edge, then lets go
+    // of the pointer and closes once it leaves, in one jump or gliding out.
+    const QJsonArray leaves = seen.value(QStringLiteral("leaves")).toArray();
+    QCOMPARE(leaves.size(), 2 * 2 * 2);
+    QStringList failed;
+    for (const QString& pointer : {QStringLiteral("absolute"), QStringLiteral("relative")}) {
+        for (const QString& how : {QStringLiteral("jump"), QStringLiteral("glide")}) {
+            QStringList heard;
+            for (const QJsonValue& v : leaves) {
+                const QJsonObject leave = v.toObject();
+                if (leave.value(QStringLiteral("pointer")).toString() != pointer ||
+                    leave.value(QStringLiteral("how")).toString() != how)
+                    continue;
+                const QString round = pointer + QLatin1Char(' ') + how + QStringLiteral(": ");
+                if (!leave.value(QStringLiteral("opened")).toBool())
+                    failed << round + QStringLiteral("did not open");
+                else if (!leave.value(QStringLiteral("stayed")).toBool())
+                    failed << round + QStringLiteral("closed under the resting pointer");
+                else if (leave.value(QStringLiteral("gone_ms")).isNull())
+                    failed << round + QStringLiteral("stayed open after the pointer left");
+                else
+                    heard << QString::number(leave.value(QStringLiteral("heard_ms")).toInt());
+            }
+            qInfo("%s, %s pointer, %s: the dock let the pointer through %s ms after it left",
+                  qPrintable(compositor), qPrintable(pointer), qPrintable(how),
+                  qPrintable(heard.isEmpty() ? QStringLiteral("never") : heard.join(QStringLiteral(", "))));
+        }
+    }
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QStringLiteral("; "))));
+    // Where the open dock lay over the native window, clicks reach it once the dock has gone.
+    QCOMPARE(seen.value(QStringLiteral("clicks_after_jump")).toInt(), 3);
     QVERIFY2(seen.value(QStringLiteral("click_after_dock")).toBool(),
              "after the dock closed a click beside the drawing missed the native window");
-
-    // Off in one jump with no motion after it: XWayland tells an unmanaged
-    // window nothing when the pointer jumps from it to a Wayland window. The
-    // dock closes under sway all the same, while under mutter, KWin and
-    // weston it closes only where the compositor still had the pointer on a
-    // panel just hidden: there the outcome is reported, not required. Where
-    // it closed, clicks where it lay reach the native window. A dock that
-    // closed by itself before the jump shows nothing either way.
-    const bool jumpHeard = compositor == QStringLiteral("sway");
-    const bool openAtJump = seen.value(QStringLiteral("dock_open_at_jump")).toBool();
-    const bool closedOnJump = seen.value(QStringLiteral("dock_closes_on_jump")).toBool();
-    if (!openAtJump) {
-        qInfo("%s: the dock closed by itself before the pointer jumped off it", qPrintable(compositor));
-    } else if (jumpHeard || closedOnJump) {
-        QVERIFY2(closedOnJump, "the dock stayed open after the pointer left it in one jump");
-        QCOMPARE(seen.value(QStringLiteral("clicks_after_jump")).toInt(), 3);
-    } else {
-        qInfo("%s: the dock stayed open after a one-jump leave", qPrintable(compositor));
-    }
 
     // No panel takes the keyboard: keys typed into the native window while
     // the dock drops and closes all arrive there.
@@ -194,6 +211,41 @@ void WaylandDesktopsTest::galleryFitsTheScreen()
     const QByteArray gallery = QJsonDocument(seen.value(QStringLiteral("gallery")).toObject()).toJson(QJsonDocument::Compact);
     QVERIFY2(seen.value(QStringLiteral("gallery_fits")).toBool(), gallery.constData());
     QVERIFY2(seen.value(QStringLiteral("gallery_fits_after_tour")).toBool(), gallery.constData());
+}
+
+void WaylandDesktopsTest::fileDraggedFromANativeWindow_data()
+{
+    QTest::addColumn<QString>("compositor");
+    // Whether the compositor bridges a Wayland drag to an unmanaged X window.
+    QTest::addColumn<bool>("bridged");
+    // The compositor's own window manager bridges a Wayland drag to XDND
+    // for the X window under it; X hears no pointer motion meanwhile.
+    QTest::newRow("mutter") << QStringLiteral("mutter") << true;
+    // KWin 5.27 bridges it only to the X windows it manages: the overlay's
+    // panels, unmanaged, hear nothing of it.
+    QTest::newRow("kwin") << QStringLiteral("kwin") << false;
+}
+
+// A file dragged from a native GTK window to the notch opens the dock, and
+// let go over it lands on the shelf.
+void WaylandDesktopsTest::fileDraggedFromANativeWindow()
+{
+    QFETCH(QString, compositor);
+    QFETCH(bool, bridged);
+    if (QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}).isEmpty())
+        QSKIP("not installed: python3");
+    const Desktop desktop = lookAt(compositor, {QStringLiteral("--drag")});
+    QVERIFY2(desktop.failure.isEmpty(), qPrintable(desktop.failure));
+    const QJsonObject& seen = desktop.seen;
+    if (seen.contains(QStringLiteral("skipped")))
+        QSKIP(qPrintable(seen.value(QStringLiteral("skipped")).toString()));
+    QVERIFY2(!seen.contains(QStringLiteral("error")), qPrintable(seen.value(QStringLiteral("error")).toString()));
+    QVERIFY2(seen.value(QStringLiteral("drag_started")).toBool(), "the native window started no drag");
+    if (!bridged)
+        QEXPECT_FAIL("", "the compositor tells unmanaged X windows nothing of a Wayland drag", Abort);
+    QVERIFY2(seen.value(QStringLiteral("dock_opens_on_drag")).toBool(), "the dock did not open under the drag");
+    QVERIFY2(seen.value(QStringLiteral("dock_open_at_drop")).toBool(), "the dock closed under the drag");
+    QVERIFY2(seen.value(QStringLiteral("drop_on_shelf")).toBool(), "the file did not land on the shelf");
 }
 
 QTEST_GUILESS_MAIN(WaylandDesktopsTest)
