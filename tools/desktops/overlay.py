@@ -76,12 +76,14 @@ def leave_dock(desktop, xv, how, rest, away):
         left = time.monotonic()
         desktop.move(*away)
     else:
-        # 4 px a step: out over the edge at the second, then on across the
-        # native window, looking after each step.
+        # 4 px a step: out over the edge at the second, then on away from
+        # the dock, down past it and across to the native window, looking
+        # after each step.
         path = [(rest[0] - 4 * step, rest[1]) for step in range(1, 6)]
-        (x0, y0), (x1, y1) = path[-1], away
-        count = max(1, max(abs(x1 - x0), abs(y1 - y0)) // 16)
-        path += [(x0 + (x1 - x0) * i // count, y0 + (y1 - y0) * i // count) for i in range(1, count + 1)]
+        for x1, y1 in ((rest[0] - 150, rest[1]), (rest[0] - 150, away[1]), away):
+            x0, y0 = path[-1]
+            count = max(1, max(abs(x1 - x0), abs(y1 - y0)) // 16)
+            path += [(x0 + (x1 - x0) * i // count, y0 + (y1 - y0) * i // count) for i in range(1, count + 1)]
         for step, point in enumerate(path, 1):
             desktop.move(*point)
             if step == 2:
