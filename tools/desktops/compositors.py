@@ -106,6 +106,10 @@ class Desktop:
         if problem:
             return problem
         self.procs.start("pipewire", ["pipewire"], self.env)
+        # wireplumber gives up at once when pipewire is not listening yet
+        # (a busy machine): the screen cast then gives no pictures.
+        if not wait_until(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), 60):
+            return "pipewire did not start"
         self.procs.start("wireplumber", ["wireplumber"], self.env)
         self.mutter = self.procs.start("mutter", ["mutter", "--headless", "--wayland", "--wayland-display",
                                                   "zorvane-wl-mutter", "--virtual-monitor",
