@@ -80,6 +80,37 @@ void Defaults::keepUnreadable(const QString& key)
         setValue(copyKey, *stored);
 }
 
+bool Defaults::keepStored(const QString& key, const std::optional<Value>& used)
+{
+    const auto stored = value(key);
+    if (!holdsUnreadable(key) && (!stored || stored == used)) {
+        m_kept.remove(key);
+        return false;
+    }
+    m_kept.insert(key, used);
+    return true;
+}
+
+void Defaults::setValue(const QString& key, const Value& value)
+{
+    if (const auto kept = m_kept.constFind(key); kept != m_kept.constEnd()) {
+        if (*kept == value)
+            return;
+        m_kept.erase(kept);
+    }
+    store(key, value);
+}
+
+void Defaults::remove(const QString& key)
+{
+    if (const auto kept = m_kept.constFind(key); kept != m_kept.constEnd()) {
+        if (!*kept)
+            return;
+        m_kept.erase(kept);
+    }
+    erase(key);
+}
+
 std::optional<double> Defaults::doubleValue(const QString& key) const
 {
     const auto v = value(key);
@@ -100,13 +131,13 @@ std::optional<Defaults::Value> MemoryDefaults::value(const QString& key) const
     return *it;
 }
 
-void MemoryDefaults::setValue(const QString& key, const Value& value)
+void MemoryDefaults::store(const QString& key, const Value& value)
 {
     m_values.insert(key, value);
     emit valueChanged(key);
 }
 
-void MemoryDefaults::remove(const QString& key)
+void MemoryDefaults::erase(const QString& key)
 {
     if (m_values.remove(key))
         emit valueChanged(key);
@@ -483,7 +514,7 @@ std::optional<Defaults::Value> FileDefaults::value(const QString& key) const
     return *it;
 }
 
-void FileDefaults::setValue(const QString& key, const Value& value)
+void FileDefaults::store(const QString& key, const Value& value)
 {
     m_values.insert(key, value);
     m_unreadable.remove(key);
@@ -491,7 +522,7 @@ void FileDefaults::setValue(const QString& key, const Value& value)
     emit valueChanged(key);
 }
 
-void FileDefaults::remove(const QString& key)
+void FileDefaults::erase(const QString& key)
 {
     const bool removed = m_values.remove(key) > 0;
     const bool unreadable = m_unreadable.contains(key);

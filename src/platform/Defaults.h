@@ -28,8 +28,8 @@ public:
     ~Defaults() override = default;
 
     virtual std::optional<Value> value(const QString& key) const = 0;
-    virtual void setValue(const QString& key, const Value& value) = 0;
-    virtual void remove(const QString& key) = 0;
+    void setValue(const QString& key, const Value& value);
+    void remove(const QString& key);
     virtual QStringList keys() const = 0;
     // Writes pending changes now; false when they could not be stored.
     virtual bool sync() { return true; }
@@ -37,6 +37,13 @@ public:
     // The stored value as a Boolean where it has one: a Bool itself, a number
     // other than zero, or a string "true"/"yes"/"1" ("false"/"no"/"0").
     std::optional<bool> booleanValue(const QString& key) const;
+    // The reader of key could not take what is stored there as it is and
+    // uses `used` in its place (nothing: as if the key were absent). The
+    // stored entry then stays as it is, in memory and in the file, until
+    // something other than `used` is set under key: writing back what the
+    // application used anyway is not a change the user made. True when
+    // something other than `used` is stored, and so kept.
+    bool keepStored(const QString& key, const std::optional<Value>& used);
     // Keeps a stored value that cannot be read under key + ".unreadable", so
     // the next save under key does not lose it.
     void keepUnreadable(const QString& key);
@@ -72,6 +79,15 @@ signals:
     void writeFailed(const QString& reason);
     // Everything set so far is stored.
     void writeSucceeded();
+
+protected:
+    virtual void store(const QString& key, const Value& value) = 0;
+    virtual void erase(const QString& key) = 0;
+    // Whether key holds an entry too damaged to have a value at all.
+    virtual bool holdsUnreadable(const QString&) const { return false; }
+
+private:
+    QHash<QString, std::optional<Value>> m_kept;
 };
 
 // Settings held in memory only; what tests use.
@@ -81,9 +97,11 @@ public:
     explicit MemoryDefaults(QObject* parent = nullptr) : Defaults(parent) {}
 
     std::optional<Value> value(const QString& key) const override;
-    void setValue(const QString& key, const Value& value) override;
-    void remove(const QString& key) override;
     QStringList keys() const override;
+
+protected:
+    void store(const QString& key, const Value& value) override;
+    void erase(const QString& key) override;
 
 private:
     QHash<QString, Value> m_values;
@@ -118,8 +136,6 @@ public:
     ~FileDefaults() override;
 
     std::optional<Value> value(const QString& key) const override;
-    void setValue(const QString& key, const Value& value) override;
-    void remove(const QString& key) override;
     QStringList keys() const override;
     bool sync() override;
 
@@ -149,6 +165,11 @@ public:
 signals:
     // After every write attempt, on this object's thread.
     void writeFinished(bool succeeded);
+
+protected:
+    void store(const QString& key, const Value& value) override;
+    void erase(const QString& key) override;
+    bool holdsUnreadable(const QString& key) const override { return m_unreadable.contains(key); }
 
 private:
     class Writer;

@@ -43,6 +43,16 @@ QJsonObject storedEntries(const QString& path)
     return QJsonDocument::fromJson(readFile(path)).object().value("values").toObject();
 }
 
+QJsonObject entry(const char* type, const QJsonValue& value)
+{
+    return QJsonObject{{"type", type}, {"value", value}};
+}
+
+QString base64(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
+
 // Lets the background writes finish, moving the clock on for any write that
 // waits for its turn.
 bool waitForWrites(FileDefaults& d, ManualClock& clock)
@@ -68,6 +78,9 @@ private slots:
     void decodeSortsEntries();
     void unreadableEntriesAreWrittenBackUnchanged_data();
     void unreadableEntriesAreWrittenBackUnchanged();
+    void onlyWhatDiffersFromItsStandInIsKept();
+    void keptEntriesOutliveEveryWriteUntilChanged_data();
+    void keptEntriesOutliveEveryWriteUntilChanged();
     void unusableFileIsMovedAsideAndEveryLaterWriteSaves_data();
     void unusableFileIsMovedAsideAndEveryLaterWriteSaves();
     void fileThatCannotBeReadSafelyIsMovedAsideAtOnce_data();
@@ -272,6 +285,107 @@ void DefaultsTest::unreadableEntriesAreWrittenBackUnchanged()
     d.setString("newer", "mine");
     QVERIFY(d.sync());
     QCOMPARE(FileDefaults(path, clock).stringValue("newer"), std::optional<QString>("mine"));
+}
+
+void DefaultsTest::onlyWhatDiffersFromItsStandInIsKept()
+{
+    MemoryDefaults d;
+    d.setInt("same", 1);
+    QVERIFY(!d.keepStored("same", Defaults::Value(qint64(1))));
+    QVERIFY(!d.keepStored("absent", Defaults::Value(qint64(1))));
+    d.setInt("absent", 1);
+    QCOMPARE(d.intValue("absent"), std::optional<qint64>(1));
+
+    d.setString("odd", "eleven");
+    QVERIFY(d.keepStored("odd", Defaults::Value(qint64(11))));
+    d.setInt("odd", 11);
+    QCOMPARE(d.stringValue("odd"), std::optional<QString>("eleven"));
+    d.setInt("odd", 12);
+    QCOMPARE(d.intValue("odd"), std::optional<qint64>(12));
+    // Once replaced, the stand-in holds nothing back.
+    d.setInt("odd", 11);
+    QCOMPARE(d.intValue("odd"), std::optional<qint64>(11));
+
+    // Kept as if absent: removing it is no change either.
+    d.setString("gone", "x");
+    QVERIFY(d.keepStored("gone", std::nullopt));
+    d.remove("gone");
+    QCOMPARE(d.stringValue("gone"), std::optional<QString>("x"));
+}
+
+// Every kind of entry a reader cannot take as it is: too damaged for the file
+// to give it a value at all, of another kind than the reader reads, or a
+// value whose contents the reader refuses.
+void DefaultsTest::keptEntriesOutliveEveryWriteUntilChanged_data()
+{
+    QTest::addColumn<QJsonValue>("stored");
+    QTest::addColumn<QVariant>("used");  // what the reader uses instead; none: as if absent
+    const QVariant emptyObject(QByteArray("{}"));
+    QTest::newRow("data that is not base64") << QJsonValue(entry("data", "!!!not base64")) << emptyObject;
+    QTest::newRow("an int past 64 bits") << QJsonValue(entry("int", "99999999999999999999")) << QVariant(qint64(25));
+    QTest::newRow("an int that is a fraction") << QJsonValue(entry("int", 1.5)) << QVariant(qint64(25));
+    QTest::newRow("a Boolean holding text") << QJsonValue(entry("bool", "yes")) << QVariant(false);
+    QTest::newRow("an unknown type") << QJsonValue(entry("colour", QJsonArray{1, 0, 0})) << QVariant();
+    QTest::newRow("not an entry at all") << QJsonValue(42) << QVariant();
+    QTest::newRow("text where data is read") << QJsonValue(entry("string", "{}")) << emptyObject;
+    QTest::newRow("data that is not JSON") << QJsonValue(entry("data", base64("{\"A\":"))) << emptyObject;
+    QTest::newRow("a record its decoder refuses")
+        << QJsonValue(entry("data", base64(R"({"A":{"themeID":"6"}})"))) << emptyObject;
+    QTest::newRow("a number out of the reader's range") << QJsonValue(entry("int", "900")) << QVariant(qint64(25));
+}
+
+void DefaultsTest::keptEntriesOutliveEveryWriteUntilChanged()
+{
+    QFETCH(QJsonValue, stored);
+    QFETCH(QVariant, used);
+    std::optional<Defaults::Value> standIn;
+    if (used.typeId() == QMetaType::QByteArray)
+        standIn = used.toByteArray();
+    else if (used.typeId() == QMetaType::LongLong)
+        standIn = used.toLongLong();
+    else if (used.typeId() == QMetaType::Bool)
+        standIn = used.toBool();
+    ManualClock clock;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    writeFile(path, QJsonDocument(QJsonObject{{"formatVersion", 1}, {"values", QJsonObject{{"k", stored}}}}).toJson());
+    const auto writeBack = [&standIn](Defaults& d) {
+        if (standIn)
+            d.setValue("k", *standIn);
+        else
+            d.remove("k");
+    };
+    {
+        FileDefaults d(path, clock);
+        QVERIFY(d.keepStored("k", standIn));
+        // The application saving what it uses, as it does at start and with
+        // every other change, many times over in the background.
+        for (int i = 0; i < 12; ++i) {
+            writeBack(d);
+            d.setInt("other", i);
+            clock.advance(FileDefaults::writeIntervalMs);
+            QVERIFY(waitForWrites(d, clock));
+            QCOMPARE(storedEntries(path).value("other"), QJsonValue(entry("int", QString::number(i))));
+            QCOMPARE(storedEntries(path).value("k"), stored);
+        }
+        writeBack(d);
+        d.setBool("session.running", false);
+    } // and at quit
+    QCOMPARE(storedEntries(path).value("session.running"), QJsonValue(entry("bool", false)));
+    QCOMPARE(storedEntries(path).value("k"), stored);
+
+    // A restart reads it as before and keeps it as before.
+    FileDefaults again(path, clock);
+    QVERIFY(again.keepStored("k", standIn));
+    writeBack(again);
+    again.setBool("session.running", true);
+    QVERIFY(again.sync());
+    QCOMPARE(storedEntries(path).value("k"), stored);
+
+    // Until the user changes that setting.
+    again.setString("k", "chosen");
+    QVERIFY(again.sync());
+    QCOMPARE(storedEntries(path).value("k"), QJsonValue(entry("string", "chosen")));
 }
 
 void DefaultsTest::unusableFileIsMovedAsideAndEveryLaterWriteSaves_data()
