@@ -281,8 +281,11 @@ UtilityDockState::UtilityDockState(Defaults& defaults, Clock& clock, QObject* pa
     loadWidth(stored != StoredLayout::Absent);
     const bool migrated = runLayoutMigrations();
     // Starter pages are stored at once: rebuilt at every start, they would
-    // bring new identifiers each time and lose the selection.
-    if (stored != StoredLayout::Read && !migrated)
+    // bring new identifiers each time and lose the selection. In place of a
+    // stored layout that cannot be read they only stand in.
+    if (stored == StoredLayout::Unusable)
+        m_defaults.keepStored(layoutKey, layoutData());
+    if (stored != StoredLayout::Read || migrated)
         writeLayout();
     selectStoredPage();
 }
@@ -314,14 +317,12 @@ void UtilityDockState::loadTodos()
     const auto decoded = DurevTodo::decode(*data, &why);
     if (!decoded) {
         qCWarning(lcDock).noquote() << "Skipped the unreadable archived to-dos:" << why;
-        m_defaults.keepUnreadable(todosKey);
         return;
     }
     m_legacyTodos = decoded->todos;
+    m_unreadableTodos = decoded->unreadable;
     for (const QString& problem : decoded->problems)
         qCWarning(lcDock).noquote() << "Skipped an unreadable archived to-do:" << problem;
-    if (!decoded->problems.isEmpty())
-        m_defaults.keepUnreadable(todosKey);
 }
 
 void UtilityDockState::loadEnabledTabs()
@@ -348,7 +349,8 @@ void UtilityDockState::loadEnabledTabs()
     }
     if (!candidate.isEmpty())
         setEnabledTabs(candidate);
-    m_defaults.setArray(enabledToolsKey, QJsonArray::fromStringList(rawValues(m_enabledTabs)));
+    // Names this build does not know stay stored until the user picks tools.
+    m_defaults.keepStored(enabledToolsKey, QJsonArray::fromStringList(rawValues(m_enabledTabs)));
 }
 
 UtilityDockState::StoredLayout UtilityDockState::loadPages()
@@ -362,8 +364,6 @@ UtilityDockState::StoredLayout UtilityDockState::loadPages()
     const auto decoded = data ? decodePages(*data, &why) : std::nullopt;
     if (!decoded) {
         qCWarning(lcDock).noquote() << "The stored dock layout cannot be read, starter pages used:" << why;
-        // Kept aside before the starter pages replace it.
-        m_defaults.keepUnreadable(layoutKey);
         setPages(defaultPages(m_enabledTabs));
         return StoredLayout::Unusable;
     }
@@ -395,6 +395,8 @@ void UtilityDockState::loadWidth(bool layoutStored)
         for (const Page& p : m_pages)
             derived = std::max(derived, p.width);
     }
+    if (!width)
+        m_defaults.keepStored(widthKey, rawValue(derived));
     applyWidth(derived);
 }
 
@@ -403,7 +405,6 @@ bool UtilityDockState::runLayoutMigrations()
     bool replaced = false;
     const auto replace = [&](const QList<Page>& migrated) {
         setPages(migrated);
-        writeLayout();
         replaced = true;
     };
     if (!m_defaults.booleanValue(groupedStarterPagesKey).value_or(false)) {
@@ -433,7 +434,10 @@ void UtilityDockState::selectStoredPage()
 {
     const auto id = uuidFromText(m_defaults.stringValue(selectedPageKey).value_or(QString()));
     const bool known = id && std::any_of(m_pages.cbegin(), m_pages.cend(), [&](const Page& p) { return p.id == *id; });
-    setSelectedPageID(known ? *id : m_pages.first().id);
+    const QUuid selected = known ? *id : m_pages.first().id;
+    // A page that could not be read stays the stored choice until another is chosen.
+    m_defaults.keepStored(selectedPageKey, uuidText(selected));
+    setSelectedPageID(selected);
 }
 
 // Properties
@@ -538,12 +542,17 @@ void UtilityDockState::setKeepLidClosedAwake(bool on)
 
 // Saving
 
-void UtilityDockState::writeLayout()
+QByteArray UtilityDockState::layoutData() const
 {
     QJsonArray stored = toJson(m_pages);
     for (const QJsonValue& kept : m_unreadablePages)
         stored.append(kept);
-    m_defaults.setData(layoutKey, QJsonDocument(stored).toJson(QJsonDocument::Compact));
+    return QJsonDocument(stored).toJson(QJsonDocument::Compact);
+}
+
+void UtilityDockState::writeLayout()
+{
+    m_defaults.setData(layoutKey, layoutData());
 }
 
 void UtilityDockState::savePages()
@@ -558,7 +567,7 @@ void UtilityDockState::savePages()
 
 void UtilityDockState::persistTodos()
 {
-    m_defaults.setData(todosKey, DurevTodo::encode(m_legacyTodos));
+    m_defaults.setData(todosKey, DurevTodo::encode(m_legacyTodos, m_unreadableTodos));
 }
 
 void UtilityDockState::applyWidth(DockWidth width)
@@ -588,6 +597,7 @@ void UtilityDockState::applyImportedSettings(const QList<DurevTodo>& todos, int 
             kept << todo;
     }
     m_legacyTodos = kept;
+    m_unreadableTodos = {};
     setFocusMinutesValue(isFocusLength(focusMinutes) ? focusMinutes : 25);
     setLidBatteryFloorValue(std::clamp(lidBatteryFloor, 10, 50));
     const QList<Tab> restored = restoredTabs(enabledTools);

@@ -317,7 +317,7 @@ private:
     // counts as a stored layout for the width.
     StoredLayout loadPages();
     void loadWidth(bool layoutStored);
-    // Returns whether any migration replaced the pages.
+    // Returns whether any migration replaced the pages; the caller stores them.
     bool runLayoutMigrations();
     void selectStoredPage();
 
@@ -337,6 +337,8 @@ private:
     void disableLidModeForSafety(const QString& message);
     void finishSafetyCheck(const std::optional<LidAwakeBatteryStatus>& battery);
     void storeLidBatteryFloor();
+    // The pages as stored, unreadable ones kept after the others.
+    QByteArray layoutData() const;
     void writeLayout();
     void savePages();
     void persistTodos();
@@ -376,6 +378,8 @@ private:
     QHash<QString, ResizeHandler> m_resizeHandlers;
 
     QList<DurevTodo> m_legacyTodos;
+    // Archived to-dos that could not be read, written back after the others.
+    QJsonArray m_unreadableTodos;
     bool m_legacyImportHandled = false;
     QSet<QString> m_expandedDisplays;
     Tab m_selectedTab = Tab::Focus;

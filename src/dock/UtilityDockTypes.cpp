@@ -352,11 +352,13 @@ std::optional<DurevTodo> DurevTodo::fromJson(const QJsonValue& json, QString* er
     return reader.finish(todo, error);
 }
 
-QByteArray DurevTodo::encode(const QList<DurevTodo>& todos)
+QByteArray DurevTodo::encode(const QList<DurevTodo>& todos, const QJsonArray& unreadable)
 {
     QJsonArray out;
     for (const DurevTodo& t : todos)
         out.append(t.toJson());
+    for (const QJsonValue& kept : unreadable)
+        out.append(kept);
     return QJsonDocument(out).toJson(QJsonDocument::Compact);
 }
 
@@ -368,10 +370,12 @@ std::optional<DurevTodo::Decoded> DurevTodo::decode(const QByteArray& data, QStr
     Decoded out;
     for (qsizetype i = 0; i < array->size(); ++i) {
         QString why;
-        if (auto todo = fromJson(array->at(i), &why))
+        if (auto todo = fromJson(array->at(i), &why)) {
             out.todos << *todo;
-        else
+        } else {
+            out.unreadable.append(array->at(i));
             out.problems << QStringLiteral("to-do %1: %2").arg(i).arg(why);
+        }
     }
     return out;
 }

@@ -152,9 +152,11 @@ struct DurevTodo {
     static std::optional<DurevTodo> fromJson(const QJsonValue& json, QString* error = nullptr);
     friend bool operator==(const DurevTodo&, const DurevTodo&) = default;
 
-    static QByteArray encode(const QList<DurevTodo>& todos);
+    // Unreadable items kept as stored go after the others.
+    static QByteArray encode(const QList<DurevTodo>& todos, const QJsonArray& unreadable = {});
     struct Decoded {
         QList<DurevTodo> todos;
+        QJsonArray unreadable;  // exactly as stored, in order
         QStringList problems;
     };
     // Item by item; nothing when the data is not a JSON array.

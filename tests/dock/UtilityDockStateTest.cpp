@@ -53,7 +53,9 @@ private slots:
     void sanitizer();
     void sanitizerGivesRepeatedIdentifiersFreshOnes();
     void aCorruptPageCostsOnlyItself();
-    void anUnreadableLayoutIsKeptAside();
+    void anUnreadableLayoutStaysStoredUntilEdited();
+    void unreadableSettingsStayStoredAcrossRestarts_data();
+    void unreadableSettingsStayStoredAcrossRestarts();
     void startUpMigrations_data();
     void startUpMigrations();
     void legacyLayoutWithAnOddPageIsNeverGrouped();
@@ -132,7 +134,8 @@ void UtilityDockStateTest::width_data()
     QTest::newRow("standard without a layout") << "standard" << QByteArray() << DockWidth::Wide << "wide";
     QTest::newRow("standard with a layout") << "standard" << standard << DockWidth::Standard << "standard";
     QTest::newRow("none, widest page wins") << "" << mixed << DockWidth::ExtraWide << "extraWide";
-    QTest::newRow("unknown name without a layout") << "huge" << QByteArray() << DockWidth::Wide << "wide";
+    // Not a width: stays stored as it is.
+    QTest::newRow("unknown name without a layout") << "huge" << QByteArray() << DockWidth::Wide << "huge";
     QTest::newRow("extra wide kept") << "extraWide" << QByteArray() << DockWidth::ExtraWide << "extraWide";
     QTest::newRow("empty stored list counts as a layout") << "" << QByteArray("[]") << DockWidth::Standard
                                                           << "standard";
@@ -188,7 +191,8 @@ void UtilityDockStateTest::enabledKinds()
     f.start();
     QCOMPARE(names(f->enabledTabs()), expected);
     QTEST(UtilityDock::rawValue(f->selectedTab()), "selectedTab");
-    if (readable)
+    // Only the migration writes the list; otherwise it stays as stored.
+    if (readable && !migrated)
         QCOMPARE(f.defaults.arrayValue(UtilityDockState::enabledToolsKey), QJsonArray::fromStringList(expected));
     else
         QCOMPARE(f.defaults.arrayValue(UtilityDockState::enabledToolsKey), stored.isEmpty() ? std::nullopt
@@ -304,18 +308,61 @@ void UtilityDockStateTest::aCorruptPageCostsOnlyItself()
     QCOMPARE(summary(f->pages()), (QStringList{"Renamed: focus half", "Last: shelf half"}));
 }
 
-void UtilityDockStateTest::anUnreadableLayoutIsKeptAside()
+void UtilityDockStateTest::anUnreadableLayoutStaysStoredUntilEdited()
 {
     DockFixture f;
     f.defaults.remove(UtilityDockState::widthKey);
     f.defaults.setData(UtilityDockState::layoutKey, "{not json");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The stored dock layout cannot be read.*"));
     f.start();
-    QCOMPARE(f.defaults.dataValue(UtilityDockState::layoutKey + ".unreadable"), QByteArray("{not json"));
+    QCOMPARE(f.defaults.dataValue(UtilityDockState::layoutKey), QByteArray("{not json"));
     QCOMPARE(f->pages()[0].title, QStringLiteral("Home"));
-    QCOMPARE(storedLayout(f.defaults), f->pages());
     // Something was stored, so the width comes from the pages.
     QCOMPARE(f->dockWidth(), DockWidth::Standard);
+    // The user's edit of the starter pages stores them in its place.
+    f->renamePage(f->pages()[0].id, "Mine");
+    QCOMPARE(storedLayout(f.defaults), f->pages());
+}
+
+void UtilityDockStateTest::unreadableSettingsStayStoredAcrossRestarts_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("layout not JSON") << UtilityDockState::layoutKey << QVariant(QByteArray("{not json"));
+    QTest::newRow("layout of no pages") << UtilityDockState::layoutKey << QVariant(QByteArray("[]"));
+    QTest::newRow("layout as text, not data") << UtilityDockState::layoutKey << QVariant(QString("[]"));
+    QTest::newRow("width of an unknown name") << UtilityDockState::widthKey << QVariant(QString("huge"));
+    QTest::newRow("width as a number") << UtilityDockState::widthKey << QVariant(qint64(3));
+    QTest::newRow("selected page not an identifier") << UtilityDockState::selectedPageKey
+                                                     << QVariant(QString("page one"));
+    QTest::newRow("selected page not among those read")
+        << UtilityDockState::selectedPageKey << QVariant(UtilityDock::uuidText(QUuid::createUuid()));
+    QTest::newRow("tools with a kind this build lacks")
+        << UtilityDockState::enabledToolsKey << QVariant(QJsonArray{"focus", "weather"});
+    QTest::newRow("tools not all names") << UtilityDockState::enabledToolsKey << QVariant(QJsonArray{"focus", 3});
+}
+
+void UtilityDockStateTest::unreadableSettingsStayStoredAcrossRestarts()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    Defaults::Value value;
+    switch (stored.typeId()) {
+    case QMetaType::QByteArray: value = stored.toByteArray(); break;
+    case QMetaType::QString: value = stored.toString(); break;
+    case QMetaType::LongLong: value = stored.toLongLong(); break;
+    default: value = stored.toJsonArray(); break;
+    }
+    DockFixture f({page("A", halves(1)), page("B", halves(1))}, DockWidth::Standard);
+    f.defaults.setBool(UtilityDockState::enabledToolsV4MigratedKey, true);
+    f.defaults.setValue(key, value);
+    f.start();
+    // What the start settles (pages, width, selection, tools) is not written over it.
+    f->setFocusMinutes(50);
+    QVERIFY(f.defaults.value(key) == value);
+    f.start();
+    QVERIFY(f.defaults.value(key) == value);
+    QCOMPARE(f->focusMinutes(), 50);
 }
 
 void UtilityDockStateTest::startUpMigrations_data()
@@ -460,6 +507,20 @@ void UtilityDockStateTest::legacyTodos()
     f.start();
     QVERIFY(f->legacyImportHandled());
     QVERIFY(f->pendingLegacyTodos().isEmpty());
+
+    // One that cannot be read stays stored behind the others when one is imported.
+    const QJsonValue unreadable = QJsonObject{{"title", "no identifier"}};
+    QJsonArray stored = QJsonDocument::fromJson(DurevTodo::encode(todos)).array();
+    stored.insert(1, unreadable);
+    f.defaults.setData(UtilityDockState::todosKey, QJsonDocument(stored).toJson());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Skipped an unreadable archived to-do: to-do 1"));
+    f.start();
+    QCOMPARE(f->legacyTodos(), todos);
+    f->markLegacyTodoImported(todos[0].id);
+    const QJsonArray saved = QJsonDocument::fromJson(*f.defaults.dataValue(UtilityDockState::todosKey)).array();
+    QCOMPARE(saved.size(), 4);
+    QCOMPARE(saved.last(), unreadable);
+    QCOMPARE(DurevTodo::decode(QJsonDocument(saved).toJson())->todos.first().completed, true);
 }
 
 void UtilityDockStateTest::importedSettings()
