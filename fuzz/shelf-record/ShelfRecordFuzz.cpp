@@ -25,10 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzRequire(!reading.unreadable || reading.items.isEmpty(), "a value unreadable as a whole gives no entries");
     fuzzRequire((reading.unreadable || reading.unreadableEntries > 0) == !reading.problem.isEmpty(),
                 "something unreadable says what");
+    fuzzRequire(reading.unreadableItems.size() == reading.unreadableEntries, "each unreadable entry is kept");
     ShelfPersistenceEnvelope envelope;
     envelope.items = reading.items;
+    envelope.unreadableItems = reading.unreadableItems;
     const ShelfEnvelopeReading again = ShelfPersistenceEnvelope::decode(envelope.encode());
-    fuzzRequire(!again.unreadable && again.unreadableEntries == 0, "a written value reads back whole");
+    fuzzRequire(!again.unreadable, "a written value reads back whole");
     fuzzRequire(again.items == reading.items, "a written value reads back unchanged");
+    fuzzRequire(again.unreadableItems == reading.unreadableItems, "unreadable entries are written back as they were");
     return 0;
 }

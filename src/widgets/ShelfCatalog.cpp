@@ -184,6 +184,8 @@ QByteArray ShelfPersistenceEnvelope::encode() const
     QJsonArray entries;
     for (const ShelfStoredItem& item : items)
         entries.append(item.toJson());
+    for (const QJsonValue& kept : unreadableItems)
+        entries.append(kept);
     const QJsonObject json{{QStringLiteral("version"), version}, {QStringLiteral("items"), entries}};
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
@@ -219,6 +221,7 @@ ShelfEnvelopeReading ShelfPersistenceEnvelope::decode(const QByteArray& data)
             continue;
         }
         ++reading.unreadableEntries;
+        reading.unreadableItems.append(array[i]);
         if (reading.problem.isEmpty())
             reading.problem = QStringLiteral("shelf entry %1: %2").arg(i).arg(problem);
     }

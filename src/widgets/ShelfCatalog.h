@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -99,6 +100,7 @@ private:
 // entry costs only itself.
 struct ShelfEnvelopeReading {
     QList<ShelfStoredItem> items;
+    QJsonArray unreadableItems;  // exactly as stored, in order
     int unreadableEntries = 0;
     bool unreadable = false;  // the value as a whole: not JSON, another version
     QString problem;          // the first thing that could not be read
@@ -108,6 +110,8 @@ struct ShelfPersistenceEnvelope {
     static constexpr int currentVersion = 1;
     int version = currentVersion;
     QList<ShelfStoredItem> items;
+    // Entries that could not be read, written back as they were after the others.
+    QJsonArray unreadableItems;
 
     QByteArray encode() const;
     static ShelfEnvelopeReading decode(const QByteArray& data);

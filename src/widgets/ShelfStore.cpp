@@ -131,13 +131,15 @@ ShelfStore::ShelfStore(Services services, QObject* parent)
             reading.problem = QStringLiteral("the stored shelf is not a data value");
         }
         if (reading.unreadable || reading.unreadableEntries > 0) {
-            // Whatever could not be read is kept aside at the first write, and
-            // no copy is swept: an unread entry may own one.
-            m_keepAsideBeforeWrite = true;
+            // No copy is swept: an unread entry may own one.
             sweep = false;
             qCWarning(lcShelf).noquote() << "Part of the shelf could not be read:" << reading.problem;
         }
         entries = reading.items;
+        m_unreadableItems = reading.unreadableItems;
+        // A value that cannot be read at all stays stored until the shelf changes.
+        if (reading.unreadable)
+            m_defaults.keepStored(m_key, encoded());
     }
     m_catalog = ShelfCatalog(entries, services.policy, ShelfCatalog::lexicalPathKey);
     resolveAgain(true);
@@ -396,13 +398,15 @@ std::optional<QUrl> ShelfStore::accessibleURL(const QUuid& id)
     return std::nullopt;
 }
 
+QByteArray ShelfStore::encoded() const
+{
+    return ShelfPersistenceEnvelope{ShelfPersistenceEnvelope::currentVersion, m_catalog.items(), m_unreadableItems}
+        .encode();
+}
+
 void ShelfStore::persist()
 {
-    if (m_keepAsideBeforeWrite) {
-        m_defaults.keepUnreadable(m_key);
-        m_keepAsideBeforeWrite = false;
-    }
-    m_defaults.setData(m_key, ShelfPersistenceEnvelope{ShelfPersistenceEnvelope::currentVersion, m_catalog.items()}.encode());
+    m_defaults.setData(m_key, encoded());
 }
 
 void ShelfStore::changed()

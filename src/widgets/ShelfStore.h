@@ -116,6 +116,7 @@ private:
     struct Resolution;
     void applyAdds(const QList<Check>& checks);
     void applyResolution(const Resolution& resolution);
+    QByteArray encoded() const;
     void persist();
     void changed();
     void resolveAgain(bool persistChanges);
@@ -145,9 +146,8 @@ private:
     int m_pendingImports = 0;
     int m_pending = 0;
     quint64 m_generation = 0;
-    // Set while a stored value that could not be read is still to be kept
-    // aside; the first write does it.
-    bool m_keepAsideBeforeWrite = false;
+    // Stored entries that could not be read, written back after the others.
+    QJsonArray m_unreadableItems;
     // Set as the store goes, so a copy under way stops rather than hold up quitting.
     std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<SerialQueue> m_worker;  // last: stops before the rest goes

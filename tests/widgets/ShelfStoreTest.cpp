@@ -322,15 +322,17 @@ void ShelfStoreTest::unreadableStoredValues_data()
 {
     QTest::addColumn<QByteArray>("value");  // empty: a text value instead of data
     QTest::addColumn<QStringList>("readable");
+    QTest::addColumn<QJsonArray>("keptEntries");  // written back beside the readable ones
     QJsonObject bad = entry("/x/bad", 5).toJson();
     bad.remove("displayName");
     QJsonObject good = entry("/x/good", 1).toJson();
     good.insert("bookmarkData", QString::fromLatin1(QByteArray("memory:/x/good").toBase64()));
     QTest::newRow("one bad entry")
-        << QJsonDocument(QJsonObject{{"version", 1}, {"items", QJsonArray{bad, good}}}).toJson() << QStringList{"good"};
-    QTest::newRow("another version") << QByteArray(R"({"version":2,"items":[]})") << QStringList{};
-    QTest::newRow("not JSON") << QByteArray("{\"version\":1,\"items\":[") << QStringList{};
-    QTest::newRow("not a data value") << QByteArray() << QStringList{};
+        << QJsonDocument(QJsonObject{{"version", 1}, {"items", QJsonArray{bad, good}}}).toJson() << QStringList{"good"}
+        << QJsonArray{bad};
+    QTest::newRow("another version") << QByteArray(R"({"version":2,"items":[]})") << QStringList{} << QJsonArray{};
+    QTest::newRow("not JSON") << QByteArray("{\"version\":1,\"items\":[") << QStringList{} << QJsonArray{};
+    QTest::newRow("not a data value") << QByteArray() << QStringList{} << QJsonArray{};
 }
 
 void ShelfStoreTest::unreadableStoredValues()
@@ -350,11 +352,14 @@ void ShelfStoreTest::unreadableStoredValues()
     QCOMPARE(folderNames(f.copiesFolder()), (QStringList{"owned-by-nobody", "owned-by-the-bad-entry"}));
     QCOMPARE(f.defaults.value(key), std::optional(original));
 
+    // Adding an item is a change of the shelf: a value that could not be read
+    // at all is replaced, a single unreadable entry is kept as it was.
     f.addAndSettle({f.file("new")});
-    QCOMPARE(f.defaults.value(key + ".unreadable"), std::optional(original));
     const auto reading = ShelfPersistenceEnvelope::decode(f.stored());
     QVERIFY(!reading.unreadable);
     QCOMPARE(reading.items.size(), readable.size() + 1);
+    QTEST(reading.unreadableItems, "keptEntries");
+    QVERIFY(!f.defaults.contains(key + ".unreadable"));
 }
 
 void ShelfStoreTest::refusedCopiesAreDeleted()
