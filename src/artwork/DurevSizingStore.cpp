@@ -74,14 +74,13 @@ std::optional<DurevSizingStore::Decoded> DurevSizingStore::decode(const std::opt
 
 void DurevSizingStore::load()
 {
-    if (!m_defaults.contains(persistenceKey))
-        return;
     QString why;
     std::optional<Decoded> decoded = decode(m_defaults.dataValue(persistenceKey), &why);
     if (!decoded) {
-        qCWarning(lcSizing).noquote() << "Stored sizing profiles are unreadable and kept aside:" << why;
-        // Nothing of it can be read: keep it whole before the next save replaces it.
-        m_defaults.keepUnreadable(persistenceKey);
+        if (m_defaults.contains(persistenceKey))
+            qCWarning(lcSizing).noquote() << "Stored sizing profiles are unreadable and kept as they are:" << why;
+        // Nothing of it can be read: it stays stored until a profile is set.
+        m_defaults.keepStored(persistenceKey, std::nullopt);
         return;
     }
     for (const QString& problem : std::as_const(decoded->problems))

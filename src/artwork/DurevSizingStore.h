@@ -19,8 +19,8 @@ struct ScreenInfo;
 // The connected displays as the sizing code sees them and one notch fit per
 // display ID, kept in the settings under "durevSizing.profiles.v1". Profiles
 // of displays that went away are kept for when they come back. A stored value
-// that cannot be read at all is copied to "durevSizing.profiles.v1.unreadable"
-// before anything is saved over it.
+// that cannot be read, whole or in part, stays stored as it is until a
+// profile changes.
 class DurevSizingStore : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -223,8 +223,6 @@ void DurevSizingStoreTest::unreadableValueIsKeptAcrossASave_data()
 void DurevSizingStoreTest::unreadableValueIsKeptAcrossASave()
 {
     QFETCH(QVariant, stored);
-    const QString copyKey = DurevSizingStore::persistenceKey + ".unreadable";
-    QCOMPARE(copyKey, QString("durevSizing.profiles.v1.unreadable"));
     MemoryDefaults defaults;
     const Defaults::Value value = stored.typeId() == QMetaType::QByteArray ? Defaults::Value(stored.toByteArray())
                                                                             : Defaults::Value(stored.toString());
@@ -232,16 +230,19 @@ void DurevSizingStoreTest::unreadableValueIsKeptAcrossASave()
     {
         DurevSizingStore store(defaults, nullptr, false, QList{display("d", "D")});
         QVERIFY(store.profiles().isEmpty());
-        store.applyPreset(DurevSizingPreset::Compact, "d"); // saves over the key
-        QVERIFY(store.profiles().contains("d"));
+        // Saving with nothing changed (a reset of a display without a
+        // profile would remove the key) leaves it stored as it is.
+        store.reset("d");
+        QVERIFY(defaults.value(DurevSizingStore::persistenceKey) == value);
     }
-    QVERIFY(storedProfiles(defaults).contains("d"));
-    QVERIFY(defaults.value(copyKey) == value);
-
-    // The next start reads the saved profiles and leaves the copy as it is.
     DurevSizingStore again(defaults, nullptr, false, QList{display("d", "D")});
-    QVERIFY(again.profiles().contains("d"));
-    QVERIFY(defaults.value(copyKey) == value);
+    again.persist();
+    QVERIFY(defaults.value(DurevSizingStore::persistenceKey) == value);
+
+    // The user's own fit replaces it.
+    again.applyPreset(DurevSizingPreset::Compact, "d");
+    QVERIFY(storedProfiles(defaults).contains("d"));
+    QVERIFY(!defaults.contains(DurevSizingStore::persistenceKey + ".unreadable"));
 }
 
 void DurevSizingStoreTest::resolvesConnectedDisplaysOnly()
