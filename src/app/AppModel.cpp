@@ -71,14 +71,6 @@ AppModel::AppModel(Services s, QObject* parent)
     connect(&m_defaults, &Defaults::writeSucceeded, this, [this] { m_unsavedReason.clear(); });
 
     loadStoredAppearances();
-
-    // Every saved profile also counts as its design's preference on that display.
-    for (auto it = m_profiles.constBegin(); it != m_profiles.constEnd(); ++it) {
-        auto& inner = m_themePreferences[it.key()];
-        if (!inner.contains(it->themeID))
-            inner.insert(it->themeID, *it);
-    }
-
     runMigration(artworkCorrectionsKey, &AppModel::corrected);
     runMigration(figmaDefaultsKey, &AppModel::selectedFigmaDefault);
     loadFavorites();
@@ -193,36 +185,66 @@ std::optional<AppModel::DecodedPreferences> AppModel::decodePreferences(const QB
 void AppModel::loadStoredAppearances()
 {
     QStringList problems;
-    if (m_defaults.contains(profilesKey)) {
-        const auto data = m_defaults.dataValue(profilesKey);
-        if (auto decoded = data ? decodeProfiles(*data, &problems) : std::nullopt) {
-            m_profiles = std::move(decoded->values);
-            m_unreadableProfiles = std::move(decoded->unreadable);
-        } else {
-            // Nothing of it can be read: keep it whole before something is saved.
-            m_defaults.keepUnreadable(profilesKey);
-        }
+    const auto profiles = m_defaults.dataValue(profilesKey);
+    const auto decodedProfiles = profiles ? decodeProfiles(*profiles, &problems) : std::nullopt;
+    if (decodedProfiles) {
+        m_profiles = decodedProfiles->values;
+        m_unreadableProfiles = decodedProfiles->unreadable;
+    } else if (m_defaults.contains(profilesKey)) {
+        problems << QStringLiteral("%1: not data").arg(profilesKey);
     }
-    if (m_defaults.contains(themePreferencesKey)) {
-        const auto data = m_defaults.dataValue(themePreferencesKey);
-        if (auto decoded = data ? decodePreferences(*data, &problems) : std::nullopt) {
-            m_themePreferences = std::move(decoded->values);
-            m_unreadablePreferences = std::move(decoded->unreadable);
-        } else {
-            m_defaults.keepUnreadable(themePreferencesKey);
-        }
+    const auto preferences = m_defaults.dataValue(themePreferencesKey);
+    const auto decodedPreferences = preferences ? decodePreferences(*preferences, &problems) : std::nullopt;
+    if (decodedPreferences) {
+        m_themePreferences = decodedPreferences->values;
+        m_unreadablePreferences = decodedPreferences->unreadable;
+    } else if (m_defaults.contains(themePreferencesKey)) {
+        problems << QStringLiteral("%1: not data").arg(themePreferencesKey);
     }
     for (const QString& problem : problems)
         qCWarning(lcModel).noquote() << "Skipped an unreadable stored appearance:" << problem;
+
+    // Every saved profile also counts as its design's preference on that
+    // display, unless that display's preferences could not be read at all.
+    for (auto it = m_profiles.constBegin(); it != m_profiles.constEnd(); ++it) {
+        if (m_unreadablePreferences.contains(it.key()) && !m_unreadablePreferences.value(it.key()).isObject())
+            continue;
+        auto& inner = m_themePreferences[it.key()];
+        if (!inner.contains(it->themeID))
+            inner.insert(it->themeID, *it);
+    }
+
+    // A value that cannot be read at all stays stored as it is until
+    // something changes in it; unreadable entries inside one are kept by
+    // storedProfiles() and storedPreferences().
+    if (!decodedProfiles)
+        m_profilesUnreadable = m_defaults.keepStored(profilesKey, storedProfiles());
+    if (!decodedPreferences)
+        m_defaults.keepStored(themePreferencesKey, storedPreferences());
 }
 
-void AppModel::persist()
+Appearance AppModel::standIn(const DisplayInfo& display) const
+{
+    Appearance a = Appearance::preferred(Appearance::defaultThemeID);
+    a.enabled = !m_previousSessionCrashed;
+    // With the notch the tour would give it, so the dock stays reachable.
+    if (!display.notched && !display.mirrored)
+        a.virtualDurev = true;
+    return a.sanitized();
+}
+
+QByteArray AppModel::storedProfiles() const
 {
     QJsonObject profiles = m_unreadableProfiles;
-    for (auto it = m_profiles.constBegin(); it != m_profiles.constEnd(); ++it)
-        profiles.insert(it.key(), it->toJson());
-    m_defaults.setData(profilesKey, QJsonDocument(profiles).toJson(QJsonDocument::Compact));
+    for (auto it = m_profiles.constBegin(); it != m_profiles.constEnd(); ++it) {
+        if (!m_standIns.contains(it.key()))
+            profiles.insert(it.key(), it->toJson());
+    }
+    return QJsonDocument(profiles).toJson(QJsonDocument::Compact);
+}
 
+QByteArray AppModel::storedPreferences() const
+{
     QJsonObject preferences;
     for (auto it = m_unreadablePreferences.constBegin(); it != m_unreadablePreferences.constEnd(); ++it)
         preferences.insert(it.key(), *it);
@@ -234,7 +256,31 @@ void AppModel::persist()
             inner.insert(QString::number(it.key()), it->toJson());
         preferences.insert(display.key(), inner);
     }
-    m_defaults.setData(themePreferencesKey, QJsonDocument(preferences).toJson(QJsonDocument::Compact));
+    return QJsonDocument(preferences).toJson(QJsonDocument::Compact);
+}
+
+void AppModel::persist()
+{
+    // A stand-in that changed is the user's profile now and replaces the
+    // entry it stood in for. A value that could not be read at all goes with
+    // the first change, and its other stand-ins are then stored as profiles.
+    for (auto it = m_standIns.begin(); it != m_standIns.end();) {
+        const auto profile = m_profiles.constFind(it.key());
+        if (profile != m_profiles.constEnd() && *profile != *it) {
+            m_unreadableProfiles.remove(it.key());
+            it = m_standIns.erase(it);
+            continue;
+        }
+        // An undo to before the display came leaves it to its stand-in.
+        m_profiles.insert(it.key(), *it);
+        ++it;
+    }
+    if (m_profilesUnreadable && m_profiles.size() != m_standIns.size()) {
+        m_profilesUnreadable = false;
+        m_standIns.clear();
+    }
+    m_defaults.setData(profilesKey, storedProfiles());
+    m_defaults.setData(themePreferencesKey, storedPreferences());
 }
 
 Appearance AppModel::corrected(Appearance a)
@@ -304,6 +350,7 @@ void AppModel::runCrashGuard()
         return;
     for (auto& appearance : m_profiles)
         appearance.enabled = false;
+    m_previousSessionCrashed = true;
     m_message = crashMessage;
     m_log.lifecycle.fault(AppLogMessage::previousSessionCrashed);
     persist();
@@ -383,6 +430,12 @@ void AppModel::refreshDisplays()
             displays.append(*info);
     }
     m_displays = std::move(displays);
+    for (const DisplayInfo& d : std::as_const(m_displays)) {
+        if (m_profiles.contains(d.id) || !(m_profilesUnreadable || m_unreadableProfiles.contains(d.id)))
+            continue;
+        m_standIns.insert(d.id, standIn(d));
+        m_profiles.insert(d.id, m_standIns.value(d.id));
+    }
     emit displaysChanged();
 
     const bool selectionConnected = std::any_of(m_displays.cbegin(), m_displays.cend(),

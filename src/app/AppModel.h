@@ -387,6 +387,11 @@ signals:
 private:
     void loadStoredAppearances();
     void persist();
+    // What persist() stores under the two keys.
+    QByteArray storedProfiles() const;
+    QByteArray storedPreferences() const;
+    // What a display whose stored appearance could not be read shows meanwhile.
+    Appearance standIn(const DisplayInfo& display) const;
     void runMigration(const QString& flagKey, Appearance (*migrate)(Appearance));
     void loadFavorites();
     // Stores the favourites in ascending order and announces them.
@@ -447,6 +452,12 @@ private:
     ThemePreferenceMap m_themePreferences;
     QJsonObject m_unreadableProfiles;
     QHash<QString, QJsonValue> m_unreadablePreferences;
+    // Set when no display's profile could be read: the whole value was not.
+    bool m_profilesUnreadable = false;
+    // The profiles standing in for unreadable ones, as they were put in
+    // m_profiles; one is stored only once it no longer equals its entry here.
+    AppearanceMap m_standIns;
+    bool m_previousSessionCrashed = false;
 
     ThemePreferenceMap m_themeDrafts;
     std::optional<AppearanceMap> m_undoProfiles;

@@ -89,6 +89,8 @@ void AppModel::applyBackup(const SettingsBackup& backup)
         m_profiles.insert(it.key(), it->sanitized());
     // The imported dictionaries replace the stored ones whole, unreadable entries included.
     m_unreadableProfiles = {};
+    m_profilesUnreadable = false;
+    m_standIns.clear();
 
     m_themePreferences.clear();
     for (auto display = backup.themePreferences.constBegin(); display != backup.themePreferences.constEnd();

@@ -19,6 +19,10 @@ struct Appearance {
         OriginalFit,  // "Original fit"
     };
 
+    // The design the tour offers first and a display shows while its stored
+    // appearance cannot be read.
+    static constexpr int defaultThemeID = 6;
+
     // Defaults are the blank appearance.
     int themeID = 1;
     bool enabled = false;

@@ -103,7 +103,7 @@ public:
 
     static inline const QString completedKey = QStringLiteral("onboarding.v1.completed");
     static inline const QString loginPromptSeenKey = QStringLiteral("loginPrompt.seen");
-    static constexpr int fallbackBase = 6;
+    static constexpr int fallbackBase = Appearance::defaultThemeID;
     static constexpr int batteryRimID = 60;
     static constexpr int musicSampleID = 57;
     static constexpr int sampleDurationMs = 3200;

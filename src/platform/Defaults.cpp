@@ -70,16 +70,6 @@ std::optional<bool> Defaults::booleanValue(const QString& key) const
     return std::nullopt;
 }
 
-void Defaults::keepUnreadable(const QString& key)
-{
-    const auto stored = value(key);
-    if (!stored)
-        return;
-    const QString copyKey = key + QStringLiteral(".unreadable");
-    if (value(copyKey) != stored)
-        setValue(copyKey, *stored);
-}
-
 bool Defaults::keepStored(const QString& key, const std::optional<Value>& used)
 {
     const auto stored = value(key);

@@ -44,9 +44,6 @@ public:
     // application used anyway is not a change the user made. True when
     // something other than `used` is stored, and so kept.
     bool keepStored(const QString& key, const std::optional<Value>& used);
-    // Keeps a stored value that cannot be read under key + ".unreadable", so
-    // the next save under key does not lose it.
-    void keepUnreadable(const QString& key);
 
     static Kind kindOf(const Value& value);
 

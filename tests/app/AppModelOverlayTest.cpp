@@ -41,6 +41,9 @@ private slots:
     void cordEventsReachTheModel();
     void sleepOrdersPanelsOutThenLetsSleepGoOn();
     void quitClosesEveryPanel();
+    void unreadableAppearanceShowsTheDefaultDesignAndDock_data();
+    void unreadableAppearanceShowsTheDefaultDesignAndDock();
+    void unreadableProfilesShowTheDefaultDesignEverywhere();
 };
 
 void AppModelOverlayTest::rendersOfOneTurnAreShownOnce()
@@ -253,6 +256,92 @@ void AppModelOverlayTest::quitClosesEveryPanel()
     // A render asked for before the quit does not bring panels back.
     QTest::qWait(0);
     QVERIFY(f.overlay.plan().displays.isEmpty());
+}
+
+void AppModelOverlayTest::unreadableAppearanceShowsTheDefaultDesignAndDock_data()
+{
+    QTest::addColumn<QJsonValue>("storedB");
+    QTest::addColumn<QString>("problem");
+    QJsonObject text = appearanceJson(33, true);
+    text["themeID"] = "33";
+    QJsonObject noMotion = appearanceJson(33, true);
+    noMotion.remove("motion");
+    QJsonObject huge = appearanceJson(33, true);
+    huge["themeID"] = 1e20;
+    QTest::newRow("a design id that is text") << QJsonValue(text) << "\"themeID\" is not an integer";
+    QTest::newRow("a required field missing") << QJsonValue(noMotion) << "\"motion\" is missing";
+    QTest::newRow("a design id out of range") << QJsonValue(huge) << "\"themeID\" is not an integer";
+    QTest::newRow("not a record at all") << QJsonValue(QJsonArray{33}) << "not an object";
+}
+
+void AppModelOverlayTest::unreadableAppearanceShowsTheDefaultDesignAndDock()
+{
+    QFETCH(QJsonValue, storedB);
+    QFETCH(QString, problem);
+    Fixture f;
+    // B has no notch of its own; its migrations are pending, so the start saves.
+    seed(f.defaults, {{"profiles.v1", QJsonObject{{"A", appearanceJson(33, true)}, {"B", storedB}}}});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Skipped an unreadable stored appearance: profiles\\.v1 of display B: "
+                                                          + QRegularExpression::escape(problem)));
+    AppModel& model = f.start();
+    const DisplayOverlayPlan* b = f.overlay.plan().display("B");
+    QVERIFY(b && b->dock && b->composition && b->composition->baseTheme);
+    QCOMPARE(b->composition->baseTheme->id, Appearance::defaultThemeID);
+    QCOMPARE(f.overlay.plan().display("A")->composition->baseTheme->id, 33);
+    QCOMPARE(f.stored("profiles.v1").value("B"), storedB);
+    QCOMPARE(model.activeCount(), 2);
+
+    // The gallery edits what B shows.
+    model.selectDisplay("B");
+    QCOMPARE(model.draft().themeID, Appearance::defaultThemeID);
+    QVERIFY(model.draft().enabled);
+
+    // Changes to another display keep B's entry as it was.
+    model.selectDisplay("A");
+    model.toggleEnabled();
+    model.flushRender();
+    QVERIFY(!f.overlay.plan().display("A")->composition);
+    QCOMPARE(f.stored("profiles.v1").value("B"), storedB);
+
+    // Switching B off is the user's change of it: that replaces the entry,
+    // and B keeps its notch and dock.
+    model.selectDisplay("B");
+    model.toggleEnabled();
+    model.flushRender();
+    b = f.overlay.plan().display("B");
+    QVERIFY(b->dock);
+    QVERIFY(!b->composition);
+    const auto savedB = Appearance::fromJson(f.stored("profiles.v1").value("B").toObject());
+    QVERIFY(savedB);
+    QCOMPARE(savedB->themeID, Appearance::defaultThemeID);
+    QVERIFY(!savedB->enabled);
+}
+
+void AppModelOverlayTest::unreadableProfilesShowTheDefaultDesignEverywhere()
+{
+    Fixture f;
+    // After a crash the crash guard saves; a sizing profile that cannot be read sits beside.
+    seed(f.defaults, {{"profiles.v1", QByteArray("{\"A\":")},
+                      {"session.running", true},
+                      {"durevSizing.profiles.v1", QJsonObject{{"B", QJsonObject{{"preset", 7}}}}}});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Skipped an unreadable stored appearance: profiles\\.v1: "));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Skipping the unreadable sizing profile of B"));
+    AppModel& model = f.start();
+    QCOMPARE(summary(model.profiles()), (QStringList{"A=6/off", "B=6/off"}));
+    QCOMPARE(model.message(), AppModel::crashMessage);
+    for (const QString id : {"A", "B"})
+        QVERIFY2(f.overlay.plan().display(id)->dock, qPrintable(id));
+    QCOMPARE(f.defaults.dataValue("profiles.v1"), std::optional<QByteArray>("{\"A\":"));
+
+    // The first change replaces the whole value; the other display keeps
+    // what it shows.
+    model.selectDisplay("B");
+    model.apply();
+    model.flushRender();
+    QCOMPARE(summary(model.profiles()), (QStringList{"A=6/off", "B=6/on"}));
+    QCOMPARE(f.stored("profiles.v1").keys(), (QStringList{"A", "B"}));
+    QCOMPARE(f.overlay.plan().display("B")->composition->baseTheme->id, Appearance::defaultThemeID);
+    QVERIFY(f.overlay.plan().display("B")->dock);
 }
 
 QTEST_MAIN(AppModelOverlayTest)

@@ -14,6 +14,8 @@ private slots:
     void migrationsRewriteStoredAppearances();
     void profilesBecomePreferences();
     void unreadableEntriesSurviveASave();
+    void unreadableValuesStayStoredUntilChanged_data();
+    void unreadableValuesStayStoredUntilChanged();
     void quitCleanUp();
     void dockSwitchReadsAnyStoredObject_data();
     void dockSwitchReadsAnyStoredObject();
@@ -79,9 +81,11 @@ void AppModelTest::startsFromStoredSettings_data()
     QTest::newRow("one corrupt profile among good ones") << corrupt << QStringList{"A=33/on", "B=2/off"}
                                                          << QList<int>{} << true << QString();
 
+    // Every display shows the default design while none can be read.
     QVariantMap notJson = migrated;
     notJson.insert("profiles.v1", QByteArray("{\"A\":"));
-    QTest::newRow("profiles not JSON") << notJson << QStringList{} << QList<int>{} << true << QString();
+    QTest::newRow("profiles not JSON") << notJson << QStringList{"A=6/on", "B=6/on"} << QList<int>{} << true
+                                       << QString();
 }
 
 void AppModelTest::startsFromStoredSettings()
@@ -110,12 +114,11 @@ void AppModelTest::startsFromStoredSettings()
         QCOMPARE(f.defaults.dataValue("profiles.v1"), std::optional<QByteArray>("{}"));
         QCOMPARE(f.defaults.dataValue("themePreferences.v1"), std::optional<QByteArray>("{}"));
     }
-    // What was saved is what the model holds (unreadable entries aside).
-    for (const QString& entry : profiles) {
-        const QString id = entry.section('=', 0, 0);
-        const auto saved = Appearance::fromJson(f.stored("profiles.v1").value(id).toObject());
-        QVERIFY2(saved, qPrintable(id));
-        QCOMPARE(saved->enabled, model.profiles().value(id).enabled);
+    // What is stored and reads is what the model holds.
+    const QJsonObject saved = f.stored("profiles.v1");
+    for (auto it = saved.constBegin(); it != saved.constEnd(); ++it) {
+        if (const auto read = Appearance::fromJson(it->toObject()))
+            QCOMPARE(read->enabled, model.profiles().value(it.key()).enabled);
     }
     // The first display (built-in, notched) is selected with its profile as draft.
     QCOMPARE(model.selectedDisplay(), QString("A"));
@@ -215,12 +218,47 @@ void AppModelTest::unreadableEntriesSurviveASave()
     QCOMPARE(f.stored("themePreferences.v1").value("A").toObject().value("x7").toObject(), appearanceJson(7, true));
     QCOMPARE(f.stored("profiles.v1").value("A").toObject().value("enabled"), QJsonValue(false));
     QCOMPARE(f.stored("themePreferences.v1").value("Q"), QJsonValue(QJsonArray{1, 2}));
+}
 
-    // A value that cannot be read at all is kept aside before it is replaced.
-    Fixture g;
-    seed(g.defaults, {{"profiles.v1", QByteArray("garbage")}});
-    g.start();
-    QCOMPARE(g.defaults.dataValue("profiles.v1.unreadable"), std::optional<QByteArray>("garbage"));
+void AppModelTest::unreadableValuesStayStoredUntilChanged_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");  // data, or text where data is read
+    for (const QString key : {"profiles.v1", "themePreferences.v1"}) {
+        QTest::addRow("%s not JSON", qPrintable(key)) << key << QVariant(QByteArray("{\"A\":"));
+        QTest::addRow("%s a JSON array", qPrintable(key)) << key << QVariant(QByteArray("[1,2]"));
+        QTest::addRow("%s text, not data", qPrintable(key)) << key << QVariant(QString("{}"));
+    }
+}
+
+void AppModelTest::unreadableValuesStayStoredUntilChanged()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    const Defaults::Value value = stored.typeId() == QMetaType::QString ? Defaults::Value(stored.toString())
+                                                                        : Defaults::Value(stored.toByteArray());
+    Fixture f;
+    // Pending migrations and a crash to guard against: both save at start.
+    seed(f.defaults, {{"session.running", true}});
+    f.defaults.setValue(key, value);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Skipped an unreadable stored appearance: "));
+    AppModel& model = f.start();
+    model.favorite(6);
+    model.setUtilityDockEnabled(false);
+    model.quitCleanup();
+    QVERIFY(f.defaults.value(key) == value);
+
+    f.model.reset();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Skipped an unreadable stored appearance: "));
+    AppModel& again = f.start();
+    QVERIFY(f.defaults.value(key) == value);
+
+    // A design the user applies to a display is a change of both.
+    again.selectDisplay("B");
+    again.selectTheme(*Theme::find(33));
+    again.apply();
+    QCOMPARE(again.profiles().value("B").themeID, 33);
+    QVERIFY(f.stored(key).contains("B"));
 }
 
 void AppModelTest::quitCleanUp()
