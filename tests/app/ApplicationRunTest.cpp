@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -26,6 +27,7 @@ private slots:
     void terminationQuitsNormally();
     void killIsTakenForACrash();
     void unreadableSettingsFileStillRecordsACleanQuit();
+    void unreadableEntriesOutliveRunsAndACrash();
     void tooLongRuntimeFolderStillRuns();
     void unusableLockExitsWithStatusOne();
     void desktopSettingsAreReadAfterTheStart();
@@ -34,6 +36,7 @@ private:
     QProcess* start();
     bool waitUntilRunning(QProcess* p);
     bool sessionRunningFlag() const;
+    QJsonObject storedEntries() const;
     // Everything the process wrote to standard error so far.
     QByteArray errorOutput(QProcess* p);
 
@@ -96,13 +99,17 @@ bool ApplicationRunTest::waitUntilRunning(QProcess* p)
     return false;
 }
 
-bool ApplicationRunTest::sessionRunningFlag() const
+QJsonObject ApplicationRunTest::storedEntries() const
 {
     QFile f(m_home->path() + "/config/Zorvane/defaults.json");
     if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QJsonObject values = QJsonDocument::fromJson(f.readAll()).object().value("values").toObject();
-    return values.value("session.running").toObject().value("value").toBool();
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object().value("values").toObject();
+}
+
+bool ApplicationRunTest::sessionRunningFlag() const
+{
+    return storedEntries().value("session.running").toObject().value("value").toBool();
 }
 
 void ApplicationRunTest::secondStartLeavesTheFirstRunning()
@@ -181,6 +188,78 @@ void ApplicationRunTest::unreadableSettingsFileStillRecordsACleanQuit()
     ::kill(pid_t(next->processId()), SIGTERM);
     QVERIFY(next->waitForFinished(patience));
     QVERIFY(!errorOutput(next).contains("Previous session ended unexpectedly"));
+}
+
+void ApplicationRunTest::unreadableEntriesOutliveRunsAndACrash()
+{
+    const auto entry = [](const char* type, const QJsonValue& value) {
+        return QJsonObject{{"type", type}, {"value", value}};
+    };
+    const auto data = [&entry](const QByteArray& bytes) { return entry("data", QString::fromLatin1(bytes.toBase64())); };
+    // One entry for every way a stored setting can fail to read. The
+    // appearances' migration flags are unset, so the first start saves them.
+    const QJsonObject unreadable{
+        {"profiles.v1", entry("data", "!!!not base64")},
+        {"themePreferences.v1", entry("string", "{}")},
+        {"durevSizing.profiles.v1", data(R"({"X":{"preset":"tiny"}})")},
+        {"utility.layout.v1", data("{not json")},
+        {"utility.layout.width.v1", entry("colour", QJsonArray{1, 0, 0})},
+        {"utility.layout.selectedPage.v1", entry("string", "page one")},
+        {"utility.enabledTools.v1", entry("array", QJsonArray{"focus", "weather"})},
+        {"utility.focusMinutes", entry("int", "99999999999999999999")},
+        {"utility.lidBatteryFloor", entry("int", "900")},
+        {"utility.todos.v1", data(R"([{"title":"no identifier"}])")},
+        {"utility.shelf.v1", data(R"({"version":1,"items":[{"originalPath":"/x"}]})")},
+        {"favorites", entry("array", QJsonArray{"six"})},
+        {"utility.dockEnabled", entry("string", "maybe")},
+        {"newer.setting", 42},
+    };
+    QJsonObject values = unreadable;
+    values.insert("onboarding.v1.completed", entry("bool", true));
+    // The one-shot widening of the tools rewrites their list; it ran long ago.
+    values.insert("utility.enabledTools.v4.migrated", entry("bool", true));
+    const QString config = m_home->path() + "/config/Zorvane";
+    QVERIFY(QDir().mkpath(config));
+    {
+        QFile f(config + "/defaults.json");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"formatVersion", 1}, {"values", values}}).toJson());
+    }
+    const auto kept = [&] {
+        const QJsonObject stored = storedEntries();
+        for (auto it = unreadable.constBegin(); it != unreadable.constEnd(); ++it) {
+            if (stored.value(it.key()) != *it) {
+                qWarning().noquote() << it.key() << "became" << QJsonDocument(QJsonObject{{it.key(), stored.value(it.key())}}).toJson();
+                return false;
+            }
+        }
+        return true;
+    };
+
+    // A clean run, a run that is killed, and the run after it, whose crash
+    // guard saves the appearances again.
+    QProcess* p = start();
+    QVERIFY(waitUntilRunning(p));
+    QVERIFY(QTest::qWaitFor([this] { return sessionRunningFlag(); }, patience));
+    ::kill(pid_t(p->processId()), SIGTERM);
+    QVERIFY(p->waitForFinished(patience));
+    QVERIFY(!sessionRunningFlag());
+    QVERIFY(kept());
+    QVERIFY(storedEntries().contains("artworkCorrections.v2"));
+
+    p = start();
+    QVERIFY(waitUntilRunning(p));
+    QVERIFY(QTest::qWaitFor([this] { return sessionRunningFlag(); }, patience));
+    p->kill();
+    QVERIFY(p->waitForFinished(patience));
+
+    p = start();
+    QVERIFY(waitUntilRunning(p));
+    ::kill(pid_t(p->processId()), SIGTERM);
+    QVERIFY(p->waitForFinished(patience));
+    QVERIFY(errorOutput(p).contains("Previous session ended unexpectedly"));
+    QVERIFY(!sessionRunningFlag());
+    QVERIFY(kept());
 }
 
 void ApplicationRunTest::tooLongRuntimeFolderStillRuns()

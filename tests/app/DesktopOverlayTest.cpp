@@ -8,6 +8,9 @@
 #include "VirtualDesktop.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +109,7 @@ private slots:
     void compositorComingAndGoingSwitchesThePanels();
     void compositorStartingShowsNoBlackBox();
     void withoutACompositorAMovingDesignMoves();
+    void unreadableAppearanceShowsTheDefaultDesignAndTheDock();
     void cleanup();
 
 private:
@@ -420,6 +424,57 @@ void DesktopOverlayTest::withoutACompositorAMovingDesignMoves()
     ring.virtualDurev = true;
     ring.compositionLayerThemeIDs = QList<int>{5, 66};
     QVERIFY(StartSettings::write(m_home.path(), ring));
+}
+
+void DesktopOverlayTest::unreadableAppearanceShowsTheDefaultDesignAndTheDock()
+{
+    // The screen's profile fails to decode: its design id is text.
+    QJsonObject screen = Appearance::preferred(5).toJson();
+    screen.insert(QStringLiteral("themeID"), QStringLiteral("5"));
+    const QByteArray profiles = QJsonDocument(QJsonObject{{QStringLiteral("screen"), screen}}).toJson(QJsonDocument::Compact);
+    const QString file = m_home.path() + QStringLiteral("/config/Zorvane/defaults.json");
+    {
+        QHash<QString, Defaults::Value> values{{QStringLiteral("profiles.v1"), profiles},
+                                               {QStringLiteral("onboarding.v1.completed"), true}};
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(FileDefaults::encode(values)) > 0);
+    }
+    startApplication();
+
+    // The default design around a notch of its own: black ink dripping
+    // below it onto the desktop.
+    const QRect artwork = artworkPanel();
+    const QRect notchMiddle(centreX - 60, 4, 120, 20);
+    const QRect belowNotch(centreX - 96, 34, 192, artwork.bottom() - 34);
+    QImage shot;
+    QVERIFY2(VirtualDesktop::waitFor([&] {
+                 shot = m_desktop->grab();
+                 return countPixels(shot, notchMiddle, isBlack, true) > notchMiddle.width() * notchMiddle.height() * 9 / 10 &&
+                        countPixels(shot, belowNotch, isBlack, true) > 500;
+             }, 30000),
+             qPrintable(QStringLiteral("notch %1 black pixels, below it %2")
+                            .arg(countPixels(shot, notchMiddle, isBlack, true))
+                            .arg(countPixels(shot, belowNotch, isBlack, true))));
+
+    // Resting on the notch drops the dock.
+    QVERIFY(m_desktop->movePointer(QPoint(centreX, 10)));
+    QVERIFY2(VirtualDesktop::waitFor([this] {
+                 const QList<VirtualDesktop::TopWindow> shown = panels();
+                 return std::any_of(shown.cbegin(), shown.cend(),
+                                    [](const VirtualDesktop::TopWindow& w) { return w.geometry.width() > 512; });
+             }),
+             "the dock did not drop");
+    QVERIFY(m_desktop->movePointer(QPoint(centreX, 900)));
+
+    // What could not be read is still stored after the quit's write.
+    ::kill(pid_t(m_app->processId()), SIGTERM);
+    QVERIFY(m_app->waitForFinished(30000));
+    m_app.reset();
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray stored = f.readAll();
+    QVERIFY(stored.contains("session.running"));
+    QVERIFY(FileDefaults::decode(stored).values.value(QStringLiteral("profiles.v1")) == Defaults::Value(profiles));
 }
 
 QTEST_GUILESS_MAIN(DesktopOverlayTest)
