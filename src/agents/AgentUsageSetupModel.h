@@ -38,7 +38,6 @@ class AgentUsageSetupModel : public QObject {
     Q_PROPERTY(QString copiedCommand READ copiedCommand NOTIFY changed)
     Q_PROPERTY(QString codexCommand READ codexCommand CONSTANT)
     Q_PROPERTY(QString claudeCommand READ claudeCommand CONSTANT)
-    Q_PROPERTY(QUrl codexGuideUrl READ codexGuideUrl CONSTANT)
 public:
     static QString codexCommand() { return QStringLiteral("codex login"); }
     static QString claudeCommand() { return QStringLiteral("claude auth login --claudeai"); }

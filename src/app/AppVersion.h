@@ -2,12 +2,7 @@
 
 #include "BundleInfo.h"
 
-#include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
-
-class QJSEngine;
-class QQmlEngine;
 
 // The build number, the marketing version and their display form, read from
 // the bundle information on every call.
@@ -26,18 +21,3 @@ public:
     static QString display();
 };
 
-// The version strings for the views: AppVersion.display in QML.
-class AppVersionInfo : public QObject {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(AppVersion)
-    QML_SINGLETON
-    Q_PROPERTY(QString build READ build CONSTANT)
-    Q_PROPERTY(QString shortVersion READ shortVersion CONSTANT)
-    Q_PROPERTY(QString display READ display CONSTANT)
-public:
-    explicit AppVersionInfo(QObject* parent = nullptr) : QObject(parent) {}
-
-    QString build() const { return AppVersion::build(); }
-    QString shortVersion() const { return AppVersion::shortVersion(); }
-    QString display() const { return AppVersion::display(); }
-};

@@ -23,11 +23,9 @@ class ChargingLiveActivityModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The charging model is made by the application.")
-    Q_PROPERTY(bool hasSnapshot READ hasSnapshot NOTIFY snapshotChanged)
     Q_PROPERTY(bool batteryAbsent READ batteryAbsent NOTIFY batteryAbsentChanged)
     Q_PROPERTY(int percentage READ percentage NOTIFY snapshotChanged)
     Q_PROPERTY(QString state READ stateName NOTIFY snapshotChanged)
-    Q_PROPERTY(bool hasTransition READ hasTransition NOTIFY transitionChanged)
     Q_PROPERTY(bool isEnabled READ isEnabled WRITE setEnabled NOTIFY isEnabledChanged)
     Q_PROPERTY(bool showEstimate READ showEstimate WRITE setShowEstimate NOTIFY showEstimateChanged)
     Q_PROPERTY(bool showWhenPluggedIn READ showWhenPluggedIn WRITE setShowWhenPluggedIn NOTIFY showWhenPluggedInChanged)
@@ -51,12 +49,10 @@ public:
 
     const std::optional<BatterySnapshot>& snapshot() const { return m_snapshot; }
     const std::optional<ChargingTransition>& transition() const { return m_transition; }
-    bool hasSnapshot() const { return m_snapshot.has_value(); }
     // The last reading found no battery; false before the first reading.
     bool batteryAbsent() const { return m_batteryAbsent; }
     int percentage() const { return m_snapshot ? m_snapshot->percentage : 0; }
     QString stateName() const;
-    bool hasTransition() const { return m_transition.has_value(); }
     bool isEnabled() const { return m_isEnabled; }
     bool showEstimate() const { return m_showEstimate; }
     bool showWhenPluggedIn() const { return m_showWhenPluggedIn; }

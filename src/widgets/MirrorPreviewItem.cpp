@@ -49,10 +49,7 @@ void MirrorPreviewItem::setCornerRadius(double radius)
 
 void MirrorPreviewItem::showFrame(const QVideoFrame& frame)
 {
-    const bool had = m_frame.isValid();
     m_frame = frame;
-    if (had != m_frame.isValid())
-        emit hasFrameChanged();
     update();
 }
 

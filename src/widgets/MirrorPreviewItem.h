@@ -18,7 +18,6 @@ class MirrorPreviewItem : public QQuickPaintedItem {
     QML_ELEMENT
     Q_PROPERTY(MirrorCameraModel* model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
-    Q_PROPERTY(bool hasFrame READ hasFrame NOTIFY hasFrameChanged)
 public:
     explicit MirrorPreviewItem(QQuickItem* parent = nullptr);
     ~MirrorPreviewItem() override;
@@ -27,7 +26,6 @@ public:
     void setModel(MirrorCameraModel* model);
     double cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(double radius);
-    bool hasFrame() const { return m_frame.isValid(); }
     QVideoSink* sink() const { return m_sink; }
 
     void paint(QPainter* painter) override;
@@ -35,7 +33,6 @@ public:
 signals:
     void modelChanged();
     void cornerRadiusChanged();
-    void hasFrameChanged();
 
 private:
     void showFrame(const QVideoFrame& frame);

@@ -27,7 +27,6 @@ void AppQmlModuleTest::singletonsAreTheApplicationsInstances()
         import QtQml
         import Zorvane.App
         QtObject {
-            property string version: AppVersion.display
             property bool canCheck: UpdateManager.canCheckForUpdates
             property QtObject notifications: AppNotifications
             property QtObject updates: UpdateManager
@@ -38,7 +37,6 @@ void AppQmlModuleTest::singletonsAreTheApplicationsInstances()
     QVERIFY2(component.isReady(), qPrintable(component.errorString()));
     std::unique_ptr<QObject> probe(component.create());
     QVERIFY2(probe, qPrintable(component.errorString()));
-    QVERIFY(probe->property("version").toString().contains(QLatin1Char('(')));
     QCOMPARE(probe->property("notifications").value<QObject*>(), &AppNotifications::shared());
     QCOMPARE(probe->property("updates").value<QObject*>(), &UpdateManager::shared());
     QCOMPARE(probe->property("canCheck").toBool(), UpdateManager::shared().canCheckForUpdates());
