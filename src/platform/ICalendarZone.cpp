@@ -226,19 +226,6 @@ std::shared_ptr<const OwnZone> OwnZone::build(icalcomponent* vtimezone)
     std::shared_ptr<OwnZone> own(new OwnZone(zone));
     if (!saneOffset(own->offsetAt(QDate(2000, 1, 1), QTime(0, 0))))
         return nullptr;
-    // libical takes every offset from the definition's parts, and an offset
-    // out of reason reads as 0.
-    for (icalcomponent* part = icalcomponent_get_first_component(copy, ICAL_ANY_COMPONENT); part;
-         part = icalcomponent_get_next_component(copy, ICAL_ANY_COMPONENT)) {
-        for (const icalproperty_kind kind : {ICAL_TZOFFSETFROM_PROPERTY, ICAL_TZOFFSETTO_PROPERTY}) {
-            for (icalproperty* p = icalcomponent_get_first_property(part, kind); p;
-                 p = icalcomponent_get_next_property(part, kind)) {
-                const int offset =
-                    kind == ICAL_TZOFFSETTO_PROPERTY ? icalproperty_get_tzoffsetto(p) : icalproperty_get_tzoffsetfrom(p);
-                own->m_largestOffset = std::max(own->m_largestOffset, saneOffset(offset) ? offset : 0);
-            }
-        }
-    }
     icalerror_clear_errno();
     return own;
 }

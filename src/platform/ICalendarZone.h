@@ -29,15 +29,12 @@ public:
     // Seconds east of UTC at a wall time of this zone, and at an instant.
     int offsetAt(const QDate& date, const QTime& time) const;
     int offsetAt(const QDateTime& instant) const;
-    // No offset of this zone, at any time, is larger.
-    int largestOffset() const { return m_largestOffset; }
 
 private:
     explicit OwnZone(icaltimezone* zone) : m_zone(zone) {}
     static std::shared_ptr<const OwnZone> build(icalcomponent* vtimezone);
     mutable std::mutex m_lock; // libical fills a zone's list of changes as it is asked
     icaltimezone* m_zone;
-    int m_largestOffset = 0;
 };
 
 // The calendar being read, with the zones its own VTIMEZONEs define.
