@@ -63,7 +63,6 @@ public:
     const QHash<QString, AgentUsageSnapshot>& snapshots() const { return m_snapshots; }
     const std::optional<QDateTime>& lastUpdated() const { return m_lastUpdated; }
     QDateTime lastUpdatedValue() const { return m_lastUpdated.value_or(QDateTime()); }
-    std::optional<qint64> lastAttemptMs() const { return m_lastAttemptMs; }
     // Whether the usage tool was found when last looked for; true until then.
     bool toolFound() const { return m_toolFound; }
 

@@ -233,12 +233,6 @@ void AppLog::write(const QString& category, LogLevel level, const QString& messa
         m_writeError.clear();
 }
 
-void AppLog::removeExpiredFiles()
-{
-    QMutexLocker lock(&m_mutex);
-    removeExpiredFilesLocked();
-}
-
 void AppLog::removeExpiredFilesLocked()
 {
     const QDateTime now = m_clock.now().toUTC();

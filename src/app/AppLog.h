@@ -103,7 +103,6 @@ public:
     QString dayFilePath(QDate day) const;
     // Empty after a successful write; what went wrong otherwise.
     QString lastWriteError() const;
-    void removeExpiredFiles();
 
     static QString levelName(LogLevel level);
     static std::optional<LogLevel> levelFromName(const QString& name);

@@ -99,9 +99,6 @@ public:
 
     std::optional<DockSwipeDirection> scrollWheel(const DockScrollEvent& event);
 
-    QPointF scrollMovement() const { return m_movement; }
-    bool scrollDidFire() const { return m_fired; }
-
 private:
     void reset();
 

@@ -37,11 +37,6 @@ QObject* SettingsSheetModel::appModelObject() const
     return m_model;
 }
 
-AppModel* SettingsSheetModel::appModel() const
-{
-    return m_model;
-}
-
 void SettingsSheetModel::setAppModelObject(QObject* object)
 {
     AppModel* model = qobject_cast<AppModel*>(object);

@@ -45,7 +45,6 @@ public:
 
     QObject* appModelObject() const;
     void setAppModelObject(QObject* model);
-    AppModel* appModel() const;
     QObject* gallery() const { return m_gallery; }
     void setGallery(QObject* gallery);
 

@@ -151,7 +151,6 @@ public:
     QVariantList durevPresetList() const;
     QList<int> lookOptions() const;
     QList<int> finalLayers() const;
-    const std::optional<DurevDisplaySizingProfile>& originalSizing() const { return m_originalSizing; }
     bool ended() const { return m_ended; }
     QString selectedDisplay() const;
     // The previews' background: the model's picture of the selected display.

@@ -42,7 +42,6 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    int get() const { return m_fd; }
 
 private:
     int m_fd;

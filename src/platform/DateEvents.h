@@ -51,11 +51,6 @@ class MemoryDateEvents : public DateEvents {
 public:
     explicit MemoryDateEvents(QTimeZone zone, QObject* parent = nullptr) : DateEvents(parent), m_zone(std::move(zone)) {}
     QTimeZone zone() const override { return m_zone; }
-    void setZone(const QTimeZone& zone)
-    {
-        m_zone = zone;
-        emit timeZoneChanged();
-    }
     void passMidnight() { emit dayChanged(); }
 
 private:

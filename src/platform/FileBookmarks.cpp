@@ -98,7 +98,6 @@ std::optional<QByteArray> MemoryFileBookmarks::create(const QString& path, QStri
             *error = QStringLiteral("recording refused");
         return std::nullopt;
     }
-    ++m_created[path];
     return kMemoryPrefix + path.toUtf8();
 }
 
@@ -110,7 +109,7 @@ std::optional<BookmarkResolution> MemoryFileBookmarks::resolve(const QByteArray&
     const QString path = QString::fromUtf8(record.mid(kMemoryPrefix.size()));
     if (m_failResolve.contains(path))
         return std::nullopt;
-    return BookmarkResolution{path, m_stale.contains(path)};
+    return BookmarkResolution{path, false};
 }
 
 void MemoryFileBookmarks::failCreating(const QString& path)
@@ -125,17 +124,3 @@ void MemoryFileBookmarks::failResolving(const QString& path)
     m_failResolve.insert(path);
 }
 
-void MemoryFileBookmarks::resolveStale(const QString& path, bool stale)
-{
-    QMutexLocker lock(&m_mutex);
-    if (stale)
-        m_stale.insert(path);
-    else
-        m_stale.remove(path);
-}
-
-int MemoryFileBookmarks::createCount(const QString& path) const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_created.value(path);
-}

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QString>
@@ -46,8 +45,8 @@ public:
     static std::optional<Record> decode(const QByteArray& data);
 };
 
-// Records that are just the path; tests mark paths that fail to record, fail
-// to resolve or resolve stale.
+// Records that are just the path; tests mark paths that fail to record or
+// fail to resolve.
 class MemoryFileBookmarks : public FileBookmarks {
 public:
     std::optional<QByteArray> create(const QString& path, QString* error = nullptr) const override;
@@ -55,13 +54,9 @@ public:
 
     void failCreating(const QString& path);
     void failResolving(const QString& path);
-    void resolveStale(const QString& path, bool stale = true);
-    int createCount(const QString& path) const;
 
 private:
     mutable QMutex m_mutex;
     QSet<QString> m_failCreate;
     QSet<QString> m_failResolve;
-    QSet<QString> m_stale;
-    mutable QHash<QString, int> m_created;
 };

@@ -24,7 +24,6 @@ public:
     void release();
 
     bool isHeld() const { return m_fd >= 0; }
-    bool isRequested() const { return m_requested; }
 
 signals:
     void taken();

@@ -57,11 +57,6 @@ DockStudioModel::DockStudioModel(AppModel* appModel, UtilityDockState* dock, QOb
     setDock(dock);
 }
 
-AppModel* DockStudioModel::appModel() const
-{
-    return m_appModel.data();
-}
-
 QObject* DockStudioModel::appModelObject() const
 {
     return m_appModel.data();
@@ -301,11 +296,6 @@ QString DockStudioModel::selectedPageTitle() const
 QString DockStudioModel::selectedPageIcon() const
 {
     return m_dock ? m_dock->selectedPage().icon : QString();
-}
-
-int DockStudioModel::selectedPageWidgetCount() const
-{
-    return m_dock ? int(m_dock->selectedPage().widgets.size()) : 0;
 }
 
 bool DockStudioModel::canMovePageLeft() const

@@ -48,7 +48,6 @@ class DockStudioModel : public QObject {
     Q_PROPERTY(QString selectedPageID READ selectedPageID NOTIFY pagesChanged)
     Q_PROPERTY(QString selectedPageTitle READ selectedPageTitle NOTIFY pagesChanged)
     Q_PROPERTY(QString selectedPageIcon READ selectedPageIcon NOTIFY pagesChanged)
-    Q_PROPERTY(int selectedPageWidgetCount READ selectedPageWidgetCount NOTIFY pagesChanged)
     Q_PROPERTY(bool canMovePageLeft READ canMovePageLeft NOTIFY pagesChanged)
     Q_PROPERTY(bool canMovePageRight READ canMovePageRight NOTIFY pagesChanged)
     Q_PROPERTY(bool canDeletePage READ canDeletePage NOTIFY pagesChanged)
@@ -69,7 +68,6 @@ public:
 
     QObject* appModelObject() const;
     void setAppModelObject(QObject* model);
-    AppModel* appModel() const;
     void setAppModel(AppModel* model);
     UtilityDockState* dock() const { return m_dock; }
     void setDock(UtilityDockState* dock);
@@ -102,7 +100,6 @@ public:
     QString selectedPageID() const;
     QString selectedPageTitle() const;
     QString selectedPageIcon() const;
-    int selectedPageWidgetCount() const;
     bool canMovePageLeft() const;
     bool canMovePageRight() const;
     bool canDeletePage() const;
@@ -171,8 +168,6 @@ signals:
     void noticeChanged();
 
 private:
-    void connectDock();
-    void connectAppModel();
     void selectedPageMaybeChanged();
     void widgetsMaybeChanged();
     void setPageName(const QString& name);

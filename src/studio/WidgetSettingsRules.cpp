@@ -25,11 +25,6 @@ QString removeHelp(Tab kind)
     return QStringLiteral("Remove ") + UtilityDock::title(kind);
 }
 
-QString sheetTitle(Tab kind)
-{
-    return UtilityDock::title(kind) + QStringLiteral(" settings");
-}
-
 SettingsPage settingsPage(Tab kind)
 {
     const QString dateNote =

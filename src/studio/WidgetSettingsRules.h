@@ -23,8 +23,6 @@ std::optional<Widget> selectedPageWidget(const UtilityDockState& dock, const QUu
 inline const QString subtitle = QStringLiteral("Selected widget");
 QString resizeHelp(Tab kind);
 QString removeHelp(Tab kind);
-// The sheet's title: the kind's title followed by " settings".
-QString sheetTitle(Tab kind);
 inline const QString sheetSubtitle = QStringLiteral("Changes apply to the live dock immediately.");
 
 // What a kind's settings page holds below the sheet's header.

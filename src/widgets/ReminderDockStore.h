@@ -81,7 +81,6 @@ public:
     void setNewReminderDue(NewReminderDue due);
     QString newReminderDueName() const;
     void setNewReminderDueName(const QString& name);
-    int refreshGeneration() const { return m_refreshGeneration; }
     bool hasLoadedSnapshot() const { return m_hasLoadedSnapshot; }
     QTimeZone zone() const;
 
@@ -122,7 +121,6 @@ private:
     void updateAccess(EventStore::Access stored);
     void scheduleRefresh(int delayMs);
     void startRefresh(bool scheduled, std::function<void()> done = {});
-    void applyFetch(int generation, const EventStore::ReminderFetch& fetch);
     void updateProgress(const QDateTime& at);
     void setAccess(Access access);
     void setItems(const QList<ReminderDockItem>& items, int count);

@@ -12,12 +12,6 @@ int sundayBasedWeekday(Qt::DayOfWeek day)
     return int(day) % 7 + 1;
 }
 
-Qt::DayOfWeek qtWeekday(int sundayBased)
-{
-    const int monday = ((sundayBased - 2) % 7 + 7) % 7 + 1;
-    return Qt::DayOfWeek(monday);
-}
-
 TimeDotsSnapshot TimeDotsSnapshot::make(QDate date, int firstWeekday, const QLocale& locale)
 {
     if (!date.isValid())

@@ -18,7 +18,6 @@ enum class TimeDotsMode { Month, Year };
 // Weekdays counted 1 for Sunday to 7 for Saturday, as the dots' week rows
 // count them; Qt counts 1 for Monday to 7 for Sunday.
 int sundayBasedWeekday(Qt::DayOfWeek day);
-Qt::DayOfWeek qtWeekday(int sundayBased);
 
 // How far the month and the year of one day have gone.
 struct TimeDotsSnapshot {

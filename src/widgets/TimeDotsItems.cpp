@@ -58,11 +58,6 @@ void TimeDotsTimeline::setActive(bool active)
     emit activeChanged();
 }
 
-bool TimeDotsTimeline::isUpdating() const
-{
-    return m_timer->isActive();
-}
-
 void TimeDotsTimeline::update()
 {
     const QLocale locale;

@@ -38,7 +38,6 @@ public:
     void setModeName(const QString& mode);
     bool isActive() const { return m_active; }
     void setActive(bool active);
-    bool isUpdating() const;
 
     const TimeDotsSnapshot& snapshot() const { return m_snapshot; }
     int daysLeft() const { return m_snapshot.daysLeft(m_mode); }

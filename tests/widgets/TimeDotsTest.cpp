@@ -76,7 +76,6 @@ void TimeDotsTest::weekdayConversion()
     QFETCH(Qt::DayOfWeek, qt);
     QFETCH(int, sundayBased);
     QCOMPARE(sundayBasedWeekday(qt), sundayBased);
-    QCOMPARE(qtWeekday(sundayBased), qt);
 }
 
 void TimeDotsTest::snapshot_data()
