@@ -113,6 +113,7 @@ LiveArtwork::LiveArtwork(LiveState& state, SystemAudio& audio, Clock& clock, Cha
 
 LiveArtwork::~LiveArtwork()
 {
+    m_state.readFigures(this, 0);
     if (installed() == this)
         install(nullptr);
 }
@@ -682,6 +683,21 @@ void LiveArtwork::setShown(const QObject* viewer, const std::vector<ThemeArtwork
     // The ring has no data until the store has loaded.
     if (!hadReminders && showsReminders(designs))
         m_reminders.start();
+    // The machine's figures are sampled for the styles on screen that draw
+    // them; a showcase draws its own.
+    int figures = 0;
+    for (const auto& [_, shown] : m_shown) {
+        for (const ThemeArtworkOptions& o : shown) {
+            if (showcase(o))
+                continue;
+            const int id = o.theme.id;
+            figures |= id == 66 ? LiveState::MemoryFigure
+                       : id == 67 ? LiveState::ProcessorFigure
+                       : id == 69 ? LiveState::NetworkFigure
+                                  : 0;
+        }
+    }
+    m_state.readFigures(this, figures);
     scheduleAudioDemand();
 }
 

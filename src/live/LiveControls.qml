@@ -23,6 +23,7 @@ ColumnLayout {
         appModel: root.appModel
         liveState: root.liveState
         systemAudio: root.systemAudio
+        shown: root.visible
     }
     readonly property var sections: ({
         audio: audioSection,

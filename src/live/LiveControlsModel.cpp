@@ -25,6 +25,37 @@ LiveControlsModel::LiveControlsModel(AppModel* app, LiveState* live, SystemAudio
     setSystemAudio(audio);
 }
 
+LiveControlsModel::~LiveControlsModel()
+{
+    if (m_live)
+        m_live->readFigures(this, 0);
+}
+
+void LiveControlsModel::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    readFigures();
+    emit shownChanged();
+}
+
+void LiveControlsModel::readFigures()
+{
+    if (!m_live)
+        return;
+    Section shownSection = Section::None;
+    if (m_shown && m_app) {
+        const Theme theme = m_app->theme();
+        shownSection = LiveControlsRules::section(theme.id, theme.music());
+    }
+    m_live->readFigures(this, shownSection == Section::Battery     ? LiveState::BatteryFigure
+                              : shownSection == Section::Memory    ? LiveState::MemoryFigure
+                              : shownSection == Section::Processor ? LiveState::ProcessorFigure
+                              : shownSection == Section::Network   ? LiveState::NetworkFigure
+                                                                   : 0);
+}
+
 QObject* LiveControlsModel::appModelObject() const
 {
     return m_app.data();
@@ -63,17 +94,22 @@ void LiveControlsModel::setAppModel(QObject* model)
         // The preview caption depends on the display as well as on the design.
         connect(app, &AppModel::draftChanged, this, &LiveControlsModel::readingsChanged);
         connect(app, &AppModel::selectedDisplayChanged, this, &LiveControlsModel::readingsChanged);
+        connect(app, &AppModel::draftChanged, this, &LiveControlsModel::readFigures);
     });
+    readFigures();
 }
 
 void LiveControlsModel::setLiveState(QObject* state)
 {
+    if (m_live && m_live != qobject_cast<LiveState*>(state))
+        m_live->readFigures(this, 0);
     rebind(m_live, state, [this](LiveState* live) {
         // The clock's tick ends a music introduction on screen within a second.
         connect(live, &LiveState::nowChanged, this, &LiveControlsModel::readingsChanged);
         connect(live, &LiveState::focusChanged, this, &LiveControlsModel::readingsChanged);
         connect(live, &LiveState::musicIntrosChanged, this, &LiveControlsModel::readingsChanged);
     });
+    readFigures();
 }
 
 void LiveControlsModel::setSystemAudio(QObject* audio)

@@ -26,6 +26,9 @@ class LiveControlsModel : public QObject {
     Q_PROPERTY(QObject* appModel READ appModelObject WRITE setAppModel NOTIFY modelsChanged)
     Q_PROPERTY(QObject* liveState READ liveStateObject WRITE setLiveState NOTIFY modelsChanged)
     Q_PROPERTY(QObject* systemAudio READ systemAudioObject WRITE setSystemAudio NOTIFY modelsChanged)
+    // Whether the controls are on screen: the section's figure is sampled
+    // only meanwhile.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
     Q_PROPERTY(int themeID READ themeID NOTIFY draftChanged)
     Q_PROPERTY(bool music READ music NOTIFY draftChanged)
@@ -52,6 +55,7 @@ class LiveControlsModel : public QObject {
 public:
     explicit LiveControlsModel(QObject* parent = nullptr);
     LiveControlsModel(AppModel* app, LiveState* live, SystemAudio* audio, QObject* parent = nullptr);
+    ~LiveControlsModel() override;
 
     QObject* appModelObject() const;
     QObject* liveStateObject() const;
@@ -59,6 +63,8 @@ public:
     void setAppModel(QObject* model);
     void setLiveState(QObject* state);
     void setSystemAudio(QObject* audio);
+    bool shown() const { return m_shown; }
+    void setShown(bool shown);
 
     int themeID() const;
     bool music() const;
@@ -112,6 +118,7 @@ public:
 
 signals:
     void modelsChanged();
+    void shownChanged();
     void draftChanged();
     void readingsChanged();
 
@@ -122,8 +129,11 @@ private:
     void editDraft(const std::function<void(Appearance&)>& edit);
     LiveControlsRules::FocusState focus() const;
     bool previewingMusic() const;
+    // Tells the live data which figure the section on screen shows.
+    void readFigures();
 
     QPointer<AppModel> m_app;
     QPointer<LiveState> m_live;
     QPointer<SystemAudio> m_audio;
+    bool m_shown = false;
 };

@@ -60,8 +60,6 @@ LiveState::LiveState(Defaults& defaults, Clock& clock, PowerSource& power, Metri
     // finishes (and is saved) here.
     tick(m_clock.now());
     if (startClock) {
-        refreshBattery();
-        refreshMetrics(m_clock.now());
         m_timer = m_clock.createTimer();
         m_timer->setCallback([this] { clockFired(); });
         m_timer->start(clockIntervalMs);
@@ -104,8 +102,34 @@ void LiveState::clockFired()
 {
     tick(m_clock.now());
     ++m_ticks;
-    refreshMetrics(m_clock.now());
-    if (m_ticks % batteryEveryTicks == 0)
+    if (m_figuresRead & ~BatteryFigure)
+        refreshMetrics(m_clock.now(), m_figuresRead);
+    if (m_ticks % batteryEveryTicks == 0 && (m_figuresRead & BatteryFigure))
+        refreshBattery();
+}
+
+void LiveState::readFigures(const void* reader, int figures)
+{
+    if (figures)
+        m_readers[reader] = figures;
+    else
+        m_readers.erase(reader);
+    int read = 0;
+    for (const auto& [_, shown] : m_readers)
+        read |= shown;
+    const int added = read & ~m_figuresRead;
+    const int dropped = m_figuresRead & ~read;
+    m_figuresRead = read;
+    if (dropped & ProcessorFigure)
+        m_priorCPU.reset();
+    if (dropped & NetworkFigure)
+        m_priorNetwork.reset();
+    // Only once the clock runs: a state without one samples when asked.
+    if (!m_timer)
+        return;
+    if (added & ~BatteryFigure)
+        refreshMetrics(m_clock.now(), added);
+    if (added & BatteryFigure)
         refreshBattery();
 }
 
@@ -267,19 +291,21 @@ void LiveState::append(double value, QList<double>& history, int limit)
         history.remove(0, history.size() - limit);
 }
 
-void LiveState::refreshMetrics(const QDateTime& at)
+void LiveState::refreshMetrics(const QDateTime& at, int figures)
 {
-    m_memoryUsage = m_metrics.memoryUsage();
-    if (m_memoryUsage)
-        append(*m_memoryUsage, m_memoryHistory, historyLimit);
+    if (figures & MemoryFigure) {
+        m_memoryUsage = m_metrics.memoryUsage();
+        if (m_memoryUsage)
+            append(*m_memoryUsage, m_memoryHistory, historyLimit);
+    }
 
-    if (const auto ticks = m_metrics.cpuTicks()) {
+    if (const auto ticks = figures & ProcessorFigure ? m_metrics.cpuTicks() : std::nullopt) {
         if (m_priorCPU)
             m_cpuUsage = SystemMetrics::cpuUsage(*m_priorCPU, *ticks);
         m_priorCPU = ticks;
     }
 
-    if (const auto bytes = m_metrics.networkBytes()) {
+    if (const auto bytes = figures & NetworkFigure ? m_metrics.networkBytes() : std::nullopt) {
         if (m_priorNetwork) {
             const double elapsed = secondsBetween(m_priorNetwork->date, at);
             if (elapsed > 0 && bytes->down >= m_priorNetwork->down && bytes->up >= m_priorNetwork->up) {

@@ -19,7 +19,8 @@
 // The live data the live styles, the inspector and the dock read: the battery,
 // the focus and task countdowns, the host's metrics with short histories, the
 // event ripple, each display's lamp interaction and music introduction. A
-// one-second clock drives it for the life of the process.
+// one-second clock drives it for the life of the process; it samples the
+// machine's figures only while a reader on screen shows them.
 class LiveState : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariant battery READ batteryVariant NOTIFY batteryChanged)
@@ -109,6 +110,15 @@ public:
     QString focusLabel() const;
     double focusProgress() const;
 
+    // The machine's figures, as readers on screen name what they show.
+    enum Figure { MemoryFigure = 0x1, ProcessorFigure = 0x2, NetworkFigure = 0x4, BatteryFigure = 0x8, AllFigures = 0xf };
+    // What one reader shows now (0: nothing, and the reader is forgotten).
+    // A figure no reader shows is not sampled at all. One that comes into
+    // view is sampled at once; its rates then start afresh rather than
+    // spanning the time nobody looked.
+    void readFigures(const void* reader, int figures);
+    int figuresRead() const { return m_figuresRead; }
+
     // Metrics
     std::optional<double> memoryUsage() const { return m_memoryUsage; }
     QList<double> memoryHistory() const { return m_memoryHistory; }
@@ -119,7 +129,8 @@ public:
     QList<double> networkDownHistory() const { return m_networkDownHistory; }
     QList<double> networkUpHistory() const { return m_networkUpHistory; }
     bool networkVisible() const;
-    void refreshMetrics(const QDateTime& at);
+    // One sample of the figures given, whoever reads them.
+    void refreshMetrics(const QDateTime& at, int figures = AllFigures);
     // Appends to a history of at most limit entries; a value that is not
     // finite or is negative is kept as 0.
     static void append(double value, QList<double>& history, int limit);
@@ -212,4 +223,6 @@ private:
         QDateTime date;
     };
     std::optional<PriorNetwork> m_priorNetwork;
+    std::map<const void*, int> m_readers;
+    int m_figuresRead = 0;
 };

@@ -96,6 +96,8 @@ private slots:
     void stillLiveStyleStaysOffTheFrameClock();
     void audioFollowsVisibleMusicStyles();
     void remindersStartWhenTheRingIsShown();
+    void figuresFollowTheStylesOnScreen_data();
+    void figuresFollowTheStylesOnScreen();
     void drawingUsesTheGatheredInputs();
     void extentHoldsEveryFrame_data();
     void extentHoldsEveryFrame();
@@ -420,6 +422,55 @@ void LiveArtworkTest::remindersStartWhenTheRingIsShown()
     QObject other;
     f.live.setShown(&other, {preview});
     QCOMPARE(f.reminders.starts, 1);
+}
+
+void LiveArtworkTest::figuresFollowTheStylesOnScreen_data()
+{
+    QTest::addColumn<QList<int>>("first");   // the designs one view shows; negative: as a showcase
+    QTest::addColumn<QList<int>>("second");  // and another view
+    QTest::addColumn<int>("figures");
+    const int memory = LiveState::MemoryFigure, processor = LiveState::ProcessorFigure,
+              network = LiveState::NetworkFigure;
+    QTest::newRow("a silhouette") << QList{5} << QList<int>{} << 0;
+    QTest::newRow("styles that read no figure") << QList{57, 60, 61, 62, 68, 70, 71, 72} << QList<int>{} << 0;
+    QTest::newRow("the memory ring") << QList{5, 66} << QList<int>{} << memory;
+    QTest::newRow("the heartbeat and the currents") << QList{67} << QList{69} << (processor | network);
+    QTest::newRow("a showcase draws its own figures") << QList{-66, -67, -69} << QList<int>{} << 0;
+    QTest::newRow("a showcase beside the real ring") << QList{-66} << QList{66} << memory;
+}
+
+// Only the figures a style on screen draws are sampled.
+void LiveArtworkTest::figuresFollowTheStylesOnScreen()
+{
+    QFETCH(QList<int>, first);
+    QFETCH(QList<int>, second);
+    QFETCH(int, figures);
+    const auto designs = [](const QList<int>& ids) {
+        std::vector<ThemeArtworkOptions> out;
+        for (int id : ids) {
+            ThemeArtworkOptions o = Fixture::options(std::abs(id));
+            o.liveShowcase = id < 0;
+            out.push_back(o);
+        }
+        return out;
+    };
+    Fixture f;
+    QObject view;
+    QObject other;
+    f.live.setShown(&view, designs(first));
+    f.live.setShown(&other, designs(second));
+    QCOMPARE(f.state.figuresRead(), figures);
+    // Views that go take their figures with them.
+    f.live.setShown(&view, {});
+    f.live.setShown(&other, {});
+    QCOMPARE(f.state.figuresRead(), 0);
+    f.live.setShown(&other, {Fixture::options(66)});
+    {
+        LiveArtwork gone(f.state, f.audio, f.clock);
+        gone.setShown(&view, {Fixture::options(67)});
+        QCOMPARE(f.state.figuresRead(), LiveState::MemoryFigure | LiveState::ProcessorFigure);
+    }
+    QCOMPARE(f.state.figuresRead(), int(LiveState::MemoryFigure));
 }
 
 // What a style draws follows the frame gathered for it: the sound captured

@@ -315,29 +315,36 @@ void LiveControlsTest::readingSectionsLoadAndTheBrightnessSliderWrites_data()
 {
     QTest::addColumn<int>("themeID");
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("battery") << 60
-                             << QStringList{"BATTERY", "13", "%", "Live charge · Pink-red at 20% and below."};
-    QTest::newRow("memory") << 66 << QStringList{"MEMORY RING", "93", "%", "High memory load."};
+    QTest::addColumn<int>("figure");  // the machine's figure the section shows
+    QTest::newRow("battery") << 60 << QStringList{"BATTERY", "13", "%", "Live charge · Pink-red at 20% and below."}
+                             << int(LiveState::BatteryFigure);
+    QTest::newRow("memory") << 66 << QStringList{"MEMORY RING", "93", "%", "High memory load."}
+                            << int(LiveState::MemoryFigure);
     QTest::newRow("processor") << 67
                                << QStringList{"PROCESSOR", "25", "%",
-                                              "Total processor activity, refreshed once per second."};
+                                              "Total processor activity, refreshed once per second."}
+                               << int(LiveState::ProcessorFigure);
     QTest::newRow("network")
         << 69
         << QStringList{"NETWORK", "1.5 kB/s", "600 bytes/s",
-                       "Live history from active non-loopback interfaces. Cyan is download; pink is upload."};
+                       "Live history from active non-loopback interfaces. Cyan is download; pink is upload."}
+        << int(LiveState::NetworkFigure);
     QTest::newRow("comet") << 71
                            << QStringList{"ORBITING COMET",
-                                          "A decorative light follows the notch edge. It contains no live system data."};
+                                          "A decorative light follows the notch edge. It contains no live system data."}
+                           << 0;
     QTest::newRow("rain") << 72
                           << QStringList{"RAIN CURTAIN", "Decorative rain stays connected to the notch. It does not use "
-                                                         "weather or location data."};
-    QTest::newRow("a still design has no section") << 3 << QStringList{};
+                                                         "weather or location data."}
+                          << 0;
+    QTest::newRow("a still design has no section") << 3 << QStringList{} << 0;
 }
 
 void LiveControlsTest::readingSectionsLoadAndTheBrightnessSliderWrites()
 {
     QFETCH(int, themeID);
     QFETCH(QStringList, texts);
+    QFETCH(int, figure);
     LiveControlsFixture f;
     AppModel& app = f.startEditing(themeID);
     f.setBattery(13, false);
@@ -361,6 +368,15 @@ void LiveControlsTest::readingSectionsLoadAndTheBrightnessSliderWrites()
     QCOMPARE(app.draft().liveBrightness, std::optional<double>(0.1));
     QTRY_COMPARE(inspector.text(QStringLiteral("brightnessText")), QStringLiteral("10%"));
     renderItemIfAsked(inspector.host.root.get(), QStringLiteral("live-controls-%1").arg(themeID));
+
+    // The figure is sampled while the section is on screen, and only then.
+    QCOMPARE(f.live->figuresRead(), figure);
+    inspector.host.root->setVisible(false);
+    QCOMPARE(f.live->figuresRead(), 0);
+    inspector.host.root->setVisible(true);
+    QCOMPARE(f.live->figuresRead(), figure);
+    app.selectTheme(Theme::findOrBlank(3));
+    QCOMPARE(f.live->figuresRead(), 0);
 }
 
 void LiveControlsTest::audioSectionAsksBeforeCapturing()

@@ -1,11 +1,21 @@
 #include "LiveState.h"
 #include "SystemMetrics.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
 
 namespace {
+// Counts what is read of the machine.
+class CountingMetricSource : public MemoryMetricSource {
+public:
+    std::optional<double> memoryUsage() override { return ++reads[0], memory; }
+    std::optional<CPUTicks> cpuTicks() override { return ++reads[1], cpu; }
+    std::optional<NetworkBytes> networkBytes() override { return ++reads[2], network; }
+    QList<int> reads{0, 0, 0};  // memory, processor, network
+};
+
 struct Fixture {
     MemoryDefaults defaults;
     ManualClock clock;
@@ -19,6 +29,8 @@ struct Fixture {
         metrics.cpu = CPUTicks{1000, 3000};
         metrics.network = NetworkBytes{10'000, 2'000};
         state = std::make_unique<LiveState>(defaults, clock, power, metrics, true);
+        // A reader on screen shows every figure.
+        state->readFigures(this, LiveState::AllFigures);
     }
 };
 } // namespace
@@ -27,6 +39,7 @@ class LiveMetricsTest : public QObject {
     Q_OBJECT
 private slots:
     void firstAndSecondSample();
+    void onlyFiguresShownAreSampled();
     void equalProcessorCountersGiveNoUsage();
     void failedReadingsChangeNothing();
     void historiesKeepTheLast24();
@@ -61,6 +74,51 @@ void LiveMetricsTest::firstAndSecondSample()
     QCOMPARE(s.networkUpHistory(), QList<double>{512.0});
     QCOMPARE(s.networkSampleDate(), f.clock.now());
     QCOMPARE(s.memoryHistory().size(), 2);
+}
+
+void LiveMetricsTest::onlyFiguresShownAreSampled()
+{
+    MemoryDefaults defaults;
+    ManualClock clock;
+    MemoryPowerSource power;
+    CountingMetricSource metrics;
+    metrics.memory = 0.5;
+    metrics.cpu = CPUTicks{1000, 3000};
+    metrics.network = NetworkBytes{10'000, 2'000};
+    LiveState state(defaults, clock, power, metrics, true);
+    const int ring = 1, inspector = 2;
+    clock.advance(5000);
+    QCOMPARE(metrics.reads, (QList{0, 0, 0}));
+
+    state.readFigures(&ring, LiveState::MemoryFigure);
+    QCOMPARE(metrics.reads, (QList{1, 0, 0}));  // at once
+    QCOMPARE(state.memoryUsage(), std::optional<double>(0.5));
+    state.readFigures(&inspector, LiveState::MemoryFigure | LiveState::NetworkFigure);
+    QCOMPARE(metrics.reads, (QList{1, 0, 1}));  // only what was not read yet
+    clock.advance(2000);
+    QCOMPARE(metrics.reads, (QList{3, 0, 3}));
+    QCOMPARE(state.figuresRead(), LiveState::MemoryFigure | LiveState::NetworkFigure);
+
+    // Read again after a pause, the network's rate spans no second of it.
+    state.readFigures(&inspector, 0);
+    metrics.network = NetworkBytes{1'000'000, 2'000};
+    clock.advance(10'000);
+    QCOMPARE(metrics.reads, (QList{13, 0, 3}));
+    const QList<double> history = state.networkDownHistory();
+    state.readFigures(&inspector, LiveState::NetworkFigure);
+    QCOMPARE(state.networkDownHistory(), history);
+    metrics.network = NetworkBytes{1'001'000, 2'000};
+    clock.advance(1000);
+    QCOMPARE(state.networkDown(), 1000.0);
+
+    state.readFigures(&ring, 0);
+    state.readFigures(&inspector, 0);
+    QCOMPARE(state.figuresRead(), 0);
+    const QList<int> before = metrics.reads;
+    QSignalSpy changed(&state, &LiveState::metricsChanged);
+    clock.advance(5000);
+    QCOMPARE(metrics.reads, before);
+    QCOMPARE(changed.count(), 0);
 }
 
 void LiveMetricsTest::equalProcessorCountersGiveNoUsage()

@@ -333,7 +333,9 @@ void LiveStateTest::clockTicksAndReadsTheBatteryEveryFifteenthTick()
     Fixture f;
     auto s = f.make(true);
     QVERIFY(s->clockRunning());
-    QCOMPARE(f.power.reads, 1); // at construction
+    QCOMPARE(f.power.reads, 0); // nothing shows the battery yet
+    s->readFigures(&f, LiveState::BatteryFigure);
+    QCOMPARE(f.power.reads, 1); // at once for its first reader
     QSignalSpy now(s.get(), &LiveState::nowChanged);
     f.clock.advance(14'000);
     QCOMPARE(s->ticks(), 14);
@@ -388,6 +390,7 @@ void LiveStateTest::battery()
     // A reading from before is always replaced.
     f.power.setSupplies(QList{supply("Battery", "", 1, 1, true)});
     auto s = f.make(true);
+    s->readFigures(&f, LiveState::BatteryFigure);
     QCOMPARE(s->battery(), std::optional<double>(1.0));
     f.power.setSupplies(supplies);
     s->refreshBattery();
