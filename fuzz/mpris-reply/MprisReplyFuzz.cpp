@@ -39,20 +39,26 @@ void appendUint32(QByteArray& bytes, quint32 value)
         bytes.append(char((value >> shift) & 0xff));
 }
 
-// A method return carrying the body; the header fields start at offset 16,
-// a multiple of 8, so aligning them on their own keeps the wire's alignment.
-QByteArray wireAnswer(QByteArrayView signature, QByteArrayView body)
+void appendField(QByteArray& fields, int code, char type, QByteArrayView value)
 {
-    QByteArray fields;
     align(fields, 8);
-    fields.append(char(DBUS_HEADER_FIELD_REPLY_SERIAL)).append("\x01u\0", 3);
-    appendUint32(fields, 1);
-    if (!signature.isEmpty()) {
-        align(fields, 8);
-        fields.append(char(DBUS_HEADER_FIELD_SIGNATURE)).append("\x01g\0", 3);
-        fields.append(char(signature.size())).append(signature).append('\0');
-    }
-    QByteArray message("l\x02\x00\x01", 4);
+    fields.append(char(code)).append('\x01').append(type).append('\0');
+    if (type == 'g')
+        fields.append(char(value.size()));
+    else
+        appendUint32(fields, quint32(value.size()));
+    fields.append(value).append('\0');
+}
+
+// A message of the type with its header fields and the body; the fields
+// start at offset 16, a multiple of 8, so aligning them on their own keeps
+// the wire's alignment.
+QByteArray wireMessage(int type, QByteArray fields, QByteArrayView signature, QByteArrayView body)
+{
+    if (!signature.isEmpty())
+        appendField(fields, DBUS_HEADER_FIELD_SIGNATURE, 'g', signature);
+    QByteArray message("l", 1);
+    message.append(char(type)).append('\0').append('\x01');
     appendUint32(message, quint32(body.size()));
     appendUint32(message, 1);
     appendUint32(message, quint32(fields.size()));
@@ -61,6 +67,45 @@ QByteArray wireAnswer(QByteArrayView signature, QByteArrayView body)
     message.append(body);
     return message;
 }
+
+// A method return carrying the body.
+QByteArray wireAnswer(QByteArrayView signature, QByteArrayView body)
+{
+    QByteArray fields;
+    align(fields, 8);
+    fields.append(char(DBUS_HEADER_FIELD_REPLY_SERIAL)).append("\x01u\0", 3);
+    appendUint32(fields, 1);
+    return wireMessage(DBUS_MESSAGE_TYPE_METHOD_RETURN, fields, signature, body);
+}
+
+// A player's announcement carrying the body.
+QByteArray wireAnnouncement(QByteArrayView interface, QByteArrayView member, QByteArrayView signature, QByteArrayView body)
+{
+    QByteArray fields;
+    appendField(fields, DBUS_HEADER_FIELD_PATH, 'o', "/org/mpris/MediaPlayer2");
+    appendField(fields, DBUS_HEADER_FIELD_INTERFACE, 's', interface);
+    appendField(fields, DBUS_HEADER_FIELD_MEMBER, 's', member);
+    return wireMessage(DBUS_MESSAGE_TYPE_SIGNAL, fields, signature, body);
+}
+
+DBusMessage* demarshal(const QByteArray& wire)
+{
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* message = dbus_message_demarshal(wire.constData(), int(wire.size()), &error);
+    dbus_error_free(&error);
+    return message;
+}
+
+// The announcements as they reach the near end.
+class Heard : public QObject {
+    Q_OBJECT
+public slots:
+    void heard(const QDBusMessage& message) { messages << message; }
+
+public:
+    QList<QDBusMessage> messages;
+};
 
 // A player and a bus daemon in one: the far end of a connection of the
 // fuzzer's own, answering on a thread of its own as another process would.
@@ -73,6 +118,14 @@ public:
     }
 
     QDBusConnection connection() const { return m_near; }
+
+    // Sends a message of the player's own, taking it.
+    void send(DBusMessage* message)
+    {
+        dbus_connection_send(m_far, message, nullptr);
+        dbus_connection_flush(m_far);
+        dbus_message_unref(message);
+    }
 
     // The answer to the players' property reads; with everything, also to
     // the bus's listing and owner questions. Takes the message.
@@ -189,15 +242,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Descriptors travel beside the message, and this one carries none.
     if (signature.contains('h'))
         return 0;
-    const QByteArray wire = wireAnswer(signature, input.sliced(end + 1));
-    DBusError error;
-    dbus_error_init(&error);
-    DBusMessage* answer = dbus_message_demarshal(wire.constData(), int(wire.size()), &error);
-    dbus_error_free(&error);
+    const QByteArrayView body = input.sliced(end + 1);
+    DBusMessage* answer = demarshal(wireAnswer(signature, body));
     if (!answer)
         return 0;
 
     FarEnd& farEnd = FarEnd::shared();
+
+    // The same body as the player's announcements: only the types the
+    // bridge follows say anything.
+    static Heard* heard = [&farEnd] {
+        auto* h = new Heard;
+        for (const char* member : {"PropertiesChanged", "Seeked"})
+            farEnd.connection().connect(QString(), QStringLiteral("/org/mpris/MediaPlayer2"), QString(),
+                                        QLatin1String(member), h, SLOT(heard(QDBusMessage)));
+        return h;
+    }();
+    heard->messages.clear();
+    DBusMessage* changed = demarshal(wireAnnouncement("org.freedesktop.DBus.Properties", "PropertiesChanged", signature, body));
+    DBusMessage* seeked = demarshal(wireAnnouncement(MediaPlayerBridge::playerInterface, "Seeked", signature, body));
+    fuzzRequire(changed && seeked, "an announcement of a body an answer can carry");
+    farEnd.send(changed);
+    farEnd.send(seeked);
+    const QDeadlineTimer deadline(30000);
+    while (heard->messages.size() < 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    fuzzRequire(heard->messages.size() == 2, "both announcements arrive");
+    for (const QDBusMessage& message : std::as_const(heard->messages)) {
+        fuzzRequire(MediaPlayerAnnouncement::changedInterface(message).has_value() == (signature == "sa{sv}as"),
+                    "only a change of the standard type names an interface");
+        fuzzRequire(MediaPlayerAnnouncement::seekedPosition(message).has_value() == (signature == "x"),
+                    "only a 64-bit number is a position");
+    }
     DBusMediaPlayerBridge bridge(farEnd.connection(), 10000);
 
     // The bus's own answers of the wrong type name no player and no owner.
@@ -220,3 +296,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkSnapshot(*result.snapshot);
     return 0;
 }
+
+#include "MprisReplyFuzz.moc"

@@ -1,18 +1,26 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 // The answer of one call to a media player over D-Bus.
 struct MediaPlayerReply {
     QVariantMap properties;     // for a properties read
     QString errorName;          // the D-Bus error's name; empty on success
     QString errorMessage;
+    // A kept answer (see follow()) has a number of its own, new each time
+    // it is read again or changes; 0 for one read just now and not kept.
+    quint64 serial = 0;
+    // How long ago the player gave it, for a kept answer.
+    qint64 ageMs = 0;
     bool ok() const { return errorName.isEmpty(); }
 };
 
@@ -43,22 +51,50 @@ public:
     virtual QList<MediaPlayerReply> propertiesOfAll(const QList<PropertiesRequest>& requests);
     // A method without arguments on the player interface ("Next", "PlayPause", ...).
     virtual MediaPlayerReply invoke(const QString& busName, const QString& method) = 0;
+    // While on, the names and answers are kept and a player is asked again
+    // only once it announces a change, changes hands or its failure has
+    // grown old; off drops all that is kept. Called on the thread that makes
+    // the reads, which runs an event loop: the announcements come there
+    // between reads.
+    virtual void follow(bool on) { Q_UNUSED(on); }
 };
+
+// What a player's announcement says, as the bridge reads it: the interface
+// a PropertiesChanged names, the position (microseconds) a Seeked gives;
+// nothing from an announcement of any other type.
+namespace MediaPlayerAnnouncement {
+std::optional<QString> changedInterface(const QDBusMessage& message);
+std::optional<qlonglong> seekedPosition(const QDBusMessage& message);
+} // namespace MediaPlayerAnnouncement
 
 class DBusMediaPlayerBridge : public MediaPlayerBridge {
 public:
+    // A failed answer is asked for again after this long at the earliest.
+    static constexpr int retryMs = 5000;
+    // The most names listed and answers kept; a bus holding more names than
+    // this (thousands of players) is served from the first of them.
+    static constexpr int maxNames = 4096;
+    static constexpr int maxKept = 64;
+
     // A player that has not answered within timeoutMs counts as failed.
     explicit DBusMediaPlayerBridge(QDBusConnection bus, int timeoutMs = 1000);
+    ~DBusMediaPlayerBridge() override;
 
     QStringList playerNames() override;
     bool hasOwner(const QString& busName) override;
     MediaPlayerReply properties(const QString& busName, const QString& interface) override;
     QList<MediaPlayerReply> propertiesOfAll(const QList<PropertiesRequest>& requests) override;
     MediaPlayerReply invoke(const QString& busName, const QString& method) override;
+    void follow(bool on) override;
+
+    class Watch;
 
 private:
+    QList<MediaPlayerReply> ask(const QList<PropertiesRequest>& requests);
+
     QDBusConnection m_bus;
     int m_timeoutMs;
+    std::unique_ptr<Watch> m_watch;  // while following
 };
 
 // Players as plain records; every call is counted and can be refused.

@@ -4,13 +4,65 @@
 #include "PrivateBus.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
 namespace {
 const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kPlayerInterface = QString::fromLatin1(MediaPlayerBridge::playerInterface);
+
+// A player that answers properties reads, counting them, and announces
+// what it is told to on its connection, well typed or not.
+class AnnouncingPlayer : public QDBusVirtualObject {
+    Q_OBJECT
+public:
+    explicit AnnouncingPlayer(QDBusConnection bus) : m_bus(std::move(bus)) {}
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_reads;
+        m_bus.send(message.createReply(QVariant(QVariantMap{
+            {"PlaybackStatus", "Playing"}, {"Metadata", QVariantMap{{"xesam:title", m_title}}}, {"Position", qlonglong(0)}})));
+        return true;
+    }
+    int reads() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_reads;
+    }
+    void setTitle(const QString& title)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_title = title;
+    }
+    void announce(const QString& interface, const QString& member, const QVariantList& arguments)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(kPath, interface, member);
+        signal.setArguments(arguments);
+        m_bus.send(signal);
+    }
+    void propertiesChanged(const QString& interface)
+    {
+        announce("org.freedesktop.DBus.Properties", "PropertiesChanged",
+                 {interface, QVariantMap{{"PlaybackStatus", "Playing"}}, QStringList()});
+    }
+
+private:
+    QDBusConnection m_bus;
+    mutable QMutex m_mutex;
+    int m_reads = 0;
+    QString m_title = QStringLiteral("First");
+};
+
+QString titleOf(const MediaPlayerReply& reply)
+{
+    return reply.properties.value("Metadata").toMap().value("xesam:title").toString();
 }
+} // namespace
 
 // Players answer on a thread of their own, as separate processes would, so
 // the bridge's blocking calls can be made from the test's thread.
@@ -25,6 +77,7 @@ private slots:
     void transportReachesThePlayer();
     void playerThatQuitGivesTheEmptyResult();
     void silentPlayersAreAskedTogether();
+    void followedPlayerIsAskedAgainOnlyAfterAChange();
 
 private:
     void addPlayer(const QString& name, QObject* object, QDBusVirtualObject* virtualObject = nullptr);
@@ -235,6 +288,68 @@ void MprisBridgeTest::silentPlayersAreAskedTogether()
     QCOMPARE(model.snapshot()->title, QStringLiteral("Song"));
     QVERIFY(!model.statusMessage().contains("secret"));
     connection.unregisterObject(kPath);
+}
+
+// Followed, a player is asked once and then only after it announces a
+// change of its own interface, or comes back under another owner; what it
+// announces of another type changes nothing.
+void MprisBridgeTest::followedPlayerIsAskedAgainOnlyAfterAChange()
+{
+    const QString name = QStringLiteral("org.mpris.MediaPlayer2.announcing");
+    QDBusConnection connection = m_bus.connect("announcing");
+    AnnouncingPlayer player(connection);
+    player.moveToThread(&m_players);
+    auto stop = qScopeGuard([&] {
+        connection.unregisterService(name);
+        connection.unregisterObject(kPath);
+        QMetaObject::invokeMethod(&player, [&player] { player.moveToThread(qApp->thread()); },
+                                  Qt::BlockingQueuedConnection);
+    });
+    QVERIFY(connection.registerVirtualObject(kPath, &player));
+    QVERIFY(connection.registerService(name));
+
+    DBusMediaPlayerBridge bridge(m_bus.connect("reader8"));
+    bridge.follow(true);
+    const auto read = [&] { return bridge.properties(name, kPlayerInterface); };
+    QVERIFY(bridge.playerNames().contains(name));
+    QCOMPARE(titleOf(read()), QStringLiteral("First"));
+    const quint64 serial = read().serial;
+    QVERIFY(serial != 0);
+    QCOMPARE(read().serial, serial);
+    QCOMPARE(player.reads(), 1);
+
+    // Announcements of another interface or of the wrong type, then a seek:
+    // once the seek shows, those before it were heard and read nothing.
+    player.propertiesChanged(QStringLiteral("org.example.Other"));
+    player.announce("org.freedesktop.DBus.Properties", "PropertiesChanged", {kPlayerInterface});
+    player.announce(kPlayerInterface, "Seeked", {QStringLiteral("42")});
+    player.announce(kPlayerInterface, "Seeked", {qlonglong(42'000'000)});
+    QTRY_COMPARE(read().properties.value("Position"), QVariant(qlonglong(42'000'000)));
+    QVERIFY(read().serial != serial);
+    QCOMPARE(player.reads(), 1);
+
+    player.setTitle(QStringLiteral("Second"));
+    player.propertiesChanged(kPlayerInterface);
+    QTRY_COMPARE(titleOf(read()), QStringLiteral("Second"));
+    QCOMPARE(player.reads(), 2);
+    read();
+    QCOMPARE(player.reads(), 2);
+
+    // Gone, the name is known to be gone from the bus's announcement; back,
+    // the player is asked anew.
+    QVERIFY(connection.unregisterService(name));
+    QTRY_VERIFY(!bridge.hasOwner(name));
+    QVERIFY(!bridge.playerNames().contains(name));
+    QVERIFY(connection.registerService(name));
+    QTRY_VERIFY(bridge.playerNames().contains(name));
+    read();
+    QCOMPARE(player.reads(), 3);
+
+    // Not following, every read asks.
+    bridge.follow(false);
+    read();
+    read();
+    QCOMPARE(player.reads(), 5);
 }
 
 QTEST_MAIN(MprisBridgeTest)
