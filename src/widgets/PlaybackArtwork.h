@@ -16,6 +16,9 @@ class HttpClient;
 namespace PlaybackArtwork {
 
 inline constexpr qint64 maxBytes = 8'000'000;
+// A data: address carries the cover itself: the largest one in base64, and
+// a header. A longer address names no cover the card would take.
+inline constexpr qsizetype maxAddressLength = maxBytes / 3 * 4 + 4 + 1024;
 inline constexpr int downloadTimeoutMs = 8000;
 inline constexpr int maxRedirects = 3;
 inline constexpr int tintThumbnailSide = 24;

@@ -1,6 +1,7 @@
 #include "PlaybackBridge.h"
 
 #include "MediaPlayerBridge.h"
+#include "PlaybackArtwork.h"
 #include "UserText.h"
 
 #include <QDBusObjectPath>
@@ -91,22 +92,59 @@ Result resultOf(MediaPlayerBridge& bridge, const QString& busName, const MediaPl
     return result;
 }
 
+// As resultOf, made once for the same kept answers. A kept answer's
+// position was read when the player gave it.
+Result rememberedResultOf(MediaPlayerBridge& bridge, const QString& busName, const MediaPlayerReply& player,
+                          const MediaPlayerReply* root, PlaybackSource source, const QDateTime& sampledAt,
+                          Readings* readings)
+{
+    Readings::Made* made = readings && player.serial != 0 && (!root || root->serial != 0) ? &readings->of(source)
+                                                                                          : nullptr;
+    const quint64 rootSerial = root ? root->serial : 0;
+    if (made && made->busName == busName && made->player == player.serial && made->root == rootSerial)
+        return made->result;
+    Result result = resultOf(bridge, busName, player, root, source, sampledAt.addMSecs(-player.ageMs));
+    if (made)
+        *made = {busName, player.serial, rootSerial, result};
+    return result;
+}
+
 // The players that may stand for music: the one the setting names (its full
 // bus name or the part after the MPRIS prefix; a second copy of a player adds
-// ".instance<pid>"), else every one but Spotify.
+// ".instance<pid>"), else the first maxCandidates but Spotify.
 QStringList musicCandidates(const QStringList& names, const QString& setting)
 {
     const QString prefix = QLatin1String(MediaPlayerBridge::namePrefix);
     if (!setting.isEmpty()) {
         const QString wanted = setting.startsWith(prefix) ? setting : prefix + setting;
+        const QString instance = wanted + QLatin1Char('.');
         for (const QString& name : names) {
-            if (name == wanted || name.startsWith(wanted + QLatin1Char('.')))
+            if (name == wanted || name.startsWith(instance))
                 return {name};
         }
     }
-    QStringList candidates = names;
-    candidates.removeAll(spotifyBusName);
+    QStringList candidates;
+    for (const QString& name : names) {
+        if (candidates.size() == maxCandidates)
+            break;
+        if (name != spotifyBusName)
+            candidates << name;
+    }
     return candidates;
+}
+
+// The artists as one line, joined no further than outside text is kept.
+QString artistLine(const QStringList& artists)
+{
+    QString line;
+    for (const QString& artist : artists) {
+        if (line.size() > UserText::outsideUnits)
+            break;
+        if (!line.isEmpty())
+            line += QStringLiteral(", ");
+        line += artist.left(UserText::outsideUnits);
+    }
+    return line;
 }
 
 // A playing one first, else the first.
@@ -141,7 +179,7 @@ QVariantList replyFromProperties(const QVariantMap& properties)
     }
     const QVariant artist = metadata.value(QStringLiteral("xesam:artist"));
     if (artist.typeId() == QMetaType::QStringList)
-        reply[2] = artist.toStringList().join(QStringLiteral(", "));
+        reply[2] = artistLine(artist.toStringList());
     if (const auto length = microseconds(metadata.value(QStringLiteral("mpris:length"))))
         reply[4] = *length / 1e6;
     if (const auto position = microseconds(properties.value(QStringLiteral("Position"))))
@@ -167,9 +205,12 @@ Result parseReply(const QVariantList& reply, PlaybackSource source, const QDateT
     s.album = UserText::fromOutside(string(4, reply));
     s.duration = seconds(reply, 5);
     s.position = seconds(reply, 6);
-    const QUrl cover(string(7, reply), QUrl::StrictMode);
-    if (cover.isValid() && !cover.scheme().isEmpty())
-        s.artworkURL = cover;
+    // An address too long to name a cover the card would take is not parsed.
+    if (isText(reply.at(6)) && reply.at(6).toString().size() <= PlaybackArtwork::maxAddressLength) {
+        const QUrl cover(string(7, reply), QUrl::StrictMode);
+        if (cover.isValid() && !cover.scheme().isEmpty())
+            s.artworkURL = cover;
+    }
     s.sampledAt = sampledAt;
     result.snapshot = s;
     return result;
@@ -214,7 +255,7 @@ Result read(MediaPlayerBridge& bridge, const Player& player, PlaybackSource sour
     return resultOf(bridge, player.busName, answer, askRoot ? &replies.constLast() : nullptr, source, sampledAt);
 }
 
-Poll poll(MediaPlayerBridge& bridge, const QString& setting, const QDateTime& sampledAt)
+Poll poll(MediaPlayerBridge& bridge, const QString& setting, const QDateTime& sampledAt, Readings* readings)
 {
     const QStringList names = bridge.playerNames();
     const QStringList music = musicCandidates(names, setting);
@@ -233,12 +274,12 @@ Poll poll(MediaPlayerBridge& bridge, const QString& setting, const QDateTime& sa
     result.anyRunning = !music.isEmpty() || spotify;
     if (!music.isEmpty()) {
         const qsizetype index = chosen(replies, music.size(), 2);
-        result.results << resultOf(bridge, music.at(index), replies.at(2 * index), &replies.at(2 * index + 1),
-                                   PlaybackSource::Music, sampledAt);
+        result.results << rememberedResultOf(bridge, music.at(index), replies.at(2 * index),
+                                             &replies.at(2 * index + 1), PlaybackSource::Music, sampledAt, readings);
     }
     if (spotify)
-        result.results << resultOf(bridge, spotifyBusName, replies.constLast(), nullptr, PlaybackSource::Spotify,
-                                   sampledAt);
+        result.results << rememberedResultOf(bridge, spotifyBusName, replies.constLast(), nullptr,
+                                             PlaybackSource::Spotify, sampledAt, readings);
     return result;
 }
 

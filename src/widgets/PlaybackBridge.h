@@ -40,6 +40,27 @@ struct Poll {
     QList<Result> results;  // music's first, then Spotify's
 };
 
+// The most players that may stand for music: past them a bus full of
+// players is not read at all.
+inline constexpr int maxCandidates = 16;
+
+// The results made of kept answers (MediaPlayerReply::serial), so that an
+// answer is read once however many polls it serves. One source's last
+// result each; used on one thread at a time.
+class Readings {
+public:
+    struct Made {
+        QString busName;
+        quint64 player = 0;
+        quint64 root = 0;
+        Result result;
+    };
+    Made& of(PlaybackSource source) { return m_made[source == PlaybackSource::Spotify ? 1 : 0]; }
+
+private:
+    Made m_made[2];
+};
+
 // The item (counted from 1) as trimmed text; "" when missing or not text.
 QString string(int item, const QVariantList& reply);
 // The seven items from the player interface's properties; a value of the
@@ -50,14 +71,16 @@ Result parseReply(const QVariantList& reply, PlaybackSource source, const QDateT
 
 // Which player stands for the source now, if one runs: Spotify's own name;
 // for music the player named by the setting (its full bus name or the part
-// after the MPRIS prefix), else another player, a playing one first.
+// after the MPRIS prefix), else another of the first maxCandidates, a
+// playing one first.
 std::optional<Player> runningPlayer(MediaPlayerBridge& bridge, PlaybackSource source, const QString& setting);
 // A player that no longer runs gives the empty result.
 Result read(MediaPlayerBridge& bridge, const Player& player, PlaybackSource source, const QDateTime& sampledAt);
 // Both sources: the running player standing for each, read. Every player
 // asked is asked at once, so a poll waits one timeout at most however many
-// players stay silent.
-Poll poll(MediaPlayerBridge& bridge, const QString& setting, const QDateTime& sampledAt);
+// players stay silent. With readings, kept answers read before are not
+// read again.
+Poll poll(MediaPlayerBridge& bridge, const QString& setting, const QDateTime& sampledAt, Readings* readings = nullptr);
 Result control(MediaPlayerBridge& bridge, PlaybackTransportAction action, const QString& busName);
 
 } // namespace PlaybackBridge

@@ -101,6 +101,10 @@ void PlaybackLiveActivityModel::start()
 {
     if (!m_isEnabled || m_timer)
         return;
+    // While polling, the bus is asked only about what changed since; each
+    // poll reads what the players last said.
+    MediaPlayerBridge* players = &m_players;
+    m_queue.post([players] { players->follow(true); });
     refresh();
     m_timer = m_clock.createTimer();
     m_timer->setCallback([this] { refresh(); });
@@ -110,6 +114,10 @@ void PlaybackLiveActivityModel::start()
 void PlaybackLiveActivityModel::stopPolling()
 {
     ++m_pollingGeneration;
+    if (m_timer) {
+        MediaPlayerBridge* players = &m_players;
+        m_queue.post([players] { players->follow(false); });
+    }
     m_timer.reset();
     setRefreshing(false);
 }
@@ -147,7 +155,9 @@ void PlaybackLiveActivityModel::refresh()
     Clock* clock = &m_clock;
     // Both players in one job: a poll costs one trip to the queue.
     m_queue.run<Poll>(
-        [players, clock, setting] { return PlaybackBridge::poll(*players, setting, clock->now()); },
+        [players, clock, setting, readings = m_readings] {
+            return PlaybackBridge::poll(*players, setting, clock->now(), readings.get());
+        },
         this, [this, generation](const Poll& poll) { applyReply(poll, generation); });
 }
 
@@ -188,13 +198,18 @@ void PlaybackLiveActivityModel::applyReply(const Poll& poll, quint64 generation)
 
 void PlaybackLiveActivityModel::apply(const PlaybackSnapshot& snapshot)
 {
+    const QString sentence = snapshot.state == PlaybackSnapshot::State::Playing
+                                 ? QStringLiteral("Playing from ") + snapshot.displayName()
+                                 : QStringLiteral("Paused in ") + snapshot.displayName();
+    // A reading the player gave once serves many polls; the card is told only of a new one.
+    if (m_snapshot == snapshot) {
+        setStatus(sentence, false);
+        return;
+    }
     const bool sameTrack = m_snapshot && m_snapshot->identity() == snapshot.identity();
     m_snapshot = snapshot;
     emit snapshotChanged();
     emit cardTextChanged();
-    const QString sentence = snapshot.state == PlaybackSnapshot::State::Playing
-                                 ? QStringLiteral("Playing from ") + snapshot.displayName()
-                                 : QStringLiteral("Paused in ") + snapshot.displayName();
     setStatus(sentence, false);
     if (!sameTrack) {
         m_artworkURL = snapshot.artworkURL;

@@ -22,8 +22,10 @@ class HttpClient;
 class MediaPlayerBridge;
 
 // What a media player plays, with transport control. Polls once a second
-// while at least one now-playing card is on screen; every call to a player
-// runs on the playback queue, one at a time, each with its own timeout.
+// while at least one now-playing card is on screen, following the players
+// meanwhile (MediaPlayerBridge::follow), so that a poll asks the bus only
+// about what changed; every call to a player runs on the playback queue,
+// one at a time, each with its own timeout.
 class PlaybackLiveActivityModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -151,6 +153,8 @@ private:
     Generations m_coverTracks;
     std::unique_ptr<ClockTimer> m_timer;
     quint64 m_pollingGeneration = 0;
+    // Used by the polls alone, on the queue.
+    std::shared_ptr<PlaybackBridge::Readings> m_readings = std::make_shared<PlaybackBridge::Readings>();
     int m_visibleCards = 0;
     // Declared last, so they stop before the members their jobs reach.
     SerialQueue m_covers{QStringLiteral("playback covers")};

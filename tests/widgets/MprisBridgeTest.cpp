@@ -266,7 +266,7 @@ void MprisBridgeTest::silentPlayersAreAskedTogether()
     QDBusConnection connection = m_bus.connect("silent");
     HoldingMediaPlayers silent(connection);
     QVERIFY(connection.registerVirtualObject(kPath, &silent));
-    for (int i = 1; i <= 50; ++i)
+    for (int i = 1; i <= 10; ++i)
         QVERIFY(connection.registerService(QStringLiteral("org.mpris.MediaPlayer2.silent%1").arg(i, 2, 10, QChar(u'0'))));
 
     // A timeout far longer than the test may take: only players asked at
@@ -279,7 +279,7 @@ void MprisBridgeTest::silentPlayersAreAskedTogether()
     QSignalSpy handled(&model, &PlaybackLiveActivityModel::replyHandled);
     model.refresh();
     // Each silent player's root and player interfaces.
-    QTRY_COMPARE_WITH_TIMEOUT(silent.held(), 100, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.held(), 20, 30000);
     QCOMPARE(handled.count(), 0);
     silent.release("org.freedesktop.DBus.Error.Failed", "secret bus words");
     QVERIFY(handled.wait(30000));

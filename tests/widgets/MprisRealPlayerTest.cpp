@@ -45,6 +45,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void readsAndControlsMpv();
+    void followsWhatAnotherProgramChanges();
 
 private:
     QString playerctl(const QStringList& arguments);
@@ -147,6 +148,39 @@ void MprisRealPlayerTest::readsAndControlsMpv()
     QCOMPARE(model.statusMessage(), QStringLiteral("Paused in ") + s.displayName());
     if (havePlayerctl)
         QCOMPARE(playerctl({"status"}), QStringLiteral("Paused"));
+}
+
+// While a card shows, the model follows mpv: a pause or a play from
+// another program shows through mpv's own announcements.
+void MprisRealPlayerTest::followsWhatAnotherProgramChanges()
+{
+    if (QStandardPaths::findExecutable("playerctl").isEmpty())
+        QSKIP("playerctl is not installed (scripts/setup-deps installs it)");
+    MemoryDefaults defaults;
+    ManualClock clock;
+    MemoryHttpClient http;
+    DBusMediaPlayerBridge bridge(m_bus.connect("follower"));
+    PlaybackLiveActivityModel model({defaults, clock, bridge, http, {}});
+    const auto pollUntil = [&](PlaybackSnapshot::State state) {
+        for (int attempt = 0; attempt < 150; ++attempt) {
+            if (model.snapshot() && model.snapshot()->state == state)
+                return true;
+            QSignalSpy handled(&model, &PlaybackLiveActivityModel::replyHandled);
+            clock.advance(PlaybackLiveActivityModel::pollIntervalMs);
+            if (!handled.wait(10000))
+                return false;
+            QTest::qWait(100);
+        }
+        return false;
+    };
+    model.cardAppeared();
+    playerctl({"play"});
+    QVERIFY2(pollUntil(PlaybackSnapshot::State::Playing), qPrintable(model.statusMessage()));
+    playerctl({"pause"});
+    QVERIFY2(pollUntil(PlaybackSnapshot::State::Paused), qPrintable(model.statusMessage()));
+    playerctl({"play"});
+    QVERIFY2(pollUntil(PlaybackSnapshot::State::Playing), qPrintable(model.statusMessage()));
+    model.cardDisappeared();
 }
 
 QTEST_MAIN(MprisRealPlayerTest)

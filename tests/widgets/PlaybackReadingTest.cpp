@@ -1,7 +1,11 @@
+#include "PlaybackArtwork.h"
 #include "PlaybackBridge.h"
 #include "PlaybackReading.h"
+#include "UserText.h"
 
 #include <QTest>
+
+#include <atomic>
 
 #include <limits>
 
@@ -27,6 +31,7 @@ private slots:
     void propertiesMakeTheReply_data();
     void propertiesMakeTheReply();
     void shortReplyIsUnexpected();
+    void aPollAsksTheFirstCandidatesOnly();
     void preferredReading_data();
     void preferredReading();
     void projectedPosition_data();
@@ -96,6 +101,22 @@ void PlaybackReadingTest::propertiesMakeTheReply_data()
         << QVariantMap{{"PlaybackStatus", "Paused"},
                        {"Metadata", QVariantMap{{"xesam:title", "T"}, {"mpris:artUrl", "file:///music/cover.jpg"}}}}
         << S::Paused << "T" << "" << "" << 0.0 << 0.0 << "file:///music/cover.jpg";
+    // Outside text of any size: what the card shows of it, the rest read no further.
+    QStringList artists;
+    for (int i = 0; i < 100'000; ++i)
+        artists << QStringLiteral("Artist %1").arg(i);
+    QTest::newRow("100,000 artists")
+        << QVariantMap{{"PlaybackStatus", "Playing"}, {"Metadata", QVariantMap{{"xesam:title", "T"}, {"xesam:artist", artists}}}}
+        << S::Playing << "T" << UserText::fromOutside(artists.join(QStringLiteral(", "))) << "" << 0.0 << 0.0 << "";
+    const QString base64Cover = QStringLiteral("data:image/png;base64,");
+    const QString largestCover = base64Cover + QString(PlaybackArtwork::maxAddressLength - base64Cover.size(), u'A');
+    QTest::newRow("the longest cover address taken")
+        << QVariantMap{{"PlaybackStatus", "Playing"}, {"Metadata", QVariantMap{{"xesam:title", "T"}, {"mpris:artUrl", largestCover}}}}
+        << S::Playing << "T" << "" << "" << 0.0 << 0.0 << largestCover;
+    QTest::newRow("a cover address one longer")
+        << QVariantMap{{"PlaybackStatus", "Playing"},
+                       {"Metadata", QVariantMap{{"xesam:title", "T"}, {"mpris:artUrl", largestCover + u'A'}}}}
+        << S::Playing << "T" << "" << "" << 0.0 << 0.0 << "";
     QTest::newRow("cover a list") << QVariantMap{{"PlaybackStatus", "Playing"},
                                                  {"Metadata", QVariantMap{{"xesam:title", "T"},
                                                                           {"mpris:artUrl", QStringList{"https://a/b"}}}}}
@@ -140,6 +161,31 @@ void PlaybackReadingTest::shortReplyIsUnexpected()
     // Items after the seventh are ignored; a missing item has no text.
     QCOMPARE(PlaybackBridge::string(9, six), QString());
     QVERIFY(PlaybackBridge::parseReply(six + QVariantList{"", "extra"}, PlaybackSource::Music, kNow).snapshot);
+}
+
+// However many players run, a poll asks a bounded few; the setting still
+// reaches any of them.
+void PlaybackReadingTest::aPollAsksTheFirstCandidatesOnly()
+{
+    MemoryMediaPlayerBridge bridge;
+    const auto player = [](const QString& status, const QString& title) {
+        MemoryMediaPlayerBridge::Player p;
+        p.player = {{"PlaybackStatus", status}, {"Metadata", QVariantMap{{"xesam:title", title}}}};
+        return p;
+    };
+    for (int i = 0; i < 99; ++i)
+        bridge.setPlayer(QStringLiteral("org.mpris.MediaPlayer2.p%1").arg(i, 3, 10, QChar(u'0')), player("Paused", "First"));
+    bridge.setPlayer(QStringLiteral("org.mpris.MediaPlayer2.p099"), player("Playing", "Last"));
+    std::atomic<int> asked = 0;
+    bridge.setGate([&asked] { ++asked; });
+
+    PlaybackBridge::Poll poll = PlaybackBridge::poll(bridge, QString(), kNow);
+    QCOMPARE(asked.load(), 2 * PlaybackBridge::maxCandidates);
+    QCOMPARE(poll.results.constFirst().snapshot->title, QStringLiteral("First"));
+    asked = 0;
+    poll = PlaybackBridge::poll(bridge, QStringLiteral("p099"), kNow);
+    QCOMPARE(asked.load(), 2);
+    QCOMPARE(poll.results.constFirst().snapshot->title, QStringLiteral("Last"));
 }
 
 void PlaybackReadingTest::preferredReading_data()
