@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -50,6 +51,8 @@ public:
     struct Kept {
         MediaPlayerReply reply;
         qint64 readAt = 0;  // on the watch's clock
+        qint64 tookMs = 0;  // how long the answer took to come
+        int failures = 0;   // failed answers in a row
         bool stale = false;
     };
     struct Player {
@@ -284,7 +287,7 @@ QList<MediaPlayerReply> DBusMediaPlayerBridge::propertiesOfAll(const QList<Prope
         Watch::Player& player = watch.players[request.busName];
         player.asked = read;
         const Watch::Kept* kept = player.kept(request.interface);
-        if (kept && !kept->stale && (kept->reply.ok() || now - kept->readAt < retryMs)) {
+        if (kept && now - kept->readAt < askAgainAfterMs(kept->reply.ok(), kept->stale, kept->tookMs, kept->failures)) {
             replies[i] = kept->reply;
             replies[i].ageMs = now - kept->readAt;
             continue;
@@ -294,15 +297,17 @@ QList<MediaPlayerReply> DBusMediaPlayerBridge::propertiesOfAll(const QList<Prope
         questions << request;
     }
     if (!questions.isEmpty()) {
-        const QList<MediaPlayerReply> answers = ask(questions);
+        QList<qint64> took;
+        const QList<MediaPlayerReply> answers = ask(questions, &took);
         const qint64 answered = watch.now();
         for (qsizetype j = 0; j < asking.size(); ++j) {
             const qsizetype i = asking.at(j);
             const PropertiesRequest& request = requests.at(i);
             replies[i] = answers.at(j);
             if (std::optional<Watch::Kept>* slot = watch.players[request.busName].slot(request.interface)) {
+                const int failures = replies[i].ok() ? 0 : (*slot ? (*slot)->failures : 0) + 1;
                 replies[i].serial = watch.nextSerial();
-                *slot = Watch::Kept{replies[i], answered, false};
+                *slot = Watch::Kept{replies[i], answered, took.at(j), failures, false};
             }
         }
     }
@@ -310,8 +315,21 @@ QList<MediaPlayerReply> DBusMediaPlayerBridge::propertiesOfAll(const QList<Prope
     return replies;
 }
 
-QList<MediaPlayerReply> DBusMediaPlayerBridge::ask(const QList<PropertiesRequest>& requests)
+qint64 DBusMediaPlayerBridge::askAgainAfterMs(bool ok, bool stale, qint64 tookMs, int failures)
 {
+    const qint64 cost = costFactor * tookMs;
+    if (stale)
+        return cost;
+    if (ok)
+        return std::numeric_limits<qint64>::max();
+    const qint64 first = std::max<qint64>(retryMs, failedCostFactor * tookMs);
+    return std::min<qint64>(first << std::clamp(failures - 1, 0, 16), maxRetryMs);
+}
+
+QList<MediaPlayerReply> DBusMediaPlayerBridge::ask(const QList<PropertiesRequest>& requests, QList<qint64>* tookMs)
+{
+    QElapsedTimer asked;
+    asked.start();
     QList<QDBusPendingCall> calls;
     calls.reserve(requests.size());
     for (const PropertiesRequest& request : requests) {
@@ -324,8 +342,11 @@ QList<MediaPlayerReply> DBusMediaPlayerBridge::ask(const QList<PropertiesRequest
     QList<MediaPlayerReply> replies;
     replies.reserve(calls.size());
     for (QDBusPendingCall& call : calls) {
-        // All were sent together, so their timeouts run out together too.
+        // All were sent together, so their timeouts run out together too;
+        // each took at most as long as the wait so far.
         call.waitForFinished();
+        if (tookMs)
+            *tookMs << asked.elapsed();
         const QDBusMessage reply = call.reply();
         if (reply.type() != QDBusMessage::ReplyMessage) {
             replies << errorOf(reply);

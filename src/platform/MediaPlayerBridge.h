@@ -69,8 +69,18 @@ std::optional<qlonglong> seekedPosition(const QDBusMessage& message);
 
 class DBusMediaPlayerBridge : public MediaPlayerBridge {
 public:
-    // A failed answer is asked for again after this long at the earliest.
+    // How long a kept answer serves before the player is asked again: one
+    // that failed from retryMs on, doubling with each failure in a row up to
+    // maxRetryMs; one the player announced a change of at once. Either way
+    // no sooner than the answer's cost allows (costFactor times as long as
+    // it took to come, failedCostFactor times for a failure), so that a
+    // player whose answers are huge or never come costs a bounded share of
+    // a core however often it announces.
     static constexpr int retryMs = 5000;
+    static constexpr int maxRetryMs = 600'000;
+    static constexpr int costFactor = 20;
+    static constexpr int failedCostFactor = 60;
+    static qint64 askAgainAfterMs(bool ok, bool stale, qint64 tookMs, int failures);
     // The most names listed and answers kept; a bus holding more names than
     // this (thousands of players) is served from the first of them.
     static constexpr int maxNames = 4096;
@@ -90,7 +100,8 @@ public:
     class Watch;
 
 private:
-    QList<MediaPlayerReply> ask(const QList<PropertiesRequest>& requests);
+    // The answers, and with tookMs how long each took to come.
+    QList<MediaPlayerReply> ask(const QList<PropertiesRequest>& requests, QList<qint64>* tookMs = nullptr);
 
     QDBusConnection m_bus;
     int m_timeoutMs;

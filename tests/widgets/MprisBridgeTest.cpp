@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <limits>
+
 namespace {
 const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kPlayerInterface = QString::fromLatin1(MediaPlayerBridge::playerInterface);
@@ -78,6 +80,8 @@ private slots:
     void playerThatQuitGivesTheEmptyResult();
     void silentPlayersAreAskedTogether();
     void followedPlayerIsAskedAgainOnlyAfterAChange();
+    void askingAgainIsBoundedByTheAnswersCost_data();
+    void askingAgainIsBoundedByTheAnswersCost();
 
 private:
     void addPlayer(const QString& name, QObject* object, QDBusVirtualObject* virtualObject = nullptr);
@@ -350,6 +354,36 @@ void MprisBridgeTest::followedPlayerIsAskedAgainOnlyAfterAChange()
     read();
     read();
     QCOMPARE(player.reads(), 5);
+}
+
+void MprisBridgeTest::askingAgainIsBoundedByTheAnswersCost_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("stale");
+    QTest::addColumn<qint64>("tookMs");
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<qint64>("waitMs");
+    QTest::newRow("an answer serves until the player changes") << true << false << qint64(3) << 0
+                                                                 << std::numeric_limits<qint64>::max();
+    QTest::newRow("a cheap change is asked for at once") << true << true << qint64(0) << 0 << qint64(0);
+    QTest::newRow("a costly change waits for its cost") << true << true << qint64(800) << 0 << qint64(16'000);
+    QTest::newRow("a quick failure is tried again soon") << false << false << qint64(2) << 1 << qint64(5000);
+    QTest::newRow("each failure in a row doubles the wait") << false << false << qint64(2) << 3 << qint64(20'000);
+    QTest::newRow("a call that timed out waits a minute") << false << false << qint64(1000) << 1 << qint64(60'000);
+    QTest::newRow("the wait stops growing") << false << false << qint64(2) << 1000 << qint64(600'000);
+    QTest::newRow("a failed player that announces a change") << false << true << qint64(1000) << 4 << qint64(20'000);
+}
+
+// A player whose answers are huge or never come is asked again rarely
+// enough that asking costs a bounded share of a core.
+void MprisBridgeTest::askingAgainIsBoundedByTheAnswersCost()
+{
+    QFETCH(bool, ok);
+    QFETCH(bool, stale);
+    QFETCH(qint64, tookMs);
+    QFETCH(int, failures);
+    QFETCH(qint64, waitMs);
+    QCOMPARE(DBusMediaPlayerBridge::askAgainAfterMs(ok, stale, tookMs, failures), waitMs);
 }
 
 QTEST_MAIN(MprisBridgeTest)
