@@ -5,6 +5,7 @@
 
 #include "Appearance.h"
 #include "GuiThreadProbe.h"
+#include "ProcessFigures.h"
 #include "StartSettings.h"
 #include "VirtualDesktop.h"
 
@@ -72,32 +73,6 @@ QByteArray megabyteCalendar(int mark)
                   + (n % 10 == 0 ? "RRULE:FREQ=WEEKLY\r\n" : "") + "END:VEVENT\r\n";
     }
     return calendar(events);
-}
-
-// What /proc says of a process: CPU of all its threads, anonymous memory.
-qint64 cpuMs(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = file.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    // utime and stime, fields 14 and 15 of the whole line.
-    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / ::sysconf(_SC_CLK_TCK);
-}
-
-qint64 anonymousKb(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("Anonymous:"))
-            return line.mid(10).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 struct Burst {
@@ -270,13 +245,13 @@ void CalendarsInBulkTest::burstStaysBounded()
     GuiThreadProbe probe(m_desktop->environment().value(QStringLiteral("DISPLAY")), overlayWindow(false));
     QVERIFY(probe.running());
     QVERIFY2(VirtualDesktop::waitFor([&] { return probe.answered() >= 3; }), "the application answers no ping");
-    const qint64 memoryBefore = anonymousKb(pid);
+    const qint64 memoryBefore = ProcessFigures::anonymousKb(pid);
     QVERIFY(memoryBefore > 0);
     probe.reset();
 
     QVERIFY(burst->arrive(calendars, staging));
     qint64 memoryPeak = memoryBefore;
-    const auto sampleMemory = [&] { memoryPeak = std::max(memoryPeak, anonymousKb(pid)); };
+    const auto sampleMemory = [&] { memoryPeak = std::max(memoryPeak, ProcessFigures::anonymousKb(pid)); };
 
     // The writer, if any, goes on from here to the end.
     QElapsedTimer since;
@@ -303,11 +278,11 @@ void CalendarsInBulkTest::burstStaysBounded()
     // machine; once calm, it stays so for as long as the writer goes on. The
     // whole case stays within Qt Test's five minutes for a test function.
     const auto cpuShare = [&](qint64 windowMs) {
-        const qint64 before = cpuMs(pid);
+        const qint64 before = ProcessFigures::cpuMs(pid);
         QElapsedTimer t;
         t.start();
         run(windowMs);
-        return double(cpuMs(pid) - before) / double(t.elapsed());
+        return double(ProcessFigures::cpuMs(pid) - before) / double(t.elapsed());
     };
     double share = 1;
     QElapsedTimer settling;

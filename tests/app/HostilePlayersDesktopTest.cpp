@@ -7,6 +7,7 @@
 #include "Appearance.h"
 #include "GuiThreadProbe.h"
 #include "PrivateBus.h"
+#include "ProcessFigures.h"
 #include "StartSettings.h"
 #include "VirtualDesktop.h"
 
@@ -23,12 +24,11 @@
 #include <QThread>
 
 #include <atomic>
-#include <unistd.h>
 
 namespace {
 const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
 constexpr double kQuietShare = 0.10;  // of a core, once the players were read
-constexpr qint64 kMemoryGrowthKiB = 200 * 1024;
+constexpr qint64 kMemoryGrowthKb = 200 * 1024;
 
 // Players that answer every properties read of theirs with one answer for
 // each interface, however many names they go by; the reads are counted.
@@ -81,30 +81,6 @@ QByteArray noisePng(int side)
     return bytes;
 }
 
-// Run time of all the process's threads, gone ones included, in seconds.
-double runSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    // utime and stime, the 14th and 15th fields of the line.
-    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-// Anonymous memory: what the process itself holds, not the files it maps.
-qint64 anonymousKiB(qint64 pid)
-{
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Anonymous:"))
-            return line.mid(10).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 } // namespace
 
 class HostilePlayersDesktopTest : public QObject {
@@ -206,7 +182,7 @@ void HostilePlayersDesktopTest::applicationStaysResponsiveAndGoesQuiet()
         return shown;
     };
     QVERIFY2(VirtualDesktop::waitFor([&] { return !overlays(false).isEmpty(); }, 120000), "no overlay appeared");
-    const qint64 memoryBefore = anonymousKiB(pid);
+    const qint64 memoryBefore = ProcessFigures::anonymousKb(pid);
     QVERIFY(memoryBefore > 0);
 
     // Onto the notch, so the dock drops with its Now Playing card, and then
@@ -217,7 +193,7 @@ void HostilePlayersDesktopTest::applicationStaysResponsiveAndGoesQuiet()
     const auto waitSampling = [&](auto condition, int timeout) {
         return VirtualDesktop::waitFor(
             [&] {
-                memoryPeak = std::max(memoryPeak, anonymousKiB(pid));
+                memoryPeak = std::max(memoryPeak, ProcessFigures::anonymousKb(pid));
                 return condition();
             },
             timeout);
@@ -235,11 +211,11 @@ void HostilePlayersDesktopTest::applicationStaysResponsiveAndGoesQuiet()
     // Once the players were read, a few seconds on a loaded machine, the
     // application settles; then it stays quiet.
     const auto share = [&](int ms) {
-        const double before = runSeconds(pid);
+        const qint64 before = ProcessFigures::cpuMs(pid);
         QElapsedTimer window;
         window.start();
         waitSampling([&] { return window.elapsed() >= ms; }, ms + 60000);
-        return (runSeconds(pid) - before) / (double(window.elapsed()) / 1000);
+        return double(ProcessFigures::cpuMs(pid) - before) / double(window.elapsed());
     };
     double quiet = 1;
     QElapsedTimer settling;
@@ -259,7 +235,7 @@ void HostilePlayersDesktopTest::applicationStaysResponsiveAndGoesQuiet()
           readsSettled, readsAfter, 100 * quiet, 100 * after, growth / 1024, probe.longestMs());
     QVERIFY2(after < kQuietShare, qPrintable(QStringLiteral("%1 % of a core once settled").arg(100 * after, 0, 'f', 1)));
     QCOMPARE(readsAfter, readsSettled);
-    QVERIFY2(growth <= kMemoryGrowthKiB, qPrintable(QStringLiteral("memory grew %1 MB").arg(growth / 1024)));
+    QVERIFY2(growth <= kMemoryGrowthKb, qPrintable(QStringLiteral("memory grew %1 MB").arg(growth / 1024)));
     QVERIFY(probe.answered() > 10);
     QVERIFY2(probe.longestMs() < 1000,
              qPrintable(QStringLiteral("the GUI thread went %1 ms without its event loop").arg(probe.longestMs())));
