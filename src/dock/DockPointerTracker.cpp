@@ -153,8 +153,10 @@ bool DockPointerTracker::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::DragEnter:
     case QEvent::DragMove:
-        // Our windows hear no pointer motion during a drag: the drag alone says where it is.
-        if (auto* window = qobject_cast<QWindow*>(watched)) {
+        // Our windows hear no pointer motion during a drag: the drag alone
+        // says where it is. A hidden panel may still hear it until the
+        // server learns the panel is gone: the one beneath has it.
+        if (auto* window = qobject_cast<QWindow*>(watched); window && window->isVisible()) {
             m_dragAt = window->mapToGlobal(static_cast<QDropEvent*>(event)->position());
             m_dragWindow = watched;
             pointerMoved(watched);

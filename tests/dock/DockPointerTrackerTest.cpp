@@ -409,8 +409,11 @@ void DockPointerTrackerTest::panelTakenAwayUnderARestingPointer()
 void DockPointerTrackerTest::dragOverThePanelsIsThePointer_data()
 {
     QTest::addColumn<bool>("dropped");
-    QTest::newRow("dragged away") << false;
-    QTest::newRow("dropped") << true;
+    // The server still moves the drag over the hidden notch panel before it tells it left.
+    QTest::addColumn<bool>("echo");
+    QTest::newRow("dragged away") << false << false;
+    QTest::newRow("dropped") << true << false;
+    QTest::newRow("dropped, the hidden notch hearing it move") << true << true;
 }
 
 // A drag moves no pointer the reported position follows: the drag alone
@@ -418,6 +421,7 @@ void DockPointerTrackerTest::dragOverThePanelsIsThePointer_data()
 void DockPointerTrackerTest::dragOverThePanelsIsThePointer()
 {
     QFETCH(bool, dropped);
+    QFETCH(bool, echo);
     TrackedDock dock(beforeStart);
     PanelWindow notchPanel;
     PanelWindow dockPanel;
@@ -438,6 +442,8 @@ void DockPointerTrackerTest::dragOverThePanelsIsThePointer()
     // and the notch's panel hears the drag leave only afterwards.
     dockPanel.show();
     notchPanel.hide();
+    if (echo)
+        sendDrag(&notchPanel, QEvent::DragMove, QPoint(110, 11), file);
     sendDrag(&notchPanel, QEvent::DragLeave, QPoint(), file);
     dock.passes(3000);
     QVERIFY(dock.state->isExpanded("A"));
