@@ -55,6 +55,8 @@ class WaylandDesktopsTest : public QObject {
 private slots:
     void overlayUnderCompositor_data();
     void overlayUnderCompositor();
+    void clicksBesideTheDrawing_data();
+    void clicksBesideTheDrawing();
     void galleryFitsTheScreen_data();
     void galleryFitsTheScreen();
     void fileDraggedFromANativeWindow_data();
@@ -183,6 +185,55 @@ void WaylandDesktopsTest::overlayUnderCompositor()
     QVERIFY2(seen.value(QStringLiteral("dock_opens_while_typing")).toBool(), "the dock did not drop while typing");
     QCOMPARE(seen.value(QStringLiteral("keys_arrived")).toString(), QStringLiteral("abcdef"));
     QCOMPARE(seen.value(QStringLiteral("keyboard_lost")).toInt(), 0);
+}
+
+void WaylandDesktopsTest::clicksBesideTheDrawing_data()
+{
+    QTest::addColumn<QString>("compositor");
+    QTest::addColumn<QStringList>("design");
+    // KWin and sway route the pointer by an X window's rectangle: every
+    // point of a grid over the top centre that the drawing leaves bare, over
+    // the native window, passes its click there.
+    const QStringList lamp{QStringLiteral("--lamp")};
+    const QStringList spicy{QStringLiteral("--design"), QStringLiteral("75")};
+    for (const char* name : {"kwin", "sway"}) {
+        const QString compositor = QString::fromLatin1(name);
+        QTest::newRow(qPrintable(compositor + QStringLiteral(", the lamp"))) << compositor << lamp;
+        QTest::newRow(qPrintable(compositor + QStringLiteral(", Spicy Mode"))) << compositor << spicy;
+    }
+}
+
+void WaylandDesktopsTest::clicksBesideTheDrawing()
+{
+    QFETCH(QString, compositor);
+    QFETCH(QStringList, design);
+    if (QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}).isEmpty())
+        QSKIP("not installed: python3");
+    const Desktop desktop = lookAt(compositor, design + QStringList{QStringLiteral("--grid"), QStringLiteral("--leaves"),
+                                                                    QStringLiteral("0")});
+    QVERIFY2(desktop.failure.isEmpty(), qPrintable(desktop.failure));
+    const QJsonObject& seen = desktop.seen;
+    if (seen.contains(QStringLiteral("skipped")))
+        QSKIP(qPrintable(seen.value(QStringLiteral("skipped")).toString()));
+    QVERIFY2(!seen.contains(QStringLiteral("error")), qPrintable(seen.value(QStringLiteral("error")).toString()));
+    QVERIFY2(seen.value(QStringLiteral("control_click")).toBool(), "the native window got no click beside the panels");
+    // Most of the grid lies bare over the native window; a picture that
+    // hides that would leave too few points to say anything.
+    const QJsonArray clicks = seen.value(QStringLiteral("clicks_beside")).toArray();
+    QVERIFY2(clicks.size() >= 30, qPrintable(QStringLiteral("%1 bare points of the grid").arg(clicks.size())));
+    QStringList missed;
+    for (const QJsonValue& c : clicks) {
+        const QJsonObject click = c.toObject();
+        if (!click.value(QStringLiteral("button")).toBool())
+            missed << QStringLiteral("(%1, %2)").arg(click.value(QStringLiteral("x")).toInt())
+                          .arg(click.value(QStringLiteral("y")).toInt());
+    }
+    qInfo("%s: %lld of %lld bare points passed their click", qPrintable(QTest::currentDataTag()),
+          qlonglong(clicks.size() - missed.size()), qlonglong(clicks.size()));
+    for (const char* row : {"kwin, Spicy Mode", "sway, Spicy Mode"})
+        QEXPECT_FAIL(row, "the windows carrying this design still take (712, 107) and (799, 107)", Abort);
+    QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("clicks beside the drawing missed the native window at ") +
+                                          missed.join(QStringLiteral(", "))));
 }
 
 void WaylandDesktopsTest::galleryFitsTheScreen_data()
