@@ -8,16 +8,23 @@
 #include <algorithm>
 
 ArtworkFrameLink::ArtworkFrameLink(QQuickItem& item, std::function<void()> changed, std::function<void()> tick)
-    : m_item(item)
+    : ArtworkFrameLink(static_cast<QObject&>(item), std::move(changed),
+                       tick ? std::move(tick) : std::function<void()>([&item] { item.update(); }))
+{
+    m_item = &item;
+    // An item built with a parent joined its window before its itemChange
+    // could hear of it.
+    watchWindow(item.window());
+}
+
+ArtworkFrameLink::ArtworkFrameLink(QObject& view, std::function<void()> changed, std::function<void()> tick)
+    : m_view(view)
     , m_changed(std::move(changed))
     , m_tick(std::move(tick))
     // Resolved here, on the GUI thread: paint() may run on the render thread,
     // and a clock first made there would own a timer that never starts.
     , m_clock(&FrameClock::shared())
 {
-    // An item built with a parent joined its window before its itemChange
-    // could hear of it.
-    watchWindow(item.window());
 }
 
 ArtworkFrameLink::~ArtworkFrameLink()
@@ -26,7 +33,7 @@ ArtworkFrameLink::~ArtworkFrameLink()
     unsubscribe();
     if (m_reportedShown) {
         if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed())
-            live->setShown(&m_item, {});
+            live->setShown(&m_view, {});
     }
 }
 
@@ -42,7 +49,17 @@ void ArtworkFrameLink::itemChange(QQuickItem::ItemChange change, const QQuickIte
 
 bool ArtworkFrameLink::onScreen() const
 {
-    return m_item.isVisible() && m_window && m_window->isVisible();
+    if (!m_item)
+        return m_shown;
+    return m_item->isVisible() && m_window && m_window->isVisible();
+}
+
+void ArtworkFrameLink::setShown(bool shown)
+{
+    if (m_shown == shown)
+        return;
+    m_shown = shown;
+    m_changed();
 }
 
 void ArtworkFrameLink::watchWindow(QQuickWindow* window)
@@ -52,7 +69,7 @@ void ArtworkFrameLink::watchWindow(QQuickWindow* window)
     QObject::disconnect(m_windowConnection);
     m_window = window;
     if (m_window)
-        m_windowConnection = QObject::connect(m_window, &QWindow::visibleChanged, &m_item, [this] { m_changed(); });
+        m_windowConnection = QObject::connect(m_window, &QWindow::visibleChanged, &m_view, [this] { m_changed(); });
 }
 
 bool ArtworkFrameLink::setClock(FrameClock* clock)
@@ -76,7 +93,7 @@ bool ArtworkFrameLink::setWanted(bool wanted, bool paced, int interval)
         // Still on the clock, at another pace: it keeps its frame time.
         if (m_subscribed && interval != m_interval) {
             m_interval = interval;
-            m_subscribed->subscribe(&m_item, m_interval);
+            m_subscribed->subscribe(&m_view, m_interval);
         }
         return false;
     }
@@ -87,12 +104,12 @@ bool ArtworkFrameLink::setWanted(bool wanted, bool paced, int interval)
     m_tickTime = m_clock->now();
     if (paced) {
         m_pacer = live;
-        m_pacing = QObject::connect(live, &LiveArtworkRenderer::framesAdvanced, &m_item,
+        m_pacing = QObject::connect(live, &LiveArtworkRenderer::framesAdvanced, &m_view,
                                     [this] { frame(m_clock->now()); });
     } else {
         m_subscribed = m_clock;
-        QObject::connect(m_clock, &FrameClock::tick, &m_item, [this](double time) { frame(time); });
-        m_clock->subscribe(&m_item, m_interval);
+        QObject::connect(m_clock, &FrameClock::tick, &m_view, [this](double time) { frame(time); });
+        m_clock->subscribe(&m_view, m_interval);
     }
     return !was;
 }
@@ -107,10 +124,7 @@ void ArtworkFrameLink::frame(double time)
             return;
     }
     m_tickTime = time;
-    if (m_tick)
-        m_tick();
-    else
-        m_item.update();
+    m_tick();
 }
 
 void ArtworkFrameLink::unsubscribe()
@@ -119,8 +133,8 @@ void ArtworkFrameLink::unsubscribe()
     m_pacer = nullptr;
     if (!m_subscribed)
         return;
-    QObject::disconnect(m_subscribed, nullptr, &m_item, nullptr);
-    m_subscribed->unsubscribe(&m_item);
+    QObject::disconnect(m_subscribed, nullptr, &m_view, nullptr);
+    m_subscribed->unsubscribe(&m_view);
     m_subscribed = nullptr;
 }
 
@@ -132,7 +146,7 @@ void ArtworkFrameLink::reportShown(bool showsLive, const std::function<std::vect
         return;
     m_reportedShown = shown;
     if (live)
-        live->setShown(&m_item, shown ? designs() : std::vector<ThemeArtworkOptions>{});
+        live->setShown(&m_view, shown ? designs() : std::vector<ThemeArtworkOptions>{});
 }
 
 bool ArtworkFrameLink::stillLiveChanged(const std::vector<ThemeArtworkOptions>& designs)

@@ -14,16 +14,19 @@
 
 class QQuickWindow;
 
-// What an artwork item shares with the rest of the scene: whether it is on
-// screen (it and its window visible), its frames from the shared frame clock
-// while it wants them, and what it reports to the live renderer. The item
-// owns one and tells it of scene and visibility changes.
+// What an artwork view shares with the rest of the program: whether it is
+// on screen, its frames from the shared frame clock while it wants them, and
+// what it reports to the live renderer. The view owns one and tells it of
+// changes to where it shows.
 class ArtworkFrameLink {
 public:
-    // changed: on screen or not may have changed; the item decides again
-    // whether it wants frames. Every tick runs tick, by default a repaint of
-    // the whole item.
+    // An item, on screen while it and its window are visible, tells of scene
+    // and visibility changes through itemChange(). changed: on screen or not
+    // may have changed; the view decides again whether it wants frames. Every
+    // tick runs tick, by default a repaint of the whole item.
     ArtworkFrameLink(QQuickItem& item, std::function<void()> changed, std::function<void()> tick = {});
+    // A view of another kind, on screen while setShown() says so.
+    ArtworkFrameLink(QObject& view, std::function<void()> changed, std::function<void()> tick);
     ~ArtworkFrameLink();
     ArtworkFrameLink(const ArtworkFrameLink&) = delete;
     ArtworkFrameLink& operator=(const ArtworkFrameLink&) = delete;
@@ -31,6 +34,7 @@ public:
     // From the item's itemChange().
     void itemChange(QQuickItem::ItemChange change, const QQuickItem::ItemChangeData& data);
     bool onScreen() const;
+    void setShown(bool shown);
 
     FrameClock& clock() const { return *m_clock; }
     // Null restores the shared clock. A new clock drops the subscription;
@@ -67,7 +71,9 @@ private:
     void unsubscribe();
     void frame(double time);
 
-    QQuickItem& m_item;
+    QObject& m_view;
+    QQuickItem* m_item = nullptr;
+    bool m_shown = false;
     std::function<void()> m_changed;
     std::function<void()> m_tick;
     FrameClock* m_clock;
