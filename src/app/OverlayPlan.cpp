@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 constexpr int batteryRimID = 60;
@@ -137,70 +136,6 @@ QRectF lampHotZone(const DurevFrame& f, double lampScale, double lampReach)
 {
     const double depth = std::max(f.width / 185 * lampScale * lampReach * 82, 94.0);
     return QRectF(f.centre - f.width / 2 - 58, f.top - 12, f.width + 116, f.height + depth + 12);
-}
-
-std::vector<QRect> artworkPieces(const QRegion& reach, int width, int most)
-{
-    const double centre = width / 2.0;
-    const auto piece = [&](double half, int top, int bottom) {
-        const int left = std::max(0, int(std::floor(centre - half)));
-        const int right = std::min(width, int(std::ceil(centre + half)));
-        return QRect(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
-    };
-    const QRect bounds = reach.boundingRect();
-    if (bounds.isEmpty() || width <= 0)
-        return {piece(0.5, 0, 1)};
-    // Each row's reach from the middle, either way.
-    const int rows = bounds.top() + bounds.height();
-    if (rows <= 0)
-        return {piece(0.5, 0, 1)};
-    std::vector<double> half(size_t(rows), 0.0);
-    for (const QRect& r : reach) {
-        const double h = std::max(centre - r.left(), r.left() + r.width() - centre);
-        for (int y = std::max(r.top(), 0); y < r.top() + r.height(); ++y)
-            half[size_t(y)] = std::max(half[size_t(y)], h);
-    }
-    const auto widthOf = [&](double h) { return h <= 0 ? 0 : piece(h, 0, 1).width(); };
-    // What a window costs besides its area: a surface to keep, a frame to send.
-    constexpr double windowCost = 16 * 16;
-    const auto bandCost = [&](double widest, int top, int bottom) {
-        return widest > 0 ? double(widthOf(widest)) * (bottom - top) + windowCost : 0.0;
-    };
-    // best[k][j]: the rows above j in at most k bands, a band drawing nothing
-    // being no window; from[k][j]: where the last band begins, -1 when k - 1
-    // bands do as well.
-    const int pieces = std::max(most, 1);
-    const double never = std::numeric_limits<double>::infinity();
-    std::vector<std::vector<double>> best(size_t(pieces) + 1, std::vector<double>(size_t(rows) + 1, never));
-    std::vector<std::vector<int>> from(size_t(pieces) + 1, std::vector<int>(size_t(rows) + 1, -1));
-    best[0][0] = 0;
-    for (int k = 1; k <= pieces; ++k) {
-        for (int j = 0; j <= rows; ++j) {
-            best[size_t(k)][size_t(j)] = best[size_t(k - 1)][size_t(j)];
-            double widest = 0;
-            for (int i = j - 1; i >= 0; --i) {
-                widest = std::max(widest, half[size_t(i)]);
-                const double c = best[size_t(k - 1)][size_t(i)] + bandCost(widest, i, j);
-                if (c < best[size_t(k)][size_t(j)]) {
-                    best[size_t(k)][size_t(j)] = c;
-                    from[size_t(k)][size_t(j)] = i;
-                }
-            }
-        }
-    }
-    std::vector<QRect> out;
-    for (int k = pieces, j = rows; k > 0 && j > 0; --k) {
-        const int i = from[size_t(k)][size_t(j)];
-        if (i < 0)
-            continue;
-        double widest = 0;
-        for (int y = i; y < j; ++y)
-            widest = std::max(widest, half[size_t(y)]);
-        if (widest > 0)
-            out.insert(out.begin(), piece(widest, i, j));
-        j = i;
-    }
-    return out;
 }
 
 Appearance lampAppearance(const ThemePreferenceMap& preferences, const QString& displayID)

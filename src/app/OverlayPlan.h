@@ -6,12 +6,10 @@
 
 #include <QList>
 #include <QRectF>
-#include <QRegion>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-#include <vector>
 
 class DurevSizingStore;
 
@@ -115,15 +113,6 @@ DockPanelsPlan dockPanels(const DisplayInfo& display, const DurevFrame& frame, b
 QRectF expandedDockHoverFrame(const DurevFrame& frame, const DockPanelsPlan& dock, int columns, double expandedHeight);
 // The area near the notch in which the lamp cord shows and takes the pointer.
 QRectF lampHotZone(const DurevFrame& frame, double lampScale, double lampReach);
-// The windows that show an artwork whose drawing can reach `reach` (frame
-// coordinates) in a frame `width` wide: at most `most` rectangles, top to
-// bottom, each centred on the frame's middle like the notch, together
-// holding every pixel of reach and as little else as a window's own cost
-// allows. Where a compositor gives the pointer to a window by its rectangle
-// (XWayland's), the undrawn corners of one rectangle around a cone take the
-// clicks meant for the windows beneath; a stack of narrower ones does not.
-// Nothing to reach still gives one pixel's window.
-std::vector<QRect> artworkPieces(const QRegion& reach, int width, int most);
 // The lamp's appearance on a display: its preference there, else its defaults.
 Appearance lampAppearance(const ThemePreferenceMap& preferences, const QString& displayID);
 

@@ -1,9 +1,9 @@
 #include "OverlayWindows.h"
 
-#include "CompositionArtworkItem.h"
+#include "ArtworkPanel.h"
+#include "Clock.h"
 #include "DockViewFactory.h"
 #include "LampCordControl.h"
-#include "LiveArtworkRenderer.h"
 #include "OverlayDesktop.h"
 #include "OverlayPlan.h"
 #include "OverlayWindow.h"
@@ -15,17 +15,16 @@
 #include <QQmlEngine>
 #include <QRegion>
 #include <QScreen>
-#include <QThread>
 
-#include <algorithm>
 #include <cmath>
-#include <utility>
-#include <vector>
 
 // Informational lines are off unless asked for (QT_LOGGING_RULES="zorvane.overlay.info=true").
 Q_LOGGING_CATEGORY(lcOverlay, "zorvane.overlay", QtWarningMsg)
 
 namespace {
+// How long a closed dock keeps its panel and views for a quick return.
+constexpr int dockReleaseDelay = 20000;
+
 QRect pixelFrame(const QRectF& frame)
 {
     // Whole points that cover the planned frame.
@@ -57,9 +56,9 @@ void adopt(QQuickItem* item, QQuickItem* root)
 // waited for the pointer to come near would never hear of it over Wayland
 // windows. Its panel lies inside the lamp's near zone and is as small as the
 // grip: there it always listens, and the pointer reaching it is the news.
-bool cordAlwaysListens(OverlayWindows::Kind kind)
+bool cordAlwaysListens(bool cord)
 {
-    return kind == OverlayWindows::Kind::LampCord && OverlayWindow::onXWayland();
+    return cord && OverlayWindow::onXWayland();
 }
 
 // A transparent overlay panel that takes no focus and, passing the pointer
@@ -79,33 +78,18 @@ std::unique_ptr<QQuickWindow> panelWindow(bool passThrough)
 }
 } // namespace
 
-OverlayWindows::OverlayWindows(QQmlEngine& engine, OverlayDesktop* desktop, QObject* parent)
+OverlayWindows::OverlayWindows(QQmlEngine& engine, Clock& clock, OverlayDesktop* desktop, FrameClock* frames,
+                               QObject* parent)
     : OverlayHost(parent), m_engine(engine), m_ownDesktop(desktop ? nullptr : std::make_unique<OverlayDesktop>()),
-      m_desktop(desktop ? desktop : m_ownDesktop.get())
+      m_desktop(desktop ? desktop : m_ownDesktop.get()), m_frames(frames), m_dockRelease(clock.createTimer())
 {
     // A compositor that starts or stops switches every panel at once between
     // translucent and cut, so none is left black or cut to an old frame.
-    // Without one the artwork is cut to its drawing in a single window.
-    connect(m_desktop, &OverlayDesktop::compositingChanged, this, [this] {
-        bool placed = false;
-        for (auto& [id, panels] : m_displays)
-            placed = placeArtwork(panels) || placed;
-        updateMasks();
-        if (placed)
-            restack();
-    });
-    if (LiveArtworkRenderer* live = LiveArtworkRenderer::installed()) {
-        connect(live, &LiveArtworkRenderer::changed, this, &OverlayWindows::liveDataChanged);
-        connect(live, &LiveArtworkRenderer::framesAdvanced, this, [this] {
-            for (auto& [id, panels] : m_displays)
-                panels.advanced = true;
-        });
-    }
+    connect(m_desktop, &OverlayDesktop::compositingChanged, this, &OverlayWindows::updateMasks);
     // A dock opened now and then keeps no memory between times; one reopened
     // soon finds its views as they were.
-    m_dockRelease.setSingleShot(true);
-    m_dockRelease.setInterval(20000);
-    connect(&m_dockRelease, &QTimer::timeout, this, &OverlayWindows::releaseRestingDocks);
+    m_dockRelease->setSingleShot(true);
+    m_dockRelease->setCallback([this] { releaseRestingDocks(); });
 }
 
 OverlayWindows::~OverlayWindows()
@@ -116,8 +100,6 @@ OverlayWindows::~OverlayWindows()
 QQuickItem* OverlayWindows::makeContent(const QString& displayID, DisplayPanels& panels, Kind kind, QQuickItem* root)
 {
     switch (kind) {
-    case Kind::Artwork:
-        return new CompositionArtworkItem(root);
     case Kind::Dock:
     case Kind::DockActivation: {
         QQuickItem* made = kind == Kind::Dock ? m_dockViews->createDockView(m_engine, displayID)
@@ -162,87 +144,19 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
     if (p.window)
         return true;
 
-    // The artwork never takes the pointer, the lamp click panel and the dock's
-    // activation panel always do; the cord and the dock panel start passing it
-    // on and take it only while asked to.
-    p.passThrough = kind != Kind::LampClick && kind != Kind::DockActivation && !cordAlwaysListens(kind);
+    // The lamp click panel and the dock's activation panel always take the
+    // pointer; the cord and the dock panel start passing it on and take it
+    // only while asked to.
+    p.passThrough = kind != Kind::LampClick && kind != Kind::DockActivation && !cordAlwaysListens(kind == Kind::LampCord);
     auto window = panelWindow(p.passThrough);
 
     QQuickItem* root = window->contentItem();
     QQuickItem* item = makeContent(displayID, panels, kind, root);
     if (!item)
         return false;
-    if (kind == Kind::Artwork) {
-        auto* artwork = static_cast<CompositionArtworkItem*>(item);
-        // Direct: in the frame, between the artwork's new time and its paint.
-        connect(
-            window.get(), &QQuickWindow::afterAnimating, this,
-            [this, displayID, artwork] {
-                // Whatever the window draws for, it shows the moving part's last frame.
-                artwork->catchUpTiles();
-                (void)cutFrame(displayID);
-            },
-            Qt::DirectConnection);
-        connect(artwork, &CompositionArtworkItem::frameToSend, this, [this, displayID] { sendFrame(displayID); });
-        // Emitted once the frame went out, right after the frame's cut;
-        // a render thread (a loop the user chose) may emit it after the
-        // next cut, and then no frame answers an exposure.
-        connect(
-            window.get(), &QQuickWindow::frameSwapped, this,
-            [this, displayID] {
-                if (QThread::currentThread() != thread())
-                    return;
-                const auto it = m_displays.find(displayID);
-                if (it == m_displays.end())
-                    return;
-                it->second.sentHere = true;
-                it->second.unexposed = false;
-                if (const auto sent = std::exchange(it->second.afterShapes, std::nullopt))
-                    m_desktop->sentAfterShapes(it->second[Kind::Artwork].window.get(), sent->first, sent->second);
-            },
-            Qt::DirectConnection);
-        connect(window.get(), &QQuickWindow::afterFrameEnd, this, [this, displayID] { frameEnded(displayID); },
-                Qt::DirectConnection);
-        connect(artwork, &CompositionArtworkItem::motionRepainted, this, [this, displayID](const QRegion& area) {
-            if (const auto it = m_displays.find(displayID); it != m_displays.end() && !it->second.drawn.isNull())
-                it->second.motionRepainted += area;
-        });
-        // Starting or stopping, it draws another picture without a new frame
-        // time, and may want its pieces or no more.
-        connect(artwork, &CompositionArtworkItem::animatingChanged, this, [this, displayID] {
-            if (const auto it = m_displays.find(displayID); it != m_displays.end())
-                it->second.recut = true;
-        });
-        // Queued: windows are made and closed outside the frame that noticed.
-        connect(
-            artwork, &CompositionArtworkItem::animatingChanged, this,
-            [this, displayID] {
-                const auto it = m_displays.find(displayID);
-                if (it != m_displays.end() && !it->second.artworkFrame.isEmpty() &&
-                    m_desktop->routesPointerByRectangle() && m_desktop->composited() && placeArtwork(it->second))
-                    restack();
-            },
-            Qt::QueuedConnection);
-        // Another layer (the battery rim while charging) may reach further.
-        connect(artwork, &CompositionArtworkItem::stepsChanged, this,
-                [this, displayID] {
-                    const auto it = m_displays.find(displayID);
-                    if (it != m_displays.end())
-                        it->second.recut = true;
-                    if (m_rendering || it == m_displays.end() || it->second.artworkFrame.isEmpty())
-                        return;
-                    if (!placeArtwork(it->second))
-                        return;
-                    if (keepsDrawn(it->second))
-                        updateMasks();
-                    if (m_desktop->composited() && !it->second.pieces.empty())
-                        restack();
-                });
-    } else {
-        const auto fit = [item, root] { item->setSize(root->size()); };
-        connect(root, &QQuickItem::widthChanged, item, fit);
-        connect(root, &QQuickItem::heightChanged, item, fit);
-    }
+    const auto fit = [item, root] { item->setSize(root->size()); };
+    connect(root, &QQuickItem::widthChanged, item, fit);
+    connect(root, &QQuickItem::heightChanged, item, fit);
     p.content = item;
     p.window = std::move(window);
     p.viewDrawn.reset();
@@ -279,52 +193,15 @@ void OverlayWindows::place(Panel& p, const QRectF& frame)
         w->show();
 }
 
-bool OverlayWindows::placeArtwork(DisplayPanels& panels)
+ArtworkPanel& OverlayWindows::ensureArtwork(DisplayPanels& panels)
 {
-    Panel& p = panels[Kind::Artwork];
-    auto* item = static_cast<CompositionArtworkItem*>(p.content.data());
-    if (!item || !p.window)
-        return false;
-    const QRect frame = panels.artworkFrame;
-    item->setSize(frame.size());
-    // Wherever a window lies, a compositor that routes the pointer by window
-    // rectangles (KWin and sway for X windows) gives it the pointer there, and
-    // every pixel of it is blended on each frame. The windows stay centred on
-    // the notch, the first from the top edge, so it still lies under the
-    // notch's own panel. A panel cut to its drawing has one window.
-    // Each piece draws the artwork's frames itself: only an artwork that is
-    // still but for the lamp, whose cord moves while a hand pulls it, is
-    // worth several. One that starts or stops moving is placed again.
-    constexpr int mostPieces = 3;
-    const std::vector<CompositionStep>& steps = item->steps();
-    const bool stillButTheLamp = std::none_of(steps.cbegin(), steps.cend(), [](const CompositionStep& s) {
-        return s.options.theme.id != OverlayRules::lampID && CompositionPainter::stepAnimates(s);
-    });
-    const bool split = stillButTheLamp && m_desktop->routesPointerByRectangle() && m_desktop->composited();
-    const std::vector<QRect> shown =
-        OverlayRules::artworkPieces(CompositionPainter::reachShape(frame.size(), item->composition(), steps),
-                                    frame.width(), split ? mostPieces : 1);
-    const QRect before = p.window->geometry();
-    item->setPosition(-QPointF(shown.front().topLeft()));
-    place(p, shown.front().translated(frame.topLeft()));
-    bool changed = p.window->geometry() != before || panels.pieces.size() != shown.size() - 1;
-    panels.pieces.resize(shown.size() - 1);
-    for (size_t i = 1; i < shown.size(); ++i) {
-        Panel& piece = panels.pieces[i - 1];
-        if (!piece.window) {
-            piece.window = panelWindow(true);
-            piece.content = new CompositionArtworkItem(piece.window->contentItem());
-        }
-        auto* drawing = static_cast<CompositionArtworkItem*>(piece.content.data());
-        drawing->setStillTimeSource(item);
-        drawing->setComposition(item->composition());
-        drawing->setSize(frame.size());
-        drawing->setPosition(-QPointF(shown[i].topLeft()));
-        const QRect was = piece.window->geometry();
-        place(piece, shown[i].translated(frame.topLeft()));
-        changed = changed || piece.window->geometry() != was;
+    if (!panels.artwork) {
+        panels.artwork = std::make_unique<ArtworkPanel>(*m_desktop, m_frames);
+        panels.artwork->setCut(!m_desktop->composited());
+        connect(panels.artwork.get(), &ArtworkPanel::blackChanged, this, &OverlayWindows::artworkBlackChanged);
+        connect(panels.artwork.get(), &ArtworkPanel::windowsChanged, this, &OverlayWindows::restack);
     }
-    return changed;
+    return *panels.artwork;
 }
 
 void OverlayWindows::close(Panel& p)
@@ -349,19 +226,10 @@ void OverlayWindows::show(const OverlayPlan& plan)
         planned.insert(d.displayID);
         DisplayPanels& panels = m_displays[d.displayID];
 
-        Panel& artwork = panels[Kind::Artwork];
-        if (d.artworkFrame && d.composition && ensure(d.displayID, panels, Kind::Artwork)) {
-            auto* item = static_cast<CompositionArtworkItem*>(artwork.content.data());
-            panels.artworkFrame = pixelFrame(*d.artworkFrame);
-            m_rendering = true;
-            item->setComposition(*d.composition);
-            m_rendering = false;
-            placeArtwork(panels);
-        } else {
-            close(artwork);
-            panels.pieces.clear();
-            panels.artworkFrame = QRect();
-        }
+        if (d.artworkFrame && d.composition)
+            ensureArtwork(panels).show(pixelFrame(*d.artworkFrame), *d.composition);
+        else
+            panels.artwork.reset();
 
         Panel& lampClick = panels[Kind::LampClick];
         Panel& lampCord = panels[Kind::LampCord];
@@ -414,12 +282,12 @@ void OverlayWindows::closeAll()
 void OverlayWindows::orderOutAll()
 {
     for (auto& [id, panels] : m_displays) {
+        if (panels.artwork)
+            panels.artwork->hide();
         for (Panel& p : panels.panels) {
             if (p.window)
                 p.window->hide();
         }
-        for (Panel& p : panels.pieces)
-            p.window->hide();
     }
     m_desktop->flush();
 }
@@ -436,7 +304,7 @@ void OverlayWindows::setDockTakesPointer(const QString& displayID, bool takes)
 
 void OverlayWindows::setTakesPointer(const QString& displayID, Kind kind, bool takes)
 {
-    if (cordAlwaysListens(kind))
+    if (cordAlwaysListens(kind == Kind::LampCord))
         takes = true;
     const auto it = m_displays.find(displayID);
     if (it == m_displays.end() || !it->second[kind].window)
@@ -475,10 +343,10 @@ void OverlayWindows::syncDockPanels()
         } else if (!open && dock.window->isVisible() && dock.content && dock.content->property("resting").toBool()) {
             OverlayWindow::hide(dock.window.get());
             updateMask(panels, Kind::DockActivation);
-            m_dockRelease.start();
+            m_dockRelease->start(dockReleaseDelay);
         }
-        if (!dock.window->isVisible() && !m_dockRelease.isActive())
-            m_dockRelease.start();
+        if (!dock.window->isVisible() && !m_dockRelease->isActive())
+            m_dockRelease->start(dockReleaseDelay);
         // On XWayland the open dock alone lies over the notch: compositors
         // stack XWayland's unmanaged windows their own way, and where they
         // put the dock's panel above the notch's while X has it below, the
@@ -516,57 +384,80 @@ void OverlayWindows::releaseRestingDocks()
 void OverlayWindows::restack()
 {
     QList<QWindow*> order;
+    for (auto& [id, panels] : m_displays) {
+        if (panels.artwork)
+            order += panels.artwork->windows();
+    }
     for (int k = 0; k < kindCount; ++k) {
         for (auto& [id, panels] : m_displays) {
             if (QQuickWindow* w = panels.panels[size_t(k)].window.get(); w && w->isVisible())
                 order.append(w);
-            if (Kind(k) != Kind::Artwork)
-                continue;
-            for (const Panel& piece : panels.pieces) {
-                if (piece.window->isVisible())
-                    order.append(piece.window.get());
-            }
         }
     }
     m_desktop->keepAbove(order);
 }
 
-QQuickWindow* OverlayWindows::window(const QString& displayID, Kind kind) const
+void OverlayWindows::updateMasks()
 {
-    const auto it = m_displays.find(displayID);
-    return it == m_displays.end() ? nullptr : it->second[kind].window.get();
-}
-
-QQuickItem* OverlayWindows::content(const QString& displayID, Kind kind) const
-{
-    const auto it = m_displays.find(displayID);
-    return it == m_displays.end() ? nullptr : qobject_cast<QQuickItem*>(it->second[kind].content.data());
-}
-
-CompositionArtworkItem* OverlayWindows::artwork(const QString& displayID) const
-{
-    return static_cast<CompositionArtworkItem*>(content(displayID, Kind::Artwork));
-}
-
-std::vector<QQuickWindow*> OverlayWindows::artworkWindows(const QString& displayID) const
-{
-    std::vector<QQuickWindow*> out;
-    const auto it = m_displays.find(displayID);
-    if (it == m_displays.end() || !it->second[Kind::Artwork].window)
-        return out;
-    out.push_back(it->second[Kind::Artwork].window.get());
-    for (const Panel& piece : it->second.pieces)
-        out.push_back(piece.window.get());
-    return out;
-}
-
-int OverlayWindows::windowCount() const
-{
-    int n = 0;
-    for (const auto& [id, panels] : m_displays) {
-        for (const Panel& p : panels.panels)
-            n += int(bool(p.window));
-        n += int(panels.pieces.size());
+    for (auto& [id, panels] : m_displays) {
+        if (panels.artwork)
+            panels.artwork->setCut(!m_desktop->composited());
     }
-    return n;
+    for (auto& [id, panels] : m_displays) {
+        for (int k = 0; k < kindCount; ++k)
+            updateMask(panels, Kind(k));
+    }
+}
+
+void OverlayWindows::artworkBlackChanged(const QRect& area)
+{
+    for (auto& [id, panels] : m_displays) {
+        for (int k = 0; k < kindCount; ++k) {
+            const Panel& p = panels.panels[size_t(k)];
+            if (p.window && p.window->geometry().intersects(area))
+                updateMask(panels, Kind(k), true);
+        }
+    }
+}
+
+void OverlayWindows::updateMask(DisplayPanels& panels, Kind kind, bool viewsKept)
+{
+    Panel& p = panels[kind];
+    if (!p.window)
+        return;
+    if (m_desktop->composited()) {
+        if (!p.window->mask().isEmpty())
+            p.window->setMask(QRegion());
+        return;
+    }
+    const QRect geometry = p.window->geometry();
+    QRegion drawn;
+    // The panels above the artwork show black wherever they are not cut
+    // away: they keep only the artwork's black pixels, which widens where
+    // they take the pointer without covering a colour.
+    for (const auto& [id, others] : m_displays) {
+        if (!others.artwork || kind == Kind::Dock || !others.artwork->frame().intersects(geometry))
+            continue;
+        drawn += others.artwork->black().translated(others.artwork->frame().topLeft());
+    }
+    drawn = drawn.intersected(geometry).translated(-geometry.topLeft());
+    if ((kind == Kind::Dock || kind == Kind::DockActivation) && p.content && m_dockViews) {
+        // Walking a view's items is a fair part of a moving frame's cost.
+        if (!viewsKept || !p.viewDrawn)
+            p.viewDrawn = m_dockViews->drawnRegion(static_cast<QQuickItem*>(p.content.data()));
+        drawn += *p.viewDrawn;
+    }
+    // The open dock lies between the artwork and the notch's panel, which
+    // keeps the artwork's black over the notch: black the dock's tooltips
+    // must not be drawn over.
+    if (Panel& dock = panels[Kind::Dock];
+        kind == Kind::DockActivation && dock.window && dock.window->isVisible() && dock.content && m_dockViews) {
+        if (!viewsKept || !dock.viewPopups)
+            dock.viewPopups = m_dockViews->popupRegion(static_cast<QQuickItem*>(dock.content.data()));
+        drawn -= dock.viewPopups->translated(dock.window->geometry().topLeft() - geometry.topLeft());
+    }
+    // An empty mask would mean "no mask": keep one transparent pixel instead.
+    const QRegion mask = drawn.isEmpty() ? QRegion(0, 0, 1, 1) : drawn;
+    if (p.window->mask() != mask)
+        p.window->setMask(mask);
 }

@@ -47,8 +47,17 @@ void StartupSteps::start()
 
 bool StartupSteps::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Expose)
-        watch(qobject_cast<QQuickWindow*>(watched));
+    if (event->type() != QEvent::Expose)
+        return false;
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (auto* quick = qobject_cast<QQuickWindow*>(window)) {
+        watch(quick);
+    } else if (window && window->isExposed() && !m_finished) {
+        // A window of its own backing store sends what it keeps as it is
+        // exposed: that is its first frame.
+        mark("first frame shown");
+        QMetaObject::invokeMethod(this, &StartupSteps::run, Qt::QueuedConnection);
+    }
     return false;
 }
 

@@ -316,7 +316,7 @@ int main(int argc, char* argv[])
     engine.addImportPath(QStringLiteral("qrc:/"));
     StartupSteps::mark("engine made");
     const std::unique_ptr<OverlayDesktop> overlayDesktop = OverlayDesktop::create();
-    OverlayWindows overlay(engine, overlayDesktop.get());
+    OverlayWindows overlay(engine, clock, overlayDesktop.get());
     // What the dock's views compiled and allocated goes with them.
     QObject::connect(&overlay, &OverlayWindows::dockPanelsReleased, &engine, [&engine] {
         engine.collectGarbage();

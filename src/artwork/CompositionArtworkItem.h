@@ -1,16 +1,14 @@
 #pragma once
 
-#include "ArtworkFrameLink.h"
 #include "CompositionArtwork.h"
+#include "CompositionFrames.h"
 #include "FrameClock.h"
 
 #include <QJsonObject>
-#include <QPointer>
 #include <QQuickPaintedItem>
 #include <QRegion>
 #include <QtQml/qqmlregistration.h>
 
-#include <optional>
 #include <vector>
 
 // A composition drawn in a QML scene. It redraws on the shared frame clock
@@ -57,18 +55,11 @@ public:
     explicit CompositionArtworkItem(QQuickItem* parent = nullptr);
     ~CompositionArtworkItem() override;
 
-    const CompositionArtwork& composition() const { return m_composition; }
-    void setComposition(const CompositionArtwork& composition);
-    // A view showing part of another's drawing: a still design that reads
-    // the time shows the other's first frame's moment, not its own, so the
-    // parts meet however much later this one came.
-    void setStillTimeSource(CompositionArtworkItem* source) { m_stillSource = source; }
-    // The moment a still design that reads the time is drawn at; none before
-    // the first frame.
-    std::optional<double> stillTime() const { return m_stillTime; }
+    const CompositionArtwork& composition() const { return m_frames.composition(); }
+    void setComposition(const CompositionArtwork& composition) { m_frames.setComposition(composition); }
 
     // The steps drawn now, back to front.
-    int baseThemeID() const { return m_composition.baseTheme ? m_composition.baseTheme->id : 0; }
+    int baseThemeID() const { return composition().baseTheme ? composition().baseTheme->id : 0; }
     void setBaseThemeID(int id);
     QList<int> layerThemeIDs() const;
     void setLayerThemeIDs(const QList<int>& ids);
@@ -76,93 +67,64 @@ public:
     void setLayerThemeIDList(const QVariantList& ids);
     QJsonObject appearancesJson() const;
     void setAppearancesJson(const QJsonObject& json);
-    double durevWidth() const { return m_composition.durevWidth; }
+    double durevWidth() const { return composition().durevWidth; }
     void setDurevWidth(double width) { assign(&CompositionArtwork::durevWidth, width); }
-    double durevHeight() const { return m_composition.durevHeight; }
+    double durevHeight() const { return composition().durevHeight; }
     void setDurevHeight(double height) { assign(&CompositionArtwork::durevHeight, height); }
-    bool showHardware() const { return m_composition.showHardware; }
+    bool showHardware() const { return composition().showHardware; }
     void setShowHardware(bool show) { assign(&CompositionArtwork::showHardware, show); }
-    bool showDurevGuide() const { return m_composition.showDurevGuide; }
+    bool showDurevGuide() const { return composition().showDurevGuide; }
     void setShowDurevGuide(bool show) { assign(&CompositionArtwork::showDurevGuide, show); }
-    bool animate() const { return m_composition.animate; }
+    bool animate() const { return composition().animate; }
     void setAnimate(bool animate) { assign(&CompositionArtwork::animate, animate); }
-    bool reduceTransparency() const { return m_composition.reduceTransparency; }
+    bool reduceTransparency() const { return composition().reduceTransparency; }
     void setReduceTransparency(bool reduce) { assign(&CompositionArtwork::reduceTransparency, reduce); }
-    QString displayID() const { return m_composition.displayID; }
+    QString displayID() const { return composition().displayID; }
     void setDisplayID(const QString& id) { assign(&CompositionArtwork::displayID, id); }
-    bool maskStaticTop() const { return m_composition.maskStaticTop; }
+    bool maskStaticTop() const { return composition().maskStaticTop; }
     void setMaskStaticTop(bool mask) { assign(&CompositionArtwork::maskStaticTop, mask); }
-    bool forceLampCordVisible() const { return m_composition.forceLampCordVisible; }
+    bool forceLampCordVisible() const { return composition().forceLampCordVisible; }
     void setForceLampCordVisible(bool force) { assign(&CompositionArtwork::forceLampCordVisible, force); }
-    QString lampInteractionID() const { return m_composition.lampInteractionID.value_or(QString()); }
+    QString lampInteractionID() const { return composition().lampInteractionID.value_or(QString()); }
     void setLampInteractionID(const QString& key);
-    double contentScaleX() const { return m_composition.contentScaleX; }
+    double contentScaleX() const { return composition().contentScaleX; }
     void setContentScaleX(double scale) { assign(&CompositionArtwork::contentScaleX, scale); }
-    double contentScaleY() const { return m_composition.contentScaleY; }
+    double contentScaleY() const { return composition().contentScaleY; }
     void setContentScaleY(double scale) { assign(&CompositionArtwork::contentScaleY, scale); }
-    QPointF contentOffset() const { return m_composition.contentOffset; }
+    QPointF contentOffset() const { return composition().contentOffset; }
     void setContentOffset(QPointF offset) { assign(&CompositionArtwork::contentOffset, offset); }
-    bool automaticChargingRim() const { return m_composition.automaticChargingRim; }
+    bool automaticChargingRim() const { return composition().automaticChargingRim; }
     void setAutomaticChargingRim(bool automatic) { assign(&CompositionArtwork::automaticChargingRim, automatic); }
-    bool reduceMotion() const { return m_composition.reduceMotion; }
+    bool reduceMotion() const { return composition().reduceMotion; }
     void setReduceMotion(bool reduce) { assign(&CompositionArtwork::reduceMotion, reduce); }
     double viewScale() const { return m_viewScale; }
     void setViewScale(double scale);
     double cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(double radius);
 
-    const std::vector<CompositionStep>& steps() const { return m_steps; }
-    bool isAnimating() const { return m_frames.subscribed(); }
+    const std::vector<CompositionStep>& steps() const { return m_frames.steps(); }
+    bool isAnimating() const { return m_frames.isAnimating(); }
     // Whether its frames come with new live data rather than the clock.
-    bool pacedByLiveData() const { return m_frames.paced(); }
+    bool pacedByLiveData() const { return m_frames.pacedByLiveData(); }
     // While animating, the frames repaint only a child item over the part
     // the moving layers can touch (and whatever lies over them there); the
     // item itself keeps the rest. Empty while still.
-    QRect motionRect() const;
+    QRect motionRect() const { return m_frames.motionRect(); }
     // The child, made of tiles: a frame repaints only the tiles where the
     // moving layers changed since the last.
     QQuickItem* motionLayer() const;
     // The tiles a frame repainted last, in the motion layer's coordinates.
     QRegion lastFrameRegion() const { return m_lastFrameRegion; }
     // Draws what the motion layer shows, in item coordinates.
-    void paintMotion(QPainter* painter);
+    void paintMotion(QPainter* painter) { m_frames.paintMotion(*painter); }
     // The time in ms between frames while animating.
-    int frameInterval() const { return m_frames.interval(); }
-    void setFrameClock(FrameClock* clock);
-    // The time the next paint draws: the last frame's while animating.
-    double frameTime() const;
-    // Draws, whole and in item coordinates, what the item and its motion
-    // layer show once they next paint, with the scratch of the given
-    // painter: for a window cut to each frame's pixels.
-    void drawFrame(QPainter& painter, CompositionPainter& composition) const;
-    // Draws what the item itself shows, its motion layer left out.
-    void drawStill(QPainter& painter, CompositionPainter& composition) const;
-    // The motion layer's picture, over motionRect() in device pixels, as its
-    // tiles show it once they next paint: a part gone stale is drawn now,
-    // and its tiles repaint with the window's next frame.
-    const QImage& motionFrame();
-    // Whether the window showing the item is sent each frame of the motion
-    // layer by its owner, past the scene graph (frameToSend()): the tiles
-    // then repaint only as the window draws for another reason, once
-    // caught up.
-    void setFramesSentOutside(bool outside);
-    bool framesSentOutside() const { return m_framesSentOutside; }
-    // The tiles repaint with the window's next frame if frames sent outside
-    // left them behind. For the window to call before it draws.
-    void catchUpTiles();
+    int frameInterval() const { return m_frames.frameInterval(); }
+    void setFrameClock(FrameClock* clock) { m_frames.setFrameClock(clock); }
 
     void paint(QPainter* painter) override;
 
 signals:
     void animatingChanged();
-    // Tiles of the motion layer are to repaint with the window's next frame:
-    // where, in item coordinates.
-    void motionRepainted(const QRegion& area);
-    // A frame of the motion layer was drawn, to send: only while frames
-    // are sent outside the scene graph.
-    void frameToSend();
-    // The steps were worked out again: the composition or the layers drawn changed.
-    void stepsChanged();
     void compositionChanged();
     void viewScaleChanged();
     void cornerRadiusChanged();
@@ -178,54 +140,16 @@ private:
     template <typename T>
     void assign(T CompositionArtwork::*field, const T& value)
     {
-        CompositionArtwork next = m_composition;
+        CompositionArtwork next = composition();
         next.*field = value;
         setComposition(next);
     }
-    void evaluate();
-    void updateSubscription();
-    // Splits the steps between the item and its motion layer.
-    void updateMotion();
-    // Sets the painter up as paint() does, for a drawing in item coordinates.
-    QSizeF prepare(QPainter& painter) const;
-    void paintStill(QPainter& painter, CompositionPainter& composition, double time, double stillTime) const;
-    QSizeF layoutSize() const;
-    QTransform viewTransform() const;
-    bool showsLive() const;
-    // Whether the item itself, not its motion layer, draws a live design.
-    bool drawsStillLive() const;
-    std::vector<ThemeArtworkOptions> stillLiveDesigns() const;
-    // The live designs drawn in the moving layer.
-    std::vector<ThemeArtworkOptions> movingLiveDesigns() const;
-    void liveDataChanged();
-    // A tick: the moving layers drawn again where they changed.
-    void frame();
-    // Everything drawn again, the item and its motion layer.
-    void repaint();
-    // The live layers this item shows, for the live renderer.
-    std::vector<ThemeArtworkOptions> liveDesigns() const;
-    // The live designs of the steps whose index passes where(i).
-    template<typename Where>
-    std::vector<ThemeArtworkOptions> liveDesignsWhere(Where&& where) const;
+    // The motion layer's tiles, laid again over the motion rect.
+    void layMotion();
 
-    CompositionArtwork m_composition;
-    std::vector<CompositionStep> m_steps;
-    CompositionPainter m_painter;
-    ArtworkFrameLink m_frames;
+    CompositionFrames m_frames;
     MotionLayer* m_motion = nullptr;
-    QRect m_motionRect;
-    // Steps each pass leaves out, with k the first moving step: the item
-    // draws the steps before k, then the still ones from k on outside the
-    // motion rect; the motion layer draws every step from k on.
-    std::vector<bool> m_skipUnder;
-    std::vector<bool> m_skipAround;
-    std::vector<bool> m_skipOver;
-    std::optional<double> m_stillTime;
-    QPointer<CompositionArtworkItem> m_stillSource;
-    // The time of the frame the motion layer shows.
-    double m_motionTime = 0;
     QRegion m_lastFrameRegion;
-    bool m_framesSentOutside = false;
     double m_viewScale = 1;
     double m_cornerRadius = 0;
 };

@@ -1,6 +1,5 @@
 #include "OverlayDesktop.h"
 
-#include "ExposureAnswers.h"
 #include "OverlayWindow.h"
 #include "X11Screen.h"
 
@@ -8,21 +7,16 @@
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QSocketNotifier>
-#include <QSysInfo>
 #include <QTimer>
 
-#include <sys/socket.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
-#include <unordered_map>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcOverlayDesktop, "zorvane.overlay")
 
@@ -30,6 +24,71 @@ namespace {
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// At most `most` windows, top to bottom, as windowsFor() gives them.
+std::vector<QRect> pieces(const QRegion& reach, int width, int most)
+{
+    const double centre = width / 2.0;
+    const auto piece = [&](double half, int top, int bottom) {
+        const int left = std::max(0, int(std::floor(centre - half)));
+        const int right = std::min(width, int(std::ceil(centre + half)));
+        return QRect(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
+    };
+    const QRect bounds = reach.boundingRect();
+    if (bounds.isEmpty() || width <= 0)
+        return {piece(0.5, 0, 1)};
+    // Each row's reach from the middle, either way.
+    const int rows = bounds.top() + bounds.height();
+    if (rows <= 0)
+        return {piece(0.5, 0, 1)};
+    std::vector<double> half(size_t(rows), 0.0);
+    for (const QRect& r : reach) {
+        const double h = std::max(centre - r.left(), r.left() + r.width() - centre);
+        for (int y = std::max(r.top(), 0); y < r.top() + r.height(); ++y)
+            half[size_t(y)] = std::max(half[size_t(y)], h);
+    }
+    const auto widthOf = [&](double h) { return h <= 0 ? 0 : piece(h, 0, 1).width(); };
+    // What a window costs besides its area: a surface to keep, a frame to send.
+    constexpr double windowCost = 16 * 16;
+    const auto bandCost = [&](double widest, int top, int bottom) {
+        return widest > 0 ? double(widthOf(widest)) * (bottom - top) + windowCost : 0.0;
+    };
+    // best[k][j]: the rows above j in at most k bands, a band drawing nothing
+    // being no window; from[k][j]: where the last band begins, -1 when k - 1
+    // bands do as well.
+    const int pieces = std::max(most, 1);
+    const double never = std::numeric_limits<double>::infinity();
+    std::vector<std::vector<double>> best(size_t(pieces) + 1, std::vector<double>(size_t(rows) + 1, never));
+    std::vector<std::vector<int>> from(size_t(pieces) + 1, std::vector<int>(size_t(rows) + 1, -1));
+    best[0][0] = 0;
+    for (int k = 1; k <= pieces; ++k) {
+        for (int j = 0; j <= rows; ++j) {
+            best[size_t(k)][size_t(j)] = best[size_t(k - 1)][size_t(j)];
+            double widest = 0;
+            for (int i = j - 1; i >= 0; --i) {
+                widest = std::max(widest, half[size_t(i)]);
+                const double c = best[size_t(k - 1)][size_t(i)] + bandCost(widest, i, j);
+                if (c < best[size_t(k)][size_t(j)]) {
+                    best[size_t(k)][size_t(j)] = c;
+                    from[size_t(k)][size_t(j)] = i;
+                }
+            }
+        }
+    }
+    std::vector<QRect> out;
+    for (int k = pieces, j = rows; k > 0 && j > 0; --k) {
+        const int i = from[size_t(k)][size_t(j)];
+        if (i < 0)
+            continue;
+        double widest = 0;
+        for (int y = i; y < j; ++y)
+            widest = std::max(widest, half[size_t(y)]);
+        if (widest > 0)
+            out.insert(out.begin(), piece(widest, i, j));
+        j = i;
+    }
+    return out;
+}
 
 // Follows the root window's children and the compositing manager's selection.
 class X11OverlayDesktop final : public OverlayDesktop, public QAbstractNativeEventFilter {
@@ -56,13 +115,6 @@ public:
                                            "later is not noticed.";
         }
         m_ownIds = ~xcb_get_setup(c)->resource_id_mask;
-        // A frame of a moving design goes out in one large request and a few
-        // small ones after it. With the socket's default buffer the large one
-        // leaves it unwritable until the server has read most of it, so the
-        // small ones wait for the server: a sleep and a wake-up every frame.
-        // The system caps what is asked.
-        const int sendBuffer = 1 << 20;
-        setsockopt(xcb_get_file_descriptor(c), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         m_grace.setSingleShot(true);
         m_grace.setInterval(10000);
         connect(&m_grace, &QTimer::timeout, this, [this] { setDrawsPanels(compositorRuns()); });
@@ -164,23 +216,6 @@ public:
                 scheduleRaise();
             break;
         }
-        case XCB_EXPOSE: {
-            // What a frame of the panel already painted is not drawn whole again.
-            const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
-            return m_exposures.answered(e->window, QRect(e->x, e->y, e->width, e->height), e->count,
-                                        event->full_sequence);
-        }
-        case XCB_DESTROY_NOTIFY: {
-            const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
-            m_exposures.forget(window);
-            m_eventMasks.erase(window);
-            if (const auto d = m_drawables.find(window); d != m_drawables.end()) {
-                if (d->second.gc)
-                    xcb_free_gc(m_connection, d->second.gc);
-                m_drawables.erase(d);
-            }
-            break;
-        }
         case XCB_CIRCULATE_NOTIFY: {
             const auto* e = reinterpret_cast<const xcb_circulate_notify_event_t*>(event);
             if (e->event == m_root && e->place == XCB_PLACE_ON_TOP && !isPanel(WId(e->window)))
@@ -211,160 +246,10 @@ public:
 
     void flush() override { xcb_flush(m_connection); }
 
-    // A request that does nothing: its number comes after the shapes' and
-    // before any of the frame's drawing.
-    quint32 markShapes() override { return xcb_no_operation(m_connection).sequence; }
-
-    void sentAfterShapes(QWindow* window, quint32 mark, const QRegion& repainted) override
-    {
-        if (window->handle())
-            m_exposures.sent(quint32(window->winId()), mark,
-                             nativePixelsInside(repainted, window->devicePixelRatio()));
-    }
-
-    void setShapeOfFrame(QWindow* window, const QRegion& shape) override
-    {
-        if (!window->handle()) {
-            window->setMask(shape);
-            return;
-        }
-        // Event masks are each client's own: only this connection stops
-        // hearing of exposures, and only while the server handles the shape,
-        // which it does right after the first change, the requests going out
-        // together.
-        const auto id = xcb_window_t(window->winId());
-        const uint32_t events = eventMaskOf(id);
-        if (!(events & XCB_EVENT_MASK_EXPOSURE)) {
-            window->setMask(shape);
-            return;
-        }
-        const uint32_t quiet = events & ~uint32_t(XCB_EVENT_MASK_EXPOSURE);
-        xcb_change_window_attributes(m_connection, id, XCB_CW_EVENT_MASK, &quiet);
-        window->setMask(shape);
-        xcb_change_window_attributes(m_connection, id, XCB_CW_EVENT_MASK, &events);
-    }
-
-    bool takesFrames(const QWindow* window) const override { return window->devicePixelRatio() == 1; }
-    bool putFrame(QWindow* window, const QImage& image, const QRect& source, QPoint at) override
-    {
-        if (!puttable(window, image, source) || !window->handle() || source.width() > 0x7fff)
-            return false;
-        const auto id = xcb_window_t(window->winId());
-        const Drawable& d = drawableOf(id);
-        if (!d.gc)
-            return false;
-        const size_t row = size_t(source.width()) * 4;
-        // Large frames go in parts, each within what the server takes at once.
-        const size_t limit = std::clamp<size_t>(size_t(xcb_get_maximum_request_length(m_connection)) * 4, 1 << 14,
-                                                1 << 20) - 64;
-        const int rowsAtOnce = std::max(1, int(limit / row));
-        for (int top = 0; top < source.height(); top += rowsAtOnce) {
-            const int rows = std::min(rowsAtOnce, source.height() - top);
-            const uchar* first = image.constScanLine(source.top() + top) + size_t(source.left()) * 4;
-            const uint8_t* data = first;
-            if (qsizetype(row) != image.bytesPerLine() && rows > 1) {
-                // The request's rows follow each other; a part of a wider image's do not.
-                m_rows.resize(row * size_t(rows));
-                for (int r = 0; r < rows; ++r)
-                    std::memcpy(m_rows.data() + row * size_t(r), first + image.bytesPerLine() * r, row);
-                data = m_rows.data();
-            }
-            xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, id, d.gc, uint16_t(source.width()),
-                          uint16_t(rows), int16_t(at.x()), int16_t(at.y() + top), 0, d.depth,
-                          uint32_t(row * size_t(rows)), data);
-        }
-        return true;
-    }
-
 protected:
     void raiseWindow(QWindow* window) override { window->raise(); }
 
 private:
-    // What a frame is sent to a window with: none where the window's pixels
-    // are not the image's own 32 bits (another depth, order or layout).
-    struct Drawable {
-        xcb_gcontext_t gc = XCB_NONE;
-        uint8_t depth = 0;
-    };
-    const Drawable& drawableOf(xcb_window_t id)
-    {
-        const auto known = m_drawables.find(id);
-        if (known != m_drawables.end())
-            return known->second;
-        Drawable d;
-        Reply<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, id), nullptr), &std::free);
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, id), nullptr),
-            &std::free);
-        if (geometry && attributes && takesImageBits(geometry->depth, attributes->visual)) {
-            d.depth = geometry->depth;
-            d.gc = xcb_generate_id(m_connection);
-            xcb_create_gc(m_connection, d.gc, id, 0, nullptr);
-        }
-        return m_drawables.emplace(id, d).first->second;
-    }
-
-    // Whether a window of the depth and visual shows a premultiplied
-    // 32-bit image's pixels as they lie in memory, as Qt sends them.
-    bool takesImageBits(uint8_t depth, xcb_visualid_t visual) const
-    {
-        const xcb_setup_t* setup = xcb_get_setup(m_connection);
-        const uint8_t hostOrder = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? XCB_IMAGE_ORDER_LSB_FIRST
-                                                                                : XCB_IMAGE_ORDER_MSB_FIRST;
-        if ((depth != 24 && depth != 32) || setup->image_byte_order != hostOrder)
-            return false;
-        bool wholeWords = false;
-        for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
-            wholeWords = wholeWords || (f.data->depth == depth && f.data->bits_per_pixel == 32);
-        if (!wholeWords)
-            return false;
-        for (auto screen = xcb_setup_roots_iterator(setup); screen.rem; xcb_screen_next(&screen)) {
-            for (auto depths = xcb_screen_allowed_depths_iterator(screen.data); depths.rem; xcb_depth_next(&depths)) {
-                for (auto v = xcb_depth_visuals_iterator(depths.data); v.rem; xcb_visualtype_next(&v)) {
-                    if (v.data->visual_id == visual)
-                        return depths.data->depth == depth && v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
-                               v.data->red_mask == 0xff0000 && v.data->green_mask == 0xff00 &&
-                               v.data->blue_mask == 0xff;
-                }
-            }
-        }
-        return false;
-    }
-
-    // The events Qt selected on one of its windows, asked once: it sets them
-    // as it makes the window.
-    uint32_t eventMaskOf(xcb_window_t id)
-    {
-        const auto known = m_eventMasks.find(id);
-        if (known != m_eventMasks.end())
-            return known->second;
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, id), nullptr),
-            &std::free);
-        // Unknown: shaped as Qt does it, exposures and all.
-        const uint32_t mask = attributes ? attributes->your_event_mask : 0;
-        if (attributes)
-            m_eventMasks.emplace(id, mask);
-        return mask;
-    }
-
-    static QRegion nativePixelsInside(const QRegion& region, double ratio)
-    {
-        if (ratio == 1)
-            return region;
-        QRegion inside;
-        for (const QRect& r : region) {
-            const int left = int(std::ceil(r.left() * ratio));
-            const int top = int(std::ceil(r.top() * ratio));
-            const int right = int(std::floor((r.left() + r.width()) * ratio));
-            const int bottom = int(std::floor((r.top() + r.height()) * ratio));
-            if (right > left && bottom > top)
-                inside += QRect(left, top, right - left, bottom - top);
-        }
-        return inside;
-    }
-
     xcb_connection_t* m_connection;
     xcb_connection_t* m_watch = nullptr;
     std::unique_ptr<QSocketNotifier> m_watchNotifier;
@@ -384,10 +269,6 @@ private:
     xcb_window_t m_overlay = XCB_NONE;
     QTimer m_settle;
     QTimer m_grace;
-    ExposureAnswers m_exposures;
-    std::unordered_map<xcb_window_t, uint32_t> m_eventMasks;
-    std::unordered_map<xcb_window_t, Drawable> m_drawables;
-    std::vector<uint8_t> m_rows;
 };
 
 } // namespace
@@ -406,6 +287,23 @@ void OverlayDesktop::keepAbove(const QList<QWindow*>& bottomToTop)
     for (QWindow* w : bottomToTop)
         m_panels.append(w);
     raise();
+}
+
+QList<QWindow*> OverlayDesktop::keptAbove() const
+{
+    QList<QWindow*> out;
+    for (const QPointer<QWindow>& w : m_panels) {
+        if (w)
+            out.append(w);
+    }
+    return out;
+}
+
+std::vector<QRect> OverlayDesktop::windowsFor(const QRegion& reach, int width) const
+{
+    // A window costs a surface of the compositor's too: a few are worth it.
+    constexpr int mostWindows = 3;
+    return pieces(reach, width, m_routesByRectangle ? mostWindows : 1);
 }
 
 void OverlayDesktop::setCompositorRuns(bool runs)
@@ -458,21 +356,4 @@ void OverlayDesktop::raise()
         }
     }
     m_raises += int(raised);
-}
-
-bool MemoryOverlayDesktop::putFrame(QWindow* window, const QImage& image, const QRect& source, QPoint at)
-{
-    if (!m_takesFrames || !puttable(window, image, source))
-        return false;
-    QImage& shown = m_shown[window];
-    const QSize size = window->size();
-    if (shown.size() != size) {
-        shown = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        shown.fill(Qt::transparent);
-    }
-    QPainter painter(&shown);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(at, image, source);
-    ++m_framesPut;
-    return true;
 }

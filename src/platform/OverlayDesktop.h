@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRegion>
 #include <QWindow>
 
-#include <map>
 #include <memory>
+#include <vector>
 
 // The desktop the overlay's panels sit on. The panels are not managed by the
 // window manager (a manager's frame would take the clicks their empty input
@@ -32,64 +31,23 @@ public:
     // server still shows them, black wherever they are not cut.
     bool composited() const { return m_compositorRuns && m_drawsPanels; }
 
-    // Whether the pointer goes to a panel anywhere in its rectangle, whatever
-    // its input shape: XWayland's compositors route it by the X window's
-    // rectangle, so a panel there should be no larger than what it draws.
-    bool routesPointerByRectangle() const { return m_routesByRectangle; }
+    // The windows that show a picture `width` wide that draws only inside
+    // reach, top to bottom, each centred on the picture's middle like the
+    // notch: together they hold every pixel of reach. XWayland's compositors
+    // give the pointer to a window anywhere in its rectangle, whatever its
+    // input shape: there the undrawn corners of one rectangle around a cone
+    // would take the clicks meant for the windows beneath, and a stack of
+    // narrower ones holds as little else as a window's own cost allows.
+    // Nothing to reach still gives one pixel's window.
+    std::vector<QRect> windowsFor(const QRegion& reach, int width) const;
     // The panels to keep above every managed window, lowest first. Raises
     // them in that order at once and after every later restack.
     void keepAbove(const QList<QWindow*>& bottomToTop);
+    QList<QWindow*> keptAbove() const;
     int raises() const { return m_raises; }
     // Sends what the panels were asked to do to the display server now, not
     // when the event loop next turns (which it may not do again at quit).
     virtual void flush() {}
-
-    // Without a compositor, a panel's shape that grows makes the display
-    // server expose what it uncovers, and Qt answers every exposure by
-    // drawing and sending the whole panel again; yet the frame sent right
-    // after the new shape paints the uncovered pixels itself when they lie
-    // in what it repaints. A frame marks its place among the requests once
-    // its shapes are set and, once sent, tells what it repainted after the
-    // mark (window coordinates): an exposure that only such pixels answer,
-    // all sent after the server made it, is not drawn again.
-    virtual quint32 markShapes() { return 0; }
-    virtual void sentAfterShapes(QWindow* window, quint32 mark, const QRegion& repainted)
-    {
-        Q_UNUSED(window);
-        Q_UNUSED(mark);
-        Q_UNUSED(repainted);
-    }
-    // Sets a panel's shape for a frame that paints, in what it sends next,
-    // every pixel the shape uncovers: the display server is kept from
-    // exposing them at all, which spares it the exposures and this process
-    // two wake-ups (the event thread's and the main thread's) each frame.
-    // Exposures that other windows make go on as before.
-    virtual void setShapeOfFrame(QWindow* window, const QRegion& shape) { window->setMask(shape); }
-    // Whether a frame's part is one putFrame() can send as it lies.
-    static bool puttable(const QWindow* window, const QImage& image, const QRect& source)
-    {
-        return window && image.format() == QImage::Format_ARGB32_Premultiplied && image.devicePixelRatio() == 1 &&
-               window->devicePixelRatio() == 1 && !source.isEmpty() && image.rect().contains(source);
-    }
-    // Whether putFrame() may take the window's frames at all.
-    virtual bool takesFrames(const QWindow* window) const
-    {
-        Q_UNUSED(window);
-        return false;
-    }
-    // Sends the part source of image (premultiplied 32-bit, a pixel a
-    // device pixel) to the window at `at` (window pixels), past Qt's own
-    // drawing, which keeps what it last sent. False when the desktop cannot
-    // take it: a window not made yet, another scale, or pixels of another
-    // kind.
-    virtual bool putFrame(QWindow* window, const QImage& image, const QRect& source, QPoint at)
-    {
-        Q_UNUSED(window);
-        Q_UNUSED(image);
-        Q_UNUSED(source);
-        Q_UNUSED(at);
-        return false;
-    }
 
 signals:
     void compositingChanged(bool composited);
@@ -140,22 +98,4 @@ public:
     void mapOtherWindow() { scheduleRaise(); }
     // A compositor gives the pointer to the panels by their rectangles.
     void routePointerByRectangle(bool routes) { setRoutesPointerByRectangle(routes); }
-
-    // Frames sent past Qt are taken (into a picture of each window) or
-    // refused, as a desktop that cannot take them does.
-    void takeFrames(bool take) { m_takesFrames = take; }
-    bool takesFrames(const QWindow*) const override { return m_takesFrames; }
-    int framesPut() const { return m_framesPut; }
-    // What the frames put showed of the window, over the window's size.
-    QImage shown(QWindow* window) const
-    {
-        const auto it = m_shown.find(window);
-        return it == m_shown.end() ? QImage() : it->second;
-    }
-    bool putFrame(QWindow* window, const QImage& image, const QRect& source, QPoint at) override;
-
-private:
-    bool m_takesFrames = false;
-    int m_framesPut = 0;
-    std::map<QWindow*, QImage> m_shown;
 };

@@ -1,11 +1,10 @@
 // The overlay's panels on a real X server with a window manager and no
-// compositing manager, in this process: what the server asks the panels to
-// draw again as their shapes change or other windows uncover them, and what
-// the screen shows then.
+// compositing manager, in this process: what the screen shows as a moving
+// design's frames change the panel's shape and other windows uncover it.
 
-#include "CompositionArtworkItem.h"
 #include "LiveStack.h"
 #include "OverlayDesktop.h"
+#include "OverlayPanels.h"
 #include "OverlayWindows.h"
 #include "VirtualDesktop.h"
 
@@ -79,119 +78,83 @@ private:
     uint32_t m_received = 0;
 };
 
-// Counts the exposures Qt delivers to a window: each one draws and sends it whole.
-class ExposureCount : public QObject {
-public:
-    explicit ExposureCount(QWindow* window) { window->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count += int(event->type() == QEvent::Expose);
-        return false;
-    }
-};
-
-// Counts the exposures of a window the X server sends this connection,
-// whether or not Qt is given them: made after the overlay's own filter, so
-// it sees each first.
-class ServerExposures : public QAbstractNativeEventFilter {
-public:
-    explicit ServerExposures(QWindow* window) : m_window(xcb_window_t(window->winId()))
-    {
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-    ~ServerExposures() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-    int count = 0;
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
-    {
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_EXPOSE)
-            count += int(reinterpret_cast<const xcb_expose_event_t*>(event)->window == m_window);
-        return false;
-    }
-
-private:
-    xcb_window_t m_window;
-};
-
 // The equalizer alone on the overlay over the test's sound and clock,
 // without a compositor.
 struct Equalizer {
     LiveStack live;
     QQmlEngine engine;
     std::unique_ptr<OverlayDesktop> desktop = OverlayDesktop::create();
-    OverlayWindows overlay{engine, desktop.get()};
-    CompositionArtworkItem* item = nullptr;
-    QQuickWindow* window = nullptr;
+    OverlayWindows overlay{engine, live.clock, desktop.get(), &live.frames};
+    CompositionArtwork composition;
+    QRect planned{VirtualDesktop::width / 2 - 256, 0, 512, 232};
+    OverlayPlan plan;
+    QWindow* window = nullptr;
     std::unique_ptr<Beacon> beacon;
 
     Equalizer()
     {
         engine.addImportPath(QStringLiteral("qrc:/"));
         const QString id = QStringLiteral("screen");
-        CompositionArtwork composition;
         composition.layerThemes = {*Theme::find(57)};
         composition.displayID = id;
         composition.animate = true;
         composition.showHardware = true;
         DisplayOverlayPlan display;
         display.displayID = id;
-        display.artworkFrame = QRectF(VirtualDesktop::width / 2 - 256, 0, 512, 232);
+        display.artworkFrame = QRectF(planned);
         display.composition = composition;
-        overlay.show(OverlayPlan{{display}});
-        item = overlay.artwork(id);
-        window = overlay.window(id, OverlayWindows::Kind::Artwork);
-        if (item)
-            item->setFrameClock(&live.frames);
+        plan.displays = {display};
+        overlay.show(plan);
+        window = OverlayPanels::artwork(planned).value(0);
         beacon = std::make_unique<Beacon>(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection());
     }
 
     // Starts the sound and waits until the panel shows its first frames.
     bool start()
     {
-        return item && window && !desktop->composited() && live.sound.connect() && live.hear(0.3, 300) &&
-               QTest::qWaitFor([this] { return item->isAnimating() && window->isExposed(); }, 30000) &&
-               beacon->roundTrip(window);
+        return window && !desktop->composited() && live.sound.connect() && live.hear(0.3, 300) &&
+               QTest::qWaitFor([this] { return window->isExposed(); }, 30000) && beacon->roundTrip(window);
     }
 
-    // A frame for a block of sound at the level, sent and answered: by the
-    // window's scene graph or, past it, by the overlay.
-    bool frame(double level)
-    {
-        QSignalSpy drawn(window, &QQuickWindow::frameSwapped);
-        QSignalSpy put(item, &CompositionArtworkItem::frameToSend);
-        if (!live.hear(level, 150 + 1000 * level))
-            return false;
-        live.clock.advance(std::max(FrameClock::intervalMs, item->frameInterval()));
-        // The message goes after the frame: once it is back, the server
-        // has drawn the frame too.
-        return QTest::qWaitFor([&] { return drawn.count() + put.count() > 0; }, 30000) && beacon->roundTrip(window);
-    }
+    // A frame for a block of sound at the level: drawn and sent as the
+    // block's levels arrive, and drawn by the server once the message is back.
+    bool frame(double level) { return live.hear(level, 150 + 1000 * level) && beacon->roundTrip(window); }
 
     // The pixels inside the panel's shape that the screen shows otherwise
-    // than the panel's last frame.
+    // than the composition drawn at the last frame's moment.
     QStringList wrongPixels() const
     {
-        const QImage drawn = window->grabWindow();
-        const QImage screen = virtualDesktop->grab(window->geometry());
+        QImage drawn(planned.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            painter.setRenderHint(QPainter::Antialiasing);
+            CompositionPainter steps;
+            const double time = live.frames.now();
+            steps.draw(painter, drawn.size(), time, composition,
+                       CompositionPainter::steps(composition, composition.renderedLayers(nullptr, {})), time);
+        }
+        const QRect area = window->geometry();
+        const QImage screen = virtualDesktop->grab(area);
         const QRegion shape = window->mask();
         QStringList wrong;
-        for (int y = 0; y < drawn.height(); ++y) {
-            for (int x = 0; x < drawn.width(); ++x) {
+        for (int y = 0; y < screen.height(); ++y) {
+            for (int x = 0; x < screen.width(); ++x) {
                 // Without a compositor the server shows the premultiplied colour.
-                if (shape.contains(QPoint(x, y)) && (drawn.pixel(x, y) & 0xffffff) != (screen.pixel(x, y) & 0xffffff)) {
-                    if (wrong.size() < 5)
-                        wrong << QStringLiteral("(%1, %2): %3 shown for %4")
-                                     .arg(x)
-                                     .arg(y)
-                                     .arg(screen.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'))
-                                     .arg(drawn.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'));
-                    else
-                        wrong.last() = QStringLiteral("...");
-                }
+                const QRgb want = drawn.pixel(QPoint(x, y) + area.topLeft() - planned.topLeft());
+                const QRgb seen = screen.pixel(x, y);
+                const bool alike = qAbs(qRed(want) - qRed(seen)) <= 8 && qAbs(qGreen(want) - qGreen(seen)) <= 8 &&
+                                   qAbs(qBlue(want) - qBlue(seen)) <= 8;
+                if (!shape.contains(QPoint(x, y)) || alike)
+                    continue;
+                if (wrong.size() < 5)
+                    wrong << QStringLiteral("(%1, %2): %3 shown for %4")
+                                 .arg(x)
+                                 .arg(y)
+                                 .arg(seen & 0xffffff, 6, 16, QLatin1Char('0'))
+                                 .arg(want & 0xffffff, 6, 16, QLatin1Char('0'));
+                else
+                    wrong.last() = QStringLiteral("...");
             }
         }
         return wrong;
@@ -204,9 +167,9 @@ class OverlayExposureTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void aShapeThatGrowsIsNotDrawnTwice();
+    void aShapeThatGrowsShowsTheWholeFrame();
     void anUncoveredPanelShowsItsFrameAgain();
-    void movingFramesGoStraightToTheScreen();
+    void eachFrameReachesTheScreen();
 };
 
 void OverlayExposureTest::initTestCase()
@@ -217,28 +180,21 @@ void OverlayExposureTest::initTestCase()
     QVERIFY(!virtualDesktop->composited());
 }
 
-void OverlayExposureTest::aShapeThatGrowsIsNotDrawnTwice()
+void OverlayExposureTest::aShapeThatGrowsShowsTheWholeFrame()
 {
     Equalizer equalizer;
     QVERIFY(equalizer.start());
-    const ExposureCount exposures(equalizer.window);
-    const ServerExposures made(equalizer.window);
     // Louder and louder: the bars reach further, and the shape with them.
     int grown = 0;
     for (const double level : {0.05, 0.2, 0.4, 0.6, 0.8, 1.0}) {
         const QRegion before = equalizer.window->mask();
         QVERIFY(equalizer.frame(level));
         grown += int(!(equalizer.window->mask() - before).isEmpty());
-        // What the new shape uncovered shows the frame, once the server
-        // has drawn the last one (a block offered twice makes two).
+        // What the new shape uncovered shows the frame, not black: the
+        // window answered the server's exposure from what it keeps.
         QTRY_COMPARE_WITH_TIMEOUT(equalizer.wrongPixels(), QStringList(), 10000);
     }
     QVERIFY2(grown >= 2, qPrintable(QStringLiteral("the shape grew in %1 frames").arg(grown)));
-    // The frame sent with the new shape painted what it uncovered: the
-    // server's exposure of it was not drawn and sent whole again.
-    QCOMPARE(exposures.count, 0);
-    // Nor did the server make one: each wakes the process twice for nothing.
-    QCOMPARE(made.count, 0);
 }
 
 void OverlayExposureTest::anUncoveredPanelShowsItsFrameAgain()
@@ -279,22 +235,17 @@ void OverlayExposureTest::anUncoveredPanelShowsItsFrameAgain()
     // And so after the panels were hidden and shown again.
     equalizer.overlay.orderOutAll();
     QVERIFY(QTest::qWaitFor([&] { return !equalizer.window->isExposed(); }, 30000));
-    equalizer.window->show();
+    equalizer.overlay.show(equalizer.plan);
+    QCOMPARE(OverlayPanels::artwork(equalizer.planned).value(0), equalizer.window);
     QVERIFY(QTest::qWaitFor([&] { return equalizer.window->isExposed(); }, 30000));
     QVERIFY(equalizer.frame(0.7));
     QTRY_COMPARE_WITH_TIMEOUT(equalizer.wrongPixels(), QStringList(), 30000);
 }
 
-void OverlayExposureTest::movingFramesGoStraightToTheScreen()
+void OverlayExposureTest::eachFrameReachesTheScreen()
 {
     Equalizer equalizer;
     QVERIFY(equalizer.start());
-    QVERIFY(equalizer.item->framesSentOutside());
-    // The first frame after the start is cut whole, and drawn by the window.
-    QVERIFY(equalizer.frame(0.4));
-    // Each frame reaches the screen without the window drawing it again
-    // through its scene graph.
-    const QSignalSpy drawn(equalizer.window, &QQuickWindow::frameSwapped);
     int changed = 0;
     QImage before = virtualDesktop->grab(equalizer.window->geometry());
     for (const double level : {0.9, 0.2, 0.7, 0.05, 0.5}) {
@@ -302,19 +253,10 @@ void OverlayExposureTest::movingFramesGoStraightToTheScreen()
         const QImage shown = virtualDesktop->grab(equalizer.window->geometry());
         changed += int(shown != before);
         before = shown;
+        // The whole frame, once the server has drawn what the message followed.
+        QTRY_COMPARE_WITH_TIMEOUT(equalizer.wrongPixels(), QStringList(), 10000);
     }
-    QCOMPARE(drawn.count(), 0);
     QVERIFY2(changed >= 4, qPrintable(QStringLiteral("the screen changed with %1 of 5 frames").arg(changed)));
-    // What it shows is what the window draws when asked (as an exposure
-    // asks it): the last frame.
-    QCOMPARE(equalizer.wrongPixels(), QStringList());
-
-    // Under a compositor the window draws its frames again.
-    equalizer.item->setFramesSentOutside(false);
-    const QSignalSpy drawnAgain(equalizer.window, &QQuickWindow::frameSwapped);
-    QVERIFY(equalizer.frame(0.8));
-    QVERIFY(!drawnAgain.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(equalizer.wrongPixels(), QStringList(), 10000);
 }
 
 int main(int argc, char** argv)

@@ -80,8 +80,6 @@ private slots:
     void lampPanels();
     void lampHotZone_data();
     void lampHotZone();
-    void artworkPieces_data();
-    void artworkPieces();
     void dockDrivenLayers_data();
     void dockDrivenLayers();
     void compositionAppearances();
@@ -291,71 +289,6 @@ void OverlayPlanTest::lampHotZone()
     QCOMPARE(hot.topLeft(), zone.topLeft());
     QVERIFY(qAbs(hot.width() - zone.width()) < 1e-9);
     QVERIFY(qAbs(hot.height() - zone.height()) < 1e-9);
-}
-
-namespace {
-// Rows widening downwards from half to half + grow, centred on x.
-QRegion cone(double x, int top, int rows, int half, int grow)
-{
-    QRegion out;
-    for (int y = 0; y < rows; ++y) {
-        const int h = half + grow * y / std::max(rows - 1, 1);
-        out += QRect(int(x) - h, top + y, 2 * h, 1);
-    }
-    return out;
-}
-} // namespace
-
-void OverlayPlanTest::artworkPieces_data()
-{
-    QTest::addColumn<QRegion>("reach");
-    QTest::addColumn<int>("most");
-    QTest::addColumn<int>("pieces");
-    QTest::addColumn<double>("share"); // most the pieces' area may be of one window's
-    const QRegion lampLike = cone(256, 0, 40, 95, 0) + cone(256, 40, 125, 82, 66);
-    QTest::newRow("nothing drawn") << QRegion() << 3 << 1 << 1.0;
-    QTest::newRow("a band under the notch") << QRegion(QRect(186, 0, 140, 40)) << 3 << 1 << 1.0;
-    QTest::newRow("a band off the middle") << QRegion(QRect(300, 10, 60, 20)) << 3 << 1 << 1.0;
-    QTest::newRow("a cone in one window") << lampLike << 1 << 1 << 1.0;
-    QTest::newRow("a cone in pieces") << lampLike << 3 << 3 << 0.85;
-    QTest::newRow("a cone in two") << lampLike << 2 << 2 << 0.9;
-    QTest::newRow("a cord below a band") << QRegion(QRect(106, 0, 300, 30)) + QRegion(QRect(250, 30, 12, 150)) << 3
-                                         << 2 << 0.35;
-    QTest::newRow("a gap between two bands")
-        << QRegion(QRect(156, 0, 200, 20)) + QRegion(QRect(156, 180, 200, 20)) << 3 << 2 << 0.25;
-    QTest::newRow("past the frame's sides") << QRegion(QRect(-40, 0, 600, 10)) + cone(256, 10, 50, 20, 30) << 3 << 3
-                                            << 0.5;
-}
-
-// The pieces hold every pixel of the reach, centred on the frame's middle
-// like the notch, top to bottom without overlapping, inside the frame.
-void OverlayPlanTest::artworkPieces()
-{
-    QFETCH(QRegion, reach);
-    QFETCH(int, most);
-    QFETCH(int, pieces);
-    QFETCH(double, share);
-    constexpr int width = 512;
-    const std::vector<QRect> out = OverlayRules::artworkPieces(reach, width, most);
-    QCOMPARE(int(out.size()), pieces);
-    const std::vector<QRect> one = OverlayRules::artworkPieces(reach, width, 1);
-    QCOMPARE(one.size(), size_t(1));
-    QCOMPARE(one.front().top(), 0);
-    QRegion held;
-    double area = 0;
-    for (size_t i = 0; i < out.size(); ++i) {
-        const QRect& r = out[i];
-        QVERIFY2(QRect(0, 0, width, 10000).contains(r), qPrintable(QDebug::toString(r)));
-        QVERIFY2(qAbs(r.left() + r.right() + 1 - width) <= 1, qPrintable(QDebug::toString(r)));
-        if (i > 0)
-            QVERIFY2(r.top() >= out[i - 1].top() + out[i - 1].height(), qPrintable(QDebug::toString(out)));
-        held += r;
-        area += double(r.width()) * r.height();
-    }
-    const QRegion inside = reach.intersected(QRect(0, 0, width, 10000));
-    QVERIFY2((inside - held).isEmpty(), qPrintable(QDebug::toString(inside - held)));
-    QVERIFY2(area <= share * one.front().width() * one.front().height(),
-             qPrintable(QStringLiteral("%1 of %2").arg(area).arg(one.front().width() * one.front().height())));
 }
 
 void OverlayPlanTest::dockDrivenLayers_data()

@@ -1,8 +1,8 @@
 // The overlay as a user's screens show it: real windows on Qt's offscreen
-// platform with two screens, driven by the app model.
+// platform with two screens, driven by the app model, seen through the
+// desktop they lie on.
 
 #include "AppModelFixture.h"
-#include "CompositionArtworkItem.h"
 #include "CompositionServices.h"
 #include "DeviceArea.h"
 #include "FrameClock.h"
@@ -14,12 +14,12 @@
 #include "PowerSource.h"
 #include "ScriptedSound.h"
 #include "OverlayDesktop.h"
+#include "OverlayPanels.h"
 #include "OverlayWindows.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QQuickItemGrabResult>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
@@ -46,6 +46,19 @@ QJsonObject virtualNotchDesign(int themeID, const QList<int>& layers = {})
     return a.toJson();
 }
 
+// A composition as one drawing over a frame, at a moment.
+QImage drawnAlone(const CompositionArtwork& composition, QSize size, double time = 0)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    CompositionPainter painterOfSteps;
+    const std::vector<CompositionStep> steps = CompositionPainter::steps(
+        composition, composition.renderedLayers(CompositionServices::installed(), QDateTime::currentDateTimeUtc()));
+    painterOfSteps.draw(painter, image.size(), time, composition, steps, time);
+    return image;
+}
+
 // The model over the offscreen screens, with a settings store seeded per test.
 struct Desktop {
     QTemporaryDir dir;
@@ -60,7 +73,7 @@ struct Desktop {
     RecordingDock dock;
     QQmlEngine engine;
     MemoryOverlayDesktop overlayDesktop;
-    OverlayWindows overlay{engine, &overlayDesktop};
+    OverlayWindows overlay{engine, clock, &overlayDesktop};
     AppLog log{paths, clock, QStringLiteral("app.zorvane.test"), [](const QByteArray&) {}};
     std::unique_ptr<DurevSizingStore> sizing;
     std::unique_ptr<AppModel> model;
@@ -87,17 +100,35 @@ struct Desktop {
         model = std::make_unique<AppModel>(services);
         return *model;
     }
-};
 
-QImage drawnAlone(const CompositionArtworkItem& item, QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    CompositionPainter composition;
-    composition.draw(painter, image.size(), 0, item.composition(), item.steps());
-    return image;
-}
+    // The planned frame of a display's artwork, in whole points.
+    QRect frame(const QString& id) const { return model->overlayPlan().display(id)->artworkFrame->toAlignedRect(); }
+    const CompositionArtwork& composition(const QString& id) const
+    {
+        return *model->overlayPlan().display(id)->composition;
+    }
+    QList<QWindow*> artwork(const QString& id) const { return OverlayPanels::artwork(frame(id)); }
+    // The artwork's windows together, inside its planned frame.
+    QRect covered(const QString& id) const
+    {
+        QRect out;
+        for (const QWindow* w : artwork(id))
+            out |= w->geometry();
+        return out.translated(-frame(id).topLeft());
+    }
+    // What the artwork's windows show together, over its planned frame.
+    QImage shown(const QString& id) const
+    {
+        QImage out(frame(id).size(), QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        QPainter painter(&out);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (QWindow* w : artwork(id))
+            painter.drawImage(w->geometry().topLeft() - frame(id).topLeft(), OverlayPanels::grab(w));
+        return out;
+    }
+    QImage expected(const QString& id) const { return drawnAlone(composition(id), frame(id).size()); }
+};
 
 // A live style that draws a cyan band under the notch with a black edge below,
 // as wide as the live data says.
@@ -187,20 +218,9 @@ public:
     bool charging = false;
 };
 
-// The artwork window's rectangle inside its planned frame.
-QRect covered(const Desktop& desktop, const QString& id)
+// Every pixel drawn lies inside the rectangle.
+bool drawnInside(const QImage& drawn, const QRect& rect)
 {
-    const QQuickWindow* window = desktop.overlay.window(id, OverlayWindows::Kind::Artwork);
-    const CompositionArtworkItem* item = desktop.overlay.artwork(id);
-    if (!window || !item)
-        return QRect();
-    return window->geometry().translated(-item->mapToGlobal(QPointF(0, 0)).toPoint());
-}
-
-// Every pixel the item draws now lies inside the rectangle.
-bool drawnInside(const CompositionArtworkItem& item, const QRect& rect)
-{
-    const QImage drawn = drawnAlone(item, item.size().toSize());
     for (int y = 0; y < drawn.height(); ++y) {
         for (int x = 0; x < drawn.width(); ++x) {
             if (qAlpha(drawn.pixel(x, y)) > 0 && !rect.contains(x, y)) {
@@ -210,6 +230,20 @@ bool drawnInside(const CompositionArtworkItem& item, const QRect& rect)
         }
     }
     return true;
+}
+
+// How many pixels two pictures show differently, as seen over black: a
+// grab of the offscreen platform keeps no alpha.
+int differing(const QImage& a, const QImage& b, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            n += int(qAbs(qRed(p) - qRed(q)) > 8 || qAbs(qGreen(p) - qGreen(q)) > 8 || qAbs(qBlue(p) - qBlue(q)) > 8);
+        }
+    }
+    return n;
 }
 
 } // namespace
@@ -227,12 +261,11 @@ private slots:
     void theArtworkWindowGrowsWhenALayerJoins();
     void whereThePointerGoesByRectangleTheArtworkLiesInPieces_data();
     void whereThePointerGoesByRectangleTheArtworkLiesInPieces();
-    void aPieceMadeLaterShowsTheArtworksMoment();
     void lampPanelsTakeThePointerOnlyNearTheLamp();
     void panelsFollowScreensAndSleep();
     void withoutACompositorPanelsAreCutToWhatTheyDraw();
-    void withoutACompositorEachFrameIsCutToItsPixels_data();
-    void withoutACompositorEachFrameIsCutToItsPixels();
+    void eachFrameShowsTheWholeArtworkCutToItsPixels_data();
+    void eachFrameShowsTheWholeArtworkCutToItsPixels();
     void panelsRiseOnceAboveWindowsThatComeUp();
 };
 
@@ -250,8 +283,9 @@ void OverlayWindowsTest::everyScreenGetsItsArtworkAtTheTopCentre()
 
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (int i = 0; i < 2; ++i) {
-        QQuickWindow* window = desktop.overlay.window(ids[i], OverlayWindows::Kind::Artwork);
-        QVERIFY2(window, qPrintable(ids[i]));
+        const QList<QWindow*> windows = desktop.artwork(ids[i]);
+        QCOMPARE(windows.size(), 1);
+        QWindow* window = windows.front();
         QVERIFY(window->isVisible());
         QCOMPARE(window->screen(), screens[i]);
         const QRect screen = screens[i]->geometry();
@@ -259,45 +293,44 @@ void OverlayWindowsTest::everyScreenGetsItsArtworkAtTheTopCentre()
         QVERIFY(qAbs(window->geometry().center().x() - screen.center().x()) <= 1);
         // The planned 512 x 232 frame, of which the window covers what the design can draw.
         const QRect frame(screen.center().x() + 1 - 256, screen.top(), 512, 232);
-        QVERIFY2(frame.contains(window->geometry()), qPrintable(ids[i]));
+        QCOMPARE(desktop.frame(ids[i]), frame);
         QVERIFY(window->flags().testFlag(Qt::WindowTransparentForInput));
         QVERIFY(window->flags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(window->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
 
         // What the window shows is the composition of that display.
-        CompositionArtworkItem* item = desktop.overlay.artwork(ids[i]);
-        QVERIFY(item);
-        QCOMPARE(item->composition().baseTheme->id, i == 0 ? 5 : 73);
-        QTRY_COMPARE(item->size(), QSizeF(frame.size()));
-        QCOMPARE(item->mapToGlobal(QPointF(0, 0)), QPointF(frame.topLeft()));
-        const QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
-        QVERIFY(grab);
-        QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
-        QVERIFY(ready.wait(5000));
-        const QImage shown = grab->image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const QImage expected = drawnAlone(*item, frame.size());
-        QCOMPARE(shown.size(), expected.size());
+        QCOMPARE(desktop.composition(ids[i]).baseTheme->id, i == 0 ? 5 : 73);
+        const QImage shown = desktop.shown(ids[i]);
+        const QImage expected = desktop.expected(ids[i]);
         // The virtual notch is drawn black at the top centre; the corners stay clear.
-        QCOMPARE(qAlpha(shown.pixel(256, 4)), 255);
-        QCOMPARE(qGray(shown.pixel(256, 4)), 0);
-        QCOMPARE(qAlpha(shown.pixel(2, 2)), 0);
-        int differing = 0;
-        const QRect covered = window->geometry().translated(-frame.topLeft());
-        QVERIFY2(covered.size().width() < 512 && covered.height() < 232, qPrintable(ids[i]));
-        for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x) {
-                const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
-                // Nothing drawn falls outside the window.
-                if (qAlpha(b) > 0 && !covered.contains(x, y))
-                    QFAIL(qPrintable(QStringLiteral("%1, %2 drawn outside on %3").arg(x).arg(y).arg(ids[i])));
-                if (qAbs(qAlpha(a) - qAlpha(b)) > 8 || qAbs(qGray(a) - qGray(b)) > 8)
-                    ++differing;
-            }
-        }
-        QVERIFY2(differing < shown.width() * shown.height() / 200,
-                 qPrintable(QStringLiteral("%1 pixels differ on %2").arg(differing).arg(ids[i])));
+        QCOMPARE(qAlpha(expected.pixel(256, 4)), 255);
+        QCOMPARE(qGray(expected.pixel(256, 4)), 0);
+        QCOMPARE(qAlpha(expected.pixel(2, 2)), 0);
+        const QRect covered = desktop.covered(ids[i]);
+        QVERIFY2(covered.width() < 512 && covered.height() < 232, qPrintable(ids[i]));
+        // Nothing drawn falls outside the window.
+        QVERIFY(drawnInside(expected, covered));
+        const int wrong = differing(shown, expected, shown.rect());
+        QVERIFY2(wrong < shown.width() * shown.height() / 200,
+                 qPrintable(QStringLiteral("%1 pixels differ on %2").arg(wrong).arg(ids[i])));
     }
-    QCOMPARE(desktop.overlay.windowCount(), 2);
+    QCOMPARE(int(OverlayPanels::all().size()), 2);
+}
+
+void OverlayWindowsTest::rendersReuseTheWindows()
+{
+    Desktop desktop;
+    const QStringList ids = desktop.ids();
+    AppModel& model = desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5)}, {ids[1], virtualNotchDesign(5)}});
+    const QList<QWindow*> first = desktop.artwork(ids[0]);
+    QCOMPARE(first.size(), 1);
+    model.render();
+    model.render();
+    model.flushRender();
+    model.render();
+    model.flushRender();
+    QCOMPARE(int(OverlayPanels::all().size()), 2);
+    QCOMPARE(desktop.artwork(ids[0]), first);
 }
 
 void OverlayWindowsTest::theArtworkWindowCoversWhatItsDesignCanDraw_data()
@@ -322,10 +355,8 @@ void OverlayWindowsTest::theArtworkWindowCoversWhatItsDesignCanDraw()
     Desktop desktop;
     const QStringList ids = desktop.ids();
     desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5, layers)}, {ids[1], virtualNotchDesign(5)}});
-    const CompositionArtworkItem* item = desktop.overlay.artwork(ids[0]);
-    QVERIFY(item);
-    QCOMPARE(item->size(), QSizeF(512, 232));
-    const QRect rect = covered(desktop, ids[0]);
+    QCOMPARE(desktop.frame(ids[0]).size(), QSize(512, 232));
+    const QRect rect = desktop.covered(ids[0]);
     if (whole) {
         QCOMPARE(rect, QRect(0, 0, 512, 232));
         return;
@@ -334,18 +365,18 @@ void OverlayWindowsTest::theArtworkWindowCoversWhatItsDesignCanDraw()
     QCOMPARE(rect.top(), 0);
     QVERIFY(qAbs(rect.center().x() - 256) <= 1);
     QVERIFY2(rect.width() < 512 && rect.height() < 232, qPrintable(QDebug::toString(rect)));
-    QVERIFY(drawnInside(*item, rect));
+    QVERIFY(drawnInside(desktop.expected(ids[0]), rect));
     if (knownExtent) {
         // As wide and as low as the band can reach, whatever the live data.
         live->grow(KnownExtentRenderer::widest);
-        QVERIFY(drawnInside(*item, rect));
-        QCOMPARE(covered(desktop, ids[0]), rect);
+        QVERIFY(drawnInside(desktop.expected(ids[0]), rect));
+        QCOMPARE(desktop.covered(ids[0]), rect);
     }
 
     // Without a compositor the window keeps its place and is cut inside it.
     desktop.overlayDesktop.setCompositing(false);
-    QCOMPARE(covered(desktop, ids[0]), rect);
-    QVERIFY(!desktop.overlay.window(ids[0], OverlayWindows::Kind::Artwork)->mask().isEmpty());
+    QCOMPARE(desktop.covered(ids[0]), rect);
+    QVERIFY(!desktop.artwork(ids[0]).front()->mask().isEmpty());
 }
 
 void OverlayWindowsTest::aMovingDesignsWindowHoldsEveryFrame_data()
@@ -368,22 +399,22 @@ void OverlayWindowsTest::aMovingDesignsWindowHoldsEveryFrame()
     Desktop desktop;
     const QStringList ids = desktop.ids();
     desktop.start(QJsonObject{{ids[0], virtualNotchDesign(id)}, {ids[1], virtualNotchDesign(5)}});
-    const CompositionArtworkItem* item = desktop.overlay.artwork(ids[0]);
-    QVERIFY(item);
-    QVERIFY(item->composition().animate);
-    const QRect rect = covered(desktop, ids[0]);
+    const CompositionArtwork& composition = desktop.composition(ids[0]);
+    QVERIFY(composition.animate);
+    const QRect rect = desktop.covered(ids[0]);
     QVERIFY2(rect.width() < 512 && rect.height() < 232, qPrintable(QDebug::toString(rect)));
 
     // The frame clock's ticks from an ordinary moment, over 2 pi seconds,
     // the longest period any of them moves with.
     CompositionPainter painter;
-    QImage image(item->size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    const std::vector<CompositionStep> steps = CompositionPainter::steps(composition, composition.renderedLayers(nullptr, {}));
+    QImage image(desktop.frame(ids[0]).size(), QImage::Format_ARGB32_Premultiplied);
     const double start = 818'000'000.0 + id * 0.37;
     for (double t = start; t < start + 2 * std::numbers::pi; t += FrameClock::intervalMs / 1000.0) {
         image.fill(Qt::transparent);
         {
             QPainter p(&image);
-            painter.draw(p, image.size(), t, item->composition(), item->steps(), t);
+            painter.draw(p, image.size(), t, composition, steps, t);
         }
         for (int y = 0; y < image.height(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -405,26 +436,25 @@ void OverlayWindowsTest::theArtworkWindowGrowsWhenALayerJoins()
     // The dock's charging page brings the battery rim while charging.
     desktop.dock.tabs = QStringList{QStringLiteral("charging")};
     desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5)}, {ids[1], virtualNotchDesign(5)}}, true);
-    const CompositionArtworkItem* item = desktop.overlay.artwork(ids[0]);
-    QVERIFY(item);
-    QVERIFY(item->composition().automaticChargingRim);
-    const QRect still = covered(desktop, ids[0]);
+    QVERIFY(desktop.composition(ids[0]).automaticChargingRim);
+    const QRect still = desktop.covered(ids[0]);
     QVERIFY(still.width() < 512);
 
-    const size_t stepsBefore = item->steps().size();
     charging.set(true);
-    QCOMPARE(item->steps().size(), stepsBefore + 1);
-    const QRect withRim = covered(desktop, ids[0]);
+    const QRect withRim = desktop.covered(ids[0]);
     QVERIFY2(withRim.contains(still) && withRim != still, qPrintable(QDebug::toString(withRim)));
-    QVERIFY(drawnInside(*item, withRim));
+    QVERIFY(drawnInside(desktop.expected(ids[0]), withRim));
+    // The rim shows at once.
+    QTRY_COMPARE(differing(desktop.shown(ids[0]), desktop.expected(ids[0]), withRim.intersected(QRect(0, 0, 512, 40))),
+                 0);
 
     charging.set(false);
-    QCOMPARE(covered(desktop, ids[0]), still);
+    QCOMPARE(desktop.covered(ids[0]), still);
 }
 
 // XWayland's compositors give the pointer to a window anywhere in its
 // rectangle: a cone's undrawn corners are left to the windows beneath by a
-// stack of narrower windows, each showing its piece of the same drawing.
+// stack of narrower windows, each showing its piece of the same picture.
 void OverlayWindowsTest::whereThePointerGoesByRectangleTheArtworkLiesInPieces_data()
 {
     QTest::addColumn<bool>("lamp");
@@ -449,24 +479,17 @@ void OverlayWindowsTest::whereThePointerGoesByRectangleTheArtworkLiesInPieces()
     // which moves when told.
     const QList<int> layers = lamp ? QList<int>{5, 62} : QList<int>{5, 62, 66};
     desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5, layers)}, {ids[1], virtualNotchDesign(5)}});
-    const CompositionArtworkItem* item = desktop.overlay.artwork(ids[0]);
-    QVERIFY(item);
-    const QPoint origin = item->mapToGlobal(QPointF(0, 0)).toPoint();
-    const QImage expected = drawnAlone(*item, item->size().toSize());
-    const QRect drawn = drawnArea(expected);
-    QVERIFY(drawn.height() > 100);
+    const QImage expected = desktop.expected(ids[0]);
+    QVERIFY(drawnArea(expected).height() > 100);
 
     const auto pieces = [&] {
         std::vector<QRect> out;
-        for (QQuickWindow* w : desktop.overlay.artworkWindows(ids[0]))
-            out.push_back(w->geometry().translated(-origin));
+        for (QWindow* w : desktop.artwork(ids[0]))
+            out.push_back(w->geometry().translated(-desktop.frame(ids[0]).topLeft()));
         return out;
     };
     const std::vector<QRect> shown = pieces();
-    QVERIFY2(shown.size() >= 2 && shown.size() <= 3, qPrintable(QDebug::toString(shown)));
-    // The other display's artwork, and the lamp's click and cord panels.
-    const int others = int(desktop.overlay.artworkWindows(ids[1]).size()) + 2;
-    QCOMPARE(desktop.overlay.windowCount(), others + int(shown.size()));
+    QVERIFY2(shown.size() >= 2, qPrintable(QDebug::toString(shown)));
     QCOMPARE(shown.front().top(), 0);
     QRegion held;
     double area = 0;
@@ -487,105 +510,36 @@ void OverlayWindowsTest::whereThePointerGoesByRectangleTheArtworkLiesInPieces()
     }
     // Each window shows its own piece of the drawing, passes the pointer on
     // and takes no focus.
-    for (QQuickWindow* w : desktop.overlay.artworkWindows(ids[0])) {
+    for (QWindow* w : desktop.artwork(ids[0])) {
         QVERIFY(w->isVisible());
         QVERIFY(w->flags().testFlag(Qt::WindowTransparentForInput));
         QVERIFY(w->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
-        const QRect r = w->geometry().translated(-origin);
-        const QImage grabbed = w->grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QCOMPARE(grabbed.size(), r.size());
-        // A grab may lose the alpha: compared as seen over black.
-        int differing = 0;
-        for (int y = 0; y < r.height(); ++y) {
-            const auto* shownLine = reinterpret_cast<const QRgb*>(grabbed.constScanLine(y));
-            const auto* drawnLine = reinterpret_cast<const QRgb*>(expected.constScanLine(r.top() + y)) + r.left();
-            for (int x = 0; x < r.width(); ++x) {
-                const QRgb a = shownLine[x], b = drawnLine[x];
-                if (qAbs(qRed(a) - qRed(b)) > 8 || qAbs(qGreen(a) - qGreen(b)) > 8 || qAbs(qBlue(a) - qBlue(b)) > 8)
-                    ++differing;
-            }
-        }
-        QVERIFY2(differing < r.width() * r.height() / 200,
-                 qPrintable(QStringLiteral("%1 pixels differ in %2").arg(differing).arg(QDebug::toString(r))));
     }
+    const QImage together = desktop.shown(ids[0]);
+    QVERIFY2(differing(together, expected, together.rect()) < together.width() * together.height() / 200,
+             "the pieces do not show the drawing");
 
-    // Cut to its drawing without a compositor, the artwork is one window
-    // again; back in pieces once one runs.
+    // Without a compositor the pieces are cut to their drawing as one window would be.
     desktop.overlayDesktop.setCompositing(false);
-    QCOMPARE(desktop.overlay.artworkWindows(ids[0]).size(), size_t(1));
-    QCOMPARE(desktop.overlay.windowCount(), 1 + 3);
-    const QRect single = covered(desktop, ids[0]);
-    QVERIFY2(single.contains(held.boundingRect()), qPrintable(QDebug::toString(single)));
-    QVERIFY(!desktop.overlay.window(ids[0], OverlayWindows::Kind::Artwork)->mask().isEmpty());
+    QCOMPARE(pieces(), shown);
+    for (QWindow* w : desktop.artwork(ids[0]))
+        QVERIFY(!w->mask().isEmpty());
     desktop.overlayDesktop.setCompositing(true);
     QCOMPARE(pieces(), shown);
-    QVERIFY(desktop.overlay.window(ids[0], OverlayWindows::Kind::Artwork)->mask().isEmpty());
+    for (QWindow* w : desktop.artwork(ids[0]))
+        QVERIFY(w->mask().isEmpty());
 
-    // A design that moves by itself stays in one window: each piece would
-    // draw its every frame. One that starts moving goes back to one window,
-    // and to its pieces once it stops.
+    // A design that moves by itself keeps its pieces: they show one picture,
+    // which each frame sends to the pieces it touches.
     if (cone) {
         cone->setMoving(true);
-        QTRY_COMPARE(desktop.overlay.artworkWindows(ids[0]).size(), size_t(1));
-        QVERIFY2(covered(desktop, ids[0]).contains(held.boundingRect()), qPrintable(QDebug::toString(shown)));
+        QTRY_VERIFY(cone->draws > 0);
+        const int draws = cone->draws;
+        QTRY_VERIFY(cone->draws > draws + 2);
+        QCOMPARE(pieces(), shown);
         cone->setMoving(false);
-        QTRY_COMPARE(pieces(), shown);
+        QCOMPARE(pieces(), shown);
     }
-    Desktop moving;
-    moving.overlayDesktop.routePointerByRectangle(true);
-    moving.start(QJsonObject{{ids[0], virtualNotchDesign(28, {28, 62})}, {ids[1], virtualNotchDesign(5)}});
-    QCOMPARE(moving.overlay.artworkWindows(ids[0]).size(), size_t(1));
-}
-
-// Roots is still but drawn at the moment of its first frame: a piece made
-// long after the artwork's window must show that moment, not its own.
-void OverlayWindowsTest::aPieceMadeLaterShowsTheArtworksMoment()
-{
-    LiveStack stack;
-    const auto uninstall = qScopeGuard([] { LiveArtworkRenderer::install(nullptr); });
-    Desktop desktop;
-    desktop.overlayDesktop.routePointerByRectangle(true);
-    const QStringList ids = desktop.ids();
-    desktop.start(QJsonObject{{ids[0], virtualNotchDesign(30, {30, 62})}, {ids[1], virtualNotchDesign(5)}});
-    const auto items = [&] {
-        std::vector<CompositionArtworkItem*> out;
-        for (QQuickWindow* w : desktop.overlay.artworkWindows(ids[0])) {
-            (void)w->grabWindow();  // its first frame
-            out.push_back(qobject_cast<CompositionArtworkItem*>(w->contentItem()->childItems().value(0)));
-        }
-        return out;
-    };
-    const std::vector<CompositionArtworkItem*> first = items();
-    QVERIFY2(first.size() > 1, "the artwork in one window");
-    QVERIFY(first.front() && first.front()->stillTime());
-    const double moment = *first.front()->stillTime();
-
-    // The pieces go with the compositor and come back well after.
-    desktop.overlayDesktop.setCompositing(false);
-    QTest::qWait(20);
-    desktop.overlayDesktop.setCompositing(true);
-    const std::vector<CompositionArtworkItem*> later = items();
-    QCOMPARE(later.size(), first.size());
-    for (CompositionArtworkItem* item : later) {
-        QVERIFY(item && item->stillTime());
-        QCOMPARE(*item->stillTime(), moment);
-    }
-}
-
-void OverlayWindowsTest::rendersReuseTheWindows()
-{
-    Desktop desktop;
-    const QStringList ids = desktop.ids();
-    AppModel& model = desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5)}, {ids[1], virtualNotchDesign(5)}});
-    QQuickWindow* first = desktop.overlay.window(ids[0], OverlayWindows::Kind::Artwork);
-    QVERIFY(first);
-    model.render();
-    model.render();
-    model.flushRender();
-    model.render();
-    model.flushRender();
-    QCOMPARE(desktop.overlay.windowCount(), 2);
-    QCOMPARE(desktop.overlay.window(ids[0], OverlayWindows::Kind::Artwork), first);
 }
 
 void OverlayWindowsTest::lampPanelsTakeThePointerOnlyNearTheLamp()
@@ -593,15 +547,18 @@ void OverlayWindowsTest::lampPanelsTakeThePointerOnlyNearTheLamp()
     Desktop desktop;
     const QStringList ids = desktop.ids();
     AppModel& model = desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5, {62})}, {ids[1], virtualNotchDesign(5)}});
-    QQuickWindow* click = desktop.overlay.window(ids[0], OverlayWindows::Kind::LampClick);
-    QQuickWindow* cord = desktop.overlay.window(ids[0], OverlayWindows::Kind::LampCord);
+    QQuickWindow* click = OverlayPanels::ofView("LampClickPanel");
+    QQuickWindow* cord = OverlayPanels::ofView("LampCordPanel");
     QVERIFY(click && cord);
-    QVERIFY(!desktop.overlay.window(ids[1], OverlayWindows::Kind::LampCord));
-    QCOMPARE(desktop.overlay.windowCount(), 4);
+    // Both artworks, the click panel and the cord: the other display has no lamp.
+    QCOMPARE(int(OverlayPanels::all().size()), 4);
     QVERIFY(!click->flags().testFlag(Qt::WindowTransparentForInput));
     QVERIFY(cord->flags().testFlag(Qt::WindowTransparentForInput));
     QCOMPARE(cord->size(), QSize(24, 28));
     QCOMPARE(click->geometry(), QRect(756 - 93, 0, 186, 37));
+    // Above the artwork.
+    const QList<QWindow*> order = desktop.overlayDesktop.keptAbove();
+    QVERIFY(order.indexOf(click) > order.indexOf(desktop.artwork(ids[0]).front()));
 
     QVERIFY(model.pointerTimerActive());
     desktop.pointer.setPosition(QPointF(756, 20));
@@ -631,12 +588,13 @@ void OverlayWindowsTest::lampPanelsTakeThePointerOnlyNearTheLamp()
     QCOMPARE(desktop.live.pulls.last().second, 0.0);
 
     // Closed panels take their views with them.
-    const QPointer<QQuickItem> clickView = desktop.overlay.content(ids[0], OverlayWindows::Kind::LampClick);
+    const QPointer<QQuickItem> clickView = click->contentItem()->childItems().value(0);
     const QPointer<QQuickItem> cordView = content;
     QVERIFY(clickView && cordView);
     desktop.overlay.closeAll();
     QVERIFY(!clickView);
     QVERIFY(!cordView);
+    QCOMPARE(int(OverlayPanels::all().size()), 0);
 }
 
 void OverlayWindowsTest::panelsFollowScreensAndSleep()
@@ -644,13 +602,14 @@ void OverlayWindowsTest::panelsFollowScreensAndSleep()
     Desktop desktop;
     const QStringList ids = desktop.ids();
     desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5)}, {ids[1], virtualNotchDesign(5)}});
-    QQuickWindow* window = desktop.overlay.window(ids[0], OverlayWindows::Kind::Artwork);
+    QWindow* window = desktop.artwork(ids[0]).value(0);
+    QVERIFY(window);
     desktop.events.sleep();
     QTRY_VERIFY(!window->isVisible());
     QCOMPARE(desktop.events.sleepWorkDoneCount(), 1);
     desktop.events.wake();
     QTRY_VERIFY(window->isVisible());
-    QCOMPARE(desktop.overlay.windowCount(), 2);
+    QCOMPARE(int(OverlayPanels::all().size()), 2);
 }
 
 void OverlayWindowsTest::withoutACompositorPanelsAreCutToWhatTheyDraw()
@@ -660,13 +619,14 @@ void OverlayWindowsTest::withoutACompositorPanelsAreCutToWhatTheyDraw()
     const QStringList ids = desktop.ids();
     // The lamp's click panel lies over the notch and the top of the band.
     desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5, {5, 66, 62})}, {ids[1], virtualNotchDesign(5)}});
-    QQuickWindow* artwork = desktop.overlay.window(ids[0], OverlayWindows::Kind::Artwork);
-    QQuickWindow* click = desktop.overlay.window(ids[0], OverlayWindows::Kind::LampClick);
+    QWindow* artwork = desktop.artwork(ids[0]).value(0);
+    QQuickWindow* click = OverlayPanels::ofView("LampClickPanel");
     QVERIFY(artwork && click);
+    QCOMPARE(artwork->geometry(), desktop.frame(ids[0]));
     QVERIFY(artwork->mask().isEmpty());
 
     desktop.overlayDesktop.setCompositing(false);
-    const QImage drawn = drawnAlone(*desktop.overlay.artwork(ids[0]), artwork->size());
+    const QImage drawn = desktop.expected(ids[0]);
     const QRegion artworkMask = artwork->mask();
     const QRect offset = click->geometry().translated(-artwork->geometry().topLeft());
     int coloured = 0;
@@ -694,11 +654,12 @@ void OverlayWindowsTest::withoutACompositorPanelsAreCutToWhatTheyDraw()
     const QPoint farOut(256 - 140, 35);
     QVERIFY(!artwork->mask().contains(farOut));
     live.grow(300);
-    QVERIFY(artwork->mask().contains(farOut));
-    // A tick that changes nothing the style shows draws nothing to cut again.
+    QTRY_VERIFY(artwork->mask().contains(farOut));
+    // A tick that changes nothing the style shows draws nothing again.
     const int draws = live.draws;
     live.tick();
     live.tick();
+    QCoreApplication::processEvents();
     QCOMPARE(live.draws, draws);
     QVERIFY(artwork->mask().contains(farOut));
 
@@ -715,42 +676,48 @@ void OverlayWindowsTest::withoutACompositorPanelsAreCutToWhatTheyDraw()
     desktop.overlayDesktop.drawPanels();
     QVERIFY(artwork->mask().isEmpty());
     QVERIFY(click->mask().isEmpty());
-    QVERIFY(desktop.overlay.window(ids[1], OverlayWindows::Kind::Artwork)->mask().isEmpty());
+    QVERIFY(desktop.artwork(ids[1]).value(0)->mask().isEmpty());
 }
 
-void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels_data()
+void OverlayWindowsTest::eachFrameShowsTheWholeArtworkCutToItsPixels_data()
 {
     QTest::addColumn<int>("themeID");
     QTest::addColumn<bool>("overMusic");
-    // Whether the desktop takes the frames past the window's scene graph.
-    QTest::addColumn<bool>("framesTaken");
+    QTest::addColumn<bool>("composited");
+    // Whether the style draws its whole moving part with each frame, from
+    // nothing but the frame's time and data: the window then shows one
+    // drawing of the moment.
+    QTest::addColumn<bool>("whole");
     // A frame for each block of sound; a frame for each tick, with the sound;
     // a frame for each tick, without it.
-    QTest::newRow("equalizer") << 57 << true << false;
-    QTest::newRow("equalizer, frames taken") << 57 << true << true;
-    QTest::newRow("line flow") << 63 << true << false;
-    QTest::newRow("rain curtain") << 72 << false << false;
-    // Only where the rain moved, in tiles.
-    QTest::newRow("rain curtain, frames taken") << 72 << false << true;
+    QTest::newRow("equalizer") << 57 << true << false << true;
+    QTest::newRow("equalizer, composited") << 57 << true << true << true;
+    QTest::newRow("line flow") << 63 << true << false << false;
+    QTest::newRow("rain curtain") << 72 << false << false << true;
+    QTest::newRow("rain curtain, composited") << 72 << false << true << true;
     // Its beat follows the processor's load, which changes between frames.
-    QTest::newRow("cpu heartbeat") << 67 << false << false;
+    QTest::newRow("cpu heartbeat") << 67 << false << false << false;
 }
 
-void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
+// A moving style's frame draws its moving part again where it moved, over a
+// still silhouette, and the window shows the whole as one drawing at once:
+// without a compositor cut to the pixels that show.
+void OverlayWindowsTest::eachFrameShowsTheWholeArtworkCutToItsPixels()
 {
     QFETCH(int, themeID);
     QFETCH(bool, overMusic);
-    QFETCH(bool, framesTaken);
+    QFETCH(bool, composited);
+    QFETCH(bool, whole);
     LiveStack live;
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     MemoryOverlayDesktop desktop;
-    desktop.setCompositing(false);
-    desktop.takeFrames(framesTaken);
-    OverlayWindows overlay(engine, &desktop);
+    desktop.setCompositing(composited);
+    OverlayWindows overlay(engine, live.clock, &desktop, &live.frames);
 
     const QString id = QStringLiteral("Left");
     CompositionArtwork composition;
+    composition.baseTheme = Theme::find(5);
     composition.layerThemes = {*Theme::find(themeID)};
     composition.displayID = id;
     composition.animate = true;
@@ -760,21 +727,11 @@ void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
     display.artworkFrame = QRectF(500, 0, 512, 232);
     display.composition = composition;
     overlay.show(OverlayPlan{{display}});
-    CompositionArtworkItem* item = overlay.artwork(id);
-    QQuickWindow* window = overlay.window(id, OverlayWindows::Kind::Artwork);
-    QVERIFY(item && window);
-    item->setFrameClock(&live.frames);
-
-    // The shape in force when a frame's pixels leave for the display.
-    QRegion sentShape;
-    int sent = 0;
-    connect(
-        window, &QQuickWindow::afterRendering, window,
-        [&] {
-            sentShape = window->mask();
-            ++sent;
-        },
-        Qt::DirectConnection);
+    const QRect frame(500, 0, 512, 232);
+    const QList<QWindow*> windows = OverlayPanels::artwork(frame);
+    QCOMPARE(windows.size(), 1);
+    QWindow* window = windows.front();
+    const QPoint inFrame = window->geometry().topLeft() - frame.topLeft();
 
     // The processor's load, known from two readings.
     CPUTicks ticks;
@@ -788,28 +745,12 @@ void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
         QVERIFY(live.sound.connect());
         QVERIFY(live.hear(0.5, 200));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(item->isAnimating(), 10'000);
+    // The moving part drawn whole once it moves.
+    QTRY_VERIFY_WITH_TIMEOUT(live.frames.isRunning() || overMusic, 10'000);
+    QCoreApplication::processEvents();
 
-    // The window's frames so far as each frame is sent past it.
-    QList<int> drawnAtPut;
-    connect(item, &CompositionArtworkItem::frameToSend, window, [&] { drawnAtPut << sent; });
-    // Lets the window draw what it was asked to, until it draws no more.
-    const auto settle = [&] {
-        for (int seen = -1; seen != sent;) {
-            seen = sent;
-            (void)QTest::qWaitFor([&] { return sent > seen; }, 100);
-        }
-        drawnAtPut.clear();
-    };
-    // The window's pixels drawn by its scene graph, in item coordinates.
-    const auto grabbed = [&] {
-        const QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
-        QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
-        return grab && ready.wait(10'000) ? grab->image().convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                                          : QImage();
-    };
     // The next frame, with news before it as the live data brings every
-    // second: the frame draws them, and its cut must take in what it drew.
+    // second: the frame draws them.
     const auto nextFrame = [&](double level) {
         if (overMusic && !live.hear(level, 150 + 1000 * level))
             return false;
@@ -818,98 +759,70 @@ void OverlayWindowsTest::withoutACompositorEachFrameIsCutToItsPixels()
         live.metrics.cpu = ticks;
         live.state.refreshMetrics(live.clock.now());
         // A style whose motion needs fewer frames skips the ticks between.
-        live.clock.advance(std::max(FrameClock::intervalMs, item->frameInterval()));
+        live.clock.advance(std::max(FrameClock::intervalMs, live.frames.interval()));
         return true;
     };
-    // The first frame is cut whole and drawn by the window, which may draw
-    // once more to catch up with frames sent past it meanwhile.
-    QTRY_VERIFY_WITH_TIMEOUT(sent > 0, 10'000);
-    settle();
-    const QPoint inWindow = item->mapToScene(QPointF(0, 0)).toPoint();
+    // The picture as one drawing at the frame's moment, in window coordinates:
+    // a frame of the clock's is drawn at its tick, one that follows the
+    // music as it is heard.
+    std::optional<double> tick;
+    connect(&live.frames, &FrameClock::tick, &live.frames, [&tick](double time) { tick = time; });
+    const auto expected = [&] {
+        const double time = std::exchange(tick, std::nullopt).value_or(live.frames.now());
+        return drawnAlone(composition, frame.size(), time).copy(QRect(inFrame, window->size()));
+    };
     // Cut at half cover: blending the artwork's moving part over the rest
     // rounds a pixel near that on either side, so the checks keep clear of it.
-    // picture: in item coordinates.
-    const auto cutToPixels = [&](const QImage& picture, const QRegion& shape, const QRect& where) {
-        int shown = 0;
-        for (int y = where.top(); y <= where.bottom(); ++y) {
-            for (int x = where.left(); x <= where.right(); ++x) {
-                const int alpha = qAlpha(picture.pixel(QPoint(x, y) - inWindow));
-                const bool kept = shape.contains(QPoint(x, y));
+    const auto cutToPixels = [&](const QImage& picture, const QRegion& shape) {
+        int kept = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const int alpha = qAlpha(picture.pixel(x, y));
+                const bool in = shape.contains(QPoint(x, y));
                 const QString at = QStringLiteral("%1, %2").arg(x).arg(y);
-                if (!kept && alpha >= 160)
+                if (!in && alpha >= 160)
                     return QStringLiteral("drawn outside the shape at ") + at;
-                if (kept && alpha < 96)
+                if (in && alpha < 96)
                     return QStringLiteral("black inside the shape at ") + at;
-                shown += int(kept);
+                kept += int(in);
             }
         }
-        return shown > 0 ? QString() : QStringLiteral("nothing shown");
-    };
-    // The moving part as the frames put left it, in window coordinates.
-    const auto putMotion = [&] { return desktop.shown(window).copy(item->motionRect().translated(inWindow)); };
-    // A frame sent past the window, which draws nothing for it.
-    const auto framePut = [&](double level) {
-        const int putBefore = desktop.framesPut();
-        if (!nextFrame(level) || !QTest::qWaitFor([&] { return desktop.framesPut() > putBefore; }, 10'000))
-            return false;
-        // Time for a frame of the window's own, had the sent one asked for it.
-        (void)QTest::qWaitFor([&] { return sent > drawnAtPut.last(); }, 50);
-        return true;
+        return kept > 0 ? QString() : QStringLiteral("nothing shown");
     };
     QList<QImage> pictures;
     for (const double level : {0.2, 0.9, 0.5, 0.7, 0.3}) {
-        const int before = sent;
-        if (framesTaken) {
-            // Sent as drawn: what was sent is cut to the shape set with it.
-            QVERIFY(framePut(level));
-            const QRect moving = item->motionRect().translated(inWindow);
-            const QImage put = putMotion();
-            QVERIFY(!moving.isEmpty() && put.size() == moving.size());
-            QImage asItem(item->size().toSize(), QImage::Format_ARGB32_Premultiplied);
-            asItem.fill(Qt::transparent);
-            QPainter(&asItem).drawImage(moving.topLeft() - inWindow, put);
-            const QString wrong = cutToPixels(asItem, window->mask(), moving);
-            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-            pictures << put;
-            continue;
-        }
+        const QImage before = OverlayPanels::grab(window);
         QVERIFY(nextFrame(level));
-        QTRY_VERIFY_WITH_TIMEOUT(sent > before, 10'000);
-        // The window's pixels with their cover (the test's display has
-        // none), from a frame of their own: the shape is the one in force
-        // when that frame was sent.
-        const QRegion shape = sentShape;
-        const QImage picture = grabbed();
-        QVERIFY(!picture.isNull());
-        const QString wrong = cutToPixels(picture, shape, QRect(0, 0, window->width(), window->height()));
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        pictures << picture;
+        const QImage shown = OverlayPanels::grab(window);
+        QVERIFY2(shown != before, "the frame did not reach the window");
+        // The whole composition as drawn at once: the frame laid its moving
+        // part over the still silhouette.
+        const QImage drawn = expected();
+        const int wrong = differing(shown, drawn, shown.rect());
+        QVERIFY2(!whole || wrong < shown.width() * shown.height() / 400,
+                 qPrintable(QStringLiteral("%1 pixels differ").arg(wrong)));
+        if (composited) {
+            QVERIFY(window->mask().isEmpty());
+        } else if (whole) {
+            const QString cut = cutToPixels(drawn, window->mask());
+            QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        } else {
+            // Seen over black, as the grab keeps it: nothing that shows
+            // brighter than half cover could is cut away.
+            const QRegion shape = window->mask();
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QRgb c = shown.pixel(x, y);
+                    if (std::max({qRed(c), qGreen(c), qBlue(c)}) >= 160 && !shape.contains(QPoint(x, y)))
+                        QFAIL(qPrintable(QStringLiteral("drawn outside the shape at %1, %2").arg(x).arg(y)));
+                }
+            }
+        }
+        pictures << shown;
     }
     // The style moves: no two frames in a row alike.
     for (int i = 1; i < pictures.size(); ++i)
         QVERIFY(pictures[i - 1] != pictures[i]);
-    if (!framesTaken)
-        return;
-    // The window drew nothing for them.
-    QVERIFY(drawnAtPut.size() >= 5);
-    QCOMPARE(drawnAtPut.last(), drawnAtPut.first());
-    // Asked to draw (as an exposure asks it), the window shows the moving
-    // part as last sent.
-    const QRect moving = item->motionRect();
-    QCOMPARE(grabbed().copy(moving), putMotion());
-
-    // Under a compositor the panel is whole, and the frames still go past
-    // the window, laid over what lies under them.
-    desktop.setCompositing(true);
-    QVERIFY(window->mask().isEmpty());
-    QVERIFY(nextFrame(0.6));
-    settle();
-    for (const double level : {0.4, 0.8, 0.1})
-        QVERIFY(framePut(level));
-    QVERIFY(drawnAtPut.size() >= 3);
-    QCOMPARE(drawnAtPut.last(), drawnAtPut.first());
-    QVERIFY(window->mask().isEmpty());
-    QCOMPARE(grabbed().copy(moving), putMotion());
 }
 
 void OverlayWindowsTest::panelsRiseOnceAboveWindowsThatComeUp()

@@ -6,10 +6,10 @@
 #include "DockActivitySources.h"
 #include "DockFixtures.h"
 #include "DockShapeItem.h"
-#include "CompositionArtworkItem.h"
 #include "DockWidgetBodies.h"
 #include "LiveStack.h"
 #include "OverlayDesktop.h"
+#include "OverlayPanels.h"
 #include "OverlayWindows.h"
 #include "QmlViewHost.h"
 #include "UtilityDockEditCallbacks.h"
@@ -56,7 +56,8 @@ struct DockedOverlay {
     QQmlEngine engine;
     UtilityDockPanels panels{*dock.state, nullptr};
     MemoryOverlayDesktop desktop;
-    OverlayWindows overlay{engine, &desktop};
+    ManualClock clock;
+    OverlayWindows overlay{engine, clock, &desktop};
 
     explicit DockedOverlay(const QList<Page>& pages) : dock(pages)
     {
@@ -64,6 +65,8 @@ struct DockedOverlay {
         overlay.setDockViews(&panels);
     }
     auto parts() { return std::tie(dock, panels, desktop, overlay); }
+    static QQuickWindow* activation() { return OverlayPanels::ofView("DockActivationTarget"); }
+    static QQuickWindow* dockPanel() { return OverlayPanels::ofView("UtilityDockView"); }
 };
 
 // Two pages: a calendar and a shelf, then a tall playback card.
@@ -619,7 +622,7 @@ void UtilityDockViewTest::theNotchPanelLeavesTheDockTooltipsUncovered()
     UtilityDockPanels panels(*dock.state, nullptr);
     MemoryOverlayDesktop desktop;
     desktop.setCompositing(false);
-    OverlayWindows overlay(engine, &desktop);
+    OverlayWindows overlay(engine, live.clock, &desktop, &live.frames);
     overlay.setDockViews(&panels);
 
     // A silhouette drawn black over the notch, under the notch's panel.
@@ -634,36 +637,34 @@ void UtilityDockViewTest::theNotchPanelLeavesTheDockTooltipsUncovered()
     display.composition = artwork;
     display.artworkFrame = QRectF(500, 0, 512, 232);
     overlay.show(OverlayPlan{{display}});
-    QQuickWindow* activation = overlay.window("A", OverlayWindows::Kind::DockActivation);
+    QQuickWindow* activation = DockedOverlay::activation();
     QVERIFY(activation);
     QTRY_VERIFY(activation->mask().contains(QPoint(111, 16)));
-    CompositionArtworkItem* item = overlay.artwork("A");
-    QQuickWindow* artworkWindow = overlay.window("A", OverlayWindows::Kind::Artwork);
-    QVERIFY(item && artworkWindow);
-    item->setFrameClock(&live.frames);
-    int sent = 0;
-    connect(artworkWindow, &QQuickWindow::afterRendering, artworkWindow, [&sent] { ++sent; }, Qt::DirectConnection);
-    // A few frames of the artwork, reshaping the panels it lies under.
+    const QList<QWindow*> artworkWindows = OverlayPanels::artwork(QRect(500, 0, 512, 232));
+    QCOMPARE(artworkWindows.size(), 1);
+    QWindow* artworkWindow = artworkWindows.front();
+    // A few frames of the artwork, each reshaping the panels it lies under
+    // as it is drawn.
     const auto frames = [&] {
         if (!moving)
             return true;
         for (int i = 0; i < 4; ++i) {
-            const int before = sent;
-            live.clock.advance(std::max(FrameClock::intervalMs, item->frameInterval()));
-            if (!QTest::qWaitFor([&] { return sent > before; }, 10'000))
+            const QRegion before = artworkWindow->mask();
+            live.clock.advance(std::max(FrameClock::intervalMs, live.frames.interval()));
+            if (artworkWindow->mask() == before)
                 return false;
         }
         return true;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(item->isAnimating(), moving, 10'000);
+    QTRY_COMPARE_WITH_TIMEOUT(live.frames.isRunning(), moving, 10'000);
     QVERIFY(frames());
 
     // Without a compositor the notch's panel shows the artwork's black over
     // the notch, above the open dock: a tooltip of the dock's lying there
     // must stay whole.
     dock->expand("A");
-    QQuickWindow* panel = overlay.window("A", OverlayWindows::Kind::Dock);
-    QQuickItem* view = overlay.content("A", OverlayWindows::Kind::Dock);
+    QQuickWindow* panel = DockedOverlay::dockPanel();
+    QQuickItem* view = OverlayPanels::content(panel);
     QVERIFY(panel && view);
     QTRY_VERIFY(view->findChild<QQuickItem*>(QStringLiteral("gestureSurface")));
     QObject* tip = nullptr;
@@ -702,10 +703,10 @@ void UtilityDockViewTest::openingNeverRebuildsTheOverlay()
     dock->setResizeHandler("A", [&shown = overlay](bool takes) { shown.setDockTakesPointer("A", takes); });
 
     // A closed dock is only the notch's panel, which draws the closed notch.
-    QQuickWindow* activation = overlay.window("A", OverlayWindows::Kind::DockActivation);
+    QQuickWindow* activation = DockedOverlay::activation();
     QVERIFY(activation);
-    QVERIFY(!overlay.window("A", OverlayWindows::Kind::Dock));
-    QCOMPARE(overlay.windowCount(), 1);
+    QVERIFY(!DockedOverlay::dockPanel());
+    QCOMPARE(OverlayPanels::all().size(), 1);
     QVERIFY(!activation->flags().testFlag(Qt::WindowTransparentForInput));
     QCOMPARE(activation->size(), QSize(222, 48));
     desktop.setCompositing(false);
@@ -715,8 +716,8 @@ void UtilityDockViewTest::openingNeverRebuildsTheOverlay()
 
     // Its panel and view are made when the dock first opens.
     dock->expand("A");
-    QQuickWindow* panel = overlay.window("A", OverlayWindows::Kind::Dock);
-    QQuickItem* view = overlay.content("A", OverlayWindows::Kind::Dock);
+    QQuickWindow* panel = DockedOverlay::dockPanel();
+    QQuickItem* view = OverlayPanels::content(panel);
     QVERIFY(panel && view);
     QVERIFY(panel->isVisible());
     const QRect geometry = panel->geometry();
@@ -736,11 +737,11 @@ void UtilityDockViewTest::openingNeverRebuildsTheOverlay()
     QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 10000);
 
     dock->expand("A");
-    QCOMPARE(overlay.window("A", OverlayWindows::Kind::Dock), panel);
-    QCOMPARE(overlay.content("A", OverlayWindows::Kind::Dock), view);
+    QCOMPARE(DockedOverlay::dockPanel(), panel);
+    QCOMPARE(OverlayPanels::content(panel), view);
     QVERIFY(panel->isVisible());
     QCOMPARE(panel->geometry(), geometry);
-    QCOMPARE(overlay.windowCount(), 2);
+    QCOMPARE(OverlayPanels::all().size(), 2);
 
     // A compositor that starts leaves both panels whole.
     desktop.setCompositing(true);
@@ -752,7 +753,6 @@ void UtilityDockViewTest::aDockLeftClosedGivesItsPanelBack()
 {
     DockedOverlay docked({page("One"), page("Two"), page("Three"), page("Four"), page("Five"), page("Six")});
     auto [dock, panels, desktop, overlay] = docked.parts();
-    overlay.setDockReleaseDelay(300);
     QSignalSpy released(&overlay, &OverlayWindows::dockPanelsReleased);
 
     DisplayOverlayPlan display = dockedDisplay();
@@ -761,32 +761,35 @@ void UtilityDockViewTest::aDockLeftClosedGivesItsPanelBack()
     // The user opens the dock on the fifth page and closes it.
     const QUuid chosen = dock->pages()[4].id;
     dock->expand("A");
-    QPointer<QQuickWindow> panel = overlay.window("A", OverlayWindows::Kind::Dock);
-    QPointer<QQuickItem> view = overlay.content("A", OverlayWindows::Kind::Dock);
+    QPointer<QQuickWindow> panel = DockedOverlay::dockPanel();
+    QPointer<QQuickItem> view = OverlayPanels::content(panel);
     QVERIFY(panel && view);
     dock->setSelectedPageID(chosen);
     dock->collapse("A");
     QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 10000);
 
-    // Left closed, its panel and views go; the notch's panel stays.
-    QTRY_VERIFY_WITH_TIMEOUT(panel.isNull(), 30000);
+    // Kept a while for a quick return, then given back; the notch's panel stays.
+    docked.clock.advance(19'000);
+    QVERIFY(panel && view);
+    docked.clock.advance(1'000);
+    QVERIFY(panel.isNull());
     QVERIFY(view.isNull());
     QCOMPARE(released.count(), 1);
-    QCOMPARE(overlay.windowCount(), 1);
-    QVERIFY(overlay.window("A", OverlayWindows::Kind::DockActivation)->isVisible());
+    QCOMPARE(OverlayPanels::all().size(), 1);
+    QVERIFY(DockedOverlay::activation()->isVisible());
 
     // Opened again, new views show the page the user left it on.
     dock->expand("A");
-    QQuickWindow* again = overlay.window("A", OverlayWindows::Kind::Dock);
+    QQuickWindow* again = DockedOverlay::dockPanel();
     QVERIFY(again && again->isVisible());
-    auto* model = overlay.content("A", OverlayWindows::Kind::Dock)->property("model").value<UtilityDockViewModel*>();
+    auto* model = OverlayPanels::content(again)->property("model").value<UtilityDockViewModel*>();
     QVERIFY(model && model->open());
     QCOMPARE(model->selectedPageID(), UtilityDock::uuidText(chosen));
     QCOMPARE(model->tabPosition(), 4);
 
     // An open dock keeps its views however long it stays open.
-    QTest::qWait(900);
-    QCOMPARE(overlay.window("A", OverlayWindows::Kind::Dock), again);
+    docked.clock.advance(60'000);
+    QCOMPARE(DockedOverlay::dockPanel(), again);
     QCOMPARE(released.count(), 1);
 }
 

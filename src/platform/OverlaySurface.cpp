@@ -1,0 +1,150 @@
+#include "OverlaySurface.h"
+
+#include "OverlayDesktop.h"
+#include "OverlayWindow.h"
+
+#include <QBackingStore>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScreen>
+
+// One window of the surface: what it shows lives in its backing store,
+// which sends only the parts painted anew, and again whatever the display
+// server asks for.
+class OverlaySurface::Window : public QWindow {
+public:
+    explicit Window(bool renewPassThrough) : m_renewPassThrough(renewPassThrough)
+    {
+        setSurfaceType(QSurface::RasterSurface);
+        OverlayWindow::prepare(this, true);
+        setTitle(QStringLiteral("Zorvane overlay"));
+        m_store = std::make_unique<QBackingStore>(this);
+    }
+
+    // Where it lies in the surface's frame.
+    QRect part;
+
+    void place(const QRect& frame)
+    {
+        const QRect geometry = part.translated(frame.topLeft());
+        if (QScreen* screen = QGuiApplication::screenAt(geometry.center()); screen && this->screen() != screen)
+            setScreen(screen);
+        m_store->resize(part.size());
+        if (this->geometry() != geometry)
+            setGeometry(geometry);
+    }
+
+    // Paints `changed` (frame coordinates) of the picture and sends it.
+    void paint(const QImage& picture, const QRegion& changed)
+    {
+        const QRegion area = changed.intersected(part).translated(-part.topLeft());
+        if (area.isEmpty())
+            return;
+        m_store->beginPaint(area);
+        {
+            QPainter painter(m_store->paintDevice());
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            const double ratio = picture.devicePixelRatio();
+            for (const QRect& r : area) {
+                painter.drawImage(QRectF(r), picture,
+                                  QRectF(QPointF(r.topLeft() + part.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+            }
+        }
+        m_store->endPaint();
+        send(area);
+    }
+
+    void setShape(const QRegion* shape)
+    {
+        QRegion mask;
+        if (shape) {
+            mask = shape->intersected(part).translated(-part.topLeft());
+            // An empty mask would mean none, every pixel shown: one
+            // transparent pixel stays instead.
+            if (mask.isEmpty())
+                mask = QRegion(0, 0, 1, 1);
+        }
+        if (this->mask() != mask)
+            setMask(mask);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override { send(event->region()); }
+
+private:
+    void send(const QRegion& area)
+    {
+        if (!isExposed())
+            return;
+        if (m_renewPassThrough)
+            OverlayWindow::renewPassThrough(this);
+        m_store->flush(area);
+    }
+
+    std::unique_ptr<QBackingStore> m_store;
+    bool m_renewPassThrough;
+};
+
+OverlaySurface::OverlaySurface(OverlayDesktop& desktop, QObject* parent)
+    : QObject(parent), m_desktop(desktop), m_onXWayland(OverlayWindow::onXWayland())
+{
+}
+
+OverlaySurface::~OverlaySurface() = default;
+
+bool OverlaySurface::place(const QRect& frame, const QRegion& reach)
+{
+    const std::vector<QRect> parts = m_desktop.windowsFor(reach, frame.width());
+    bool changed = m_windows.size() != parts.size();
+    m_windows.resize(std::min(m_windows.size(), parts.size()));
+    while (m_windows.size() < parts.size())
+        m_windows.push_back(std::make_unique<Window>(m_onXWayland));
+    m_frame = frame;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        Window& w = *m_windows[i];
+        const QRect before = w.geometry();
+        w.part = parts[i];
+        w.place(frame);
+        changed = changed || w.geometry() != before;
+        if (m_visible && !w.isVisible())
+            w.show();
+    }
+    return changed;
+}
+
+void OverlaySurface::show(const QImage& picture, const QRegion& changed)
+{
+    for (const auto& w : m_windows)
+        w->paint(picture, changed);
+}
+
+void OverlaySurface::setShape(const QRegion* shape)
+{
+    for (const auto& w : m_windows)
+        w->setShape(shape);
+}
+
+void OverlaySurface::setVisible(bool visible)
+{
+    m_visible = visible;
+    for (const auto& w : m_windows) {
+        if (visible)
+            w->show();
+        else
+            OverlayWindow::hide(w.get());
+    }
+}
+
+double OverlaySurface::devicePixelRatio() const
+{
+    return m_windows.empty() ? qGuiApp->devicePixelRatio() : m_windows.front()->devicePixelRatio();
+}
+
+QList<QWindow*> OverlaySurface::windows() const
+{
+    QList<QWindow*> out;
+    for (const auto& w : m_windows)
+        out.append(w.get());
+    return out;
+}
