@@ -10,12 +10,11 @@
 // pixels drawn a second. Each music style's frame is also timed as the
 // overlay draws it over music: levels of a beat with a bass line and chords,
 // analysed and smoothed block by block as the capture does, a frame a block;
-// and the same frame on an overlay panel without a compositor: its moving
-// part drawn where it changed and the panel cut to the frame's pixels, the
-// cut alone, then that frame from the block heard to the window's frame sent.
+// and the same frame on an overlay panel, with a compositor and without one,
+// from the block heard to the frame sent: its moving part drawn where it
+// changed, laid over what lies under it and, without, cut to its pixels.
 
 #include "AllocationCounter.h"
-#include "CompositionArtworkItem.h"
 #include "OverlayDesktop.h"
 #include "OverlayWindows.h"
 #include "AudioAnalysis.h"
@@ -39,7 +38,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -284,6 +282,7 @@ public:
 
     void draw(QPainter& painter, QSizeF size, double, const ThemeArtworkOptions& options) override
     {
+        ++draws;
         LiveDrawing::draw(painter, size, options.theme.id, options.appearance, options.durevWidth,
                           options.durevHeight, options.showHardware, m_inputs);
     }
@@ -311,22 +310,24 @@ public:
         emit framesAdvanced();
     }
 
+    int draws = 0;
+
 private:
     const LiveArtworkRenderer& m_styles;
     HeardBlock m_block;
     LiveInputs m_inputs;
 };
 
-// A music style on an overlay panel without a compositor, its levels
-// handed over block by block.
+// A moving style on an overlay's artwork panel, with or without a
+// compositor, its levels handed over block by block: each block is a frame,
+// drawn, laid over what lies under it, cut without a compositor and sent
+// (to the offscreen platform's memory rather than an X server) before
+// hearNext() returns.
 class MusicPanel {
 public:
-    // framesTaken: the desktop takes each frame past the window's scene graph.
-    explicit MusicPanel(int style, bool framesTaken = false)
-        : m_renderer(m_styles.artwork), m_overlay(m_engine, &m_desktop)
+    MusicPanel(int style, bool composited) : m_renderer(m_styles.artwork), m_overlay(m_engine, m_styles.clock, &m_desktop)
     {
-        m_desktop.setCompositing(false);
-        m_desktop.takeFrames(framesTaken);
+        m_desktop.setCompositing(composited);
         const QString id = QStringLiteral("bench");
         CompositionArtwork composition;
         composition.layerThemes = {*Theme::find(style)};
@@ -338,14 +339,16 @@ public:
         display.artworkFrame = QRectF(500, 0, 512, 232);
         display.composition = composition;
         m_overlay.show(OverlayPlan{{display}});
-        item = m_overlay.artwork(id);
-        window = m_overlay.window(id, OverlayWindows::Kind::Artwork);
-        for (int turns = 0; item && !item->isAnimating() && turns < 1000; ++turns)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        for (int turns = 0; turns < 50; ++turns)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    bool animating() const { return item && item->isAnimating(); }
-    int framesPut() const { return m_desktop.framesPut(); }
-    // The next block's levels, as the capture delivers them.
+    // Whether the blocks heard draw frames.
+    bool animating()
+    {
+        const int before = m_renderer.draws;
+        hearNext();
+        return m_renderer.draws > before;
+    }
     void hearNext()
     {
         static const std::vector<HeardBlock> heard = heardMusic();
@@ -354,9 +357,6 @@ public:
         m_renderer.hear(heard[m_next], m_time);
         m_next = (m_next + 1) % heard.size();
     }
-
-    CompositionArtworkItem* item = nullptr;
-    QQuickWindow* window = nullptr;
 
 private:
     LiveStyles m_styles;
@@ -368,126 +368,46 @@ private:
     double m_time = 8.13e8;
 };
 
-void musicStyleCutFrame(benchmark::State& state)
+// The whole of a frame in the process, from the block heard to the frame
+// sent, with the operator-new calls it makes; cut: without a compositor, as
+// cut to the frame's pixels.
+void panelFrames(benchmark::State& state)
 {
-    MusicPanel panel(int(state.range(0)));
+    MusicPanel panel(int(state.range(0)), state.range(1) == 0);
     if (!panel.animating()) {
         state.SkipWithError("the style does not animate");
         return;
     }
+    long long allocations = 0;
     for (auto _ : state) {
+        const long long before = AllocationCounter::count();
         panel.hearNext();
-        // As the window does before it paints the frame.
-        emit panel.window->afterAnimating();
-        benchmark::DoNotOptimize(panel.window->mask());
+        allocations += AllocationCounter::count() - before;
     }
+    state.counters["allocs/frame"] = benchmark::Counter(double(allocations) / double(state.iterations()));
 }
-BENCHMARK(musicStyleCutFrame)
-    ->ArgNames({"style"})
-    ->DenseRange(57, 59)
-    ->DenseRange(63, 65)
+
+void musicStylePanelFrame(benchmark::State& state)
+{
+    panelFrames(state);
+}
+BENCHMARK(musicStylePanelFrame)
+    ->ArgNames({"style", "cut"})
+    ->ArgsProduct({{57, 58, 59, 63, 64, 65}, {0, 1}})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 
-// The panel's cut alone, the frame's moving part drawn beforehand: what
-// the cut itself costs a frame (laying the moving part over what lies under
-// it, reading its shape and setting it) beside the drawing. Timed by the
-// clock around the cut only, as pausing the process's CPU clock costs more
-// than the cut.
-void musicStyleCutAlone(benchmark::State& state)
+// The same for the styles that move by themselves, a frame a block: the
+// comet orbits the notch, which is drawn again with each frame.
+void animatedStylePanelFrame(benchmark::State& state)
 {
-    MusicPanel panel(int(state.range(0)));
-    if (!panel.animating()) {
-        state.SkipWithError("the style does not animate");
-        return;
-    }
-    for (auto _ : state) {
-        panel.hearNext();
-        (void)panel.item->motionFrame();
-        const auto start = std::chrono::steady_clock::now();
-        emit panel.window->afterAnimating();
-        const auto end = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(panel.window->mask());
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    }
+    panelFrames(state);
 }
-BENCHMARK(musicStyleCutAlone)
-    ->ArgNames({"style"})
-    ->DenseRange(57, 59)
-    ->DenseRange(63, 65)
-    ->UseManualTime()
+BENCHMARK(animatedStylePanelFrame)
+    ->ArgNames({"style", "cut"})
+    ->ArgsProduct({{67, 71, 72}, {0, 1}})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
-
-// The six music styles, and the styles that move by themselves, each timed
-// by the process's CPU.
-void musicStyles(benchmark::internal::Benchmark* b)
-{
-    b->ArgNames({"style"})->DenseRange(57, 59)->DenseRange(63, 65)->MeasureProcessCPUTime()->Unit(
-        benchmark::kMicrosecond);
-}
-void animatedStyles(benchmark::internal::Benchmark* b)
-{
-    b->ArgNames({"style"})->Arg(67)->Arg(71)->Arg(72)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
-}
-
-// The whole of a frame in the process, from the block heard to the frame
-// sent: the moving part drawn, the panel cut, the scene graph synchronised,
-// rendered and flushed (to the offscreen platform's memory rather than an X
-// server), with the event-loop turns between them.
-// framesTaken: the desktop takes each frame as it is drawn, past the
-// window's scene graph, as without a compositor.
-void sendFrames(benchmark::State& state, bool framesTaken)
-{
-    MusicPanel panel(int(state.range(0)), framesTaken);
-    if (!panel.animating()) {
-        state.SkipWithError("the style does not animate");
-        return;
-    }
-    int swapped = 0;
-    QObject::connect(panel.window, &QQuickWindow::frameSwapped, panel.window, [&swapped] { ++swapped; },
-                     Qt::DirectConnection);
-    const auto sent = [&] { return framesTaken ? panel.framesPut() : swapped; };
-    for (int turns = 0; turns < 50; ++turns)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    int missed = 0;
-    for (auto _ : state) {
-        const int before = sent();
-        panel.hearNext();
-        for (int turns = 0; sent() == before && turns < 200; ++turns)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        missed += int(sent() == before);
-    }
-    if (missed > 0)
-        state.SkipWithError("frames were not sent");
-}
-
-void musicStyleSentFrame(benchmark::State& state)
-{
-    sendFrames(state, false);
-}
-BENCHMARK(musicStyleSentFrame)->Apply(musicStyles);
-
-// The same frame without a compositor, sent past the window's scene graph
-// as it is drawn: drawn, cut and put (here into a picture of the window).
-void musicStyleFramePut(benchmark::State& state)
-{
-    sendFrames(state, true);
-}
-BENCHMARK(musicStyleFramePut)->Apply(musicStyles);
-
-// The same for the styles that move by themselves, at the pace their motion
-// needs: the comet orbits the notch, which is drawn again with each frame.
-void animatedStyleSentFrame(benchmark::State& state)
-{
-    musicStyleSentFrame(state);
-}
-BENCHMARK(animatedStyleSentFrame)->Apply(animatedStyles);
-
-void animatedStyleFramePut(benchmark::State& state)
-{
-    musicStyleFramePut(state);
-}
-BENCHMARK(animatedStyleFramePut)->Apply(animatedStyles);
 } // namespace
 
 int main(int argc, char** argv)
