@@ -208,16 +208,18 @@ constexpr double motionPeriod = 2 * std::numbers::pi;
 
 // What a design whose drawing reads the time draws over its whole timeline:
 // every frame of the frame clock's over one period drawn into the same image.
-// A design still whatever the time (most of them) is drawn twice. Kept per
-// design and size: worked out again only when either changes.
-QRect motionReach(QSize size, const CompositionArtwork& c, const CompositionStep& s)
+// A design still whatever the time (most of them) is drawn twice. Row by
+// row, so that the points between and below a flame's tips take no window
+// where the pointer goes by rectangles. Kept per design and size: worked out
+// again only when either changes.
+QRegion motionReach(QSize size, const CompositionArtwork& c, const CompositionStep& s)
 {
     struct Known {
         QSize size;
         CompositionStep step;
         double scaleX, scaleY;
         QPointF offset;
-        QRect reach;
+        QRegion reach;
     };
     // What a drawn design reads of its step.
     const auto same = [&](const Known& k) {
@@ -249,11 +251,11 @@ QRect motionReach(QSize size, const CompositionArtwork& c, const CompositionStep
     // Two moments apart in every phase the designs move with.
     const QImage first = drawnAt([](auto draw) { draw(0.61); });
     const QImage second = drawnAt([](auto draw) { draw(2.37); });
-    QRect reach(QPoint(), size);
+    QRegion reach(QRect(QPoint(), size));
     if (first.isNull() || second.isNull()) {
         // Out of memory: the whole box.
     } else if (first == second) {
-        reach = drawnArea(first);
+        reach = drawnRows(first);
     } else {
         // Half the clock's interval: a frame falls anywhere in a phase.
         const double step = FrameClock::intervalMs / 2000.0;
@@ -262,7 +264,12 @@ QRect motionReach(QSize size, const CompositionArtwork& c, const CompositionStep
                 draw(t);
         });
         // A pixel more each way for a frame between two of those drawn.
-        reach = every.isNull() ? reach : drawnArea(every).adjusted(-1, -1, 1, 1).intersected(reach);
+        if (!every.isNull()) {
+            QRegion grown;
+            for (const QRect& r : drawnRows(every))
+                grown += r.adjusted(-1, -1, 1, 1);
+            reach = grown.intersected(reach);
+        }
     }
     if (known.size() >= 16)
         known.erase(known.begin());
@@ -290,7 +297,7 @@ QRectF CompositionPainter::stepExtent(QSizeF size, const CompositionArtwork& c, 
     if (!s.options.theme.live()) {
         if (!ArtworkTimeline::of(s.options).timeFlows)
             return box;
-        return QRectF(motionReach(box.toAlignedRect().size(), c, s)).intersected(box);
+        return QRectF(motionReach(box.toAlignedRect().size(), c, s).boundingRect()).intersected(box);
     }
     const LiveArtworkRenderer* live = LiveArtworkRenderer::installed();
     if (!live)
@@ -351,7 +358,11 @@ QRegion CompositionPainter::reachShape(QSize size, const CompositionArtwork& c,
             continue;
         }
         skip[i] = true;
-        if (!s.options.theme.live() || !live) {
+        if (!s.options.theme.live()) {
+            moving += motionReach(size, c, s);
+            continue;
+        }
+        if (!live) {
             moving += stepExtent(size, c, s).toAlignedRect();
             continue;
         }

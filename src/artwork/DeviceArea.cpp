@@ -2,7 +2,6 @@
 
 #include <QPaintDevice>
 
-#include <algorithm>
 #include <cmath>
 
 QRect visibleDeviceArea(const QPainter& painter, const QRectF& deviceBounds)
@@ -31,23 +30,6 @@ void drawAtDeviceArea(QPainter& painter, const QRect& area, const QImage& image,
     painter.drawImage(QPointF(0, 0), image, QRect(QPoint(0, 0), area.size()));
     painter.setOpacity(painterOpacity);
     painter.setWorldTransform(world);
-}
-
-QRect drawnArea(const QImage& image)
-{
-    int left = image.width(), right = -1, top = image.height(), bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) == 0)
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 QRegion drawnRows(const QImage& image)

@@ -19,10 +19,6 @@ QRect visibleDeviceArea(const QPainter& painter, const QRectF& deviceBounds);
 // opacity are put back by hand, as save() allocates a state.
 void drawAtDeviceArea(QPainter& painter, const QRect& area, const QImage& image, double opacity);
 
-// The smallest rectangle holding every pixel of a premultiplied image that is
-// not wholly transparent; empty when there is none.
-QRect drawnArea(const QImage& image);
-
 // Each row's span from its first to its last pixel that is not wholly
 // transparent: what a drawing reaches, closer than one rectangle.
 QRegion drawnRows(const QImage& image);

@@ -301,8 +301,9 @@ QList<QWindow*> OverlayDesktop::keptAbove() const
 
 std::vector<QRect> OverlayDesktop::windowsFor(const QRegion& reach, int width) const
 {
-    // A window costs a surface of the compositor's too: a few are worth it.
-    constexpr int mostWindows = 3;
+    // Each window costs a surface of the compositor's besides its area (the
+    // pieces weigh it); a flame's tip below a wider body is worth one.
+    constexpr int mostWindows = 6;
     return pieces(reach, width, m_routesByRectangle ? mostWindows : 1);
 }
 

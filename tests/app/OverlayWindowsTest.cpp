@@ -480,7 +480,7 @@ void OverlayWindowsTest::whereThePointerGoesByRectangleTheArtworkLiesInPieces()
     const QList<int> layers = lamp ? QList<int>{5, 62} : QList<int>{5, 62, 66};
     desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5, layers)}, {ids[1], virtualNotchDesign(5)}});
     const QImage expected = desktop.expected(ids[0]);
-    QVERIFY(drawnArea(expected).height() > 100);
+    QVERIFY(drawnRows(expected).boundingRect().height() > 100);
 
     const auto pieces = [&] {
         std::vector<QRect> out;

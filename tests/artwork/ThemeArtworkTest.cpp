@@ -1,4 +1,5 @@
 #include "ArtworkPalette.h"
+#include "CompositionArtwork.h"
 #include "LiveArtworkRenderer.h"
 #include "RenderProbe.h"
 #include "ThemeArtwork.h"
@@ -120,6 +121,8 @@ private slots:
     void liveDesignsGoToTheInstalledRenderer();
     void oddNotchSizesStayInsideTheItem_data();
     void oddNotchSizesStayInsideTheItem();
+    void timedDesignsReachFollowsItsRows_data();
+    void timedDesignsReachFollowsItsRows();
 };
 
 void ThemeArtworkTest::timeline_data()
@@ -602,6 +605,59 @@ void ThemeArtworkTest::oddNotchSizesStayInsideTheItem()
     QCOMPARE(live.calls, 2 * 16);
     QCOMPARE(live.lastOptions.durevWidth, drawnWidth);
     QCOMPARE(live.lastOptions.durevHeight, drawnHeight);
+}
+
+void ThemeArtworkTest::timedDesignsReachFollowsItsRows_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<double>("share"); // most the reach may be of its bounds
+    QTest::newRow("flames, still whatever the time") << 75 << 0.85;
+    QTest::newRow("a moving silhouette") << 28 << 0.9;
+}
+
+// A design drawn at a time: every pixel any of its frames draws lies in its
+// reach, which follows it row by row, so that the points between and below
+// its flames' tips are left to the windows beneath.
+void ThemeArtworkTest::timedDesignsReachFollowsItsRows()
+{
+    QFETCH(int, id);
+    QFETCH(double, share);
+    CompositionArtwork c;
+    c.baseTheme = Theme::find(id);
+    c.animate = true;
+    c.durevWidth = 185;
+    c.durevHeight = h;
+    Appearance appearance = Appearance::preferred(id);
+    appearance.motion = true;
+    c.appearances.insert(id, appearance);
+    const std::vector<CompositionStep> steps = CompositionPainter::steps(c, {});
+    const QSize frame(512, 232);
+    const QRegion reach = CompositionPainter::reachShape(frame, c, steps);
+    const QRect bounds = reach.boundingRect();
+    QVERIFY(!bounds.isEmpty());
+    qint64 area = 0;
+    for (const QRect& r : reach)
+        area += qint64(r.width()) * r.height();
+    QVERIFY2(area <= qint64(bounds.width()) * bounds.height() * share,
+             qPrintable(QStringLiteral("%1 of %2").arg(area).arg(bounds.width() * bounds.height())));
+
+    // Frames at moments the reach was not worked out at, over more than a
+    // whole period of any motion.
+    CompositionPainter painter;
+    QImage image(frame, QImage::Format_ARGB32_Premultiplied);
+    for (double t = 0.013; t < 7; t += 0.037) {
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            painter.draw(p, QSizeF(frame), t, c, steps);
+        }
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (alphaAt(image, x, y) > 0 && !reach.contains(QPoint(x, y)))
+                    QFAIL(qPrintable(QStringLiteral("drawn at %1, %2 at %3 s outside the reach").arg(x).arg(y).arg(t)));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(ThemeArtworkTest)
