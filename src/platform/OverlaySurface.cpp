@@ -9,6 +9,9 @@
 #include <QPaintEvent>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
+
 // One window of the surface: what it shows lives in its backing store,
 // which sends only the parts painted anew, and again whatever the display
 // server asks for.
@@ -52,7 +55,22 @@ public:
             }
         }
         m_store->endPaint();
-        send(area);
+        if (!isExposed())
+            return;
+        if (m_renewPassThrough)
+            OverlayWindow::renewPassThrough(this);
+        // The X server reads a request whole into a buffer of 16 KiB, grown
+        // for a larger one and shrunk right after: for a frame's pixels in
+        // one request that costs it more than the pixels, each frame. They go
+        // in bands that fit.
+        constexpr double requestBytes = 16384 - 64;
+        const double ratio = devicePixelRatio();
+        for (const QRect& r : area) {
+            const double rowBytes = std::ceil(r.width() * ratio) * 4;
+            const int rows = std::max(1, int(requestBytes / rowBytes / ratio));
+            for (int top = r.top(); top <= r.bottom(); top += rows)
+                m_store->flush(QRect(r.left(), top, r.width(), std::min(rows, r.bottom() + 1 - top)));
+        }
     }
 
     void setShape(const QRegion* shape)
