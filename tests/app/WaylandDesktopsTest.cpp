@@ -230,8 +230,6 @@ void WaylandDesktopsTest::clicksBesideTheDrawing()
     }
     qInfo("%s: %lld of %lld bare points passed their click", qPrintable(QTest::currentDataTag()),
           qlonglong(clicks.size() - missed.size()), qlonglong(clicks.size()));
-    for (const char* row : {"kwin, Spicy Mode", "sway, Spicy Mode"})
-        QEXPECT_FAIL(row, "the windows carrying this design still take (712, 107) and (799, 107)", Abort);
     QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("clicks beside the drawing missed the native window at ") +
                                           missed.join(QStringLiteral(", "))));
 }
