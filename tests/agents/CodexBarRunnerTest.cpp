@@ -404,8 +404,16 @@ void CodexBarRunnerTest::noProcessOutlivesItsLauncher()
     launcher.start(QStringLiteral(LAUNCHER_PROBE), {QStringLiteral(ZORVANE_KEEPER), tool});
     QVERIFY(launcher.waitForReadyRead(30000));
     QCOMPARE(launcher.readLine(), QByteArray("started\n"));
-    // The launcher, the keeper, the tool and its three.
-    QTRY_VERIFY_WITH_TIMEOUT(processesWith(m_marker).size() == 6, 30000);
+    // The launcher, the keeper, the tool and its three. A read can catch one
+    // of them mid-exec, so the count is taken as settled once two reads in a
+    // row agree, and stays settled when the wait checks it again.
+    int agreeing = 0;
+    const auto settled = [&] {
+        if (agreeing < 2)
+            agreeing = processesWith(m_marker).size() == 6 ? agreeing + 1 : 0;
+        return agreeing >= 2;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 30000);
     ::kill(pid_t(launcher.processId()), SIGKILL);
     QVERIFY(launcher.waitForFinished(30000));
     QTRY_COMPARE_WITH_TIMEOUT(processesWith(m_marker), QList<qint64>(), 30000);

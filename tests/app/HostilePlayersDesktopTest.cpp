@@ -17,6 +17,7 @@
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -46,10 +47,21 @@ public:
             m_bus.send(message.createErrorReply(QDBusError::UnknownMethod, QString()));
             return true;
         }
-        ++reads;
         const bool root = message.arguments().value(0).toString() == QLatin1String("org.mpris.MediaPlayer2");
         m_bus.send(message.createReply(QVariant(root ? m_root : m_player)));
+        {
+            QMutexLocker lock(&m_mutex);
+            m_caller = message.service();
+        }
+        // Counted once the answer is queued, so a message sent after it
+        // reaches the reader after the answer.
+        ++reads;
         return true;
+    }
+    QString caller() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_caller;
     }
     std::atomic<int> reads = 0;
 
@@ -57,6 +69,8 @@ private:
     QDBusConnection m_bus;
     QVariantMap m_player;
     QVariantMap m_root;
+    mutable QMutex m_mutex;
+    QString m_caller;
 };
 
 QVariantMap playing(const QVariantMap& metadata)
@@ -220,8 +234,21 @@ void HostilePlayersDesktopTest::applicationStaysResponsiveAndGoesQuiet()
     double quiet = 1;
     QElapsedTimer settling;
     settling.start();
-    while (quiet >= kQuietShare && settling.elapsed() < 120000 && app.state() == QProcess::Running)
-        quiet = share(3000);
+    const auto settle = [&] {
+        quiet = 1;
+        while (quiet >= kQuietShare && settling.elapsed() < 120000 && app.state() == QProcess::Running)
+            quiet = share(3000);
+    };
+    settle();
+    // A large answer can still be on its way while the reader waits for it,
+    // quiet; once it answers a ping sent after every answer so far, it has
+    // them all, and the quiet that counts comes after.
+    const QDBusMessage ping = connection.call(
+        QDBusMessage::createMethodCall(players.caller(), QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"),
+                                       QStringLiteral("Ping")),
+        QDBus::Block, 120000);
+    QCOMPARE(ping.type(), QDBusMessage::ReplyMessage);
+    settle();
     QVERIFY2(app.state() == QProcess::Running, "the application ended");
     QVERIFY2(quiet < kQuietShare, qPrintable(QStringLiteral("never settled: %1 % of a core").arg(100 * quiet, 0, 'f', 1)));
     const int readsSettled = players.reads;
