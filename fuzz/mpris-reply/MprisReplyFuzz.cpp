@@ -164,8 +164,10 @@ private:
         }
         fuzzRequire(m_near.isConnected() && dbus_connection_get_is_authenticated(m_far), "a connection of our own");
         dbus_connection_add_filter(m_far, &FarEnd::answer, this, nullptr);
+        // The thread lets go of the connection's I/O every few milliseconds:
+        // a send from the fuzzer's own thread waits for it.
         m_thread = std::thread([this] {
-            while (dbus_connection_read_write_dispatch(m_far, -1)) {
+            while (dbus_connection_read_write_dispatch(m_far, 5)) {
             }
         });
         m_thread.detach();
