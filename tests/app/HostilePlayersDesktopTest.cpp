@@ -264,6 +264,11 @@ void HostilePlayersDesktopTest::applicationStaysResponsiveAndGoesQuiet()
     QCOMPARE(readsAfter, readsSettled);
     QVERIFY2(growth <= kMemoryGrowthKb, qPrintable(QStringLiteral("memory grew %1 MB").arg(growth / 1024)));
     QVERIFY(probe.answered() > 10);
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitized build runs many times slower: its stalls say nothing of
+    // what a user meets, while what it reports still counts.
+    return;
+#endif
     QVERIFY2(probe.longestMs() < 1000,
              qPrintable(QStringLiteral("the GUI thread went %1 ms without its event loop").arg(probe.longestMs())));
 }
