@@ -264,7 +264,7 @@ void HostilePlayersDesktopTest::applicationStaysResponsiveAndGoesQuiet()
     QCOMPARE(readsAfter, readsSettled);
     QVERIFY2(growth <= kMemoryGrowthKb, qPrintable(QStringLiteral("memory grew %1 MB").arg(growth / 1024)));
     QVERIFY(probe.answered() > 10);
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef ZORVANE_SANITIZED
     // A sanitized build runs many times slower: its stalls say nothing of
     // what a user meets, while what it reports still counts.
     return;

@@ -42,7 +42,7 @@ char* written(std::size_t size)
 
 void MemoryReleaseTest::initTestCase()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef ZORVANE_SANITIZED
     QSKIP("the sanitizer's allocator holds freed blocks in quarantine");
 #endif
     MemoryRelease::configureAllocator();
