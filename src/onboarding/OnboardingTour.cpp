@@ -259,14 +259,6 @@ QVariantList OnboardingTour::durevPresetList() const
     return list;
 }
 
-bool OnboardingTour::presetSelected(int index) const
-{
-    if (index < 0 || index >= durevPresets().size())
-        return false;
-    const OnboardingDurevPreset& p = durevPresets().at(index);
-    return m_durevWidth == p.width && m_durevHeight == p.height;
-}
-
 QList<int> OnboardingTour::lookOptions() const
 {
     if (!m_currentBase || lookChoices().contains(*m_currentBase))
@@ -320,11 +312,6 @@ void OnboardingTour::setReduceMotion(bool reduce)
     updateShowcaseTimer();
 }
 
-bool OnboardingTour::showcaseRunning() const
-{
-    return m_showcaseTimer->isActive();
-}
-
 void OnboardingTour::updateShowcaseTimer()
 {
     // The rotation only shows on the welcome page, so it only ticks there.
@@ -334,10 +321,6 @@ void OnboardingTour::updateShowcaseTimer()
         m_showcaseTimer->start(showcaseIntervalMs);
     else if (!run && m_showcaseTimer->isActive())
         m_showcaseTimer->stop();
-    if (run != m_showcaseWasRunning) {
-        m_showcaseWasRunning = run;
-        emit showcaseRunningChanged();
-    }
 }
 
 int OnboardingTour::previewBaseID() const
@@ -464,10 +447,7 @@ void OnboardingTour::setStep(OnboardingStep step)
 {
     m_step = step;
     emit stepChanged();
-    if (m_showcaseIndex != 0) {
-        m_showcaseIndex = 0;
-        emit showcaseIndexChanged();
-    }
+    m_showcaseIndex = 0;
     updateShowcaseTimer();
     showStep();
 }
@@ -534,7 +514,6 @@ void OnboardingTour::advanceShowcase()
     if (m_step != OnboardingStep::Welcome)
         return;
     m_showcaseIndex = (m_showcaseIndex + 1) % showcase().size();
-    emit showcaseIndexChanged();
     showStep();
 }
 

@@ -54,16 +54,13 @@ class OnboardingTour : public QObject {
     QML_UNCREATABLE("A tour comes from OnboardingTours.create().")
     Q_PROPERTY(QString step READ stepName NOTIFY stepChanged)
     Q_PROPERTY(QStringList steps READ stepNames CONSTANT)
-    Q_PROPERTY(int stepPosition READ stepPosition NOTIFY stepChanged)
     Q_PROPERTY(bool isFirst READ isFirst NOTIFY stepChanged)
     Q_PROPERTY(bool isLast READ isLast NOTIFY stepChanged)
     Q_PROPERTY(QString stepLabel READ stepLabel NOTIFY stepChanged)
     Q_PROPERTY(QString primaryText READ primaryText NOTIFY stepChanged)
     Q_PROPERTY(int chosenBase READ chosenBase WRITE setChosenBase NOTIFY chosenBaseChanged)
-    Q_PROPERTY(int currentBase READ currentBaseValue CONSTANT)
     Q_PROPERTY(bool addBatteryRim READ addBatteryRim WRITE setAddBatteryRim NOTIFY addBatteryRimChanged)
     Q_PROPERTY(bool batteryAbsent READ batteryAbsent NOTIFY batteryAbsentChanged)
-    Q_PROPERTY(int showcaseIndex READ showcaseIndex NOTIFY showcaseIndexChanged)
     Q_PROPERTY(bool playingSample READ playingSample NOTIFY playingSampleChanged)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
     Q_PROPERTY(bool addsDurev READ addsDurev WRITE setAddsDurev NOTIFY addsDurevChanged)
@@ -71,13 +68,11 @@ class OnboardingTour : public QObject {
     Q_PROPERTY(double durevHeight READ durevHeight NOTIFY durevSizeChanged)
     Q_PROPERTY(bool needsDurevSetup READ needsDurevSetup CONSTANT)
     Q_PROPERTY(QVariantList durevPresets READ durevPresetList CONSTANT)
-    Q_PROPERTY(QList<int> lookOptions READ lookOptions CONSTANT)
     Q_PROPERTY(QSizeF hardwareSize READ hardwareSize NOTIFY hardwareSizeChanged)
     Q_PROPERTY(bool dockOpened READ dockOpened NOTIFY dockOpenedChanged)
     Q_PROPERTY(bool dockEnabled READ dockEnabled NOTIFY dockEnabledChanged)
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
-    Q_PROPERTY(bool showcaseRunning READ showcaseRunning NOTIFY showcaseRunningChanged)
     // The live preview over every page: what the model shows for now.
     Q_PROPERTY(int previewBaseID READ previewBaseID NOTIFY previewChanged)
     Q_PROPERTY(QList<int> previewLayerIDs READ previewLayerIDs NOTIFY previewChanged)
@@ -134,12 +129,9 @@ public:
 
     int chosenBase() const { return m_chosenBase; }
     void setChosenBase(int themeID);
-    std::optional<int> currentBase() const { return m_currentBase; }
-    int currentBaseValue() const { return m_currentBase.value_or(0); }
     bool addBatteryRim() const { return m_addBatteryRim; }
     void setAddBatteryRim(bool add);
     bool batteryAbsent() const { return m_batteryAbsent; }
-    int showcaseIndex() const { return m_showcaseIndex; }
     bool playingSample() const { return m_playingSample; }
     bool launchAtLogin() const { return m_launchAtLogin; }
     void setLaunchAtLogin(bool launch);
@@ -167,7 +159,6 @@ public:
     // The desktop's own reduce-motion setting as the window reads it.
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduce);
-    bool showcaseRunning() const;
 
     int previewBaseID() const;
     QList<int> previewLayerIDs() const;
@@ -178,7 +169,6 @@ public:
     // A look card: {id, name, appearance, current, chosen, accessibleName}.
     Q_INVOKABLE QVariantList lookCards() const;
     Q_INVOKABLE double lookCardWidth() const;
-    Q_INVOKABLE bool presetSelected(int index) const;
 
     Appearance composition(int base, const QList<int>& layers) const;
 
@@ -201,7 +191,6 @@ signals:
     void chosenBaseChanged();
     void addBatteryRimChanged();
     void batteryAbsentChanged();
-    void showcaseIndexChanged();
     void playingSampleChanged();
     void launchAtLoginChanged();
     void addsDurevChanged();
@@ -211,7 +200,6 @@ signals:
     void dockEnabledChanged();
     void shownChanged();
     void reduceMotionChanged();
-    void showcaseRunningChanged();
     void previewChanged();
     void wallpaperChanged();
 
@@ -262,7 +250,6 @@ private:
     std::unique_ptr<ClockTimer> m_showcaseTimer;
     bool m_shown = false;
     bool m_reduceMotion = false;
-    bool m_showcaseWasRunning = false;
     bool m_dockWasExpanded = false;
     bool m_dockOpened = false;
 };

@@ -160,7 +160,12 @@ void OnboardingTourTest::creationReadsTheStoredAppearance()
     }
     OnboardingTour& tour = f.begin("B", profile);
     QTEST(tour.chosenBase(), "chosenBase");
-    QTEST(tour.currentBaseValue(), "currentBase");
+    int current = 0;
+    for (const QVariant& card : tour.lookCards()) {
+        if (card.toMap().value(QStringLiteral("current")).toBool())
+            current = card.toMap().value(QStringLiteral("id")).toInt();
+    }
+    QTEST(current, "currentBase");
     QTEST(tour.addBatteryRim(), "rim");
     QTEST(tour.addsDurev(), "addsDurev");
     QTEST(tour.lookOptions(), "lookOptions");
@@ -231,16 +236,15 @@ void OnboardingTourTest::navigationStopsAtBothEnds()
     TourFixture f;
     OnboardingTour& tour = f.begin("A");
     tour.advanceShowcase();
-    QCOMPARE(tour.showcaseIndex(), 1);
+    QCOMPARE(f.shown(), QStringLiteral("73+60"));
     QSignalSpy steps(&tour, &OnboardingTour::stepChanged);
     tour.back();
     QCOMPARE(tour.step(), OnboardingStep::Welcome);
-    QCOMPARE(tour.showcaseIndex(), 1); // nothing changed, not even the rotation
+    QCOMPARE(f.shown(), QStringLiteral("73+60")); // nothing changed, not even the rotation
     QCOMPARE(steps.count(), 0);
 
     tour.next();
     QCOMPARE(tour.step(), OnboardingStep::Look);
-    QCOMPARE(tour.showcaseIndex(), 0);
     QCOMPARE(f.shown(), QStringLiteral("6+"));
     tour.next();
     QCOMPARE(f.shown(), QStringLiteral("6+60")); // life: the rim is on without a stored appearance
@@ -261,54 +265,57 @@ void OnboardingTourTest::showcaseRotatesOnlyOnTheWelcomePage()
     OnboardingTour& tour = f.begin("A");
     tour.showStep();
     QStringList seen{f.shown()};
-    QList<int> rows;
     for (int i = 0; i < 5; ++i) {
         tour.advanceShowcase();
-        rows << tour.showcaseIndex();
         seen << f.shown();
     }
-    QCOMPARE(rows, (QList<int>{1, 2, 3, 0, 1}));
     QCOMPARE(seen, (QStringList{"6+", "73+60", "56+71", "33+62", "6+", "73+60"}));
 
     tour.next();
     const QString look = f.shown();
     tour.advanceShowcase();
-    QCOMPARE(tour.showcaseIndex(), 0);
     QCOMPARE(f.shown(), look);
+    // Leaving the page started the rotation over.
+    tour.back();
+    QCOMPARE(f.shown(), QStringLiteral("6+"));
 }
 
 void OnboardingTourTest::showcaseTimerRunsOnlyWhileWelcomeShowsWithMotion()
 {
     TourFixture f;
     OnboardingTour& tour = f.begin("A");
+    // Beside what runs before the tour is shown, the rotation is its only timer.
+    const int idle = f.clock.activeTimerCount();
+    const auto running = [&] { return f.clock.activeTimerCount() > idle; };
+    const QString first = f.shown();
     f.clock.advance(OnboardingTour::showcaseIntervalMs * 2);
-    QCOMPARE(tour.showcaseIndex(), 0); // not shown yet
+    QCOMPARE(f.shown(), first); // not shown yet
 
     tour.setShown(true);
-    QVERIFY(tour.showcaseRunning());
+    QVERIFY(running());
     f.clock.advance(OnboardingTour::showcaseIntervalMs);
-    QCOMPARE(tour.showcaseIndex(), 1);
+    QCOMPARE(f.shown(), QStringLiteral("73+60"));
 
     tour.setReduceMotion(true);
-    QVERIFY(!tour.showcaseRunning());
+    QVERIFY(!running());
     f.clock.advance(OnboardingTour::showcaseIntervalMs * 3);
-    QCOMPARE(tour.showcaseIndex(), 1);
+    QCOMPARE(f.shown(), QStringLiteral("73+60"));
     tour.setReduceMotion(false);
 
     f.settings.setReduceMotion(true);
     f.model->updateAccessibility();
     QVERIFY(f.model->reducedMotion());
-    QVERIFY(!tour.showcaseRunning());
+    QVERIFY(!running());
     f.settings.setReduceMotion(false);
     f.model->updateAccessibility();
-    QVERIFY(tour.showcaseRunning());
+    QVERIFY(running());
 
     tour.next();
-    QVERIFY(!tour.showcaseRunning());
+    QVERIFY(!running());
     tour.back();
-    QVERIFY(tour.showcaseRunning());
+    QVERIFY(running());
     tour.setShown(false);
-    QVERIFY(!tour.showcaseRunning());
+    QVERIFY(!running());
 }
 
 void OnboardingTourTest::sampleEndsAfterItsLatestStart()
@@ -383,10 +390,9 @@ void OnboardingTourTest::sizingIsClampedStoredAndWrittenOncePerTurn()
         QCoreApplication::processEvents();
     QVERIFY(renderedOnce.count() > 0);
     QCOMPARE(rendered.count(), renderedOnce.count());
-    QVERIFY(tour.presetSelected(-1) == false);
     tour.setDurevSize(220, 38);
-    QVERIFY(tour.presetSelected(1));
-    QVERIFY(!tour.presetSelected(0));
+    const OnboardingDurevPreset& preset = OnboardingTour::durevPresets().at(1);
+    QCOMPARE(QSizeF(tour.durevWidth(), tour.durevHeight()), QSizeF(preset.width, preset.height));
 }
 
 void OnboardingTourTest::endings_data()

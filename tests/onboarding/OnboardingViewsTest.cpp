@@ -120,13 +120,15 @@ void OnboardingViewsTest::tourShowsEveryPage()
     OnboardingTour tour({*f.model, f.defaults, *f.sizing, f.clock, &f.live, {}});
     QVERIFY(load("OnboardingWindow.qml", {{"tour", QVariant::fromValue(&tour)}}, QSize(1180, 780)));
     QVERIFY(f.model->transientPreview()); // the first page previews at once
-    QVERIFY(tour.showcaseRunning());
+    QSignalSpy rotated(&tour, &OnboardingTour::previewChanged);
+    f.clock.advance(OnboardingTour::showcaseIntervalMs);
+    QVERIFY(!rotated.isEmpty()); // shown on the welcome page, the showcase turns
     QCOMPARE(find("missingNotchNote")->isVisible(), display == "B");
     QCOMPARE(find("backButton")->isVisible(), false);
     for (int i = 0; i < eyebrows.size(); ++i) {
         if (i > 0)
             QTest::keyClick(m_window.get(), Qt::Key_Return);
-        QCOMPARE(tour.stepPosition(), i);
+        QCOMPARE(tour.stepLabel(), QStringLiteral("Step %1 of %2").arg(i + 1).arg(eyebrows.size()));
         QTRY_VERIFY(find("page")->property("item").value<QQuickItem*>());
         auto* page = find("page")->property("item").value<QQuickItem*>();
         QCOMPARE(findItem(page, "eyebrow")->property("text").toString(), eyebrows.at(i));
