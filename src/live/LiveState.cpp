@@ -83,11 +83,6 @@ void LiveState::setShared(LiveState* state)
     g_shared = state;
 }
 
-bool LiveState::clockRunning() const
-{
-    return m_timer && m_timer->isActive();
-}
-
 void LiveState::restoreCountdowns()
 {
     m_focusEnd = m_defaults.dateValue(focusEndKey);
@@ -95,7 +90,6 @@ void LiveState::restoreCountdowns()
     m_focusRemaining = restoredRemaining(m_defaults.doubleValue(focusRemainingKey));
     m_taskEnd = m_defaults.dateValue(taskEndKey);
     m_taskDuration = restoredDuration(m_defaults.doubleValue(taskDurationKey), 300);
-    m_taskRemaining = restoredRemaining(m_defaults.doubleValue(taskRemainingKey));
 }
 
 void LiveState::clockFired()
@@ -293,11 +287,8 @@ void LiveState::append(double value, QList<double>& history, int limit)
 
 void LiveState::refreshMetrics(const QDateTime& at, int figures)
 {
-    if (figures & MemoryFigure) {
+    if (figures & MemoryFigure)
         m_memoryUsage = m_metrics.memoryUsage();
-        if (m_memoryUsage)
-            append(*m_memoryUsage, m_memoryHistory, historyLimit);
-    }
 
     if (const auto ticks = figures & ProcessorFigure ? m_metrics.cpuTicks() : std::nullopt) {
         if (m_priorCPU)

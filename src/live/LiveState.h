@@ -32,11 +32,7 @@ class LiveState : public QObject {
     Q_PROPERTY(bool focusFinished READ focusFinished NOTIFY focusChanged)
     Q_PROPERTY(QString focusLabel READ focusLabel NOTIFY focusChanged)
     Q_PROPERTY(double focusProgress READ focusProgress NOTIFY focusChanged)
-    Q_PROPERTY(double taskRemaining READ taskRemaining NOTIFY taskChanged)
-    Q_PROPERTY(double taskDuration READ taskDuration NOTIFY taskChanged)
-    Q_PROPERTY(bool taskFinished READ taskFinished NOTIFY taskChanged)
     Q_PROPERTY(QVariant memoryUsage READ memoryUsageVariant NOTIFY metricsChanged)
-    Q_PROPERTY(QList<double> memoryHistory READ memoryHistory NOTIFY metricsChanged)
     Q_PROPERTY(QVariant cpuUsage READ cpuUsageVariant NOTIFY metricsChanged)
     Q_PROPERTY(double networkDown READ networkDown NOTIFY metricsChanged)
     Q_PROPERTY(double networkUp READ networkUp NOTIFY metricsChanged)
@@ -89,17 +85,12 @@ public:
     QDateTime currentTime() const;
     int ticks() const { return m_ticks; }
     void tick(const QDateTime& at);
-    bool clockRunning() const;
 
     // Focus and task countdowns
     std::optional<QDateTime> focusEnd() const { return m_focusEnd; }
     double focusRemaining() const { return m_focusRemaining; }
     double focusDuration() const { return m_focusDuration; }
     bool focusFinished() const { return m_focusFinished; }
-    std::optional<QDateTime> taskEnd() const { return m_taskEnd; }
-    double taskRemaining() const { return m_taskRemaining; }
-    double taskDuration() const { return m_taskDuration; }
-    bool taskFinished() const { return m_taskFinished; }
 
     Q_INVOKABLE void startFocus(double minutes);
     Q_INVOKABLE void resumeFocus();
@@ -121,7 +112,6 @@ public:
 
     // Metrics
     std::optional<double> memoryUsage() const { return m_memoryUsage; }
-    QList<double> memoryHistory() const { return m_memoryHistory; }
     std::optional<double> cpuUsage() const { return m_cpuUsage; }
     double networkDown() const { return m_networkDown; }
     double networkUp() const { return m_networkUp; }
@@ -200,7 +190,6 @@ private:
     double m_taskDuration = 300;
     bool m_taskFinished = false;
     std::optional<double> m_memoryUsage;
-    QList<double> m_memoryHistory;
     std::optional<double> m_cpuUsage;
     double m_networkDown = 0;
     double m_networkUp = 0;

@@ -59,13 +59,13 @@ void LiveMetricsTest::firstAndSecondSample()
     Fixture f;
     LiveState& s = *f.state;
     QCOMPARE(s.memoryUsage(), std::optional<double>(0.5));
-    QCOMPARE(s.memoryHistory(), QList<double>{0.5});
     QVERIFY(!s.cpuUsage());
     QCOMPARE(s.networkDown(), 0.0);
     QVERIFY(s.networkDownHistory().isEmpty());
 
     f.metrics.cpu = CPUTicks{1300, 3700};
     f.metrics.network = NetworkBytes{12'048, 2'512};
+    f.metrics.memory = 0.6;
     f.clock.advance(1000);
     QCOMPARE(s.cpuUsage(), std::optional<double>(0.3));
     QCOMPARE(s.networkDown(), 2048.0);
@@ -73,7 +73,7 @@ void LiveMetricsTest::firstAndSecondSample()
     QCOMPARE(s.networkDownHistory(), QList<double>{2048.0});
     QCOMPARE(s.networkUpHistory(), QList<double>{512.0});
     QCOMPARE(s.networkSampleDate(), f.clock.now());
-    QCOMPARE(s.memoryHistory().size(), 2);
+    QCOMPARE(s.memoryUsage(), std::optional<double>(0.6));
 }
 
 void LiveMetricsTest::onlyFiguresShownAreSampled()
@@ -142,7 +142,6 @@ void LiveMetricsTest::failedReadingsChangeNothing()
     f.metrics.network.reset();
     f.clock.advance(1000);
     QVERIFY(!f.state->memoryUsage()); // published as nothing
-    QCOMPARE(f.state->memoryHistory().size(), 2);
     QCOMPARE(f.state->cpuUsage(), usage);
     // The prior counters stayed: the next rate spans both seconds.
     f.metrics.network = NetworkBytes{10'000 + 4'000, 2'000};
@@ -153,14 +152,16 @@ void LiveMetricsTest::failedReadingsChangeNothing()
 void LiveMetricsTest::historiesKeepTheLast24()
 {
     Fixture f;
-    for (int i = 1; i <= 24; ++i) {
-        f.metrics.memory = i / 100.0;
+    quint64 down = 10'000;
+    for (int i = 1; i <= 25; ++i) {
+        down += i * 100;
+        f.metrics.network = NetworkBytes{down, 2'000};
         f.clock.advance(1000);
     }
-    const QList<double> history = f.state->memoryHistory();
+    const QList<double> history = f.state->networkDownHistory();
     QCOMPARE(history.size(), 24);
-    QCOMPARE(history.first(), 0.01); // the construction sample was dropped
-    QCOMPARE(history.last(), 0.24);
+    QCOMPARE(history.first(), 200.0); // the first second's rate was dropped
+    QCOMPARE(history.last(), 2500.0);
 }
 
 void LiveMetricsTest::counterGoingBackSkipsOneSecond()

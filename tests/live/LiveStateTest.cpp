@@ -75,11 +75,8 @@ void LiveStateTest::firstStartWithEmptySettings()
     Fixture f;
     auto s = f.make();
     QCOMPARE(s->focusDuration(), 1500.0);
-    QCOMPARE(s->taskDuration(), 300.0);
     QCOMPARE(s->focusRemaining(), 0.0);
-    QCOMPARE(s->taskRemaining(), 0.0);
     QVERIFY(!s->focusEnd());
-    QVERIFY(!s->taskEnd());
     QVERIFY(!s->focusFinished());
     QCOMPARE(s->focusLabel(), QStringLiteral("00:00"));
     QCOMPARE(s->now(), f.clock.now());
@@ -124,15 +121,15 @@ void LiveStateTest::restoresStoredCountdowns()
     store(LiveState::focusDurationKey, storedDuration);
     store(LiveState::focusRemainingKey, storedRemaining);
     store(LiveState::taskDurationKey, storedDuration);
-    store(LiveState::taskRemainingKey, storedRemaining);
     // An end kept as a number is not a date.
     f.defaults.setDouble(LiveState::focusEndKey, 8e8);
+    // A task ending now finishes at once and saves the duration it restored.
+    f.defaults.setDate(LiveState::taskEndKey, f.clock.now());
 
     auto s = f.make();
     QCOMPARE(s->focusDuration(), duration);
     QCOMPARE(s->focusRemaining(), remaining);
-    QCOMPARE(s->taskDuration(), duration == 1500.0 ? 300.0 : duration);
-    QCOMPARE(s->taskRemaining(), remaining);
+    QCOMPARE(*f.defaults.doubleValue(LiveState::taskDurationKey), duration == 1500.0 ? 300.0 : duration);
     QVERIFY(!s->focusEnd());
 }
 
@@ -318,11 +315,11 @@ void LiveStateTest::restoredTaskFinishesOnTheClock()
     f.defaults.setDate(LiveState::taskEndKey, f.clock.now().addSecs(3));
     f.defaults.setDouble(LiveState::taskDurationKey, 120);
     auto s = f.make(true);
-    QCOMPARE(s->taskRemaining(), 3.0);
-    QVERIFY(s->taskEnd());
-    f.clock.advance(3000);
-    QVERIFY(s->taskFinished());
-    QVERIFY(!s->taskEnd());
+    QSignalSpy changed(s.get(), &LiveState::taskChanged);
+    f.clock.advance(2000);
+    QVERIFY(!changed.isEmpty());
+    QVERIFY(f.defaults.contains(LiveState::taskEndKey));
+    f.clock.advance(1000);
     QVERIFY(!f.defaults.contains(LiveState::taskEndKey));
     QCOMPARE(*f.defaults.doubleValue(LiveState::taskDurationKey), 120.0);
     QCOMPARE(*f.defaults.doubleValue(LiveState::taskRemainingKey), 0.0);
@@ -332,7 +329,7 @@ void LiveStateTest::clockTicksAndReadsTheBatteryEveryFifteenthTick()
 {
     Fixture f;
     auto s = f.make(true);
-    QVERIFY(s->clockRunning());
+    QCOMPARE(f.clock.activeTimerCount(), 1);
     QCOMPARE(f.power.reads, 0); // nothing shows the battery yet
     s->readFigures(&f, LiveState::BatteryFigure);
     QCOMPARE(f.power.reads, 1); // at once for its first reader
