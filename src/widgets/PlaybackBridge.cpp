@@ -4,7 +4,6 @@
 #include "PlaybackArtwork.h"
 #include "UserText.h"
 
-#include <QDBusObjectPath>
 
 #include <cmath>
 
@@ -214,45 +213,6 @@ Result parseReply(const QVariantList& reply, PlaybackSource source, const QDateT
     s.sampledAt = sampledAt;
     result.snapshot = s;
     return result;
-}
-
-std::optional<Player> runningPlayer(MediaPlayerBridge& bridge, PlaybackSource source, const QString& setting)
-{
-    if (source == PlaybackSource::Spotify) {
-        if (bridge.hasOwner(spotifyBusName))
-            return Player{spotifyBusName, {}, {}};
-        return std::nullopt;
-    }
-    const QStringList names = musicCandidates(bridge.playerNames(), setting);
-    if (names.isEmpty())
-        return std::nullopt;
-    if (names.size() == 1 && !setting.isEmpty())
-        return Player{names.constFirst(), {}, {}};
-    QList<MediaPlayerBridge::PropertiesRequest> requests;
-    for (const QString& name : names)
-        requests.append({name, QLatin1String(MediaPlayerBridge::playerInterface)});
-    const QList<MediaPlayerReply> replies = bridge.propertiesOfAll(requests);
-    const qsizetype index = chosen(replies, names.size(), 1);
-    const MediaPlayerReply& reply = replies.at(index);
-    return Player{names.at(index), reply.ok() ? reply.properties : QVariantMap(),
-                  reply.ok() ? std::nullopt : std::optional(reply)};
-}
-
-Result read(MediaPlayerBridge& bridge, const Player& player, PlaybackSource source, const QDateTime& sampledAt)
-{
-    const bool askPlayer = player.properties.isEmpty() && !player.failure;
-    const bool askRoot = source == PlaybackSource::Music;
-    QList<MediaPlayerBridge::PropertiesRequest> requests;
-    if (askPlayer)
-        requests.append({player.busName, QLatin1String(MediaPlayerBridge::playerInterface)});
-    if (askRoot)
-        requests.append({player.busName, QLatin1String(MediaPlayerBridge::rootInterface)});
-    const QList<MediaPlayerReply> replies = requests.isEmpty() ? QList<MediaPlayerReply>()
-                                                               : bridge.propertiesOfAll(requests);
-    const MediaPlayerReply answer = askPlayer ? replies.constFirst()
-                                    : player.failure ? *player.failure
-                                                     : MediaPlayerReply{player.properties, {}, {}};
-    return resultOf(bridge, player.busName, answer, askRoot ? &replies.constLast() : nullptr, source, sampledAt);
 }
 
 Poll poll(MediaPlayerBridge& bridge, const QString& setting, const QDateTime& sampledAt, Readings* readings)

@@ -29,12 +29,6 @@ struct Result {
     friend bool operator==(const Result&, const Result&) = default;
 };
 
-struct Player {
-    QString busName;
-    QVariantMap properties;  // of the player interface, when already read
-    std::optional<MediaPlayerReply> failure;  // its failed answer, when already asked
-};
-
 struct Poll {
     bool anyRunning = false;
     QList<Result> results;  // music's first, then Spotify's
@@ -69,14 +63,10 @@ QVariantList replyFromProperties(const QVariantMap& properties);
 // A reply of fewer than seven items gives "Unexpected playback response.".
 Result parseReply(const QVariantList& reply, PlaybackSource source, const QDateTime& sampledAt);
 
-// Which player stands for the source now, if one runs: Spotify's own name;
-// for music the player named by the setting (its full bus name or the part
-// after the MPRIS prefix), else another of the first maxCandidates, a
-// playing one first.
-std::optional<Player> runningPlayer(MediaPlayerBridge& bridge, PlaybackSource source, const QString& setting);
-// A player that no longer runs gives the empty result.
-Result read(MediaPlayerBridge& bridge, const Player& player, PlaybackSource source, const QDateTime& sampledAt);
-// Both sources: the running player standing for each, read. Every player
+// Both sources: the running player standing for each (for music the player
+// named by the setting, its full bus name or the part after the MPRIS
+// prefix, else another of the first maxCandidates, a playing one first),
+// read; a player that no longer runs gives the empty result. Every player
 // asked is asked at once, so a poll waits one timeout at most however many
 // players stay silent. With readings, kept answers read before are not
 // read again.

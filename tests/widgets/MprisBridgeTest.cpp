@@ -153,9 +153,10 @@ void MprisBridgeTest::listsAndReadsPlayers()
     QVERIFY(bridge.hasOwner("org.mpris.MediaPlayer2.spotify"));
     QVERIFY(!bridge.hasOwner("org.mpris.MediaPlayer2.vlc"));
 
-    const auto player = PlaybackBridge::runningPlayer(bridge, PlaybackSource::Music, QString());
-    QVERIFY(player);
-    const auto result = PlaybackBridge::read(bridge, *player, PlaybackSource::Music, QDateTime::currentDateTimeUtc());
+    const auto poll = PlaybackBridge::poll(bridge, QString(), QDateTime::currentDateTimeUtc());
+    QVERIFY(poll.anyRunning);
+    QCOMPARE(poll.results.size(), 2);
+    const auto& result = poll.results.first();
     QVERIFY(result.snapshot);
     const PlaybackSnapshot& s = *result.snapshot;
     QCOMPARE(s.title, QStringLiteral("Song"));
@@ -167,9 +168,7 @@ void MprisBridgeTest::listsAndReadsPlayers()
     QCOMPARE(s.playerName, QStringLiteral("Fake Player"));
     QCOMPARE(s.state, PlaybackSnapshot::State::Playing);
 
-    const auto spotify = PlaybackBridge::runningPlayer(bridge, PlaybackSource::Spotify, QString());
-    QVERIFY(spotify);
-    const auto other = PlaybackBridge::read(bridge, *spotify, PlaybackSource::Spotify, QDateTime::currentDateTimeUtc());
+    const auto& other = poll.results.last();
     QCOMPARE(other.snapshot->duration, 1.0);  // an unsigned length reads too
     QCOMPARE(other.snapshot->displayName(), QStringLiteral("Spotify"));
 }
@@ -180,8 +179,7 @@ void MprisBridgeTest::refusalStandsForDeniedAutomation()
     m_refusing = new SilentMediaPlayer(m_bus.connect("refusing"), true);
     m_refusing->moveToThread(&m_players);
     addPlayer("org.mpris.MediaPlayer2.locked", nullptr, m_refusing);
-    const auto result = PlaybackBridge::read(bridge, {"org.mpris.MediaPlayer2.locked", {}, {}}, PlaybackSource::Music,
-                                             QDateTime::currentDateTimeUtc());
+    const auto result = PlaybackBridge::poll(bridge, "locked", QDateTime::currentDateTimeUtc()).results.first();
     QVERIFY(!result.snapshot);
     QVERIFY(result.automationDenied);
     // The bus's own words are never passed on.
@@ -202,8 +200,7 @@ void MprisBridgeTest::hungPlayerTimesOutWithoutStallingTheGuiThread()
     DBusMediaPlayerBridge bridge(m_bus.connect("reader3"), 1000);
     QElapsedTimer elapsed;
     elapsed.start();
-    const auto result = PlaybackBridge::read(bridge, {"org.mpris.MediaPlayer2.hung", {}, {}}, PlaybackSource::Music,
-                                             QDateTime::currentDateTimeUtc());
+    const auto result = PlaybackBridge::poll(bridge, "hung", QDateTime::currentDateTimeUtc()).results.first();
     QVERIFY(elapsed.elapsed() >= 900);  // it was given its second
     QVERIFY(!result.snapshot);
     QVERIFY(!result.automationDenied);
@@ -243,7 +240,12 @@ void MprisBridgeTest::transportReachesThePlayer()
 
 void MprisBridgeTest::playerThatQuitGivesTheEmptyResult()
 {
-    DBusMediaPlayerBridge bridge(m_bus.connect("reader6"));
+    // The player is listed, then gone before it is asked.
+    struct ListedBridge : DBusMediaPlayerBridge {
+        using DBusMediaPlayerBridge::DBusMediaPlayerBridge;
+        QStringList playerNames() override { return {QStringLiteral("org.mpris.MediaPlayer2.quitting")}; }
+    };
+    ListedBridge bridge(m_bus.connect("reader6"));
     auto* player = new FakeMediaPlayer;
     new FakeRootAdaptor(player);
     new FakePlayerAdaptor(player);
@@ -252,13 +254,12 @@ void MprisBridgeTest::playerThatQuitGivesTheEmptyResult()
         QVERIFY(quitting.registerObject(kPath, player, QDBusConnection::ExportAdaptors));
         QVERIFY(quitting.registerService("org.mpris.MediaPlayer2.quitting"));
     }
-    const auto found = PlaybackBridge::runningPlayer(bridge, PlaybackSource::Music, "quitting");
-    QVERIFY(found);
+    QVERIFY(bridge.hasOwner("org.mpris.MediaPlayer2.quitting"));
     QDBusConnection::disconnectFromBus("quitting");
     QTRY_VERIFY_WITH_TIMEOUT(!bridge.hasOwner("org.mpris.MediaPlayer2.quitting"), 10000);
     delete player;
-    const auto result = PlaybackBridge::read(bridge, *found, PlaybackSource::Music, QDateTime::currentDateTimeUtc());
-    QCOMPARE(result, PlaybackBridge::Result{});
+    const auto poll = PlaybackBridge::poll(bridge, "quitting", QDateTime::currentDateTimeUtc());
+    QCOMPARE(poll.results, QList<PlaybackBridge::Result>{PlaybackBridge::Result{}});
 }
 
 void MprisBridgeTest::silentPlayersAreAskedTogether()
