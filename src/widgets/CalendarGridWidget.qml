@@ -23,64 +23,22 @@ Item {
         running: root.shown
     }
 
-    component PlainButton: Text {
-        id: button
-        signal clicked()
-        color: root.accent
-        font.pixelSize: 10
-        font.weight: Font.DemiBold
-        Accessible.role: Accessible.Button
-        Accessible.name: text
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: button.clicked()
-        }
-    }
-
-    component Prompt: ColumnLayout {
+    component Prompt: WidgetPrompt {
         id: prompt
-        property string title
         property string buttonText
         signal activated()
-        anchors.fill: parent
+        tall: root.isTall
+        accent: root.accent
+        symbol: "calendar"
+        tagline: "Your day, at a glance"
+        titleSize: 12
         spacing: 10
-
-        Item { Layout.fillHeight: true }
-        SymbolIcon {
-            visible: root.isTall
-            Layout.alignment: Qt.AlignHCenter
-            name: "calendar"
-            size: 30
-            font.weight: Font.Light
-            color: root.accent
-        }
-        Text {
-            visible: root.isTall
-            Layout.alignment: Qt.AlignHCenter
-            text: "Your day, at a glance"
-            font.pixelSize: 10
-            color: Qt.rgba(1, 1, 1, 0.5)
-        }
-        Text {
-            objectName: "promptTitle"
-            Layout.fillWidth: true
-            horizontalAlignment: root.isTall ? Text.AlignHCenter : Text.AlignLeft
-            text: prompt.title
-            color: "white"
-            font.pixelSize: 12
-            font.weight: Font.DemiBold
-            wrapMode: Text.WordWrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
-        }
-        PlainButton {
+        CardLink {
             objectName: "promptButton"
-            Layout.alignment: root.isTall ? Qt.AlignHCenter : Qt.AlignLeft
+            color: root.accent
             text: prompt.buttonText
             onClicked: prompt.activated()
         }
-        Item { Layout.fillHeight: true }
     }
 
     component EventRow: RowLayout {

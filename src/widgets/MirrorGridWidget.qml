@@ -50,56 +50,6 @@ Item {
         }
     }
 
-    // Prompt: title and one button, centred with the camera symbol on the
-    // tall card, leading without it on the others.
-    component Prompt: ColumnLayout {
-        id: prompt
-        property string title
-        property string buttonTitle
-        signal activated
-        anchors.fill: parent
-        spacing: 9
-
-        Item { visible: root.tall; Layout.fillHeight: true }
-        SymbolIcon {
-            objectName: "promptSymbol"
-            visible: root.tall
-            name: "camera.fill"
-            size: 30
-            font.weight: Font.Light
-            color: root.accent
-            Layout.alignment: Qt.AlignHCenter
-        }
-        Text {
-            visible: root.tall
-            text: "A private, on-device preview"
-            font.pixelSize: 10
-            color: Qt.rgba(1, 1, 1, 0.5)
-            Layout.alignment: Qt.AlignHCenter
-        }
-        Text {
-            objectName: "promptTitle"
-            text: prompt.title
-            font.pixelSize: 11
-            font.weight: Font.DemiBold
-            color: "white"
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
-            horizontalAlignment: root.tall ? Text.AlignHCenter : Text.AlignLeft
-            Layout.fillWidth: true
-            Layout.alignment: root.tall ? Qt.AlignHCenter : Qt.AlignLeft
-        }
-        PlainButton {
-            objectName: "promptButton"
-            text: prompt.buttonTitle
-            onClicked: prompt.activated()
-            Layout.alignment: root.tall ? Qt.AlignHCenter : Qt.AlignLeft
-        }
-        Item { visible: root.tall; Layout.fillHeight: true }
-        Item { visible: !root.tall; Layout.fillHeight: true }
-    }
-
     ColumnLayout {
         anchors.fill: parent
         spacing: 7
@@ -132,20 +82,29 @@ Item {
         Item { Layout.fillHeight: true }
     }
 
-    Prompt {
+    WidgetPrompt {
         visible: root.phase === "disabled" || root.phase === "permissionRequired" || root.phase === "denied"
+        tall: root.tall
+        accent: root.accent
+        symbol: "camera.fill"
+        tagline: "A private, on-device preview"
+        titleWrapMode: Text.Wrap
+        fillsAbove: root.tall
         // The picture never leaves this computer.
         title: root.phase === "disabled" ? "Camera stays on this computer"
              : root.phase === "permissionRequired" ? "Camera permission needed" : "Camera access is off"
-        buttonTitle: root.phase === "disabled" ? "Enable mirror"
-                   : root.phase === "permissionRequired" ? "Allow camera" : "Open Settings"
-        onActivated: {
-            if (root.phase === "disabled")
-                root.model.enable()
-            else if (root.phase === "permissionRequired")
-                root.model.requestPermission()
-            else
-                root.model.openCameraPrivacySettings()
+        PlainButton {
+            objectName: "promptButton"
+            text: root.phase === "disabled" ? "Enable mirror"
+                : root.phase === "permissionRequired" ? "Allow camera" : "Open Settings"
+            onClicked: {
+                if (root.phase === "disabled")
+                    root.model.enable()
+                else if (root.phase === "permissionRequired")
+                    root.model.requestPermission()
+                else
+                    root.model.openCameraPrivacySettings()
+            }
         }
     }
 

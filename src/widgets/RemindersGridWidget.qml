@@ -45,70 +45,20 @@ Item {
         dock: root.dock
     }
 
-    component PlainButton: Text {
-        id: button
-        signal clicked()
-        property bool enabled: true
-        color: root.accent
-        font.pixelSize: 10
-        font.weight: Font.DemiBold
-        opacity: enabled ? 1 : 0.5
-        Accessible.role: Accessible.Button
-        Accessible.name: text
-        MouseArea {
-            anchors.fill: parent
-            enabled: button.enabled
-            cursorShape: Qt.PointingHandCursor
-            onClicked: button.clicked()
-        }
-    }
-
-    component Prompt: ColumnLayout {
+    component Prompt: WidgetPrompt {
         id: prompt
-        property string title
         property string buttonText
         signal activated()
-        spacing: 9
-        anchors.fill: parent
-
-        Item { Layout.fillHeight: true }
-        SymbolIcon {
-            visible: root.isTall
-            Layout.alignment: Qt.AlignHCenter
-            name: "checkmark.circle"
-            size: 30
-            font.weight: Font.Light
-            color: root.accent
-        }
-        Text {
-            visible: root.isTall
-            Layout.alignment: Qt.AlignHCenter
-            text: "Your tasks, right in the notch"
-            font.pixelSize: 10
-            color: Qt.rgba(1, 1, 1, 0.5)
-        }
-        Text {
-            objectName: "promptTitle"
-            Layout.fillWidth: true
-            Layout.alignment: root.isTall ? Qt.AlignHCenter : Qt.AlignLeft
-            horizontalAlignment: root.isTall ? Text.AlignHCenter : Text.AlignLeft
-            text: prompt.title
-            color: "white"
-            font.pixelSize: 11
-            font.weight: Font.DemiBold
-            wrapMode: Text.WordWrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
-        }
-        PlainButton {
+        tall: root.isTall
+        accent: root.accent
+        symbol: "checkmark.circle"
+        tagline: "Your tasks, right in the notch"
+        fillsBelow: root.isTall
+        CardLink {
             objectName: "promptButton"
-            Layout.alignment: root.isTall ? Qt.AlignHCenter : Qt.AlignLeft
+            color: root.accent
             text: prompt.buttonText
             onClicked: prompt.activated()
-        }
-        Item {
-            visible: root.isTall
-            Layout.fillHeight: true
         }
     }
 
@@ -175,8 +125,9 @@ Item {
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
-                PlainButton {
+                CardLink {
                     objectName: "importButton"
+                    color: root.accent
                     text: grid.importing ? "Importing…" : "Import"
                     enabled: !grid.importing
                     onClicked: grid.importLegacy()
