@@ -279,8 +279,7 @@ Rectangle {
             onMoved: v => inspector.gallery.intensity = v
         }
 
-        ToggleSwitch {
-            id: motionSwitch
+        CompactSwitch {
             objectName: "animationSwitch"
             Layout.fillWidth: true
             text: "Animation"
@@ -288,30 +287,9 @@ Rectangle {
             checked: inspector.gallery.motion
             enabled: inspector.gallery.animationSwitchEnabled
             onToggled: inspector.gallery.motion = checked
-            padding: 0
-            indicator: Rectangle {
-                x: motionSwitch.width - width
-                anchors.verticalCenter: parent.verticalCenter
-                implicitWidth: 26
-                implicitHeight: 15
-                radius: 7.5
-                opacity: motionSwitch.enabled ? 1 : 0.45
-                color: motionSwitch.checked ? GalleryStyle.orange : Qt.rgba(0, 0, 0, 0.18)
-                Rectangle {
-                    x: motionSwitch.checked ? parent.width - width - 1.5 : 1.5
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 12
-                    height: 12
-                    radius: 6
-                    color: "white"
-                }
-            }
-            contentItem: Text {
-                text: motionSwitch.text
-                font: motionSwitch.font
-                color: motionSwitch.enabled ? GalleryStyle.ink : GalleryStyle.tertiary
-                verticalAlignment: Text.AlignVCenter
-            }
+            onColor: GalleryStyle.orange
+            textColor: enabled ? GalleryStyle.ink : GalleryStyle.tertiary
+            trackOpacity: enabled ? 1 : 0.45
         }
 
         Text {
@@ -338,34 +316,11 @@ Rectangle {
     }
 
     // A titled slider whose value text is the value in whole percent.
-    component SliderRow: ColumnLayout {
-        id: row
-        property string title
-        property string valueText
-        property real from
-        property real to
-        property real value
-        signal moved(real value)
-        Layout.fillWidth: true
+    component SliderRow: TitledSlider {
         spacing: 5
-        RowLayout {
-            Layout.fillWidth: true
-            Text { text: row.title; font.pixelSize: GalleryStyle.caption; color: GalleryStyle.ink }
-            Item { Layout.fillWidth: true }
-            Text {
-                text: row.valueText
-                font.pixelSize: GalleryStyle.caption
-                color: GalleryStyle.secondary
-            }
-        }
-        LiveSlider {
-            accent: GalleryStyle.orange
-            Layout.fillWidth: true
-            from: row.from
-            to: row.to
-            value: row.value
-            onMoved: row.moved(value)
-            Accessible.name: row.title
-        }
+        fontSize: GalleryStyle.caption
+        ink: GalleryStyle.ink
+        secondary: GalleryStyle.secondary
+        accent: GalleryStyle.orange
     }
 }

@@ -272,37 +272,16 @@ Column {
         }
     }
 
-    component DarkSwitch: ToggleSwitch {
-        id: control
+    component DarkSwitch: CompactSwitch {
         property string help
+        onColor: GalleryStyle.green
+        offColor: Qt.rgba(1, 1, 1, 0.25)
+        textColor: "white"
+        labelRightPadding: 32
         Layout.fillWidth: true
         font.pixelSize: 11
         font.weight: Font.Medium
-        padding: 0
         spacing: 6
-        indicator: Rectangle {
-            x: control.width - width
-            anchors.verticalCenter: parent.verticalCenter
-            implicitWidth: 26
-            implicitHeight: 15
-            radius: 7.5
-            color: control.checked ? GalleryStyle.green : Qt.rgba(1, 1, 1, 0.25)
-            Rectangle {
-                x: control.checked ? parent.width - width - 1.5 : 1.5
-                anchors.verticalCenter: parent.verticalCenter
-                width: 12
-                height: 12
-                radius: 6
-                color: "white"
-            }
-        }
-        contentItem: Text {
-            text: control.text
-            font: control.font
-            color: "white"
-            verticalAlignment: Text.AlignVCenter
-            rightPadding: 32
-        }
         ToolTip.visible: hovered
         ToolTip.delay: 800
         ToolTip.text: help

@@ -57,7 +57,7 @@ ColumnLayout {
         color: LiveStyle.divider
     }
 
-    ValueSlider {
+    TitledSlider {
         objectName: "brightness"
         title: "Brightness"
         valueText: root.controls.brightnessText
@@ -94,7 +94,7 @@ ColumnLayout {
         }
     }
 
-    ValueSlider {
+    TitledSlider {
         objectName: "sensitivity"
         visible: root.controls.music
         title: "Sensitivity"
@@ -240,44 +240,6 @@ ColumnLayout {
                 text: "Connect"
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
-        }
-    }
-
-    // A value row over a continuous slider.
-    component ValueSlider: ColumnLayout {
-        id: row
-        property string title
-        property string valueText
-        property real from
-        property real to
-        property real value
-        property string accessibleName
-        signal moved(real value)
-        Layout.fillWidth: true
-        spacing: 6
-        RowLayout {
-            Layout.fillWidth: true
-            Text {
-                text: row.title
-                font.pixelSize: LiveStyle.body
-                color: LiveStyle.ink
-            }
-            Item { Layout.fillWidth: true }
-            Text {
-                objectName: row.objectName + "Text"
-                text: row.valueText
-                font.pixelSize: LiveStyle.body
-                color: LiveStyle.secondary
-            }
-        }
-        LiveSlider {
-            objectName: row.objectName + "Slider"
-            Layout.fillWidth: true
-            from: row.from
-            to: row.to
-            value: row.value
-            onMoved: row.moved(value)
-            Accessible.name: row.accessibleName
         }
     }
 
