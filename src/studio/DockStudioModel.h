@@ -73,12 +73,10 @@ public:
     void setDock(UtilityDockState* dock);
 
     QString selectedWidgetID() const;
-    std::optional<QUuid> selectedWidget() const { return m_selectedWidget; }
     void setSelectedWidgetID(const QString& id);
     void setSelectedWidget(const std::optional<QUuid>& id);
     bool inspectorShown() const;
     QString settingsWidgetID() const;
-    std::optional<QUuid> settingsWidget() const { return m_settingsWidget; }
     bool editingWidgets() const { return m_editingWidgets; }
     void setEditingWidgets(bool editing);
     bool dropIsTargeted() const { return m_dropIsTargeted; }

@@ -44,6 +44,13 @@ struct Studio {
     }
     const Page& pageAt(int i) const { return dock.state->pages().at(i); }
     QUuid idOf(int page, int widget) const { return pageAt(page).widgets.at(widget).id; }
+    // The selection and the settings shown, as the view reads them.
+    std::optional<QUuid> selected() const { return uuid(model.selectedWidgetID()); }
+    std::optional<QUuid> settingsShown() const { return uuid(model.settingsWidgetID()); }
+    static std::optional<QUuid> uuid(const QString& text)
+    {
+        return text.isEmpty() ? std::nullopt : std::optional(QUuid::fromString(text));
+    }
 };
 } // namespace
 
@@ -135,11 +142,11 @@ void DockStudioModelTest::movedWidgetIsSelectedOnlyOnTheSelectedTab()
     // Onto a placed widget of another tab: moved there, nothing selected.
     QVERIFY(s.model.handleDrop({DockDragPayload::instance(focus)}, s.pageAt(1).id, 0));
     QCOMPARE(summary(s.pageAt(1).widgets), (QStringList{"focus half", "shelf half"}));
-    QVERIFY(!s.model.selectedWidget());
+    QVERIFY(!s.selected());
     // Back onto the selected tab at the front: moved and selected.
     QVERIFY(s.model.handleDrop({DockDragPayload::instance(focus)}, s.pageAt(0).id, 0));
     QCOMPARE(summary(s.pageAt(0).widgets), (QStringList{"focus half", "calendar half"}));
-    QCOMPARE(s.model.selectedWidget(), std::optional<QUuid>(focus));
+    QCOMPARE(s.selected(), std::optional<QUuid>(focus));
 }
 
 void DockStudioModelTest::cellDrops_data()
@@ -163,9 +170,9 @@ void DockStudioModelTest::cellDrops()
     payload.replace("B0", UtilityDock::uuidText(s.idOf(1, 0))).replace("page:B", DockDragPayload::page(s.pageAt(1).id));
     QCOMPARE(s.model.handleCellDrop({payload}, 2, 1), taken);
     QCOMPARE(summary(s.pageAt(0).widgets), widgetsOfA);
-    QCOMPARE(s.model.selectedWidget().has_value(), taken);
+    QCOMPARE(s.selected().has_value(), taken);
     if (taken)
-        QCOMPARE(s.model.selectedWidget().value_or(QUuid()), s.pageAt(0).widgets.last().id);
+        QCOMPARE(s.selected().value_or(QUuid()), s.pageAt(0).widgets.last().id);
 }
 
 void DockStudioModelTest::chipReorders_data()
@@ -200,13 +207,13 @@ void DockStudioModelTest::chipTakesWidgets()
     QVERIFY(s.model.dropOnChip({DockDragPayload::widget(Tab::Charging)}, c));
     QCOMPARE(summary(s.pageAt(2).widgets), QStringList{"charging half"});
     QCOMPARE(s.dock->selectedPageID(), s.pageAt(0).id);
-    QVERIFY(!s.model.selectedWidget());
+    QVERIFY(!s.selected());
     // The selected widget dragged onto another chip leaves the tab, so the selection goes.
     const QUuid focus = s.idOf(0, 1);
     s.model.setSelectedWidget(focus);
     QVERIFY(s.model.dropOnChip({DockDragPayload::instance(focus)}, c));
     QCOMPARE(summary(s.pageAt(2).widgets), (QStringList{"charging half", "focus half"}));
-    QVERIFY(!s.model.selectedWidget());
+    QVERIFY(!s.selected());
     // A tab that has vanished meanwhile falls through to the widget drop and is refused.
     const auto before = s.dock.snapshot();
     QVERIFY(!s.model.dropOnChip({DockDragPayload::page(QUuid::createUuid())}, c));
@@ -222,13 +229,13 @@ void DockStudioModelTest::addAndSelect()
     // A second calendar: the new one, not the old one, is selected.
     QVERIFY(s.model.addFromLibrary("calendar"));
     QCOMPARE(summary(s.pageAt(0).widgets), (QStringList{"calendar half", "focus half", "calendar half"}));
-    QVERIFY(*s.model.selectedWidget() != calendar);
-    QCOMPARE(s.model.selectedWidget().value_or(QUuid()), s.pageAt(0).widgets.last().id);
+    QVERIFY(*s.selected() != calendar);
+    QCOMPARE(s.selected().value_or(QUuid()), s.pageAt(0).widgets.last().id);
     // On an empty tab the one widget is selected.
     s.dock->setSelectedPageID(s.pageAt(2).id);
-    QVERIFY(!s.model.selectedWidget());
+    QVERIFY(!s.selected());
     QVERIFY(s.model.addFromLibrary("playback"));
-    QCOMPARE(s.model.selectedWidget().value_or(QUuid()), s.pageAt(2).widgets.first().id);
+    QCOMPARE(s.selected().value_or(QUuid()), s.pageAt(2).widgets.first().id);
     // Unknown kinds and kinds the dock never places add nothing.
     QVERIFY(!s.model.addFromLibrary("Playback"));
     QVERIFY(!s.model.addFromLibrary("agentUsage"));
@@ -256,7 +263,7 @@ void DockStudioModelTest::preferredSizes()
     QVERIFY(s.model.addFromLibrary(UtilityDock::rawValue(kind)));
     QCOMPARE(s.pageAt(0).widgets.size(), 1);
     QCOMPARE(s.pageAt(0).widgets.first().size, size);
-    QCOMPARE(s.model.selectedWidget().value_or(QUuid()), s.pageAt(0).widgets.first().id);
+    QCOMPARE(s.selected().value_or(QUuid()), s.pageAt(0).widgets.first().id);
 }
 
 void DockStudioModelTest::addRefusals()
@@ -273,7 +280,7 @@ void DockStudioModelTest::addRefusals()
     const QUuid kept = s.idOf(0, 3);
     s.model.setSelectedWidget(kept);
     QVERIFY(!s.model.addFromLibrary("focus"));
-    QCOMPARE(s.model.selectedWidget(), std::optional<QUuid>(kept));
+    QCOMPARE(s.selected(), std::optional<QUuid>(kept));
     QVERIFY(!s.model.noticeShown());
     // A tab whose two rows are full: refused with the alert offering a new tab.
     s.dock->setSelectedPageID(s.pageAt(1).id);
@@ -281,7 +288,7 @@ void DockStudioModelTest::addRefusals()
     s.model.setSelectedWidget(other);
     QSignalSpy notice(&s.model, &DockStudioModel::noticeChanged);
     QVERIFY(!s.model.addFromLibrary("focus"));
-    QCOMPARE(s.model.selectedWidget(), std::optional<QUuid>(other));
+    QCOMPARE(s.selected(), std::optional<QUuid>(other));
     QVERIFY(s.model.noticeShown());
     QVERIFY(notice.count() >= 1);
     QCOMPARE(s.model.noticeText(), "This tab is full. Add Focus on a new tab instead.");
@@ -295,19 +302,19 @@ void DockStudioModelTest::selectionFollowsTheTab()
     QSignalSpy name(&s.model, &DockStudioModel::pageNameChanged);
     // Assigning the same tab again changes nothing.
     s.dock->setSelectedPageID(s.pageAt(0).id);
-    QVERIFY(s.model.selectedWidget());
+    QVERIFY(s.selected());
     QCOMPARE(name.count(), 0);
     // Another tab: its title in the field, no selection.
     s.model.selectPage(UtilityDock::uuidText(s.pageAt(1).id));
     QCOMPARE(s.model.pageName(), "B");
-    QVERIFY(!s.model.selectedWidget());
+    QVERIFY(!s.selected());
     // A new tab is selected with its title in the field.
     s.model.setSelectedWidget(s.idOf(1, 0));
     s.model.addPage();
     QCOMPARE(s.dock->selectedPage().title, "New tab");
     QCOMPARE(s.dock->selectedPage().icon, "sparkles");
     QCOMPARE(s.model.pageName(), "New tab");
-    QVERIFY(!s.model.selectedWidget());
+    QVERIFY(!s.selected());
     // Deleting the selected tab moves to another and refills the field.
     s.model.deleteSelectedPage();
     QCOMPARE(s.model.pageName(), s.dock->selectedPage().title);
@@ -322,20 +329,20 @@ void DockStudioModelTest::removingAndConfiguring()
     s.model.setSelectedWidget(calendar);
     // The preview's remove of another widget keeps the selection.
     s.model.callbacks()->removeWidget(UtilityDock::uuidText(focus));
-    QCOMPARE(s.model.selectedWidget(), std::optional<QUuid>(calendar));
+    QCOMPARE(s.selected(), std::optional<QUuid>(calendar));
     // Configuring a widget of the selected tab opens its sheet; one elsewhere does not.
     s.model.callbacks()->configureWidget(UtilityDock::uuidText(s.idOf(1, 0)));
-    QVERIFY(!s.model.settingsWidget());
+    QVERIFY(!s.settingsShown());
     QSignalSpy sheet(&s.model, &DockStudioModel::settingsWidgetIDChanged);
     s.model.callbacks()->configureWidget(UtilityDock::uuidText(calendar));
-    QCOMPARE(s.model.settingsWidget(), std::optional<QUuid>(calendar));
+    QCOMPARE(s.settingsShown(), std::optional<QUuid>(calendar));
     s.model.closeSettings();
     QCOMPARE(s.model.settingsWidgetID(), QString());
     QCOMPARE(sheet.count(), 2);
     // The preview selects; removing the selected widget clears the selection.
     s.model.callbacks()->selectWidget(UtilityDock::uuidText(calendar));
     s.model.callbacks()->removeWidget(UtilityDock::uuidText(calendar));
-    QVERIFY(!s.model.selectedWidget());
+    QVERIFY(!s.selected());
     QVERIFY(s.pageAt(0).widgets.isEmpty());
 }
 
