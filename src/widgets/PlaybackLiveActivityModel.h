@@ -39,8 +39,6 @@ class PlaybackLiveActivityModel : public QObject {
     Q_PROPERTY(QString sourceSymbol READ sourceSymbol NOTIFY snapshotChanged)
     Q_PROPERTY(QString accessibleName READ accessibleName NOTIFY cardTextChanged)
     Q_PROPERTY(double duration READ duration NOTIFY snapshotChanged)
-    Q_PROPERTY(QImage artworkImage READ artworkImage NOTIFY artworkChanged)
-    Q_PROPERTY(bool hasArtwork READ hasArtwork NOTIFY artworkChanged)
     // What the card's cover square shows: the cover only with a playable reading.
     Q_PROPERTY(QImage coverImage READ coverImage NOTIFY coverChanged)
     Q_PROPERTY(bool showsCover READ showsCover NOTIFY coverChanged)
@@ -84,7 +82,6 @@ public:
     bool isEnabled() const { return m_isEnabled; }
     bool isPolling() const { return m_timer != nullptr; }
     int visibleCards() const { return m_visibleCards; }
-    quint64 pollingGeneration() const { return m_pollingGeneration; }
 
     bool playable() const { return m_snapshot && m_snapshot->isPlayable(); }
     bool playing() const { return playable() && m_snapshot->state == PlaybackSnapshot::State::Playing; }

@@ -178,7 +178,7 @@ void ReminderDockStore::startRefresh(bool scheduled, std::function<void()> done)
     const int generation = ++m_refreshGeneration;
     m_scheduledFetch = scheduled ? std::optional<int>(generation) : std::nullopt;
     if (m_access == Access::Full) {
-        setIsLoading(true);
+        m_isLoading = true;
         setErrorMessage(std::nullopt);
     }
     const QDateTime now = m_clock.now();
@@ -194,20 +194,20 @@ void ReminderDockStore::startRefresh(bool scheduled, std::function<void()> done)
         m_fetching = false;
         if (m_cancelledFetch == generation) {
             m_cancelledFetch.reset();
-            setIsLoading(false);
+            m_isLoading = false;
             return;
         }
         updateAccess(fetch.access);
         if (m_access != Access::Full) {
             m_remindersByID.clear();
             setItems({}, 0);
-            setIsLoading(false);
+            m_isLoading = false;
             return;
         }
         if (!fetch.open || !fetch.completed) {
             setProgress({});
             m_hasLoadedSnapshot = false;
-            setIsLoading(false);
+            m_isLoading = false;
             setErrorMessage(loadFailedMessage);
             return;
         }
@@ -235,7 +235,7 @@ void ReminderDockStore::startRefresh(bool scheduled, std::function<void()> done)
         setErrorMessage(std::nullopt);
         updateProgress(now);
         m_hasLoadedSnapshot = true;
-        setIsLoading(false);
+        m_isLoading = false;
     });
 }
 
@@ -312,7 +312,7 @@ void ReminderDockStore::complete(const QString& id)
     // A reading already on its way predates this completion: drop it.
     ++m_refreshGeneration;
     m_fetching = false;
-    setIsLoading(false);
+    m_isLoading = false;
     const QDateTime now = m_clock.now();
     const QList<ReminderDockItem> previousItems = m_items;
     const int previousCount = m_itemCount;
@@ -414,14 +414,6 @@ void ReminderDockStore::setProgress(ReminderDailyProgress progress)
         return;
     m_progress = progress;
     emit progressChanged();
-}
-
-void ReminderDockStore::setIsLoading(bool loading)
-{
-    if (loading == m_isLoading)
-        return;
-    m_isLoading = loading;
-    emit isLoadingChanged();
 }
 
 void ReminderDockStore::setErrorMessage(std::optional<QString> message)

@@ -31,7 +31,6 @@ class ReminderDockStore : public QObject {
     Q_PROPERTY(QString access READ accessName NOTIFY accessChanged)
     Q_PROPERTY(int completedToday READ completedToday NOTIFY progressChanged)
     Q_PROPERTY(int remainingToday READ remainingToday NOTIFY progressChanged)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString errorMessage READ errorText NOTIFY errorMessageChanged)
     Q_PROPERTY(QString newReminderDue READ newReminderDueName WRITE setNewReminderDueName NOTIFY newReminderDueChanged)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY itemCountChanged)
@@ -112,7 +111,6 @@ signals:
     void itemCountChanged();
     void rowsChanged();
     void progressChanged();
-    void isLoadingChanged();
     void errorMessageChanged();
     void newReminderDueChanged();
 
@@ -125,7 +123,6 @@ private:
     void setAccess(Access access);
     void setItems(const QList<ReminderDockItem>& items, int count);
     void setProgress(ReminderDailyProgress progress);
-    void setIsLoading(bool loading);
     void setErrorMessage(std::optional<QString> message);
 
     EventStore& m_store;

@@ -210,24 +210,11 @@ void ShelfStore::setMessage(const std::optional<QString>& message, bool failure)
     emit messageChanged();
 }
 
-void ShelfStore::beginImport()
-{
-    if (m_pendingImports++ == 0)
-        emit isImportingChanged();
-}
-
-void ShelfStore::endImport()
-{
-    if (--m_pendingImports == 0)
-        emit isImportingChanged();
-}
-
 void ShelfStore::add(const QList<QUrl>& urls)
 {
     if (urls.isEmpty())
         return;
     const FileBookmarks* bookmarks = &m_bookmarks;
-    beginImport();
     post<QList<Check>>([urls, bookmarks] {
         QList<Check> checks;
         for (const QUrl& url : urls) {
@@ -241,7 +228,6 @@ void ShelfStore::add(const QList<QUrl>& urls)
 void ShelfStore::addManagedCopy(const QString& path)
 {
     const FileBookmarks* bookmarks = &m_bookmarks;
-    beginImport();
     post<QList<Check>>([path, bookmarks] {
         auto result = checkItem(QUrl::fromLocalFile(path), true, *bookmarks);
         return QList<Check>{{result.item, result.failure, path, true, false}};
@@ -252,7 +238,6 @@ void ShelfStore::addDropped(const QUrl& url, const QString& temporaryFolder)
 {
     const FileBookmarks* bookmarks = &m_bookmarks;
     const ShelfManagedCopies copies = m_copies;
-    beginImport();
     const ShelfLimitPolicy limits = policy();
     const std::shared_ptr<const std::atomic<bool>> stopping = m_stopping;
     post<QList<Check>>([url, temporaryFolder, bookmarks, copies, limits, stopping] {
@@ -362,7 +347,6 @@ void ShelfStore::finishImport(int added, int duplicates, std::optional<AddFailur
         setMessage(QStringLiteral("Added to Shelf."), false);
     else if (added > 1)
         setMessage(QStringLiteral("Added %1 items to Shelf.").arg(added), false);
-    endImport();
 }
 
 void ShelfStore::remove(const QUuid& id)

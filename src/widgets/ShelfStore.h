@@ -30,7 +30,6 @@ class ShelfStore : public QObject {
     Q_PROPERTY(int count READ count NOTIFY itemsChanged)
     Q_PROPERTY(QString message READ messageText NOTIFY messageChanged)
     Q_PROPERTY(bool messageIsFailure READ messageIsFailure NOTIFY messageChanged)
-    Q_PROPERTY(bool isImporting READ isImporting NOTIFY isImportingChanged)
     Q_PROPERTY(bool isDropTargeted READ isDropTargeted WRITE setDropTargeted NOTIFY isDropTargetedChanged)
 public:
     static inline const QString defaultPersistenceKey = QStringLiteral("utility.shelf.v1");
@@ -74,7 +73,6 @@ public:
     std::optional<QString> message() const { return m_message; }
     QString messageText() const { return m_message.value_or(QString()); }
     bool messageIsFailure() const { return m_message && m_messageIsFailure; }
-    bool isImporting() const { return m_pendingImports > 0; }
     bool isDropTargeted() const { return m_dropTargeted; }
     void setDropTargeted(bool targeted);
     const ShelfCatalog& catalog() const { return m_catalog; }
@@ -106,7 +104,6 @@ signals:
     void itemsChanged();
     void selectedIDChanged();
     void messageChanged();
-    void isImportingChanged();
     void isDropTargetedChanged();
     // Every queued check, copy and resolution has been applied.
     void settled();
@@ -124,8 +121,6 @@ private:
     void fixSelection();
     void removeCopyLater(const QString& path);
     void finishImport(int added, int duplicates, std::optional<AddFailure> lastFailure);
-    void beginImport();
-    void endImport();
     void finishJob();
     template <class T>
     void post(std::function<T()> job, std::function<void(T)> done);
@@ -143,7 +138,6 @@ private:
     std::optional<QString> m_message;
     bool m_messageIsFailure = false;
     bool m_dropTargeted = false;
-    int m_pendingImports = 0;
     int m_pending = 0;
     quint64 m_generation = 0;
     // Stored entries that could not be read, written back after the others.

@@ -105,9 +105,9 @@ void ShelfStoreTest::addOutcomes()
             urls << QUrl::fromLocalFile(f.file(input));
     }
     store.add(urls);
-    QVERIFY(store.isImporting());
+    QVERIFY(!store.isSettled());
     f.settle();
-    QVERIFY(!store.isImporting());
+    QVERIFY(store.isSettled());
     QCOMPARE(f.names(), names);
     QCOMPARE(store.message().value_or("<none>"), message);
     QCOMPARE(store.messageIsFailure(), message != kAdded && !message.startsWith("Added"));
@@ -418,7 +418,7 @@ void ShelfStoreTest::addsApplyInCallOrder()
     QVERIFY(store.items().isEmpty());
     f.settle();
     QCOMPARE(f.names(), (QStringList{"b", "a"}));
-    QVERIFY(!store.isImporting());
+    QVERIFY(store.isSettled());
 }
 
 QTEST_GUILESS_MAIN(ShelfStoreTest)
