@@ -12,7 +12,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QJsonArray>
 #include <QMetaMethod>
 
 #include <algorithm>
@@ -117,20 +116,11 @@ void GalleryView::setFlag(bool& flag, bool on)
     emit presentationChanged();
 }
 
-void GalleryView::setCategory(const QString& category)
+void GalleryView::setFilter(QString& filter, const QString& value)
 {
-    if (m_category == category)
+    if (filter == value)
         return;
-    m_category = category;
-    emit filterChanged();
-    updateThemes();
-}
-
-void GalleryView::setQuery(const QString& query)
-{
-    if (m_query == query)
-        return;
-    m_query = query;
+    filter = value;
     emit filterChanged();
     updateThemes();
 }

@@ -4,7 +4,6 @@
 #include "GalleryRules.h"
 #include "LampCordControl.h"
 
-#include <QImage>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointF>
@@ -145,9 +144,9 @@ public:
     ~GalleryView() override;
 
     QString category() const { return m_category; }
-    void setCategory(const QString& category);
+    void setCategory(const QString& category) { setFilter(m_category, category); }
     QString query() const { return m_query; }
-    void setQuery(const QString& query);
+    void setQuery(const QString& query) { setFilter(m_query, query); }
     QString workspace() const { return m_workspace; }
     void setWorkspace(const QString& workspace);
     bool settings() const { return m_settings; }
@@ -299,6 +298,7 @@ signals:
 
 private:
     void setFlag(bool& flag, bool on);
+    void setFilter(QString& filter, const QString& value);
     // Writes the draft with one change and saves it.
     template <typename Edit>
     void editDraft(Edit edit);

@@ -70,7 +70,6 @@ ApplicationWindow {
     }
 
     ColumnLayout {
-        id: root
         anchors.fill: parent
         spacing: 0
         visible: window.contentShown

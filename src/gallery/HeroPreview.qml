@@ -141,7 +141,6 @@ Column {
                     color: Qt.rgba(1, 1, 1, 0.6)
                 }
                 ComboBox {
-                    id: picker
                     objectName: "displayPicker"
                     Layout.fillWidth: true
                     implicitHeight: 24

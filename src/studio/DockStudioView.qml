@@ -212,7 +212,6 @@ Rectangle {
     }
 
     Loader {
-        id: layout
         anchors.fill: parent
         sourceComponent: root.wide ? wideLayout : narrowLayout
     }

@@ -22,7 +22,6 @@ Item {
     }
 
     DockDropArea {
-        id: stageDrop
         objectName: "stageDropArea"
         anchors.fill: parent
         take: (strings) => stage.studio.dropOnStage(strings)

@@ -133,7 +133,6 @@ StudioSectionCard {
             onWidthChanged: Qt.callLater(strip.reveal)
             onPositioningComplete: Qt.callLater(strip.reveal)
             Repeater {
-                id: chipRepeater
                 model: card.studio.pages
                 delegate: StudioTabChip {
                     width: strip.chipWidth

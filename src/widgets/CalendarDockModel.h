@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QTimeZone>
 #include <QVariantList>
 #include <QVariantMap>

@@ -12,42 +12,32 @@ ColumnLayout {
 
     spacing: 10
 
-    ToggleSwitch {
+    // Shows one of the model's switches; the model leads.
+    component ModelSwitch: ToggleSwitch {
+        id: modelSwitch
+        property string name
+        property var write: on => root.model[modelSwitch.name] = on
+        checked: root.model[modelSwitch.name]
+        palette.windowText: root.onDarkBackground ? "white" : "black"
+        palette.dark: "#34c759"  // the track while on
+        onToggled: {
+            modelSwitch.write(checked)
+            // A toggle replaces the binding; bring it back.
+            checked = Qt.binding(() => root.model[modelSwitch.name])
+        }
+    }
+    ModelSwitch {
         objectName: "chargingAnimation"
         text: "Charging animation"
-        checked: root.model.isEnabled
-        palette.windowText: root.onDarkBackground ? "white" : "black"
-        palette.dark: "#34c759"  // the track while on
-        onToggled: {
-            root.model.setEnabled(checked)
-            // A toggle replaces the binding; bring it back so the model leads.
-            checked = Qt.binding(() => root.model.isEnabled)
-        }
+        name: "isEnabled"
+        write: on => root.model.setEnabled(on)
     }
-    ToggleSwitch {
-        objectName: "showTimeEstimate"
-        text: "Show time estimate"
-        checked: root.model.showEstimate
-        palette.windowText: root.onDarkBackground ? "white" : "black"
-        palette.dark: "#34c759"  // the track while on
-        onToggled: {
-            root.model.showEstimate = checked
-            // A toggle replaces the binding; bring it back so the model leads.
-            checked = Qt.binding(() => root.model.showEstimate)
-        }
-    }
-    ToggleSwitch {
+    ModelSwitch { objectName: "showTimeEstimate"; text: "Show time estimate"; name: "showEstimate" }
+    ModelSwitch {
         objectName: "showWhilePluggedIn"
         text: "Show while plugged in"
-        checked: root.model.showWhenPluggedIn
+        name: "showWhenPluggedIn"
         enabled: root.model.isEnabled
-        palette.windowText: root.onDarkBackground ? "white" : "black"
-        palette.dark: "#34c759"  // the track while on
-        onToggled: {
-            root.model.showWhenPluggedIn = checked
-            // A toggle replaces the binding; bring it back so the model leads.
-            checked = Qt.binding(() => root.model.showWhenPluggedIn)
-        }
     }
     Text {
         objectName: "caption"

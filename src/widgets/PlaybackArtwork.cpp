@@ -4,7 +4,6 @@
 #include "PictureDecoder.h"
 #include "RegularFile.h"
 
-#include <QPainter>
 #include <QPointer>
 
 #include <memory>

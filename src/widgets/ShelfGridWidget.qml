@@ -21,7 +21,6 @@ Item {
     }
 
     DropArea {
-        id: dropArea
         anchors.fill: parent
         keys: ["text/uri-list"]
         onEntered: if (grid.store) grid.store.isDropTargeted = true
@@ -35,7 +34,6 @@ Item {
     }
 
     ColumnLayout {
-        id: stack
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top

@@ -5,7 +5,6 @@
 #include "StrictJson.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
