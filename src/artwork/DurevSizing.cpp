@@ -3,8 +3,6 @@
 #include "DurevGeometry.h"
 #include "StrictJson.h"
 
-#include <QJsonArray>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -38,14 +36,6 @@ bool writeNumber(QJsonObject& json, const QString& key, double value, QString* e
     return true;
 }
 
-bool writeSize(QJsonObject& json, const QString& key, const QSizeF& size, QString* error)
-{
-    if (!std::isfinite(size.width()) || !std::isfinite(size.height()))
-        return fail(error, QStringLiteral("\"%1\" is not a finite size").arg(key));
-    json.insert(key, QJsonArray {size.width(), size.height()});
-    return true;
-}
-
 // Reading keeps this record's own wording: "missing key", and a number
 // that is not whole told apart from one that is not a number at all.
 QString sizingWording(const StrictJson::Failure& failure)
@@ -67,46 +57,6 @@ double sanitizedNumber(double value, double fallback, double lowest, double high
 }
 
 } // namespace
-
-// DurevDisplayDescriptor
-
-std::optional<QJsonObject> DurevDisplayDescriptor::toJson(QString* error) const
-{
-    QJsonObject json;
-    json.insert(QStringLiteral("id"), id);
-    json.insert(QStringLiteral("name"), name);
-    if (!writeSize(json, QStringLiteral("frameSize"), frameSize, error)
-        || !writeNumber(json, QStringLiteral("backingScale"), backingScale, error)
-        || (detectedCutoutSize && !writeSize(json, QStringLiteral("detectedCutoutSize"), *detectedCutoutSize, error))
-        || !writeNumber(json, QStringLiteral("menuBarHeight"), menuBarHeight, error))
-        return std::nullopt;
-    json.insert(QStringLiteral("builtIn"), builtIn);
-    json.insert(QStringLiteral("mirrored"), mirrored);
-    return json;
-}
-
-std::optional<DurevDisplayDescriptor> DurevDisplayDescriptor::fromJson(const QJsonObject& json, QString* error)
-{
-    DurevDisplayDescriptor d;
-    StrictJson::Reader r(json, sizingWording);
-    r.required(QStringLiteral("id"), d.id);
-    r.required(QStringLiteral("name"), d.name);
-    r.required(QStringLiteral("frameSize"), d.frameSize);
-    r.required(QStringLiteral("backingScale"), d.backingScale);
-    r.optional(QStringLiteral("detectedCutoutSize"), d.detectedCutoutSize);
-    r.required(QStringLiteral("menuBarHeight"), d.menuBarHeight);
-    r.required(QStringLiteral("builtIn"), d.builtIn);
-    r.required(QStringLiteral("mirrored"), d.mirrored);
-    return r.finish(std::move(d), error);
-}
-
-bool operator==(const DurevDisplayDescriptor& a, const DurevDisplayDescriptor& b)
-{
-    const bool sameCutout = a.detectedCutoutSize.has_value() == b.detectedCutoutSize.has_value()
-        && (!a.detectedCutoutSize || sameSize(*a.detectedCutoutSize, *b.detectedCutoutSize));
-    return a.id == b.id && a.name == b.name && sameSize(a.frameSize, b.frameSize) && a.backingScale == b.backingScale
-        && sameCutout && a.menuBarHeight == b.menuBarHeight && a.builtIn == b.builtIn && a.mirrored == b.mirrored;
-}
 
 // DurevSizingPreset
 

@@ -9,8 +9,7 @@
 #include <optional>
 
 // A connected display as the sizing code sees it. Built from a screen and
-// never persisted; the JSON form exists for diagnostics and tests. Sizes are
-// written as [width, height].
+// never persisted.
 struct DurevDisplayDescriptor {
     QString id;   // the display ID
     QString name;
@@ -20,15 +19,6 @@ struct DurevDisplayDescriptor {
     double menuBarHeight = 0;
     bool builtIn = false;
     bool mirrored = false;
-
-    // Fails (nullopt, with the reason in *error) when a number is not finite,
-    // as JSON has no way to write it.
-    std::optional<QJsonObject> toJson(QString* error = nullptr) const;
-    // Every key but "detectedCutoutSize" is required; that one may also be null.
-    static std::optional<DurevDisplayDescriptor> fromJson(const QJsonObject& json, QString* error = nullptr);
-
-    // Exact, field by field (QSizeF's own operator== is fuzzy).
-    friend bool operator==(const DurevDisplayDescriptor& a, const DurevDisplayDescriptor& b);
 };
 
 // A named fit; stored by its raw value.

@@ -30,10 +30,8 @@ constexpr Kind kindOf()
         return Kind::Boolean;
     else if constexpr (std::same_as<T, QString>)
         return Kind::String;
-    else if constexpr (std::same_as<T, QList<int>>)
-        return Kind::IntegerList;
     else
-        return Kind::SizePair;
+        return Kind::IntegerList;
 }
 
 template <Field T>
@@ -49,10 +47,8 @@ std::optional<T> convert(const QJsonValue& value, NonFinite nonFinite)
         return toBool(value);
     else if constexpr (std::same_as<T, QString>)
         return toString(value);
-    else if constexpr (std::same_as<T, QList<int>>)
-        return toIntList(value);
     else
-        return toSizePair(value);
+        return toIntList(value);
 }
 
 } // namespace
@@ -116,18 +112,6 @@ std::optional<QList<int>> toIntList(const QJsonArray& array)
     return ints;
 }
 
-std::optional<QSizeF> toSizePair(const QJsonValue& value)
-{
-    const QJsonArray pair = value.toArray();
-    if (!value.isArray() || pair.size() != 2)
-        return std::nullopt;
-    const std::optional<double> width = toFiniteDouble(pair.at(0));
-    const std::optional<double> height = toFiniteDouble(pair.at(1));
-    if (!width || !height)
-        return std::nullopt;
-    return QSizeF(*width, *height);
-}
-
 QString describe(Kind kind)
 {
     switch (kind) {
@@ -136,7 +120,6 @@ QString describe(Kind kind)
     case Kind::Boolean: return QStringLiteral("a Boolean");
     case Kind::String: return QStringLiteral("a string");
     case Kind::IntegerList: return QStringLiteral("an array of integers");
-    case Kind::SizePair: return QStringLiteral("a [width, height] pair");
     }
     Q_UNREACHABLE();
     return {};
@@ -208,14 +191,12 @@ template void Reader::required(const QString&, double&);
 template void Reader::required(const QString&, bool&);
 template void Reader::required(const QString&, QString&);
 template void Reader::required(const QString&, QList<int>&);
-template void Reader::required(const QString&, QSizeF&);
 template void Reader::optional(const QString&, std::optional<int>&);
 template void Reader::optional(const QString&, std::optional<qint64>&);
 template void Reader::optional(const QString&, std::optional<double>&);
 template void Reader::optional(const QString&, std::optional<bool>&);
 template void Reader::optional(const QString&, std::optional<QString>&);
 template void Reader::optional(const QString&, std::optional<QList<int>>&);
-template void Reader::optional(const QString&, std::optional<QSizeF>&);
 
 QString uuidText(const QUuid& id)
 {

@@ -4,7 +4,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
-#include <QSizeF>
 #include <QString>
 #include <QUuid>
 
@@ -28,11 +27,9 @@ std::optional<QString> toString(const QJsonValue& value);
 // Every element an int, else nothing: one bad element voids the list.
 std::optional<QList<int>> toIntList(const QJsonValue& value);
 std::optional<QList<int>> toIntList(const QJsonArray& array);
-// [width, height], two finite numbers.
-std::optional<QSizeF> toSizePair(const QJsonValue& value);
 
 // What a field was read as.
-enum class Kind { Integer, Number, Boolean, String, IntegerList, SizePair };
+enum class Kind { Integer, Number, Boolean, String, IntegerList };
 
 struct Failure {
     QString key;
@@ -59,7 +56,7 @@ enum class NonFinite { Reject, Accept };
 
 template <typename T>
 concept Field = std::same_as<T, int> || std::same_as<T, qint64> || std::same_as<T, double> || std::same_as<T, bool>
-    || std::same_as<T, QString> || std::same_as<T, QList<int>> || std::same_as<T, QSizeF>;
+    || std::same_as<T, QString> || std::same_as<T, QList<int>>;
 
 // Reads one object field by field. The first failure is kept as text and
 // every later read is skipped, so a decoder reading in declaration order

@@ -122,10 +122,6 @@ private slots:
     void profileDecodingAccepts_data();
     void profileDecodingAccepts();
 
-    void descriptorSurvivesJson_data();
-    void descriptorSurvivesJson();
-    void descriptorDecoding_data();
-    void descriptorDecoding();
 
     void resolve_data();
     void resolve();
@@ -333,69 +329,6 @@ void DurevSizingTest::profileDecodingAccepts()
     const auto decoded = DurevDisplaySizingProfile::fromJson(doc.object(), &error);
     QVERIFY2(decoded, qPrintable(error));
     QCOMPARE(*decoded, expected);
-}
-
-void DurevSizingTest::descriptorSurvivesJson_data()
-{
-    QTest::addColumn<std::optional<QSizeF>>("cutout");
-    QTest::newRow("with a cutout") << std::optional<QSizeF>(QSizeF(212, 38));
-    QTest::newRow("without a cutout") << std::optional<QSizeF>();
-}
-
-void DurevSizingTest::descriptorSurvivesJson()
-{
-    QFETCH(std::optional<QSizeF>, cutout);
-    DurevDisplayDescriptor display = builtInDisplay();
-    display.detectedCutoutSize = cutout;
-
-    const std::optional<QJsonObject> json = display.toJson();
-    QVERIFY(json);
-    QCOMPARE(json->value(QStringLiteral("frameSize")).toArray(), (QJsonArray {1512, 982}));
-    QCOMPARE(json->contains(QStringLiteral("detectedCutoutSize")), cutout.has_value());
-    if (cutout)
-        QCOMPARE(json->value(QStringLiteral("detectedCutoutSize")).toArray(), (QJsonArray {212, 38}));
-
-    const QJsonObject reread = QJsonDocument::fromJson(QJsonDocument(*json).toJson()).object();
-    QString error;
-    const auto decoded = DurevDisplayDescriptor::fromJson(reread, &error);
-    QVERIFY2(decoded, qPrintable(error));
-    QVERIFY(*decoded == display);
-}
-
-void DurevSizingTest::descriptorDecoding_data()
-{
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QJsonValue>("value"); // undefined removes the key
-    QTest::addColumn<bool>("decodes");
-    QTest::newRow("cutout null") << "detectedCutoutSize" << QJsonValue(QJsonValue::Null) << true;
-    QTest::newRow("cutout missing") << "detectedCutoutSize" << QJsonValue(QJsonValue::Undefined) << true;
-    QTest::newRow("cutout with one number") << "detectedCutoutSize" << QJsonValue(QJsonArray {212}) << false;
-    QTest::newRow("cutout with three numbers") << "detectedCutoutSize" << QJsonValue(QJsonArray {212, 38, 1}) << false;
-    QTest::newRow("cutout with text") << "detectedCutoutSize" << QJsonValue(QJsonArray {"212", 38}) << false;
-    QTest::newRow("cutout as an object")
-        << "detectedCutoutSize" << QJsonValue(QJsonObject {{"width", 212}, {"height", 38}}) << false;
-    QTest::newRow("frameSize missing") << "frameSize" << QJsonValue(QJsonValue::Undefined) << false;
-    QTest::newRow("frameSize null") << "frameSize" << QJsonValue(QJsonValue::Null) << false;
-    QTest::newRow("id as a number") << "id" << QJsonValue(7) << false;
-    QTest::newRow("name missing") << "name" << QJsonValue(QJsonValue::Undefined) << false;
-    QTest::newRow("backingScale as text") << "backingScale" << QJsonValue("2") << false;
-    QTest::newRow("menuBarHeight missing") << "menuBarHeight" << QJsonValue(QJsonValue::Undefined) << false;
-    QTest::newRow("builtIn as a number") << "builtIn" << QJsonValue(1) << false;
-    QTest::newRow("mirrored missing") << "mirrored" << QJsonValue(QJsonValue::Undefined) << false;
-}
-
-void DurevSizingTest::descriptorDecoding()
-{
-    QFETCH(QString, key);
-    QFETCH(QJsonValue, value);
-    QFETCH(bool, decodes);
-    QString error;
-    const auto decoded = DurevDisplayDescriptor::fromJson(replaced(*builtInDisplay().toJson(), key, value), &error);
-    QCOMPARE(decoded.has_value(), decodes);
-    if (decodes)
-        QVERIFY(!decoded->detectedCutoutSize);
-    else
-        QVERIFY2(error.contains(key), qPrintable(error));
 }
 
 void DurevSizingTest::resolve_data()

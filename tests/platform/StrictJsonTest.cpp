@@ -6,7 +6,6 @@
 #include <limits>
 
 using Ints = std::optional<QList<int>>;
-using Size = std::optional<QSizeF>;
 
 namespace {
 
@@ -45,7 +44,6 @@ QString readAs(const QString& type, const QJsonValue& value, bool required)
     else if (type == "bool") read(bool());
     else if (type == "QString") read(QString());
     else if (type == "QList<int>") read(QList<int>());
-    else if (type == "QSizeF") read(QSizeF());
     else qFatal("unknown field type %s", qPrintable(type));
     return r.error();
 }
@@ -72,8 +70,6 @@ private slots:
     void booleansAndStrings();
     void toIntList_data();
     void toIntList();
-    void toSizePair_data();
-    void toSizePair();
 
     void presence_data();
     void presence();
@@ -214,32 +210,6 @@ void StrictJsonTest::toIntList()
         QCOMPARE(StrictJson::toIntList(value.toArray()), expected);
 }
 
-void StrictJsonTest::toSizePair_data()
-{
-    QTest::addColumn<QJsonValue>("value");
-    QTest::addColumn<Size>("expected");
-    QTest::newRow("width then height") << QJsonValue(QJsonArray {212, 38.5}) << Size(QSizeF(212, 38.5));
-    QTest::newRow("zero and negative kept") << QJsonValue(QJsonArray {0, -3}) << Size(QSizeF(0, -3));
-    QTest::newRow("empty") << QJsonValue(QJsonArray {}) << Size();
-    QTest::newRow("one number") << QJsonValue(QJsonArray {212}) << Size();
-    QTest::newRow("three numbers") << QJsonValue(QJsonArray {212, 38, 1}) << Size();
-    QTest::newRow("width as a string") << QJsonValue(QJsonArray {"212", 38}) << Size();
-    QTest::newRow("height null") << QJsonValue(QJsonArray {212, QJsonValue::Null}) << Size();
-    QTest::newRow("infinite width") << QJsonValue(QJsonArray {infinity, 38}) << Size();
-    QTest::newRow("an object with both") << QJsonValue(QJsonObject {{"width", 212}, {"height", 38}}) << Size();
-    QTest::newRow("a number") << QJsonValue(212) << Size();
-}
-
-void StrictJsonTest::toSizePair()
-{
-    QFETCH(QJsonValue, value);
-    QFETCH(Size, expected);
-    const Size actual = StrictJson::toSizePair(value);
-    QCOMPARE(actual.has_value(), expected.has_value());
-    if (expected)
-        QCOMPARE(*actual, *expected);
-}
-
 void StrictJsonTest::presence_data()
 {
     QTest::addColumn<bool>("required");
@@ -288,8 +258,6 @@ void StrictJsonTest::failureNamesTheFieldType_data()
     QTest::newRow("QString") << "QString" << QJsonValue(5) << QJsonValue("") << "\"k\" is not a string";
     QTest::newRow("QList<int>") << "QList<int>" << QJsonValue(QJsonArray {1, "2"}) << QJsonValue(QJsonArray {})
                                 << "\"k\" is not an array of integers";
-    QTest::newRow("QSizeF") << "QSizeF" << QJsonValue(QJsonArray {1}) << QJsonValue(QJsonArray {1, 2})
-                            << "\"k\" is not a [width, height] pair";
 }
 
 void StrictJsonTest::failureNamesTheFieldType()
@@ -349,14 +317,14 @@ void StrictJsonTest::finishHandsBackRecordOrFailure()
 
 void StrictJsonTest::wordingSeesTheFailure()
 {
-    const QJsonObject json {{"size", QJsonArray {1, 2, 3}}};
-    QSizeF size;
+    const QJsonObject json {{"ids", QJsonArray {1, "2", 3}}};
+    QList<int> ids;
     StrictJson::Reader wrong(json, remember);
-    wrong.required(QStringLiteral("size"), size);
+    wrong.required(QStringLiteral("ids"), ids);
     QCOMPARE(wrong.error(), QStringLiteral("seen"));
-    QCOMPARE(g_seen.key, QStringLiteral("size"));
-    QCOMPARE(g_seen.expected, StrictJson::Kind::SizePair);
-    QCOMPARE(g_seen.found, QJsonValue(QJsonArray {1, 2, 3}));
+    QCOMPARE(g_seen.key, QStringLiteral("ids"));
+    QCOMPARE(g_seen.expected, StrictJson::Kind::IntegerList);
+    QCOMPARE(g_seen.found, QJsonValue(QJsonArray {1, "2", 3}));
     QVERIFY(!g_seen.missing());
 
     qint64 pid = 0;
