@@ -109,13 +109,6 @@ QPainterPath ringPerimeterPath(const QRectF& rect, double outset)
     return path;
 }
 
-QPointF exposedPerimeterPoint(double progress, const QRectF& rect, double outset, double topExtension)
-{
-    QPointF point;
-    exposedPerimeterPoints(std::span<const double>(&progress, 1), rect, outset, topExtension, std::span<QPointF>(&point, 1));
-    return point;
-}
-
 void exposedPerimeterPoints(std::span<const double> progress, const QRectF& rect, double outset, double topExtension,
                             std::span<QPointF> points)
 {
@@ -175,11 +168,4 @@ QPainterPath ExpandingDurevShape::path(const QRectF& rect) const
     path.quadTo(QPointF(maxX - t, minY), QPointF(maxX, minY));
     path.closeSubpath();
     return path;
-}
-
-ExpandingDurevShape ExpandingDurevShape::interpolated(const ExpandingDurevShape& from, const ExpandingDurevShape& to,
-                                                      double fraction)
-{
-    return {from.topRadius + (to.topRadius - from.topRadius) * fraction,
-            from.bottomRadius + (to.bottomRadius - from.bottomRadius) * fraction};
 }

@@ -36,19 +36,18 @@ Radii closedRadii(double width, double height);
 // pushed outwards by outset (a negative outset counts as 0).
 QPainterPath ringPerimeterPath(const QRectF& rect, double outset);
 
-// The point at fraction progress (clamped to 0...1, not a number counts as 0)
-// of the exposed outline. topExtension is a y coordinate: when it lies above
-// the rectangle both ends of the outline run up to it. Called several times
-// per animation frame, so it allocates nothing.
-QPointF exposedPerimeterPoint(double progress, const QRectF& rect, double outset, double topExtension);
-// The points at several fractions at once, into points (as many as both hold).
+// The points at fractions progress (each clamped to 0...1, not a number
+// counts as 0) of the exposed outline, into points (as many as both hold).
+// topExtension is a y coordinate: when it lies above the rectangle both ends
+// of the outline run up to it. Called every animation frame, so it allocates
+// nothing.
 void exposedPerimeterPoints(std::span<const double> progress, const QRectF& rect, double outset, double topExtension,
                             std::span<QPointF> points);
 
 } // namespace DurevGeometry
 
-// The closed notch outline as a fillable shape. The dock animates it between
-// the closed and the open radii by interpolating both radii together.
+// The closed notch outline as a fillable shape; the dock animates it between
+// the closed and the open radii.
 struct ExpandingDurevShape {
     double topRadius = 0;
     double bottomRadius = 0;
@@ -56,11 +55,4 @@ struct ExpandingDurevShape {
     // Radii are cut to what fits the rectangle; negative radii give square
     // corners. The fill rule is Qt::WindingFill.
     QPainterPath path(const QRectF& rect) const;
-
-    // fraction 0 gives from, 1 gives to; values outside 0...1 extrapolate, as
-    // an overshooting easing curve asks for.
-    static ExpandingDurevShape interpolated(const ExpandingDurevShape& from, const ExpandingDurevShape& to,
-                                            double fraction);
-
-    friend bool operator==(const ExpandingDurevShape&, const ExpandingDurevShape&) = default;
 };

@@ -72,6 +72,13 @@ void compareSegments(const QList<Segment>& actual, QList<Segment> expected)
     QVERIFY2(same, qPrintable(QStringLiteral("\n  actual:   %1\n  expected: %2").arg(describe(actual), describe(expected))));
 }
 
+QPointF exposedPointAt(double progress, const QRectF& rect, double outset, double topExtension)
+{
+    QPointF point;
+    DurevGeometry::exposedPerimeterPoints({&progress, 1}, rect, outset, topExtension, {&point, 1});
+    return point;
+}
+
 Segment moveTo(double x, double y) { return {Segment::Move, {}, {x, y}}; }
 Segment lineTo(double x, double y) { return {Segment::Line, {}, {x, y}}; }
 Segment quadTo(double cx, double cy, double x, double y) { return {Segment::Curve, {cx, cy}, {x, y}}; }
@@ -91,7 +98,6 @@ private slots:
     void shapeWithoutUsableRadiiIsTheRectangle_data();
     void shapeWithoutUsableRadiiIsTheRectangle();
     void shapeFillsShouldersOutsideAndBodyInside();
-    void shapeInterpolatesBothRadiiTogether();
 
     void ringFollowsSidesAndBottom_data();
     void ringFollowsSidesAndBottom();
@@ -193,16 +199,6 @@ void DurevGeometryTest::shapeFillsShouldersOutsideAndBodyInside()
     QVERIFY(!path.contains(QPointF(298, 30)));
 }
 
-void DurevGeometryTest::shapeInterpolatesBothRadiiTogether()
-{
-    const ExpandingDurevShape closed {DurevGeometry::closedTopRadius, DurevGeometry::closedBottomRadius};
-    const ExpandingDurevShape open {DurevGeometry::openTopRadius, DurevGeometry::openBottomRadius};
-    QCOMPARE(ExpandingDurevShape::interpolated(closed, open, 0), closed);
-    QCOMPARE(ExpandingDurevShape::interpolated(closed, open, 1), open);
-    QCOMPARE(ExpandingDurevShape::interpolated(closed, open, 0.5), (ExpandingDurevShape {12.5, 19}));
-    QCOMPARE(ExpandingDurevShape::interpolated(open, closed, 0.25), (ExpandingDurevShape {15.75, 21.5}));
-}
-
 void DurevGeometryTest::ringFollowsSidesAndBottom_data()
 {
     QTest::addColumn<QRectF>("rect");
@@ -267,7 +263,7 @@ void DurevGeometryTest::perimeterPoint()
     QFETCH(double, outset);
     QFETCH(double, topExtension);
     QFETCH(QPointF, expected);
-    const QPointF point = DurevGeometry::exposedPerimeterPoint(progress, rect, outset, topExtension);
+    const QPointF point = exposedPointAt(progress, rect, outset, topExtension);
     QVERIFY2(near(point, expected, 1e-6), qPrintable(QStringLiteral("got (%1, %2)").arg(point.x()).arg(point.y())));
 }
 
@@ -287,8 +283,8 @@ void DurevGeometryTest::perimeterPointIsMirrorSymmetric()
     QFETCH(double, progress);
     QFETCH(bool, onBottomRun);
     const QRectF rect(10, 0, 185, 32);
-    const QPointF a = DurevGeometry::exposedPerimeterPoint(progress, rect, 2, -4);
-    const QPointF b = DurevGeometry::exposedPerimeterPoint(1 - progress, rect, 2, -4);
+    const QPointF a = exposedPointAt(progress, rect, 2, -4);
+    const QPointF b = exposedPointAt(1 - progress, rect, 2, -4);
     QVERIFY2(near(QPointF(rect.left() + rect.right() - b.x(), b.y()), a, 1e-6),
              qPrintable(QStringLiteral("(%1, %2) and (%3, %4)").arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y())));
     QVERIFY(a.x() < rect.center().x());
