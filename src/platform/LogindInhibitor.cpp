@@ -53,7 +53,6 @@ void LogindInhibitor::take()
         }
         // The reply's own copy closes with it; ours keeps the inhibitor.
         m_fd = fd;
-        emit heldChanged();
         emit taken();
     });
 }
@@ -66,5 +65,4 @@ void LogindInhibitor::release()
         return;
     ::close(m_fd);
     m_fd = -1;
-    emit heldChanged();
 }

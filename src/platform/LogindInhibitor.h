@@ -28,7 +28,6 @@ public:
 signals:
     void taken();
     void refused(const QString& reason);
-    void heldChanged();
 
 private:
     QDBusConnection m_bus;

@@ -106,7 +106,6 @@ LinuxSystemEvents::LinuxSystemEvents(QDBusConnection bus, QObject* parent) : Sys
     m_sleepDelay = new LogindInhibitor(m_bus, QStringLiteral("sleep"), QStringLiteral("Zorvane"),
                                        QStringLiteral("Hides the notch overlay before the computer sleeps"),
                                        QStringLiteral("delay"), this);
-    connect(m_sleepDelay, &LogindInhibitor::heldChanged, this, &LinuxSystemEvents::sleepDelayChanged);
     connect(m_sleepDelay, &LogindInhibitor::refused, this, [](const QString& reason) {
         qCInfo(lcSystemEvents).noquote() << "No sleep delay from logind:" << reason;
     });

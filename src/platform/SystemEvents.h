@@ -70,9 +70,6 @@ public:
     bool holdsSleepDelay() const;
     void sleepWorkDone() override;
 
-signals:
-    void sleepDelayChanged();
-
 private slots:
     void prepareForSleep(bool start);
 
