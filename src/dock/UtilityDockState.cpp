@@ -276,7 +276,6 @@ UtilityDockState::UtilityDockState(Defaults& defaults, Clock& clock, QObject* pa
     m_lidBatteryFloor = floor >= 10 && floor <= 50 ? int(floor) : 20;
 
     loadEnabledTabs();
-    repairSelectedTab();
     const StoredLayout stored = loadPages();
     loadWidth(stored != StoredLayout::Absent);
     const bool migrated = runLayoutMigrations();
@@ -454,14 +453,6 @@ void UtilityDockState::setEnabledTabs(const QList<Tab>& tabs)
     emit enabledTabsChanged();
 }
 
-void UtilityDockState::repairSelectedTab()
-{
-    if (!m_enabledTabs.contains(m_selectedTab) && !m_enabledTabs.isEmpty()) {
-        m_selectedTab = m_enabledTabs.first();
-        emit selectedTabChanged();
-    }
-}
-
 void UtilityDockState::setSelectedPageID(const QUuid& id)
 {
     m_selectedPageID = id;
@@ -602,7 +593,6 @@ void UtilityDockState::applyImportedSettings(const QList<DurevTodo>& todos, int 
     setLidBatteryFloorValue(std::clamp(lidBatteryFloor, 10, 50));
     const QList<Tab> restored = restoredTabs(enabledTools);
     setEnabledTabs(restored.isEmpty() ? availableTabs() : restored);
-    repairSelectedTab();
     // The imported layout replaces the stored one whole, unreadable pages included.
     m_unreadablePages = {};
     setPages(fittedToDock(defaultPages(m_enabledTabs)));

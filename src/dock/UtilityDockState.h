@@ -171,7 +171,6 @@ public:
 
     const QList<Page>& pages() const { return m_pages; }
     const QList<Tab>& enabledTabs() const { return m_enabledTabs; }
-    Tab selectedTab() const { return m_selectedTab; }
     QUuid selectedPageID() const { return m_selectedPageID; }
     // Stores itself on every set, also when unchanged.
     void setSelectedPageID(const QUuid& id);
@@ -289,7 +288,6 @@ public:
 signals:
     void pagesChanged();
     void enabledTabsChanged();
-    void selectedTabChanged();
     void selectedPageIDChanged();
     void dockWidthChanged();
     void layoutNoticeChanged();
@@ -323,7 +321,6 @@ private:
 
     void setPages(const QList<Page>& pages);
     void setEnabledTabs(const QList<Tab>& tabs);
-    void repairSelectedTab();
     void setFocusMinutesValue(int minutes);
     void setLidBatteryFloorValue(int floor);
     void setKeepLidClosedAwake(bool on);
@@ -382,7 +379,6 @@ private:
     QJsonArray m_unreadableTodos;
     bool m_legacyImportHandled = false;
     QSet<QString> m_expandedDisplays;
-    Tab m_selectedTab = Tab::Focus;
     QList<Tab> m_enabledTabs;
     QList<Page> m_pages;
     // Stored pages that could not be read: written back after the readable

@@ -83,7 +83,6 @@ void UtilityDockStateTest::firstStart()
     QCOMPARE(s.lidBatteryFloor(), 20);
     QCOMPARE(s.enabledTabs(), UtilityDockState::availableTabs());
     QVERIFY(!defaults.contains(UtilityDockState::enabledToolsKey));
-    QCOMPARE(s.selectedTab(), Tab::Focus);
     QCOMPARE(summary(s.pages()).size(), 6);
     QCOMPARE(s.pages()[0].title, QStringLiteral("Home"));
     QCOMPARE(s.dockWidth(), DockWidth::Wide);
@@ -162,17 +161,15 @@ void UtilityDockStateTest::enabledKinds_data()
     QTest::addColumn<QJsonArray>("stored");  // empty: nothing stored
     QTest::addColumn<bool>("migrated");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<QString>("selectedTab");
     const QStringList all = names(UtilityDockState::availableTabs());
-    QTest::newRow("nothing stored") << QJsonArray() << false << all << "focus";
+    QTest::newRow("nothing stored") << QJsonArray() << false << all;
     QTest::newRow("old names") << QJsonArray{"tasks", "agentUsage"} << true
-                               << QStringList{"reminders", "codexUsage", "claudeUsage"} << "reminders";
-    QTest::newRow("only a retired kind") << QJsonArray{"systemHUD"} << true << all << "focus";
+                               << QStringList{"reminders", "codexUsage", "claudeUsage"};
+    QTest::newRow("only a retired kind") << QJsonArray{"systemHUD"} << true << all;
     QTest::newRow("widened once")
         << QJsonArray{"focus", "focus"} << false
-        << QStringList{"playback", "charging", "calendar", "reminders", "mirror", "shelf", "sizing", "focus"}
-        << "focus";
-    QTest::newRow("not all strings") << QJsonArray{"focus", 3} << true << all << "focus";
+        << QStringList{"playback", "charging", "calendar", "reminders", "mirror", "shelf", "sizing", "focus"};
+    QTest::newRow("not all strings") << QJsonArray{"focus", 3} << true << all;
 }
 
 void UtilityDockStateTest::enabledKinds()
@@ -190,7 +187,6 @@ void UtilityDockStateTest::enabledKinds()
         f.defaults.setBool(UtilityDockState::enabledToolsV4MigratedKey, true);
     f.start();
     QCOMPARE(names(f->enabledTabs()), expected);
-    QTEST(UtilityDock::rawValue(f->selectedTab()), "selectedTab");
     // Only the migration writes the list; otherwise it stays as stored.
     if (readable && !migrated)
         QCOMPARE(f.defaults.arrayValue(UtilityDockState::enabledToolsKey), QJsonArray::fromStringList(expected));
@@ -540,7 +536,6 @@ void UtilityDockStateTest::importedSettings()
     QCOMPARE(f->lidBatteryFloor(), 10);
     QCOMPARE(names(f->enabledTabs()), (QStringList{"reminders", "mirror"}));
     QCOMPARE(tabsChanged.count(), 1);
-    QCOMPARE(f->selectedTab(), Tab::Reminders);
     QCOMPARE(summary(f->pages()), (QStringList{"Today: reminders half", "Mirror: mirror wide3"}));
     QCOMPARE(f->selectedPageID(), f->pages()[0].id);
     QCOMPARE(storedLayout(f.defaults), f->pages());
