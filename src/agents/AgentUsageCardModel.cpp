@@ -4,28 +4,7 @@
 #include "ClaudeCodeUsage.h"
 #include "Clock.h"
 
-#include <QJsonObject>
-
 namespace {
-
-QVariantMap windowToVariant(const AgentQuotaWindow& w)
-{
-    QVariantMap map;
-    if (w.usedPercent)
-        map.insert(QStringLiteral("usedPercent"), *w.usedPercent);
-    if (w.windowMinutes)
-        map.insert(QStringLiteral("windowMinutes"), *w.windowMinutes);
-    if (w.resetsAt)
-        map.insert(QStringLiteral("resetsAt"), *w.resetsAt);
-    return map;
-}
-
-std::optional<AgentQuotaWindow> windowFromVariant(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    return AgentQuotaWindow::fromJson(QJsonObject::fromVariantMap(value.toMap()));
-}
 
 bool isNarrow(const QString& size)
 {
@@ -102,46 +81,6 @@ void AgentUsageCardModel::setPreviewSnapshots(std::optional<QHash<QString, Agent
     m_preview = std::move(snapshots);
     updateTimers();
     emit changed();
-}
-
-QVariantMap AgentUsageCardModel::previewSnapshotsVariant() const
-{
-    QVariantMap result;
-    if (!m_preview)
-        return result;
-    for (auto it = m_preview->cbegin(); it != m_preview->cend(); ++it) {
-        QVariantMap snapshot;
-        if (it->session)
-            snapshot.insert(QStringLiteral("session"), windowToVariant(*it->session));
-        if (it->weekly)
-            snapshot.insert(QStringLiteral("weekly"), windowToVariant(*it->weekly));
-        if (it->recentTokens)
-            snapshot.insert(QStringLiteral("recentTokens"), *it->recentTokens);
-        snapshot.insert(QStringLiteral("available"), it->available);
-        result.insert(it.key(), snapshot);
-    }
-    return result;
-}
-
-void AgentUsageCardModel::setPreviewSnapshotsVariant(const QVariantMap& snapshots)
-{
-    if (snapshots.isEmpty()) {
-        setPreviewSnapshots(std::nullopt);
-        return;
-    }
-    QHash<QString, AgentUsageSnapshot> preview;
-    for (auto it = snapshots.cbegin(); it != snapshots.cend(); ++it) {
-        const QVariantMap map = it.value().toMap();
-        AgentUsageSnapshot snapshot;
-        snapshot.provider = it.key();
-        snapshot.session = windowFromVariant(map.value(QStringLiteral("session")));
-        snapshot.weekly = windowFromVariant(map.value(QStringLiteral("weekly")));
-        if (map.contains(QStringLiteral("recentTokens")))
-            snapshot.recentTokens = map.value(QStringLiteral("recentTokens")).toLongLong();
-        snapshot.available = map.value(QStringLiteral("available")).toBool();
-        preview.insert(it.key(), snapshot);
-    }
-    setPreviewSnapshots(preview);
 }
 
 void AgentUsageCardModel::setShowingConnections(bool showing)

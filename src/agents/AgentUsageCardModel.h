@@ -24,7 +24,6 @@ class AgentUsageCardModel : public QObject {
     Q_PROPERTY(QString provider READ provider WRITE setProvider NOTIFY changed)
     Q_PROPERTY(QString size READ size WRITE setSize NOTIFY changed)
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
-    Q_PROPERTY(QVariantMap previewSnapshots READ previewSnapshotsVariant WRITE setPreviewSnapshotsVariant NOTIFY changed)
     Q_PROPERTY(bool showingConnections READ showingConnections WRITE setShowingConnections NOTIFY changed)
 
     Q_PROPERTY(QString state READ state NOTIFY changed)          // "setup" or "usage"
@@ -74,9 +73,6 @@ public:
     bool shown() const { return m_shown; }
     void setShown(bool shown);
     void setPreviewSnapshots(std::optional<QHash<QString, AgentUsageSnapshot>> snapshots);
-    QVariantMap previewSnapshotsVariant() const;
-    // {"codex": {"session": {...window...}, "weekly": {...}, "recentTokens": n, "available": b}}
-    void setPreviewSnapshotsVariant(const QVariantMap& snapshots);
     bool showingConnections() const { return m_showingConnections; }
     void setShowingConnections(bool showing);
 

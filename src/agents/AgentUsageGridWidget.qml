@@ -13,7 +13,6 @@ Item {
     property string size: "half"
     property bool shown: false
     property alias model: card
-    property alias previewSnapshots: card.previewSnapshots
 
     AgentUsageCardModel {
         id: card

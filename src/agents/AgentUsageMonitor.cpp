@@ -13,20 +13,6 @@ const QStringList usageSources = {QStringLiteral("oauth"), QStringLiteral("auto"
 
 } // namespace
 
-QString rawValue(AgentUsageProvider provider)
-{
-    return provider == AgentUsageProvider::Codex ? QStringLiteral("codex") : QStringLiteral("claude");
-}
-
-std::optional<AgentUsageProvider> agentUsageProviderFromRawValue(const QString& raw)
-{
-    if (raw == QLatin1String("codex"))
-        return AgentUsageProvider::Codex;
-    if (raw == QLatin1String("claude"))
-        return AgentUsageProvider::Claude;
-    return std::nullopt;
-}
-
 AgentUsageSnapshot AgentUsageSnapshot::make(const QString& provider, const std::optional<AgentUsageRecord>& record,
                                             const std::optional<QHash<QString, qint64>>& totals)
 {

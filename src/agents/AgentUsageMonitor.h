@@ -16,10 +16,6 @@ class Clock;
 class Defaults;
 class UsageTool;
 
-enum class AgentUsageProvider { Codex, Claude };
-QString rawValue(AgentUsageProvider provider);  // "codex", "claude"
-std::optional<AgentUsageProvider> agentUsageProviderFromRawValue(const QString& raw);
-
 // One agent's latest windows and tokens.
 struct AgentUsageSnapshot {
     QString provider;

@@ -53,7 +53,6 @@ private slots:
     void refreshesOnlyWhileShown();
     void labelsRedrawEveryMinuteWhileShown();
     void stopTrackingReturnsEveryCardToSetup();
-    void previewFromQmlMap();
 };
 
 void AgentUsageCardModelTest::setupStateWhileTrackingIsOff()
@@ -309,18 +308,6 @@ void AgentUsageCardModelTest::stopTrackingReturnsEveryCardToSetup()
     QCOMPARE(codex.state(), QStringLiteral("setup"));
     QCOMPARE(claude.state(), QStringLiteral("setup"));
     QVERIFY(!codex.timersActive() && !claude.timersActive());
-}
-
-void AgentUsageCardModelTest::previewFromQmlMap()
-{
-    CardFixture f;
-    AgentUsageCardModel card(f.monitor);
-    card.setProvider(QStringLiteral("claude"));
-    card.setPreviewSnapshotsVariant({{"claude", QVariantMap{{"session", QVariantMap{{"usedPercent", 64.0}, {"windowMinutes", 300}}},
-                                                          {"recentTokens", 1260000}, {"available", true}}}});
-    QCOMPARE(card.mainPercent(), QStringLiteral("64%"));
-    QCOMPARE(card.footerText(), QStringLiteral("1.3M tokens today"));
-    QCOMPARE(card.previewSnapshotsVariant().value("claude").toMap().value("recentTokens").toLongLong(), 1260000);
 }
 
 QTEST_GUILESS_MAIN(AgentUsageCardModelTest)
