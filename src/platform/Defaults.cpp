@@ -42,7 +42,6 @@ std::optional<bool> Defaults::boolValue(const QString& key) const { return get<b
 std::optional<qint64> Defaults::intValue(const QString& key) const { return get<qint64>(value(key)); }
 std::optional<QString> Defaults::stringValue(const QString& key) const { return get<QString>(value(key)); }
 std::optional<QJsonArray> Defaults::arrayValue(const QString& key) const { return get<QJsonArray>(value(key)); }
-std::optional<QJsonObject> Defaults::dictionaryValue(const QString& key) const { return get<QJsonObject>(value(key)); }
 std::optional<QByteArray> Defaults::dataValue(const QString& key) const { return get<QByteArray>(value(key)); }
 std::optional<QDateTime> Defaults::dateValue(const QString& key) const { return get<QDateTime>(value(key)); }
 

@@ -54,19 +54,15 @@ public:
     std::optional<double> doubleValue(const QString& key) const;
     std::optional<QString> stringValue(const QString& key) const;
     std::optional<QJsonArray> arrayValue(const QString& key) const;
-    std::optional<QJsonObject> dictionaryValue(const QString& key) const;
     std::optional<QByteArray> dataValue(const QString& key) const;
     // Only a stored date: a number is not taken for one.
     std::optional<QDateTime> dateValue(const QString& key) const;
-
-    bool boolOr(const QString& key, bool fallback) const { return boolValue(key).value_or(fallback); }
 
     void setBool(const QString& key, bool v) { setValue(key, Value(v)); }
     void setInt(const QString& key, qint64 v) { setValue(key, Value(v)); }
     void setDouble(const QString& key, double v) { setValue(key, Value(v)); }
     void setString(const QString& key, const QString& v) { setValue(key, Value(v)); }
     void setArray(const QString& key, const QJsonArray& v) { setValue(key, Value(v)); }
-    void setDictionary(const QString& key, const QJsonObject& v) { setValue(key, Value(v)); }
     void setData(const QString& key, const QByteArray& v) { setValue(key, Value(v)); }
     void setDate(const QString& key, const QDateTime& v) { setValue(key, Value(v)); }
 

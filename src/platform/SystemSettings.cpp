@@ -100,14 +100,6 @@ QList<SystemSettingsRules::ThermalZone> SystemSettingsRules::readThermalZones(co
     return zones;
 }
 
-ThermalState SystemSettingsRules::readThermalState(const QString& sysRoot)
-{
-    ThermalState worst = ThermalState::Nominal;
-    for (const ThermalZone& zone : readThermalZones(sysRoot))
-        worst = std::max(worst, thermalStateOf(zone));
-    return worst;
-}
-
 std::optional<QString> SystemSettingsRules::readPlatformProfile(const QString& sysRoot)
 {
     const auto bytes = readSmallFile(sysRoot + QStringLiteral("/firmware/acpi/platform_profile"));

@@ -60,9 +60,7 @@ ThermalState thermalStateOf(const ThermalZone& zone);
 // A zone without trip points never reports heat, so only a zone with some
 // needs its temperature and every trip point read.
 bool isThermalZoneReadable(const ThermalZone& zone);
-// The worst state over every thermal_zone* of <sysRoot>/class/thermal;
-// nominal when there are none.
-ThermalState readThermalState(const QString& sysRoot);
+// Every thermal_zone* of <sysRoot>/class/thermal.
 QList<ThermalZone> readThermalZones(const QString& sysRoot);
 
 // The firmware's platform profile (<sysRoot>/firmware/acpi/platform_profile).

@@ -159,11 +159,6 @@ void XWaylandLeave::left()
     m_timer->stop();
 }
 
-bool XWaylandLeave::nudging() const
-{
-    return m_timer->isActive();
-}
-
 void XWaylandLeave::due()
 {
     // Motion goes on: wait until it has stopped for a while.

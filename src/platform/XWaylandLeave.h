@@ -36,7 +36,6 @@ public:
     // report of the same position (a nudge's own echo) is no motion.
     void moved(QPointF global);
     void left();
-    bool nudging() const;
 
     static constexpr int idleMs = 40;
     static constexpr int periodMs = 50;

@@ -111,7 +111,6 @@ void DefaultsTest::kindsAreKeptApart()
     QVERIFY(!d.intValue("s"));
     QVERIFY(!d.dataValue("s"));
     QVERIFY(!d.boolValue("missing"));
-    QCOMPARE(d.boolOr("missing", true), true);
 }
 
 void DefaultsTest::booleanValueOfAnyStoredObject_data()

@@ -190,8 +190,6 @@ void SystemSettingsTest::worstZoneDecides()
     } else if (layout == "bad trip") {
         QVERIFY(writeZone(root.path(), 0, "40000", {{"passive", "90000"}, {"critical", "n/a"}}));
     }
-    QCOMPARE(readThermalState(root.path()), expected);
-
     ManualClock clock;
     LinuxSystemSettings::Options options;
     options.sysRoot = root.path();

@@ -129,7 +129,6 @@ void XWaylandLeaveTest::noDeviceNoRepeat()
     n.device = false;
     n.leave.moved(QPointF(700, 10));
     n.clock.advance(XWaylandLeave::idleMs);
-    QVERIFY(!n.leave.nudging());
     QCOMPARE(n.clock.activeTimerCount(), 0);
     // Once it is there, the next motion starts the nudges.
     n.device = true;
