@@ -54,16 +54,6 @@ QString rawValue(DockSwipeDirection direction)
     return {};
 }
 
-std::optional<DockSwipeDirection> directionFromRaw(const QString& raw)
-{
-    for (const auto direction :
-         {DockSwipeDirection::Left, DockSwipeDirection::Right, DockSwipeDirection::Up, DockSwipeDirection::Down}) {
-        if (rawValue(direction) == raw)
-            return direction;
-    }
-    return std::nullopt;
-}
-
 const std::array<Setting, 5>& settings()
 {
     static const std::array<Setting, 5> table{{

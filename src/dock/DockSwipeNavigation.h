@@ -29,7 +29,6 @@ std::optional<DockGestureAction> actionFromRaw(const QString& raw);
 // The action's name on the settings page.
 QString label(DockGestureAction action);
 QString rawValue(DockSwipeDirection direction);
-std::optional<DockSwipeDirection> directionFromRaw(const QString& raw);
 
 inline const QString enabledKey = QStringLiteral("dockGesturesEnabled");
 inline const QString leftKey = QStringLiteral("dockGestureLeftAction");
@@ -55,10 +54,6 @@ bool isGestureKey(const QString& key);
 bool enabled(const Defaults& defaults);
 // The stored action of a setting, or its fallback.
 DockGestureAction action(const Defaults& defaults, const Setting& setting);
-
-inline const QString surfaceToolTip =
-    QStringLiteral("Swipe or double-click here using your configured dock gesture actions");
-inline const QString surfaceAccessibilityLabel = QStringLiteral("Dock gesture area");
 
 } // namespace DockGestures
 

@@ -25,6 +25,16 @@ Q_DECLARE_METATYPE(DockScrollEvent)
 namespace {
 using Events = QList<DockScrollEvent>;
 
+std::optional<DockSwipeDirection> directionNamed(const QString& name)
+{
+    for (const auto direction :
+         {DockSwipeDirection::Left, DockSwipeDirection::Right, DockSwipeDirection::Up, DockSwipeDirection::Down}) {
+        if (DockGestures::rawValue(direction) == name)
+            return direction;
+    }
+    return std::nullopt;
+}
+
 DockScrollEvent began()
 {
     return {Qt::ScrollBegin, {}, {}, false, 0};
@@ -264,7 +274,7 @@ void DockSwipeNavigationTest::gesturesRunTheirActions()
         const QStringList xy = gesture.mid(5).split(',');
         d.model.headerDragEnded(xy.at(0).toDouble(), xy.at(1).toDouble());
     } else {
-        const auto direction = DockGestures::directionFromRaw(gesture);
+        const auto direction = directionNamed(gesture);
         QVERIFY(direction);
         d.model.handleDockSwipe(*direction);
     }
