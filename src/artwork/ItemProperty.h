@@ -6,8 +6,8 @@
 #include <cmath>
 #include <optional>
 
-// What the painted items' QML properties share. A binding may hand over
-// anything: an item keeps the value as drawn.
+// What QML-facing properties share. A binding may hand over anything: an
+// item keeps the value as drawn.
 namespace ItemProperty {
 
 // Sets field and emits changed when the value differs; true then.

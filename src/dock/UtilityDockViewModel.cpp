@@ -28,11 +28,6 @@ std::optional<double> limitFrom(const QVariant& value)
     return d;
 }
 
-QVariant limitValue(const std::optional<double>& limit)
-{
-    return limit ? QVariant(*limit) : QVariant();
-}
-
 QList<QUuid> pageIDs(const UtilityDockState& state)
 {
     QList<QUuid> ids;
@@ -161,80 +156,14 @@ void UtilityDockViewModel::scrollToSelected()
     emit tabScrollChanged();
 }
 
-void UtilityDockViewModel::setDisplayID(const QString& id)
-{
-    if (id == m_displayID)
-        return;
-    m_displayID = id;
-    emit inputsChanged();
-}
-
-void UtilityDockViewModel::setDurevWidth(double width)
-{
-    if (width == m_durevWidth)
-        return;
-    m_durevWidth = width;
-    emit inputsChanged();
-}
-
-void UtilityDockViewModel::setDurevHeight(double height)
-{
-    if (height == m_durevHeight)
-        return;
-    m_durevHeight = height;
-    emit inputsChanged();
-}
-
-void UtilityDockViewModel::setPreviewMode(bool preview)
-{
-    if (preview == m_previewMode)
-        return;
-    m_previewMode = preview;
-    emit inputsChanged();
-}
-
-void UtilityDockViewModel::setEditMode(bool edit)
-{
-    if (edit == m_editMode)
-        return;
-    m_editMode = edit;
-    emit inputsChanged();
-}
-
-QVariant UtilityDockViewModel::heightLimitValue() const
-{
-    return limitValue(m_heightLimit);
-}
-
 void UtilityDockViewModel::setHeightLimit(const QVariant& limit)
 {
-    const auto value = limitFrom(limit);
-    if (value == m_heightLimit)
-        return;
-    m_heightLimit = value;
-    emit inputsChanged();
-}
-
-QVariant UtilityDockViewModel::widthLimitValue() const
-{
-    return limitValue(m_widthLimit);
+    setInput(m_heightLimit, limitFrom(limit));
 }
 
 void UtilityDockViewModel::setWidthLimit(const QVariant& limit)
 {
-    const auto value = limitFrom(limit);
-    if (value == m_widthLimit)
-        return;
-    m_widthLimit = value;
-    emit inputsChanged();
-}
-
-void UtilityDockViewModel::setSelectedWidgetID(const QString& id)
-{
-    if (id == m_selectedWidgetID)
-        return;
-    m_selectedWidgetID = id;
-    emit inputsChanged();
+    setInput(m_widthLimit, limitFrom(limit));
 }
 
 void UtilityDockViewModel::setCallbacks(UtilityDockEditCallbacks* callbacks)
@@ -246,14 +175,6 @@ void UtilityDockViewModel::setCallbacks(UtilityDockEditCallbacks* callbacks)
     m_callbacks = callbacks;
     if (callbacks)
         connect(callbacks, &UtilityDockEditCallbacks::callbacksChanged, this, &UtilityDockViewModel::layoutChanged);
-    emit inputsChanged();
-}
-
-void UtilityDockViewModel::setHidesClosedDurev(bool hides)
-{
-    if (hides == m_hidesClosedDurev)
-        return;
-    m_hidesClosedDurev = hides;
     emit inputsChanged();
 }
 

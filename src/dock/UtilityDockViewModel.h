@@ -2,6 +2,7 @@
 
 #include "DockSwipeNavigation.h"
 #include "DockTileModel.h"
+#include "ItemProperty.h"
 #include "UtilityDockEditCallbacks.h"
 #include "UtilityDockState.h"
 #include "UtilityDockViewRules.h"
@@ -72,25 +73,25 @@ public:
     UtilityDockState* state() const { return m_state; }
     void setState(UtilityDockState* state);
     QString displayID() const { return m_displayID; }
-    void setDisplayID(const QString& id);
+    void setDisplayID(const QString& id) { setInput(m_displayID, id); }
     double durevWidth() const { return m_durevWidth; }
-    void setDurevWidth(double width);
+    void setDurevWidth(double width) { setInput(m_durevWidth, width); }
     double durevHeight() const { return m_durevHeight; }
-    void setDurevHeight(double height);
+    void setDurevHeight(double height) { setInput(m_durevHeight, height); }
     bool previewMode() const { return m_previewMode; }
-    void setPreviewMode(bool preview);
+    void setPreviewMode(bool preview) { setInput(m_previewMode, preview); }
     bool editMode() const { return m_editMode; }
-    void setEditMode(bool edit);
-    QVariant heightLimitValue() const;
+    void setEditMode(bool edit) { setInput(m_editMode, edit); }
+    QVariant heightLimitValue() const { return m_heightLimit ? QVariant(*m_heightLimit) : QVariant(); }
     void setHeightLimit(const QVariant& limit);
-    QVariant widthLimitValue() const;
+    QVariant widthLimitValue() const { return m_widthLimit ? QVariant(*m_widthLimit) : QVariant(); }
     void setWidthLimit(const QVariant& limit);
     QString selectedWidgetID() const { return m_selectedWidgetID; }
-    void setSelectedWidgetID(const QString& id);
+    void setSelectedWidgetID(const QString& id) { setInput(m_selectedWidgetID, id); }
     UtilityDockEditCallbacks* callbacks() const { return m_callbacks; }
     void setCallbacks(UtilityDockEditCallbacks* callbacks);
     bool hidesClosedDurev() const { return m_hidesClosedDurev; }
-    void setHidesClosedDurev(bool hides);
+    void setHidesClosedDurev(bool hides) { setInput(m_hidesClosedDurev, hides); }
 
     bool open() const;
     double openWidth() const;
@@ -168,6 +169,11 @@ signals:
     void gesturesChanged();
 
 private:
+    template <typename T>
+    void setInput(T& field, const T& value)
+    {
+        ItemProperty::assign(this, field, value, &UtilityDockViewModel::inputsChanged);
+    }
     std::optional<UtilityDock::Widget> findWidget(const QString& id) const;
     bool gesturesActive() const;
     void connectState();
