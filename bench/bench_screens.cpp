@@ -7,21 +7,15 @@
 // side by side.
 
 #include "Clock.h"
-#include "CompositionArtwork.h"
-#include "CompositionArtworkItem.h"
-#include "FrameClock.h"
 #include "LiveArtworkRenderer.h"
-#include "Theme.h"
+#include "MovingScreens.h"
 
 #include <QGuiApplication>
 #include <QPainter>
-#include <QQuickWindow>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -52,25 +46,9 @@ void tickOnDisplays(benchmark::State& state)
     LiveArtworkRenderer::install(&renderer);
     ManualClock clock;
     FrameClock frames(clock);
-    CompositionArtwork moving;
-    moving.layerThemes = {*Theme::find(71)};
-    moving.displayID = QStringLiteral("screen");
-    moving.animate = true;
     int sent = 0;
     {
-        std::vector<std::unique_ptr<QQuickWindow>> windows;
-        for (int i = 0; i < displays; ++i) {
-            auto window = std::make_unique<QQuickWindow>();
-            window->setColor(Qt::transparent);
-            window->setGeometry(i * 512, 0, 512, 120);
-            QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&sent] { ++sent; });
-            auto* item = new CompositionArtworkItem(window->contentItem());
-            item->setFrameClock(&frames);
-            item->setSize(QSizeF(512, 120));
-            item->setComposition(moving);
-            window->show();
-            windows.push_back(std::move(window));
-        }
+        const MovingScreens screens(displays, QSize(512, 120), frames, [&sent] { ++sent; });
         // Until the windows have shown their first frames.
         while (sent < displays)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

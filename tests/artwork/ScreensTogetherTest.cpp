@@ -1,18 +1,12 @@
 #include "Clock.h"
-#include "CompositionArtwork.h"
-#include "CompositionArtworkItem.h"
-#include "FrameClock.h"
 #include "LiveArtworkRenderer.h"
-#include "Theme.h"
+#include "MovingScreens.h"
 
 #include <QPainter>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -51,35 +45,11 @@ private:
     bool m_paced;
 };
 
-CompositionArtwork moving(int themeID)
-{
-    CompositionArtwork c;
-    c.layerThemes = {*Theme::find(themeID)};
-    c.displayID = QStringLiteral("screen");
-    c.animate = true;
-    return c;
-}
-
 // One overlay window per display, each with the artwork, side by side.
-struct Screens {
-    std::vector<std::unique_ptr<QQuickWindow>> windows;
-    std::vector<CompositionArtworkItem*> items;
-
+struct Screens : MovingScreens {
     Screens(int count, FrameClock& frames, QStringList& log)
+        : MovingScreens(count, QSize(400, 120), frames, [&log] { log << sent; })
     {
-        for (int i = 0; i < count; ++i) {
-            auto window = std::make_unique<QQuickWindow>();
-            window->setColor(Qt::transparent);
-            window->setGeometry(i * 400, 0, 400, 120);
-            QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&log] { log << sent; });
-            auto* item = new CompositionArtworkItem(window->contentItem());
-            item->setFrameClock(&frames);
-            item->setSize(QSizeF(400, 120));
-            item->setComposition(moving(71));
-            window->show();
-            items.push_back(item);
-            windows.push_back(std::move(window));
-        }
     }
 
     bool animating() const
@@ -164,7 +134,7 @@ void ScreensTogetherTest::everyScreenDrawsATickBeforeAnyWindowSendsIt()
                 // render: what was drawn ahead for the old one is not shown.
                 tick();
                 for (CompositionArtworkItem* item : s.items)
-                    item->setComposition(moving(design));
+                    item->setComposition(movingComposition(design));
                 QVERIFY(s.settle());
                 QVERIFY(s.showAll(TimedRenderer::colorAt(frames.now(), design)));
             }
