@@ -19,15 +19,6 @@ double simulated(const std::optional<double>& value, double low, double high, do
 }
 } // namespace
 
-const DisplayOverlayPlan* OverlayPlan::display(const QString& displayID) const
-{
-    for (const DisplayOverlayPlan& d : displays) {
-        if (d.displayID == displayID)
-            return &d;
-    }
-    return nullptr;
-}
-
 bool OverlayPlan::hasLamp() const
 {
     return std::any_of(displays.cbegin(), displays.cend(), [](const DisplayOverlayPlan& d) { return d.lamp.has_value(); });

@@ -64,7 +64,6 @@ struct DisplayOverlayPlan {
 struct OverlayPlan {
     QList<DisplayOverlayPlan> displays;
 
-    const DisplayOverlayPlan* display(const QString& displayID) const;
     bool hasLamp() const;
     bool hasDock() const;
 

@@ -133,6 +133,14 @@ inline QJsonObject appearanceJson(int themeID, bool enabled)
     return a.toJson();
 }
 
+// A display's part of a plan, found as a render walks the plan's displays.
+inline const DisplayOverlayPlan* planned(const OverlayPlan& plan, const QString& displayID)
+{
+    const auto it = std::find_if(plan.displays.cbegin(), plan.displays.cend(),
+                                 [&](const DisplayOverlayPlan& d) { return d.displayID == displayID; });
+    return it == plan.displays.cend() ? nullptr : &*it;
+}
+
 // The platform in memory, with the model built on demand so a test can seed
 // the settings first.
 struct Fixture {

@@ -54,7 +54,7 @@ void AppModelOverlayTest::rendersOfOneTurnAreShownOnce()
     // Start-up renders twice and shows once, before the model is handed out.
     QCOMPARE(model.renderCount(), 2);
     QCOMPARE(f.overlay.shows(), 1);
-    QVERIFY(f.overlay.plan().display("A")->composition);
+    QVERIFY(planned(f.overlay.plan(), "A")->composition);
 
     model.render();
     model.render();
@@ -86,7 +86,7 @@ void AppModelOverlayTest::renderRegistersEachDockWithItsPointerSwitch()
     seedProfiles(f, false, true);
     AppModel& model = f.start();
     QCOMPARE(f.dock.registered.keys(), QStringList{"A"});
-    QCOMPARE(f.dock.registered.value("A"), *model.overlayPlan().display("A")->dock);
+    QCOMPARE(f.dock.registered.value("A"), *planned(model.overlayPlan(), "A")->dock);
     f.dock.pointerSwitches.value("A")(true);
     QVERIFY(f.overlay.dockTakesPointer("A"));
     // A new render hands the panel back to the desktop.
@@ -126,7 +126,7 @@ void AppModelOverlayTest::pointerPassFollowsTheLampHotZone()
     Fixture f;
     seedProfiles(f, true, false);
     AppModel& model = f.start();
-    QVERIFY(model.overlayPlan().display("A")->lamp);
+    QVERIFY(planned(model.overlayPlan(), "A")->lamp);
     QVERIFY(!f.overlay.cordTakesPointer("A"));
 
     // Inside the hot zone: 58 points beside the 194-point notch, 94 below it.
@@ -160,7 +160,7 @@ void AppModelOverlayTest::cordOfADisplayWithoutAProfileStaysTransparent()
     preview.compositionLayerThemeIDs = QList<int>{62};
     model.render(preview);
     model.flushRender();
-    QVERIFY(model.overlayPlan().display("A")->lamp);
+    QVERIFY(planned(model.overlayPlan(), "A")->lamp);
     f.pointer.setPosition(QPointF(756, 10));
     f.clock.advance(50);
     QVERIFY(!f.live.nearby.contains("A"));
@@ -284,10 +284,10 @@ void AppModelOverlayTest::unreadableAppearanceShowsTheDefaultDesignAndDock()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Skipped an unreadable stored appearance: profiles\\.v1 of display B: "
                                                           + QRegularExpression::escape(problem)));
     AppModel& model = f.start();
-    const DisplayOverlayPlan* b = f.overlay.plan().display("B");
+    const DisplayOverlayPlan* b = planned(f.overlay.plan(), "B");
     QVERIFY(b && b->dock && b->composition && b->composition->baseTheme);
     QCOMPARE(b->composition->baseTheme->id, Appearance::defaultThemeID);
-    QCOMPARE(f.overlay.plan().display("A")->composition->baseTheme->id, 33);
+    QCOMPARE(planned(f.overlay.plan(), "A")->composition->baseTheme->id, 33);
     QCOMPARE(f.stored("profiles.v1").value("B"), storedB);
     QCOMPARE(model.activeCount(), 2);
 
@@ -300,7 +300,7 @@ void AppModelOverlayTest::unreadableAppearanceShowsTheDefaultDesignAndDock()
     model.selectDisplay("A");
     model.toggleEnabled();
     model.flushRender();
-    QVERIFY(!f.overlay.plan().display("A")->composition);
+    QVERIFY(!planned(f.overlay.plan(), "A")->composition);
     QCOMPARE(f.stored("profiles.v1").value("B"), storedB);
 
     // Switching B off is the user's change of it: that replaces the entry,
@@ -308,7 +308,7 @@ void AppModelOverlayTest::unreadableAppearanceShowsTheDefaultDesignAndDock()
     model.selectDisplay("B");
     model.toggleEnabled();
     model.flushRender();
-    b = f.overlay.plan().display("B");
+    b = planned(f.overlay.plan(), "B");
     QVERIFY(b->dock);
     QVERIFY(!b->composition);
     const auto savedB = Appearance::fromJson(f.stored("profiles.v1").value("B").toObject());
@@ -330,7 +330,7 @@ void AppModelOverlayTest::unreadableProfilesShowTheDefaultDesignEverywhere()
     QCOMPARE(summary(model.profiles()), (QStringList{"A=6/off", "B=6/off"}));
     QCOMPARE(model.message(), AppModel::crashMessage);
     for (const QString id : {"A", "B"})
-        QVERIFY2(f.overlay.plan().display(id)->dock, qPrintable(id));
+        QVERIFY2(planned(f.overlay.plan(), id)->dock, qPrintable(id));
     QCOMPARE(f.defaults.dataValue("profiles.v1"), std::optional<QByteArray>("{\"A\":"));
 
     // The first change replaces the whole value; the other display keeps
@@ -340,8 +340,8 @@ void AppModelOverlayTest::unreadableProfilesShowTheDefaultDesignEverywhere()
     model.flushRender();
     QCOMPARE(summary(model.profiles()), (QStringList{"A=6/off", "B=6/on"}));
     QCOMPARE(f.stored("profiles.v1").keys(), (QStringList{"A", "B"}));
-    QCOMPARE(f.overlay.plan().display("B")->composition->baseTheme->id, Appearance::defaultThemeID);
-    QVERIFY(f.overlay.plan().display("B")->dock);
+    QCOMPARE(planned(f.overlay.plan(), "B")->composition->baseTheme->id, Appearance::defaultThemeID);
+    QVERIFY(planned(f.overlay.plan(), "B")->dock);
 }
 
 QTEST_MAIN(AppModelOverlayTest)

@@ -490,8 +490,7 @@ void OverlayPlanTest::displaysAreIndependent()
     QVERIFY(!plan.displays[0].composition);
     QVERIFY(plan.displays[1].composition);
     QCOMPARE(plan.displays[1].artworkFrame->center().x(), 1512 + 756.0);
-    QVERIFY(plan.display("plain"));
-    QVERIFY(!plan.display("gone"));
+    QCOMPARE(plan.displays[1].displayID, QStringLiteral("plain"));
 }
 
 QTEST_GUILESS_MAIN(OverlayPlanTest)

@@ -102,10 +102,10 @@ struct Desktop {
     }
 
     // The planned frame of a display's artwork, in whole points.
-    QRect frame(const QString& id) const { return model->overlayPlan().display(id)->artworkFrame->toAlignedRect(); }
+    QRect frame(const QString& id) const { return planned(model->overlayPlan(), id)->artworkFrame->toAlignedRect(); }
     const CompositionArtwork& composition(const QString& id) const
     {
-        return *model->overlayPlan().display(id)->composition;
+        return *planned(model->overlayPlan(), id)->composition;
     }
     QList<QWindow*> artwork(const QString& id) const { return OverlayPanels::artwork(frame(id)); }
     // The artwork's windows together, inside its planned frame.

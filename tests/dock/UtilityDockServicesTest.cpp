@@ -20,18 +20,18 @@ void UtilityDockServicesTest::enabledKindsDriveTheOverlay()
     QCOMPARE(model.overlayInputs().enabledTabs, services.enabledTabs());
     QVERIFY(services.enabledTabs().contains("charging"));
     // No design chosen: the charging rim and the dock's focus and reminders layers draw alone.
-    QVERIFY(model.overlayPlan().display("A")->composition);
+    QVERIFY(planned(model.overlayPlan(), "A")->composition);
 
     const int renders = model.renderCount();
     dock.applyImportedSettings({}, 25, 20, {"playback"});
     QCOMPARE(model.renderCount(), renders + 1);
     model.flushRender();
     QCOMPARE(model.overlayInputs().enabledTabs, QStringList{"playback"});
-    QVERIFY(!model.overlayPlan().display("A")->composition);
+    QVERIFY(!planned(model.overlayPlan(), "A")->composition);
 
     dock.applyImportedSettings({}, 25, 20, {"charging"});
     model.flushRender();
-    QVERIFY(model.overlayPlan().display("A")->composition);
+    QVERIFY(planned(model.overlayPlan(), "A")->composition);
 }
 
 void UtilityDockServicesTest::quitEndsTheLidHold()
@@ -61,7 +61,7 @@ void UtilityDockServicesTest::pointerPassesRunOnlyWhileThePointerIsNear()
     f.services->setProvidesPanels(true);
     model.render();
     model.flushRender();
-    const auto dock = model.overlayPlan().display("A")->dock;
+    const auto dock = planned(model.overlayPlan(), "A")->dock;
     QVERIFY(dock);
     UtilityDockState& state = *f.dockState;
     const QPointF overNotch = dock->activationFrame.center();
