@@ -22,16 +22,15 @@ ArtworkPanel::ArtworkPanel(OverlayDesktop& desktop, FrameClock* frames, QObject*
 
 ArtworkPanel::~ArtworkPanel() = default;
 
-bool ArtworkPanel::show(const QRect& frame, const CompositionArtwork& composition)
+void ArtworkPanel::show(const QRect& frame, const CompositionArtwork& composition)
 {
     m_placing = true;
     m_frames.setComposition(composition);
     m_frame = frame;
     m_frames.setShown(true);
     m_placing = false;
-    const bool changed = place();
+    place();
     m_surface.setVisible(true);
-    return changed;
 }
 
 void ArtworkPanel::hide()

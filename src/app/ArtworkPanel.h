@@ -27,9 +27,8 @@ public:
     ArtworkPanel(OverlayDesktop& desktop, FrameClock* frames, QObject* parent = nullptr);
     ~ArtworkPanel() override;
 
-    // Shows the composition over frame (global coordinates), its windows
-    // over what it can draw there. True when a window came, went or moved.
-    bool show(const QRect& frame, const CompositionArtwork& composition);
+    // Shows the composition over frame (global coordinates), its windows over what it can draw there.
+    void show(const QRect& frame, const CompositionArtwork& composition);
     void hide();
     QRect frame() const { return m_frame; }
     // Whether it is cut to the pixels that show.
