@@ -52,24 +52,23 @@ void adopt(QQuickItem* item, QQuickItem* root)
     QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
 }
 
-// XWayland learns where the pointer is only over X windows, so a cord that
-// waited for the pointer to come near would never hear of it over Wayland
-// windows. Its panel lies inside the lamp's near zone and is as small as the
-// grip: there it always listens, and the pointer reaching it is the news.
-bool cordAlwaysListens(bool cord)
+// Where the pointer is heard only over the panels, a cord waiting for it to
+// come near never would. Its panel, inside the lamp's near zone and as small
+// as the grip, always listens: the pointer reaching it is the news.
+bool cordAlwaysListens(bool cord, const OverlayDesktop& desktop)
 {
-    return cord && OverlayWindow::onXWayland();
+    return cord && desktop.pointerHeardOnlyOverPanels();
 }
 
 // A transparent overlay panel that takes no focus and, passing the pointer
-// on, keeps doing so on XWayland.
-std::unique_ptr<QQuickWindow> panelWindow(bool passThrough)
+// on, keeps doing so on a desktop that needs it renewed before each frame.
+std::unique_ptr<QQuickWindow> panelWindow(bool passThrough, const OverlayDesktop& desktop)
 {
     auto window = std::make_unique<QQuickWindow>();
     window->setColor(Qt::transparent);
     OverlayWindow::prepare(window.get(), passThrough);
     window->setTitle(QStringLiteral("Zorvane overlay"));
-    if (OverlayWindow::onXWayland()) {
+    if (desktop.passThroughRenewedBeforeFrames()) {
         QQuickWindow* w = window.get();
         QObject::connect(w, &QQuickWindow::beforeRendering, w, [w] { OverlayWindow::renewPassThrough(w); },
                          Qt::DirectConnection);
@@ -147,8 +146,9 @@ bool OverlayWindows::ensure(const QString& displayID, DisplayPanels& panels, Kin
     // The lamp click panel and the dock's activation panel always take the
     // pointer; the cord and the dock panel start passing it on and take it
     // only while asked to.
-    p.passThrough = kind != Kind::LampClick && kind != Kind::DockActivation && !cordAlwaysListens(kind == Kind::LampCord);
-    auto window = panelWindow(p.passThrough);
+    p.passThrough = kind != Kind::LampClick && kind != Kind::DockActivation
+                    && !cordAlwaysListens(kind == Kind::LampCord, *m_desktop);
+    auto window = panelWindow(p.passThrough, *m_desktop);
 
     QQuickItem* root = window->contentItem();
     QQuickItem* item = makeContent(displayID, panels, kind, root);
@@ -304,7 +304,7 @@ void OverlayWindows::setDockTakesPointer(const QString& displayID, bool takes)
 
 void OverlayWindows::setTakesPointer(const QString& displayID, Kind kind, bool takes)
 {
-    if (cordAlwaysListens(kind == Kind::LampCord))
+    if (cordAlwaysListens(kind == Kind::LampCord, *m_desktop))
         takes = true;
     const auto it = m_displays.find(displayID);
     if (it == m_displays.end() || !it->second[kind].window)
@@ -347,13 +347,8 @@ void OverlayWindows::syncDockPanels()
         }
         if (!dock.window->isVisible() && !m_dockRelease->isActive())
             m_dockRelease->start(dockReleaseDelay);
-        // On XWayland the open dock alone lies over the notch: compositors
-        // stack XWayland's unmanaged windows their own way, and where they
-        // put the dock's panel above the notch's while X has it below, the
-        // compositor tells XWayland the pointer left the dock's panel while X
-        // has it in the notch's, and no panel hears it leave when it goes
-        // off in one jump. The open dock's view takes the notch's click.
-        if (OverlayWindow::onXWayland() && activation.window && activation.window->isVisible() == open) {
+        // The open dock's view takes the notch's click.
+        if (m_desktop->openDockAloneOverNotch() && activation.window && activation.window->isVisible() == open) {
             activation.window->setVisible(!open);
             shown = shown || !open;
         }

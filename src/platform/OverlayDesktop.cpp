@@ -98,7 +98,9 @@ public:
         const X11Screen screen = X11Screen::defaultOf(c);
         m_root = screen.root;
         m_selection = x11Atom(c, "_NET_WM_CM_S" + QByteArray::number(screen.number));
-        setRoutesPointerByRectangle(OverlayWindow::onXWayland());
+        // XWayland hears of the pointer only over X windows, which its compositors handle their own way.
+        const bool xwayland = OverlayWindow::onXWayland();
+        m_routesByRectangle = m_pointerOnlyOverPanels = m_renewsPassThrough = m_dockAloneOverNotch = xwayland;
 
         watchRootWindow();
 

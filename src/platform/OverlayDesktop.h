@@ -48,6 +48,16 @@ public:
     // Sends what the panels were asked to do to the display server now, not
     // when the event loop next turns (which it may not do again at quit).
     virtual void flush() {}
+    // The pointer is heard only over the panels, not over other programs'
+    // windows: a panel that waits for the pointer to come near never hears it.
+    bool pointerHeardOnlyOverPanels() const { return m_pointerOnlyOverPanels; }
+    // A frame gives a pass-through panel the pointer back unless its input
+    // shape is renewed before it (OverlayWindow::renewPassThrough).
+    bool passThroughRenewedBeforeFrames() const { return m_renewsPassThrough; }
+    // The notch's panel gives way while the dock is open: the desktop may
+    // stack the two its own way, tell the dock's panel the pointer left into
+    // the notch's, and neither hears it leave when it goes off in one jump.
+    bool openDockAloneOverNotch() const { return m_dockAloneOverNotch; }
 
 signals:
     void compositingChanged(bool composited);
@@ -58,7 +68,6 @@ protected:
     void setCompositorRuns(bool runs);
     // The compositing manager took the panels to draw them itself.
     void setDrawsPanels(bool draws);
-    void setRoutesPointerByRectangle(bool routes) { m_routesByRectangle = routes; }
     bool compositorRuns() const { return m_compositorRuns; }
     // Raises the panels once, on the next turn of the event loop, however
     // many restacks arrive before it.
@@ -66,6 +75,11 @@ protected:
     bool isPanel(WId id) const;
     // Puts one panel above every other window; here only counted.
     virtual void raiseWindow(QWindow*) {}
+
+    bool m_routesByRectangle = false;
+    bool m_pointerOnlyOverPanels = false;
+    bool m_renewsPassThrough = false;
+    bool m_dockAloneOverNotch = false;
 
 private:
     void raise();
@@ -75,7 +89,6 @@ private:
     QList<QPointer<QWindow>> m_panels;
     bool m_compositorRuns = true;
     bool m_drawsPanels = true;
-    bool m_routesByRectangle = false;
     bool m_raisePending = false;
     int m_raises = 0;
 };
@@ -97,5 +110,8 @@ public:
     // Another program's window came up.
     void mapOtherWindow() { scheduleRaise(); }
     // A compositor gives the pointer to the panels by their rectangles.
-    void routePointerByRectangle(bool routes) { setRoutesPointerByRectangle(routes); }
+    void routePointerByRectangle(bool routes) { m_routesByRectangle = routes; }
+    void hearPointerOnlyOverPanels(bool only) { m_pointerOnlyOverPanels = only; }
+    void renewPassThroughBeforeFrames(bool renew) { m_renewsPassThrough = renew; }
+    void leaveOpenDockAloneOverNotch(bool alone) { m_dockAloneOverNotch = alone; }
 };

@@ -105,7 +105,7 @@ private:
 };
 
 OverlaySurface::OverlaySurface(OverlayDesktop& desktop, QObject* parent)
-    : QObject(parent), m_desktop(desktop), m_onXWayland(OverlayWindow::onXWayland())
+    : QObject(parent), m_desktop(desktop)
 {
 }
 
@@ -117,7 +117,7 @@ bool OverlaySurface::place(const QRect& frame, const QRegion& reach)
     bool changed = m_windows.size() != parts.size();
     m_windows.resize(std::min(m_windows.size(), parts.size()));
     while (m_windows.size() < parts.size())
-        m_windows.push_back(std::make_unique<Window>(m_onXWayland));
+        m_windows.push_back(std::make_unique<Window>(m_desktop.passThroughRenewedBeforeFrames()));
     m_frame = frame;
     for (size_t i = 0; i < parts.size(); ++i) {
         Window& w = *m_windows[i];

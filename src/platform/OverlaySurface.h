@@ -51,5 +51,4 @@ private:
     // With each window's place in the frame, top to bottom.
     std::vector<std::unique_ptr<Window>> m_windows;
     bool m_visible = false;
-    bool m_onXWayland = false;
 };
