@@ -262,6 +262,7 @@ private slots:
     void whereThePointerGoesByRectangleTheArtworkLiesInPieces_data();
     void whereThePointerGoesByRectangleTheArtworkLiesInPieces();
     void lampPanelsTakeThePointerOnlyNearTheLamp();
+    void whereThePointerIsHeardOnlyOverPanelsTheCordAlwaysListens();
     void panelsFollowScreensAndSleep();
     void withoutACompositorPanelsAreCutToWhatTheyDraw();
     void eachFrameShowsTheWholeArtworkCutToItsPixels_data();
@@ -595,6 +596,26 @@ void OverlayWindowsTest::lampPanelsTakeThePointerOnlyNearTheLamp()
     QVERIFY(!clickView);
     QVERIFY(!cordView);
     QCOMPARE(int(OverlayPanels::all().size()), 0);
+}
+
+// A cord waiting for the pointer to come near would never hear of it there.
+void OverlayWindowsTest::whereThePointerIsHeardOnlyOverPanelsTheCordAlwaysListens()
+{
+    Desktop desktop;
+    desktop.overlayDesktop.hearPointerOnlyOverPanels(true);
+    const QStringList ids = desktop.ids();
+    AppModel& model = desktop.start(QJsonObject{{ids[0], virtualNotchDesign(5, {62})}, {ids[1], virtualNotchDesign(5)}});
+    QQuickWindow* cord = OverlayPanels::ofView("LampCordPanel");
+    QVERIFY(cord && cord->isVisible());
+    QVERIFY(!cord->flags().testFlag(Qt::WindowTransparentForInput));
+    desktop.pointer.setPosition(QPointF(756, 600));
+    desktop.live.setLampNearby(false, ids[0], desktop.clock.now());
+    desktop.clock.advance(50);
+    desktop.overlay.setLampCordTakesPointer(ids[0], false);
+    model.render();
+    model.flushRender();
+    QCOMPARE(OverlayPanels::ofView("LampCordPanel"), cord);
+    QVERIFY(!cord->flags().testFlag(Qt::WindowTransparentForInput));
 }
 
 void OverlayWindowsTest::panelsFollowScreensAndSleep()

@@ -171,6 +171,7 @@ private slots:
     void activationTipIsMadeAtTheFirstHover();
     void openingNeverRebuildsTheOverlay();
     void aDockLeftClosedGivesItsPanelBack();
+    void theNotchPanelCanGiveWayToTheOpenDock();
     void theCutKeepsTheTooltip();
     void theNotchPanelLeavesTheDockTooltipsUncovered_data();
     void theNotchPanelLeavesTheDockTooltipsUncovered();
@@ -791,6 +792,30 @@ void UtilityDockViewTest::aDockLeftClosedGivesItsPanelBack()
     docked.clock.advance(60'000);
     QCOMPARE(DockedOverlay::dockPanel(), again);
     QCOMPARE(released.count(), 1);
+}
+
+// Where the desktop may stack the two panels its own way, the open dock's
+// lies alone over the notch and the notch's comes back as the dock closes.
+void UtilityDockViewTest::theNotchPanelCanGiveWayToTheOpenDock()
+{
+    DockedOverlay docked(twoPages());
+    auto [dock, panels, desktop, overlay] = docked.parts();
+    desktop.leaveOpenDockAloneOverNotch(true);
+    overlay.show(OverlayPlan{{dockedDisplay()}});
+    QQuickWindow* activation = DockedOverlay::activation();
+    QVERIFY(activation && activation->isVisible());
+
+    dock->expand("A");
+    QQuickWindow* panel = DockedOverlay::dockPanel();
+    QVERIFY(panel && panel->isVisible());
+    QVERIFY(!activation->isVisible());
+    QVERIFY(desktop.keptAbove().contains(panel));
+
+    dock->collapse("A");
+    QVERIFY(activation->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 10000);
+    QVERIFY(activation->isVisible());
+    QCOMPARE(desktop.keptAbove().last(), activation);
 }
 
 void UtilityDockViewTest::titleAreaTurnsEventsIntoGestures()
