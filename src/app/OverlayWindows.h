@@ -30,8 +30,8 @@ class QQmlEngine;
 class OverlayWindows : public OverlayHost {
     Q_OBJECT
 public:
-    // Without a desktop the panels count as composited and nothing else
-    // covers them; without frames the artwork moves on the shared frame clock.
+    // Without a desktop the panels lie on a composited one that asks nothing
+    // of them; without frames the artwork moves on the shared frame clock.
     OverlayWindows(QQmlEngine& engine, Clock& clock, OverlayDesktop* desktop = nullptr, FrameClock* frames = nullptr,
                    QObject* parent = nullptr);
     ~OverlayWindows() override;
