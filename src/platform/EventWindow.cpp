@@ -95,7 +95,10 @@ Result occurrences(const QList<const ICalendar::Contents*>& files, const QDateTi
         std::vector<int> taken(all.size());
         for (const Candidate& c : ahead)
             ++taken[c.series];
-        late |= gather(all, from, focus, focus, room - qsizetype(ahead.size()), ended, order, deadline, taken);
+        // What runs on past the focus was gathered ahead, unless the window
+        // ends there: then what runs on past its end is still in it.
+        const QDateTime endedBy = focus < to ? focus : QDateTime();
+        late |= gather(all, from, focus, endedBy, room - qsizetype(ahead.size()), ended, order, deadline, taken);
     }
     result.truncated = late || qsizetype(ahead.size() + ended.size()) >= room;
 

@@ -7,6 +7,7 @@
 
 #include <libical/ical.h>
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -269,6 +270,8 @@ std::optional<Contents> read(const QByteArray& bytes)
             *copy = s;
     }
     const qsizetype masters = contents.events.size();
+    // Occurrences whose series is elsewhere, by UID and the time they replace.
+    QHash<QString, qsizetype> detachedAt;
     for (icalcomponent* c : overrides) {
         const QString uid = text(icalcomponent_get_uid(c));
         icalproperty* idProperty = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
@@ -283,7 +286,17 @@ std::optional<Contents> read(const QByteArray& bytes)
         if (series == seriesEnd) {
             EventSeries alone = single(c, *times);
             alone.detached = true;
-            contents.events << alone;
+            // Copies of one invitation, or one changed again: one occurrence,
+            // the higher SEQUENCE's, and of two alike the first.
+            const QString key = uid + QLatin1Char('\n')
+                + (recurrenceId->isDay() ? recurrenceId->date.toString(Qt::ISODate)
+                                         : QString::number(recurrenceId->instant().toMSecsSinceEpoch()));
+            if (const auto seen = detachedAt.constFind(key); seen == detachedAt.cend()) {
+                detachedAt.insert(key, contents.events.size());
+                contents.events << alone;
+            } else if (alone.sequence > contents.events[*seen].sequence) {
+                contents.events[*seen] = alone;
+            }
             continue;
         }
         EventSeries::Override o;

@@ -59,6 +59,8 @@ private slots:
     void aFileOfMinutelySeriesShowsTheEarliestWithinTheCap();
     void aSmallCapKeepsTheEarliest_data();
     void aSmallCapKeepsTheEarliest();
+    void aWindowHoldsWhatOverlapsItWhenever_data();
+    void aWindowHoldsWhatOverlapsItWhenever();
     void thousandsOfExceptionsAreEachLeftOut();
     void rulesPastTheirTimeAreLeftOut();
     void slowRulesDoNotHoldTheFetch();
@@ -328,6 +330,38 @@ void VdirEventStoreTest::aSmallCapKeepsTheEarliest()
     const QStringList all = shown(EventWindow::maximumOccurrences);
     QVERIFY(all.size() > cap);
     QCOMPARE(shown(cap), all.mid(0, cap));
+}
+
+void VdirEventStoreTest::aWindowHoldsWhatOverlapsItWhenever_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::newRow("a window ahead") << utc(2026, 3, 1);
+    QTest::newRow("a window under way") << utc(2026, 3, 11, 12);
+    QTest::newRow("a window past") << utc(2026, 12, 17);
+}
+
+// Whether the window lies ahead, around now or behind, it holds whatever
+// overlaps it, also what starts before it or runs on past its end.
+void VdirEventStoreTest::aWindowHoldsWhatOverlapsItWhenever()
+{
+    QFETCH(QDateTime, now);
+    const auto contents = ICalendar::read(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n"
+        "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Into it\r\nDTSTART:20260309T220000Z\r\nDTEND:20260310T020000Z\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:b\r\nSUMMARY:Inside\r\nDTSTART:20260311T090000Z\r\nDTEND:20260311T100000Z\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:c\r\nSUMMARY:Past its end\r\nDTSTART:20260312T230000Z\r\nDTEND:20260313T010000Z\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:d\r\nSUMMARY:Across it\r\nDTSTART;VALUE=DATE:20260309\r\nDTEND;VALUE=DATE:20260315\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:e\r\nSUMMARY:After it\r\nDTSTART:20260313T010000Z\r\nDTEND:20260313T020000Z\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n");
+    QVERIFY(contents);
+    const QList<const ICalendar::Contents*> files{&*contents};
+    QStringList shown;
+    for (const EventWindow::Found& f :
+         EventWindow::occurrences(files, utc(2026, 3, 10), utc(2026, 3, 13), now, EventWindow::maximumOccurrences)
+             .occurrences)
+        shown << f.occurrence.summary;
+    shown.sort();
+    QCOMPARE(shown, (QStringList{"Across it", "Inside", "Into it", "Past its end"}));
 }
 
 // Once a fetch's time for rules has passed, no rule is set up: the series

@@ -54,11 +54,13 @@ void VdirWritersTest::occurrencesInEveryZone_data()
         << QStringList{"2026-03-10T09:00:00Z to 2026-03-10T10:00:00Z Office hours",
                        "2026-03-12T14:00:00Z to 2026-03-12T17:00:00Z Office hours",
                        "2026-03-13T08:00:00Z to 2026-03-13T08:30:00Z Office hours"};
-    QTest::newRow("an occurrence changed twice, and an item copied whole")
+    QTest::newRow("an occurrence changed twice, an item or an invitation alone copied")
         << "occurrence-changed-twice.ics" << QDate(2026, 3, 1) << QDate(2026, 3, 20)
         << QStringList{"2026-03-02T09:00:00Z to 2026-03-02T10:00:00Z Check-in",
                        "2026-03-04T17:00:00Z to 2026-03-04T18:00:00Z Dentist",
                        "2026-03-09T15:00:00Z to 2026-03-09T16:00:00Z Check-in (afternoon)",
+                       "2026-03-11T10:00:00Z to 2026-03-11T11:00:00Z Review",
+                       "2026-03-12T16:00:00Z to 2026-03-12T17:00:00Z Planning (moved)",
                        "2026-03-16T13:00:00Z to 2026-03-16T14:00:00Z Check-in (moved)"};
     QTest::newRow("a floating start or end beside a zoned one")
         << "floating-beside-zoned.ics" << QDate(2026, 3, 9) << QDate(2026, 3, 13)
