@@ -157,6 +157,17 @@ Rectangle {
                 }
             }
 
+            // Says beside the greyed-out button why it cannot be pressed.
+            Text {
+                objectName: "updatesByPackageManager"
+                Layout.fillWidth: true
+                visible: !(sheet.updates.available && sheet.updates.canCheckForUpdates)
+                text: "Updates are delivered by your distribution’s package manager."
+                color: sheet.ink
+                font.pixelSize: 13
+                wrapMode: Text.WordWrap
+            }
+
             Toggle {
                 objectName: "debugMode"
                 text: "Debug mode — notch size presets"
@@ -269,15 +280,6 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: "No personal analytics, recordings, or hidden uploads. Mirror opens the camera only when you enable it, shows frames on-device, and never records or saves them. Calendar and Reminders are read locally from their folders; reminder changes happen only when you act. Playback talks directly to media players over MPRIS on this computer. Feedback is sent to the Zorvane team only after you press Send and includes only the fields shown in its form. System audio is opt-in and processed in memory for visualizers. Optional Agent Usage runs an open-source usage tool found on this computer only after you enable it. That tool may read existing provider sessions and contact provider usage endpoints; Zorvane does not store credentials, transcripts, or raw provider responses. Its usage snapshot stays in memory. Profiles, favorites, focus sessions, and utility data stay on this computer."
-                color: sheet.ink
-                font.pixelSize: 13
-                wrapMode: Text.WordWrap
-            }
-
-            Heading { text: "Updates" }
-            Text {
-                Layout.fillWidth: true
-                text: "Updates are delivered by your distribution’s package manager."
                 color: sheet.ink
                 font.pixelSize: 13
                 wrapMode: Text.WordWrap

@@ -158,6 +158,8 @@ void GallerySheetsViewTest::settingsSheetShowsWhatIsTrueHere()
     QVERIFY(!find("checkForUpdates")->property("enabled").toBool());
     // Greyed out as the tray's item is, not drawn like its enabled neighbours.
     QVERIFY(find("checkForUpdates")->property("opacity").toReal() < find("whatsNew")->property("opacity").toReal());
+    // Beside it, why it cannot be pressed.
+    QVERIFY(find("updatesByPackageManager")->property("visible").toBool());
     QVERIFY(find("openLogFolder"));
     QCOMPARE(find("openLogFolder")->property("text").toString(), QStringLiteral("Open log folder…"));
     QVERIFY(find("dockGestureSettingsSlot"));
@@ -193,6 +195,7 @@ void GallerySheetsViewTest::updateControlsFollowAnAvailableUpdater()
     updater.setCanCheckForUpdates(true);
     QTRY_VERIFY(find("checkForUpdates")->property("enabled").toBool());
     QVERIFY(find("automaticUpdates")->property("enabled").toBool());
+    QVERIFY(!find("updatesByPackageManager")->property("visible").toBool());
 
     click("checkForUpdates");
     QCOMPARE(updater.startCount(), 1);
