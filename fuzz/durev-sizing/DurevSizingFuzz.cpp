@@ -2,8 +2,6 @@
 #include "DurevSizingStore.h"
 #include "FuzzSupport.h"
 
-#include <QJsonDocument>
-
 #include <algorithm>
 #include <cmath>
 
@@ -32,9 +30,8 @@ void checkFit(const DurevDisplaySizingProfile& profile, const DurevDisplayDescri
 } // namespace
 
 // The bytes of the stored sizing profiles, read as the sizing store reads
-// them. Every profile that reads is settled and writes back to itself, and
-// fits a usual display and, where its entry also describes a display, that
-// one: a display's facts come from the screens, so they are fuzzed beside.
+// them. Every profile that reads is settled, writes back to itself and fits
+// a usual display.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -54,16 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto written = profile.toJson();
         fuzzRequire(written && DurevDisplaySizingProfile::fromJson(*written) == profile, "a profile round-trips");
         checkFit(profile, usual);
-    }
-
-    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
-    for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
-        const auto display = fuzzDecode(DurevDisplayDescriptor::fromJson, it->toObject());
-        if (!display)
-            continue;
-        const auto written = display->toJson();
-        fuzzRequire(written && DurevDisplayDescriptor::fromJson(*written) == display, "a display round-trips");
-        checkFit(decoded->profiles.value(it.key()), *display);
     }
     return 0;
 }

@@ -289,7 +289,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Both interfaces of a player answer with the input.
     farEnd.answerWith(answer, false);
     const QDateTime sampledAt(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
-    const auto result = PlaybackBridge::read(bridge, {kPlayer, {}, {}}, PlaybackSource::Music, sampledAt);
+    // The setting names the player, so music's result is its reading.
+    const auto poll = PlaybackBridge::poll(bridge, kPlayer, sampledAt);
+    fuzzRequire(!poll.results.isEmpty(), "a result for music");
+    const PlaybackBridge::Result& result = poll.results.first();
     fuzzRequire(!result.automationDenied, "an answer is never a refusal");
     fuzzRequire(result.snapshot.has_value() != result.message.has_value(), "a reading or a sentence");
     fuzzRequire(!result.message || *result.message == kUnexpected, "the one sentence is the unexpected response");

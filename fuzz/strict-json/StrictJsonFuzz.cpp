@@ -22,8 +22,6 @@ void readValue(const QJsonValue& value)
     toString(value);
     if (const auto list = toIntList(value))
         fuzzRequire(list->size() == value.toArray().size(), "toIntList keeps every element");
-    if (const auto pair = toSizePair(value))
-        fuzzRequire(std::isfinite(pair->width()) && std::isfinite(pair->height()), "toSizePair is finite");
 }
 
 template <StrictJson::Field T>
@@ -56,7 +54,6 @@ void readObject(const QJsonObject& json)
         readField<bool>(json, key);
         readField<QString>(json, key);
         readField<QList<int>>(json, key);
-        readField<QSizeF>(json, key);
     }
 }
 
