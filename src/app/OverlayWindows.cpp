@@ -369,11 +369,13 @@ void OverlayWindows::releaseRestingDocks()
         if (activation.content && (activation.content->property("open").toBool()
                                    || activation.content->property("pointerInside").toBool()))
             continue;
+        // What its views compiled and allocated goes with them, a step at a time.
+        m_teardown.add(std::move(dock.window));
         close(dock);
         released = true;
     }
     if (released)
-        emit dockPanelsReleased();
+        m_teardown.collect(m_engine);
 }
 
 void OverlayWindows::restack()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MemoryRelease.h"
 #include "OverlayHost.h"
 
 #include <QPointer>
@@ -43,10 +44,6 @@ public:
     void setDockTakesPointer(const QString& displayID, bool takes) override;
     // Without views the dock's panels are left out.
     void setDockViews(DockViewFactory* views) { m_dockViews = views; }
-
-signals:
-    // Closed docks gave their panels and views back.
-    void dockPanelsReleased();
 
 private:
     // The panels of views, in the order they stack above the artwork.
@@ -107,4 +104,6 @@ private:
     std::map<QString, DisplayPanels> m_displays;
     bool m_warnedUncomposited = false;
     std::unique_ptr<ClockTimer> m_dockRelease;
+    // Declared last: a closed dock still being taken apart goes first.
+    WindowTeardown m_teardown;
 };

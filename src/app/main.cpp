@@ -106,11 +106,11 @@ public:
                   AppDiagnostics& diagnostics, AppDelegate& delegate)
         : m_model(model), m_defaults(defaults), m_sizing(sizing), m_live(live), m_diagnostics(diagnostics),
           m_delegate(delegate) {}
-    // The window's view reads the app model: it must go before the model does.
+    // The window's view reads the app model: it must go before the model
+    // does, and so must a closed one still being taken apart.
     ~GalleryWindow()
     {
         // Cleared first: hiding on the way out reports back here.
-        QObject::disconnect(m_windowGone);
         QQuickWindow* window = m_window.data();
         m_window = nullptr;
         delete window;
@@ -156,22 +156,15 @@ public:
                 m_window->setScreen(screen);
                 new GalleryPlacement(m_window, screen);
             }
+            // Closed, it goes with its engine, a step at a time; an opening
+            // meanwhile makes both afresh.
             QObject::connect(m_window, &QWindow::visibleChanged, m_window, [this](bool visible) {
                 if (visible || !m_window)
                     return;
-                QQuickWindow* closed = m_window;
+                std::unique_ptr<QQuickWindow> closed(m_window.data());
                 m_window = nullptr;
-                closed->deleteLater();
-            });
-            // The engine goes once its window has, unless a new window took it
-            // meanwhile; the freed heap then goes back to the system, not only
-            // to the allocator's free lists.
-            m_windowGone = QObject::connect(m_window, &QObject::destroyed, [this] {
-                if (m_window || !m_engine)
-                    return;
-                QQmlEngine* engine = m_engine.release();
-                QObject::connect(engine, &QObject::destroyed, [] { MemoryRelease::trimSoon(); });
-                engine->deleteLater();
+                m_teardown.add(std::move(closed));
+                m_teardown.add(std::move(m_engine));
             });
         }
         m_window->show();
@@ -182,6 +175,7 @@ public:
     }
 
 private:
+    WindowTeardown m_teardown;
     std::unique_ptr<QQmlEngine> m_engine;
     AppModel& m_model;
     Defaults& m_defaults;
@@ -190,7 +184,6 @@ private:
     AppDiagnostics& m_diagnostics;
     AppDelegate& m_delegate;
     QPointer<QQuickWindow> m_window;
-    QMetaObject::Connection m_windowGone;
 };
 } // namespace
 
@@ -317,12 +310,6 @@ int main(int argc, char* argv[])
     StartupSteps::mark("engine made");
     const std::unique_ptr<OverlayDesktop> overlayDesktop = OverlayDesktop::create();
     OverlayWindows overlay(engine, clock, overlayDesktop.get());
-    // What the dock's views compiled and allocated goes with them.
-    QObject::connect(&overlay, &OverlayWindows::dockPanelsReleased, &engine, [&engine] {
-        engine.collectGarbage();
-        engine.trimComponentCache();
-        MemoryRelease::trimSoon();
-    });
 
     LinuxWallpaper wallpaper = LinuxWallpaper::fromEnvironment();
     // The same executable the installed desktop entry starts.

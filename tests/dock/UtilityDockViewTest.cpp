@@ -171,6 +171,7 @@ private slots:
     void activationTipIsMadeAtTheFirstHover();
     void openingNeverRebuildsTheOverlay();
     void aDockLeftClosedGivesItsPanelBack();
+    void aDockReopenedWhileItsOldPanelGoes();
     void theNotchPanelCanGiveWayToTheOpenDock();
     void theCutKeepsTheTooltip();
     void theNotchPanelLeavesTheDockTooltipsUncovered_data();
@@ -754,7 +755,6 @@ void UtilityDockViewTest::aDockLeftClosedGivesItsPanelBack()
 {
     DockedOverlay docked({page("One"), page("Two"), page("Three"), page("Four"), page("Five"), page("Six")});
     auto [dock, panels, desktop, overlay] = docked.parts();
-    QSignalSpy released(&overlay, &OverlayWindows::dockPanelsReleased);
 
     DisplayOverlayPlan display = dockedDisplay();
     overlay.show(OverlayPlan{{display}});
@@ -773,9 +773,8 @@ void UtilityDockViewTest::aDockLeftClosedGivesItsPanelBack()
     docked.clock.advance(19'000);
     QVERIFY(panel && view);
     docked.clock.advance(1'000);
-    QVERIFY(panel.isNull());
+    QTRY_VERIFY(panel.isNull());
     QVERIFY(view.isNull());
-    QCOMPARE(released.count(), 1);
     QCOMPARE(OverlayPanels::all().size(), 1);
     QVERIFY(DockedOverlay::activation()->isVisible());
 
@@ -791,7 +790,54 @@ void UtilityDockViewTest::aDockLeftClosedGivesItsPanelBack()
     // An open dock keeps its views however long it stays open.
     docked.clock.advance(60'000);
     QCOMPARE(DockedOverlay::dockPanel(), again);
-    QCOMPARE(released.count(), 1);
+}
+
+// A dock given back is taken apart over later turns of the event loop; the
+// user may open it again meanwhile, or quit.
+void UtilityDockViewTest::aDockReopenedWhileItsOldPanelGoes()
+{
+    auto docked = std::make_unique<DockedOverlay>(QList<Page>{page("One"), page("Two")});
+    auto [dock, panels, desktop, overlay] = docked->parts();
+    overlay.show(OverlayPlan{{dockedDisplay()}});
+    // The shown dock's panel, beside one being taken apart.
+    const auto shown = []() -> QQuickWindow* {
+        for (QWindow* w : OverlayPanels::all()) {
+            auto* panel = qobject_cast<QQuickWindow*>(w);
+            const QQuickItem* view = OverlayPanels::content(panel);
+            if (panel->isVisible() && view
+                && QString::fromLatin1(view->metaObject()->className()).startsWith(QLatin1String("UtilityDockView")))
+                return panel;
+        }
+        return nullptr;
+    };
+    const auto closeAndRelease = [&] {
+        dock->collapse("A");
+        QTRY_VERIFY(!shown());
+        docked->clock.advance(20'000);
+    };
+
+    dock->expand("A");
+    QPointer<QQuickWindow> old = shown();
+    QPointer<QQuickItem> oldView = OverlayPanels::content(old);
+    QVERIFY(old && oldView);
+    closeAndRelease();
+    QVERIFY2(old && oldView, "taken apart in later turns, not the releasing one");
+    QVERIFY(!old->isVisible());
+
+    // Opened again at once: new views, whole, while the old ones go.
+    dock->expand("A");
+    QPointer<QQuickWindow> again = shown();
+    QVERIFY(again && again != old);
+    QTRY_VERIFY(old.isNull() && oldView.isNull());
+    QCOMPARE(DockedOverlay::dockPanel(), again.data());
+    QVERIFY(OverlayPanels::content(again)->property("model").value<UtilityDockViewModel*>()->open());
+
+    // Quitting before the event loop took the released panel apart takes it at once.
+    QPointer<QQuickItem> againView = OverlayPanels::content(again);
+    closeAndRelease();
+    QVERIFY(again && againView);
+    docked.reset();
+    QVERIFY(again.isNull() && againView.isNull());
 }
 
 // Where the desktop may stack the two panels its own way, the open dock's
