@@ -22,11 +22,6 @@ void MemoryRelease::configureAllocator()
     mallopt(M_MMAP_THRESHOLD, ownPagesFrom);
 }
 
-void MemoryRelease::releaseNow()
-{
-    malloc_trim(0);
-}
-
 void MemoryRelease::trimSoon()
 {
     if (!QCoreApplication::instance())
@@ -36,10 +31,11 @@ void MemoryRelease::trimSoon()
         timer = new QTimer(QCoreApplication::instance());
         timer->setSingleShot(true);
         timer->setInterval(trimAfterMs);
-        // Giving pages back costs the whole process a flush of its address
-        // translations, tens of milliseconds for a large heap. The
+        // Giving pages back flushes the address translations of every
+        // thread of the process; none of it needs the GUI thread. The
         // application waits for the pool's work before it ends.
-        QObject::connect(timer, &QTimer::timeout, [] { QThreadPool::globalInstance()->start(&releaseNow); });
+        QObject::connect(timer, &QTimer::timeout,
+                         [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
     }
     // Restarted, so that a burst of closes makes one trim.
     timer->start();

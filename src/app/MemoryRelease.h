@@ -16,11 +16,9 @@ namespace MemoryRelease {
 // threshold after the first large free and keeps later pictures in its heap,
 // where they stay after the window that drew them has gone.
 void configureAllocator();
-// Returns the allocator's free pages to the system.
-void releaseNow();
-// Does so shortly after a window closed, once the deletions it scheduled
-// have run, on a worker thread: the GUI thread goes on meanwhile. Several
-// calls in a row make one release.
+// Returns the allocator's free pages to the system shortly after a window
+// closed, once the deletions it scheduled have run, on a worker thread: the
+// GUI thread goes on meanwhile. Several calls in a row make one release.
 void trimSoon();
 } // namespace MemoryRelease
 
