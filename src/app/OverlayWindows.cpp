@@ -94,6 +94,8 @@ OverlayWindows::OverlayWindows(QQmlEngine& engine, Clock& clock, OverlayDesktop*
 OverlayWindows::~OverlayWindows()
 {
     closeAll();
+    if (DragRelay* relay = m_desktop->dragRelay())
+        relay->setPanelAt({});
 }
 
 QQuickItem* OverlayWindows::makeContent(const QString& displayID, DisplayPanels& panels, Kind kind, QQuickItem* root)
@@ -277,6 +279,7 @@ void OverlayWindows::show(const OverlayPlan& plan)
 void OverlayWindows::closeAll()
 {
     m_displays.clear();
+    coverDropPanels();
 }
 
 void OverlayWindows::orderOutAll()
@@ -289,6 +292,7 @@ void OverlayWindows::orderOutAll()
                 p.window->hide();
         }
     }
+    coverDropPanels();
     m_desktop->flush();
 }
 
@@ -355,6 +359,39 @@ void OverlayWindows::syncDockPanels()
     }
     if (shown)
         restack();
+    coverDropPanels();
+}
+
+QWindow* OverlayWindows::dropPanelAt(QPoint global) const
+{
+    // The notch's panel lies above the dock's.
+    for (const Kind kind : {Kind::DockActivation, Kind::Dock}) {
+        for (const auto& [id, panels] : m_displays) {
+            QQuickWindow* w = panels[kind].window.get();
+            if (w && w->isVisible() && w->geometry().contains(global))
+                return w;
+        }
+    }
+    return nullptr;
+}
+
+void OverlayWindows::coverDropPanels()
+{
+    DragRelay* relay = m_desktop->dragRelay();
+    if (!relay)
+        return;
+    relay->setPanelAt([this](QPoint at) { return dropPanelAt(at); });
+    QList<QRect> areas;
+    for (const auto& [id, panels] : m_displays) {
+        QRect area;
+        for (const Kind kind : {Kind::DockActivation, Kind::Dock}) {
+            if (const QQuickWindow* w = panels[kind].window.get(); w && w->isVisible())
+                area |= w->geometry();
+        }
+        if (!area.isEmpty())
+            areas << area;
+    }
+    relay->cover(areas);
 }
 
 void OverlayWindows::releaseRestingDocks()

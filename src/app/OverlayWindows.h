@@ -95,6 +95,11 @@ private:
     void releaseRestingDocks();
     // Stacks every shown panel, the artwork lowest, above other windows.
     void restack();
+    // The shown dock panel that takes a drag at a global point, if any.
+    QWindow* dropPanelAt(QPoint global) const;
+    // Where the desktop relays other programs' drags, the relay covers the
+    // shown dock panels of every display.
+    void coverDropPanels();
 
     QQmlEngine& m_engine;
     std::unique_ptr<OverlayDesktop> m_ownDesktop;

@@ -1,5 +1,6 @@
 #include "OverlayDesktop.h"
 
+#include "Clock.h"
 #include "OverlayWindow.h"
 #include "X11Screen.h"
 
@@ -90,6 +91,47 @@ std::vector<QRect> pieces(const QRegion& reach, int width, int most)
     return out;
 }
 
+// The name the window manager gives itself, or empty where none says.
+QByteArray windowManagerName(xcb_connection_t* c, xcb_window_t root)
+{
+    const auto property = [c](xcb_window_t w, xcb_atom_t name, xcb_atom_t type, uint32_t longs) {
+        return Reply<xcb_get_property_reply_t>(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, longs), nullptr), &std::free);
+    };
+    const auto check = property(root, x11Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1);
+    if (!check || xcb_get_property_value_length(check.get()) != 4)
+        return {};
+    const auto wm = *static_cast<const xcb_window_t*>(xcb_get_property_value(check.get()));
+    const auto name = property(wm, x11Atom(c, "_NET_WM_NAME"), x11Atom(c, "UTF8_STRING"), 64);
+    if (!name)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(name.get())),
+                      xcb_get_property_value_length(name.get()));
+}
+
+// Hears of another program's drag as it takes the drag's selection, and of
+// its end as the selection is given up or one of our own drags takes it.
+class X11DragRelay final : public DragRelay {
+public:
+    X11DragRelay(xcb_connection_t* c, Clock& clock) : DragRelay(clock), m_connection(c) {}
+
+    void ownerChanged(const xcb_xfixes_selection_notify_event_t& e)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        const bool ours = (e.owner & ~setup->resource_id_mask) == setup->resource_id_base;
+        if (e.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && e.owner != XCB_NONE && !ours)
+            started();
+        else
+            ended();
+    }
+
+protected:
+    void prepare(QWindow* window) override { OverlayWindow::prepareManaged(window); }
+
+private:
+    xcb_connection_t* m_connection;
+};
+
 // Follows the root window's children and the compositing manager's selection.
 class X11OverlayDesktop final : public OverlayDesktop, public QAbstractNativeEventFilter {
 public:
@@ -108,10 +150,18 @@ public:
         if (xfixes && xfixes->present) {
             free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
             m_selectionEvent = uint8_t(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
-            xcb_xfixes_select_selection_input(c, m_root, m_selection,
-                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+            const uint32_t ownerChanges = XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE;
+            xcb_xfixes_select_selection_input(c, m_root, m_selection, ownerChanges);
+            // KWin hands a Wayland drag only to the X windows it manages, and
+            // takes the drag's selection as the drag starts (and keeps it after).
+            if (xwayland && windowManagerName(c, m_root) == "KWin") {
+                m_relay = new X11DragRelay(c, m_relayClock);
+                m_dragRelay.reset(m_relay);
+                m_dragSelection = x11Atom(c, "XdndSelection");
+                xcb_xfixes_select_selection_input(c, m_root, m_dragSelection, ownerChanges);
+            }
         } else {
             qCWarning(lcOverlayDesktop) << "The X server has no XFixes: a compositing manager that starts or stops "
                                            "later is not noticed.";
@@ -141,6 +191,7 @@ public:
 
     ~X11OverlayDesktop() override
     {
+        m_dragRelay.reset();
         if (QCoreApplication::instance())
             QCoreApplication::instance()->removeNativeEventFilter(this);
         m_watchNotifier.reset();
@@ -227,6 +278,8 @@ public:
         default:
             if (m_selectionEvent && type == m_selectionEvent) {
                 const auto* e = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+                if (m_relay && e->selection == m_dragSelection)
+                    m_relay->ownerChanged(*e);
                 if (e->selection == m_selection) {
                     setCompositorRuns(e->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
                                       e->owner != XCB_NONE);
@@ -258,6 +311,9 @@ private:
     xcb_window_t m_root = XCB_NONE;
     xcb_atom_t m_selection = XCB_ATOM_NONE;
     uint8_t m_selectionEvent = 0;
+    SystemClock m_relayClock;
+    X11DragRelay* m_relay = nullptr;
+    xcb_atom_t m_dragSelection = XCB_ATOM_NONE;
     // The bits of a resource id that are the same for every resource of one client.
     uint32_t m_ownIds = 0;
     // A manager takes the screen's selection well before it draws (more than

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DragRelay.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -58,6 +60,9 @@ public:
     // stack the two its own way, tell the dock's panel the pointer left into
     // the notch's, and neither hears it leave when it goes off in one jump.
     bool openDockAloneOverNotch() const { return m_dockAloneOverNotch; }
+    // Where the desktop tells the panels nothing of another program's drag,
+    // the relay that carries it to them; null where they hear it themselves.
+    DragRelay* dragRelay() const { return m_dragRelay.get(); }
 
 signals:
     void compositingChanged(bool composited);
@@ -80,6 +85,7 @@ protected:
     bool m_pointerOnlyOverPanels = false;
     bool m_renewsPassThrough = false;
     bool m_dockAloneOverNotch = false;
+    std::unique_ptr<DragRelay> m_dragRelay;
 
 private:
     void raise();
@@ -114,4 +120,10 @@ public:
     void hearPointerOnlyOverPanels(bool only) { m_pointerOnlyOverPanels = only; }
     void renewPassThroughBeforeFrames(bool renew) { m_renewsPassThrough = renew; }
     void leaveOpenDockAloneOverNotch(bool alone) { m_dockAloneOverNotch = alone; }
+    // Drags of other programs reach the panels only through a relay.
+    MemoryDragRelay& relayDrags(Clock& clock)
+    {
+        m_dragRelay = std::make_unique<MemoryDragRelay>(clock);
+        return static_cast<MemoryDragRelay&>(*m_dragRelay);
+    }
 };

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -36,6 +37,29 @@ xcb_connection_t* x11Connection()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
+}
+
+// On every desktop, now and after the user switches, and absent from the
+// task bar and pager; creates the native window so the hints are in place
+// before it is mapped.
+void onEveryDesktopUnlisted(xcb_connection_t* c, QWindow* window, std::initializer_list<const char*> more)
+{
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, x11Atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &allDesktops);
+    // Qt merges its own states (above) into these when it maps the window.
+    std::vector<xcb_atom_t> states;
+    for (const char* name : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        if (const xcb_atom_t a = x11Atom(c, name))
+            states.push_back(a);
+    }
+    for (const char* name : more) {
+        if (const xcb_atom_t a = x11Atom(c, name))
+            states.push_back(a);
+    }
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, id, x11Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.data());
 }
 
 } // namespace
@@ -63,24 +87,18 @@ void prepare(QWindow* window, bool passThrough)
     window->setProperty(windowTypeProperty, dockWindowType);
     window->setFlags(flags(passThrough));
 
+    if (xcb_connection_t* c = x11Connection()) {
+        onEveryDesktopUnlisted(c, window, {});
+        xcb_flush(c);
+    }
+}
+
+void prepareManaged(QWindow* window)
+{
     xcb_connection_t* c = x11Connection();
     if (!c)
         return;
-    // Creates the native window so the hints are in place before it is mapped.
-    const xcb_window_t id = xcb_window_t(window->winId());
-
-    // Every desktop, now and after the user switches.
-    const uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, x11Atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
-                        &allDesktops);
-    // Qt merges its own states (above) into these when it maps the window.
-    xcb_atom_t states[3];
-    int n = 0;
-    for (const char* name : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-        if (const xcb_atom_t a = x11Atom(c, name))
-            states[n++] = a;
-    }
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, id, x11Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, uint32_t(n), states);
+    onEveryDesktopUnlisted(c, window, {"_KDE_NET_WM_STATE_SKIP_SWITCHER"});
     xcb_flush(c);
 }
 

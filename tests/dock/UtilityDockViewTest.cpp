@@ -18,6 +18,7 @@
 #include "QmlWarnings.h"
 #include "Theme.h"
 
+#include <QMimeData>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QWheelEvent>
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <functional>
 #include <tuple>
 
 Q_IMPORT_QML_PLUGIN(Zorvane_DockPlugin)
@@ -49,6 +51,28 @@ DisplayOverlayPlan dockedDisplay()
     display.dock = OverlayRules::dockPanels(info, display.durev, false);
     return display;
 }
+
+// Hears each event of one type sent to an object, before the object does.
+class EventRecorder : public QObject {
+public:
+    EventRecorder(QObject* watched, QEvent::Type type, std::function<void(QEvent*)> heard)
+        : m_type(type), m_heard(std::move(heard))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            m_heard(event);
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void(QEvent*)> m_heard;
+};
 
 // The overlay's windows hosting the dock's views over fixture pages.
 struct DockedOverlay {
@@ -173,6 +197,7 @@ private slots:
     void aDockLeftClosedGivesItsPanelBack();
     void aDockReopenedWhileItsOldPanelGoes();
     void theNotchPanelCanGiveWayToTheOpenDock();
+    void anotherProgramsDragIsRelayedToTheShownPanels();
     void theCutKeepsTheTooltip();
     void theNotchPanelLeavesTheDockTooltipsUncovered_data();
     void theNotchPanelLeavesTheDockTooltipsUncovered();
@@ -862,6 +887,58 @@ void UtilityDockViewTest::theNotchPanelCanGiveWayToTheOpenDock()
     QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 10000);
     QVERIFY(activation->isVisible());
     QCOMPARE(desktop.keptAbove().last(), activation);
+}
+
+// Where the desktop tells the panels nothing of another program's drag, the
+// relay lies over the notch's panel, and over the dock's while it is open:
+// over the closed dock's place it would take drags meant for the windows there.
+void UtilityDockViewTest::anotherProgramsDragIsRelayedToTheShownPanels()
+{
+    DockedOverlay docked(twoPages());
+    auto [dock, panels, desktop, overlay] = docked.parts();
+    desktop.leaveOpenDockAloneOverNotch(true);
+    MemoryDragRelay& relay = desktop.relayDrags(docked.clock);
+    overlay.show(OverlayPlan{{dockedDisplay()}});
+    QQuickWindow* activation = DockedOverlay::activation();
+    QVERIFY(activation);
+    relay.startDrag();
+    QCOMPARE(relay.shown().size(), 1);
+    QWindow* over = relay.shown().front();
+    QCOMPARE(over->geometry(), activation->geometry());
+
+    dock->expand("A");
+    QQuickWindow* panel = DockedOverlay::dockPanel();
+    QVERIFY(panel && panel->isVisible());
+    // Around the window over the notch, which stays as it was.
+    QRegion covered;
+    for (const QWindow* w : relay.shown())
+        covered += w->geometry();
+    QCOMPARE(covered, QRegion(panel->geometry()));
+    QCOMPARE(over->geometry(), activation->geometry());
+    // A drag over the open dock's page reaches the dock's panel there.
+    QList<QPoint> heard;
+    EventRecorder recorder(panel, QEvent::DragEnter, [&](QEvent* e) {
+        heard << static_cast<QDropEvent*>(e)->position().toPoint();
+    });
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/report.txt"))});
+    const QPoint onPage(373, 300);
+    const QPoint global = panel->geometry().topLeft() + onPage;
+    QWindow* beneath = nullptr;
+    for (QWindow* w : relay.shown()) {
+        if (w->geometry().contains(global))
+            beneath = w;
+    }
+    QVERIFY(beneath);
+    QDragEnterEvent enter(global - beneath->geometry().topLeft(), Qt::CopyAction, &file, Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(beneath, &enter);
+    QCOMPARE(heard, QList<QPoint>{onPage});
+
+    dock->collapse("A");
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 10000);
+    QCOMPARE(relay.shown(), QList<QWindow*>{over});
+    QCOMPARE(over->geometry(), activation->geometry());
 }
 
 void UtilityDockViewTest::titleAreaTurnsEventsIntoGestures()
