@@ -268,14 +268,12 @@ void WaylandDesktopsTest::galleryFitsTheScreen()
 void WaylandDesktopsTest::fileDraggedFromANativeWindow_data()
 {
     QTest::addColumn<QString>("compositor");
-    // Whether the compositor bridges a Wayland drag to an unmanaged X window.
-    QTest::addColumn<bool>("bridged");
     // The compositor's own window manager bridges a Wayland drag to XDND
     // for the X window under it; X hears no pointer motion meanwhile.
-    QTest::newRow("mutter") << QStringLiteral("mutter") << true;
+    QTest::newRow("mutter") << QStringLiteral("mutter");
     // KWin 5.27 bridges it only to the X windows it manages: the overlay's
-    // panels, unmanaged, hear nothing of it.
-    QTest::newRow("kwin") << QStringLiteral("kwin") << false;
+    // panels, unmanaged, hear of it through managed windows over them.
+    QTest::newRow("kwin") << QStringLiteral("kwin");
 }
 
 // A file dragged from a native GTK window to the notch opens the dock, and
@@ -283,7 +281,6 @@ void WaylandDesktopsTest::fileDraggedFromANativeWindow_data()
 void WaylandDesktopsTest::fileDraggedFromANativeWindow()
 {
     QFETCH(QString, compositor);
-    QFETCH(bool, bridged);
     if (QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}).isEmpty())
         QSKIP("not installed: python3");
     const Desktop desktop = lookAt(compositor, {QStringLiteral("--drag")});
@@ -293,8 +290,6 @@ void WaylandDesktopsTest::fileDraggedFromANativeWindow()
         QSKIP(qPrintable(seen.value(QStringLiteral("skipped")).toString()));
     QVERIFY2(!seen.contains(QStringLiteral("error")), qPrintable(seen.value(QStringLiteral("error")).toString()));
     QVERIFY2(seen.value(QStringLiteral("drag_started")).toBool(), "the native window started no drag");
-    if (!bridged)
-        QEXPECT_FAIL("", "the compositor tells unmanaged X windows nothing of a Wayland drag", Abort);
     QVERIFY2(seen.value(QStringLiteral("dock_opens_on_drag")).toBool(), "the dock did not open under the drag");
     QVERIFY2(seen.value(QStringLiteral("dock_open_at_drop")).toBool(), "the dock closed under the drag");
     QVERIFY2(seen.value(QStringLiteral("drop_on_shelf")).toBool(), "the file did not land on the shelf");
