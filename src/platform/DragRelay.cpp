@@ -157,9 +157,9 @@ bool DragRelay::relay(QWindow* over, QEvent* event)
     m_quiet->start(quietMs);
     m_gone->stop();
     if (type == QEvent::DragLeave) {
+        // Gone elsewhere unless it comes to another of the relay's windows
+        // soon: the panel beneath hears nothing of the step between two.
         qCInfo(lcDragRelay) << "left";
-        leavePanel();
-        // Gone elsewhere unless it enters another of the relay's windows at once.
         m_gone->start(goneMs);
         return true;
     }

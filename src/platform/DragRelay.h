@@ -34,9 +34,10 @@ public:
     ~DragRelay() override;
 
     static constexpr int quietMs = 30000;
-    // How soon a drag that left one of the relay's windows enters another
-    // (the desktop tells the two one after the other).
-    static constexpr int goneMs = 250;
+    // How soon a drag that left one of the relay's windows may come to
+    // another: one just shown is found under the drag only once it has drawn,
+    // which takes a while on a busy machine.
+    static constexpr int goneMs = 1000;
 
     // Which of our panels takes a drag at a global point; null where none does.
     using PanelAt = std::function<QWindow*(QPoint global)>;

@@ -197,9 +197,9 @@ void DragRelayTest::upOnlyWhileAnotherProgramsDragMayRun()
     } else {
         if (end == QStringLiteral("leave")) {
             r.drag(QEvent::DragLeave, QPoint(756, 12));
-            QCOMPARE(r.notch.last(), QEvent::DragLeave);
             r.clock.advance(DragRelay::goneMs - 1);
             QCOMPARE(r.relay.shown().size(), 1);
+            QCOMPARE(r.notch.last(), QEvent::DragEnter);
             r.clock.advance(1);
         } else {
             r.clock.advance(DragRelay::quietMs - 1);
@@ -276,12 +276,17 @@ void DragRelayTest::handsTheDragToThePanelBeneath()
     QCOMPARE(r.dock.heard.front().at, QPoint(373, 30));
     QCOMPARE(r.dock.last(), QEvent::DragMove);
     // From the window over the notch into the one below it: the desktop
-    // tells the first the drag left, and the second that it came.
+    // tells the first the drag left, and the second, once it has drawn,
+    // that it came. The dock hears only the move: a leave would close it.
+    const int heard = r.dock.heard.size();
     r.drag(QEvent::DragLeave, QPoint(756, 30));
-    QCOMPARE(r.drag(QEvent::DragEnter, QPoint(756, 300)), Qt::CopyAction);
+    r.clock.advance(DragRelay::goneMs - 1);
+    r.drag(QEvent::DragEnter, QPoint(756, 300));
+    QCOMPARE(r.drag(QEvent::DragMove, QPoint(756, 300)), Qt::CopyAction);
+    QCOMPARE(r.dock.heard.size(), heard + 1);
+    QCOMPARE(r.dock.last(), QEvent::DragMove);
     r.clock.advance(DragRelay::goneMs);
     QVERIFY(!r.relay.shown().isEmpty());
-    QCOMPARE(r.drag(QEvent::DragMove, QPoint(756, 300)), Qt::CopyAction);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(r.drag(QEvent::DragMove, QPoint(757 + i, 310)), Qt::CopyAction);
     QCOMPARE(r.dock.heard.last().at, QPoint(376, 310));
