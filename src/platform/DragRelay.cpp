@@ -104,17 +104,35 @@ void DragRelay::sync()
         for (const QRect& area : std::as_const(m_areas))
             wanted += area;
     }
-    // A window moved or resized under the drag loses it until it has drawn
-    // anew: one still inside what is wanted stays as it is, and the rest is
-    // covered by others beside it.
+    // Where a shown window may go: grown or shrunk to the end of the area
+    // that holds its corner, else where it is. Moved, a window under the drag
+    // loses it until it has drawn anew; grown from the same corner, the part
+    // it held is still found.
+    const auto places = [&](QRect at) {
+        QList<QRect> out;
+        for (const QRect& area : std::as_const(m_areas)) {
+            if (m_dragging && area.contains(at.topLeft())) {
+                out << QRect(at.topLeft(), area.bottomRight());
+                break;
+            }
+        }
+        return out << at;
+    };
     QRegion kept;
     std::vector<Window*> spare;
     for (const auto& w : m_windows) {
-        const QRect at = w->geometry();
-        if (w->isVisible() && (QRegion(at) - wanted).isEmpty() && !kept.intersects(at)) {
+        bool placed = false;
+        for (const QRect& at : w->isVisible() ? places(w->geometry()) : QList<QRect>{}) {
+            if (at.isEmpty() || !(QRegion(at) - wanted).isEmpty() || kept.intersects(at))
+                continue;
+            if (w->geometry() != at)
+                w->setGeometry(at);
             kept += at;
-            continue;
+            placed = true;
+            break;
         }
+        if (placed)
+            continue;
         if (w->isVisible())
             w->hide();
         spare.push_back(w.get());

@@ -34,9 +34,9 @@ public:
     ~DragRelay() override;
 
     static constexpr int quietMs = 30000;
-    // How soon a drag that left one of the relay's windows may come to
-    // another: one just shown is found under the drag only once it has drawn,
-    // which takes a while on a busy machine.
+    // How soon a drag that left the relay's windows may come back: a window
+    // just shown or grown is found under the drag only once it has drawn
+    // there, which takes a while on a busy machine.
     static constexpr int goneMs = 1000;
 
     // Which of our panels takes a drag at a global point; null where none does.

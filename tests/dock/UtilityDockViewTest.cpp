@@ -909,12 +909,12 @@ void UtilityDockViewTest::anotherProgramsDragIsRelayedToTheShownPanels()
     dock->expand("A");
     QQuickWindow* panel = DockedOverlay::dockPanel();
     QVERIFY(panel && panel->isVisible());
-    // Around the window over the notch, which stays as it was.
+    // The window over the notch keeps its corner.
     QRegion covered;
     for (const QWindow* w : relay.shown())
         covered += w->geometry();
     QCOMPARE(covered, QRegion(panel->geometry()));
-    QCOMPARE(over->geometry(), activation->geometry());
+    QCOMPARE(over->geometry().topLeft(), activation->geometry().topLeft());
     // A drag over the open dock's page reaches the dock's panel there.
     QList<QPoint> heard;
     EventRecorder recorder(panel, QEvent::DragEnter, [&](QEvent* e) {

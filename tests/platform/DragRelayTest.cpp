@@ -232,8 +232,8 @@ void DragRelayTest::aDragThatGoesOnKeepsItUp()
 
 // The relay lies over the shown panels that take drops and nowhere else: a
 // relay over the closed dock's place would take drags meant for the windows
-// there. The window under the drag stays as it is while the dock opens
-// around it: moved or resized, it would lose the drag until it drew anew.
+// there. The window under the drag keeps its corner while the dock opens
+// around it: moved, it would lose the drag until it drew anew.
 void DragRelayTest::followsThePanels()
 {
     Relayed r;
@@ -242,7 +242,7 @@ void DragRelayTest::followsThePanels()
     r.openDock();
     QCOMPARE(covered(r.relay), QRegion(r.dock.geometry()));
     QVERIFY(r.relay.shown().contains(overNotch));
-    QCOMPARE(overNotch->geometry(), r.notch.geometry());
+    QCOMPARE(overNotch->geometry(), QRect(r.notch.geometry().topLeft(), r.dock.geometry().bottomRight()));
     // A second display's notch.
     const QRect second(2157, 0, 222, 48);
     r.relay.cover({r.dock.geometry(), second});
@@ -275,9 +275,9 @@ void DragRelayTest::handsTheDragToThePanelBeneath()
     QCOMPARE(r.dock.heard.front().type, QEvent::DragEnter);
     QCOMPARE(r.dock.heard.front().at, QPoint(373, 30));
     QCOMPARE(r.dock.last(), QEvent::DragMove);
-    // From the window over the notch into the one below it: the desktop
-    // tells the first the drag left, and the second, once it has drawn,
-    // that it came. The dock hears only the move: a leave would close it.
+    // Down where the relay has yet to draw: the desktop tells it the drag
+    // left, and once it has drawn there, that the drag came. The dock hears
+    // only the move: a leave would close it.
     const int heard = r.dock.heard.size();
     r.drag(QEvent::DragLeave, QPoint(756, 30));
     r.clock.advance(DragRelay::goneMs - 1);
