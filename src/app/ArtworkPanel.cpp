@@ -1,7 +1,6 @@
 #include "ArtworkPanel.h"
 
 #include "OverlayDesktop.h"
-#include "PanelPixels.h"
 
 #include <QPainter>
 
@@ -107,12 +106,11 @@ void ArtworkPanel::redraw()
             m_stillUnder = std::move(under);
     }
     const QRect whole = m_picture.rect();
-    if (m_cut) {
-        const auto [shown, black] = PanelPixels::shownAndBlack(m_picture, whole);
-        reshaped(whole, shown, black);
-    } else if (!m_shown.isEmpty() || !m_black.isEmpty()) {
-        reshaped(whole, {}, {});
-    }
+    const std::vector<QRect> blackBefore = m_pixels.black();
+    m_pixels.reset(m_cut ? m_picture.height() : 0);
+    if (m_cut)
+        m_pixels.read(m_picture, 0, m_picture.height() - 1);
+    reshaped(whole, {true, m_pixels.black() != blackBefore}, true);
     m_surface.show(m_picture, QRect(QPoint(), m_frame.size()));
 }
 
@@ -135,9 +133,7 @@ void ArtworkPanel::moved(const QRect& area)
                          (m_stillUnder.isNull() || m_stillUnder.size() == frame.size());
     if (m_cut && aligned) {
         // Laid and read in one pass over the pixels.
-        const auto [shown, black] =
-            PanelPixels::layAndRead(m_picture, inPicture, frame, m_stillUnder, motionPixels.topLeft());
-        reshaped(inPicture, shown, black);
+        reshaped(inPicture, m_pixels.layAndRead(m_picture, inPicture, frame, m_stillUnder, motionPixels.topLeft()));
     } else {
         {
             QPainter painter(&m_picture);
@@ -151,35 +147,33 @@ void ArtworkPanel::moved(const QRect& area)
             painter.setRenderHint(QPainter::SmoothPixmapTransform, !aligned);
             painter.drawImage(QRectF(rect), frame, source);
         }
-        if (m_cut) {
-            const auto [shown, black] = PanelPixels::shownAndBlack(m_picture, inPicture);
-            reshaped(inPicture, shown, black);
-        }
+        if (m_cut)
+            reshaped(inPicture, m_pixels.read(m_picture, inPicture.top(), inPicture.bottom()));
     }
     m_surface.show(m_picture, rect);
 }
 
-void ArtworkPanel::reshaped(const QRect& area, const QRegion& shown, const QRegion& black)
+void ArtworkPanel::reshaped(const QRect& area, PanelPixels::Change change, bool always)
 {
-    const QRegion blackBefore = m_black;
-    m_shown = m_shown.subtracted(area).united(shown);
-    m_black = m_black.subtracted(area).united(black);
-    if (m_cut) {
-        const QRegion points = toPoints(m_shown);
+    if (!m_cut) {
+        if (always)
+            m_surface.setShape(nullptr);
+    } else if (change.shown || always) {
+        const QRegion points = toPoints(m_pixels.shown());
         m_surface.setShape(&points);
-    } else {
-        m_surface.setShape(nullptr);
     }
     // The panels above keep the artwork's black, which a moving style
     // seldom touches: the notch stays as it is.
-    if (m_black != blackBefore)
-        emit blackChanged(toPoints(QRegion(area)).boundingRect().translated(m_frame.topLeft()));
+    if (change.black) {
+        const QRectF points(QPointF(area.topLeft()) / m_ratio, QSizeF(area.size()) / m_ratio);
+        emit blackChanged(points.toAlignedRect().translated(m_frame.topLeft()));
+    }
 }
 
-QRegion ArtworkPanel::toPoints(const QRegion& pixels) const
+QRegion ArtworkPanel::toPoints(const std::vector<QRect>& pixels) const
 {
     if (m_ratio == 1)
-        return pixels;
+        return PanelPixels::region(pixels);
     // Every point a shown pixel touches: a scale that is not whole rounds
     // the shape out by less than a point.
     QRegion points;

@@ -2,6 +2,7 @@
 
 #include "CompositionFrames.h"
 #include "OverlaySurface.h"
+#include "PanelPixels.h"
 
 #include <QImage>
 #include <QList>
@@ -35,7 +36,7 @@ public:
     void setCut(bool cut);
     // The pixels that show black (frame coordinates) while cut: the panels
     // above keep them.
-    QRegion black() const { return toPoints(m_black); }
+    QRegion black() const { return toPoints(m_pixels.black()); }
     // Bottom to top.
     QList<QWindow*> windows() const { return m_surface.windows(); }
 
@@ -54,10 +55,10 @@ private:
     void scheduleRedraw();
     // A frame of the moving part changed area (motion rect coordinates).
     void moved(const QRect& area);
-    // The pixels of area (picture pixels) that show and that are black are
-    // now these.
-    void reshaped(const QRect& area, const QRegion& shown, const QRegion& black);
-    QRegion toPoints(const QRegion& pixels) const;
+    // The rows of area (picture pixels) were read again: the cut follows
+    // what changed; always, it is laid again.
+    void reshaped(const QRect& area, PanelPixels::Change change, bool always = false);
+    QRegion toPoints(const std::vector<QRect>& pixels) const;
     QRect toPixels(const QRect& points) const;
 
     OverlaySurface m_surface;
@@ -70,8 +71,7 @@ private:
     QImage m_stillUnder;
     QRect m_motionRect;
     // Of the picture's pixels while cut: those that show, and the black ones.
-    QRegion m_shown;
-    QRegion m_black;
+    PanelPixels::Cut m_pixels;
     // Its own scratch: the frames' is for their picture.
     CompositionPainter m_painter;
     bool m_cut = false;

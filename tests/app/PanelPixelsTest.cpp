@@ -50,6 +50,8 @@ private slots:
     void aFrameLaidAndReadInOnePassMatchesThePainter();
     void pixelsAreShownAndBlackByTheirThresholds_data();
     void pixelsAreShownAndBlackByTheirThresholds();
+    void rowsReadAgainReplaceOnlyThemselves_data();
+    void rowsReadAgainReplaceOnlyThemselves();
 };
 
 void PanelPixelsTest::pixelsAreShownAndBlackByTheirThresholds_data()
@@ -94,9 +96,11 @@ void PanelPixelsTest::pixelsAreShownAndBlackByTheirThresholds()
         if (kind == u'b')
             black += QRect(x, 1, 1, 2);
     }
-    const auto [readShown, readBlack] = PanelPixels::shownAndBlack(image, image.rect());
-    QCOMPARE(readShown, shown);
-    QCOMPARE(readBlack, black);
+    PanelPixels::Cut cut;
+    cut.reset(image.height());
+    cut.read(image, 0, image.height() - 1);
+    QCOMPARE(PanelPixels::region(cut.shown()), shown);
+    QCOMPARE(PanelPixels::region(cut.black()), black);
 }
 
 void PanelPixelsTest::aFrameLaidAndReadInOnePassMatchesThePainter_data()
@@ -133,15 +137,73 @@ void PanelPixelsTest::aFrameLaidAndReadInOnePassMatchesThePainter()
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.drawImage(inside.topLeft(), top, inside.translated(-at));
     }
-    const auto [shown, black] = PanelPixels::shownAndBlack(painted, inside);
+    PanelPixels::Cut read;
+    read.reset(painted.height());
+    read.read(painted, inside.top(), inside.bottom());
 
     QImage laid = before.copy();
-    const auto [laidShown, laidBlack] = PanelPixels::layAndRead(laid, area, top, under, at);
+    PanelPixels::Cut laidCut;
+    laidCut.reset(laid.height());
+    laidCut.layAndRead(laid, area, top, under, at);
     QCOMPARE(laid, painted);
-    QCOMPARE(laidShown, shown);
-    QCOMPARE(laidBlack, black);
+    QCOMPARE(laidCut.shown(), read.shown());
+    QCOMPARE(laidCut.black(), read.black());
     // The case shows something of each kind.
-    QVERIFY(!shown.isEmpty() && !black.isEmpty() && shown != black);
+    QVERIFY(!read.shown().empty() && !read.black().empty() && read.shown() != read.black());
+}
+
+void PanelPixelsTest::rowsReadAgainReplaceOnlyThemselves_data()
+{
+    QTest::addColumn<QRect>("redrawn");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("shownChanges");
+    QTest::addColumn<bool>("blackChanges");
+    // The picture: the notch's black over rows 0-9, bars below it, some black.
+    QTest::newRow("the same pixels again") << QRect(40, 12, 90, 50) << QColor() << false << false;
+    QTest::newRow("a bar grows") << QRect(60, 30, 6, 20) << QColor(0, 200, 90) << true << false;
+    QTest::newRow("a bar goes") << QRect(0, 0, 200, 80).adjusted(0, 12, 0, 0) << QColor(Qt::transparent) << true << true;
+    QTest::newRow("the bars turn yellow, black ones too") << QRect(40, 12, 90, 50) << QColor(255, 255, 0) << false << true;
+    QTest::newRow("the notch turns grey") << QRect(20, 0, 120, 8) << QColor(90, 90, 90) << false << true;
+    QTest::newRow("black reaches further") << QRect(40, 30, 20, 10) << QColor(Qt::black) << true << true;
+}
+
+// A frame reads again the rows it touched, whole: the rows kept from before
+// and the rows read again give what the whole picture read afresh gives,
+// and the change says which of the two sets moved.
+void PanelPixelsTest::rowsReadAgainReplaceOnlyThemselves()
+{
+    QFETCH(QRect, redrawn);
+    QFETCH(QColor, colour);
+    QFETCH(bool, shownChanges);
+    QFETCH(bool, blackChanges);
+    QImage picture(200, 80, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.fillRect(QRect(20, 0, 120, 10), Qt::black);
+        painter.drawImage(40, 12, movingPart(QSize(90, 50), 3));
+    }
+    PanelPixels::Cut cut;
+    cut.reset(picture.height());
+    cut.read(picture, 0, picture.height() - 1);
+
+    if (colour.isValid()) {
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        // Only where something showed or is meant to: a new colour keeps the shape.
+        if (colour.alpha() == 255 && colour != Qt::black && !shownChanges)
+            painter.setClipRegion(PanelPixels::region(cut.shown()));
+        painter.fillRect(redrawn, colour);
+    }
+    const PanelPixels::Change change = cut.read(picture, redrawn.top(), redrawn.bottom());
+    QCOMPARE(change.shown, shownChanges);
+    QCOMPARE(change.black, blackChanges);
+
+    PanelPixels::Cut afresh;
+    afresh.reset(picture.height());
+    afresh.read(picture, 0, picture.height() - 1);
+    QCOMPARE(cut.shown(), afresh.shown());
+    QCOMPARE(cut.black(), afresh.black());
 }
 
 QTEST_APPLESS_MAIN(PanelPixelsTest)
