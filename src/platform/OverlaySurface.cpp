@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // One window of the surface: what it shows lives in its backing store,
 // which sends only the parts painted anew, and again whatever the display
@@ -39,38 +40,25 @@ public:
     }
 
     // Paints `changed` (frame coordinates) of the picture and sends it.
-    void paint(const QImage& picture, const QRegion& changed)
+    void paint(const QImage& picture, const QRect& changed)
     {
-        const QRegion area = changed.intersected(part).translated(-part.topLeft());
+        const QRect area = (changed & part).translated(-part.topLeft());
         if (area.isEmpty())
             return;
-        m_store->beginPaint(area);
-        {
-            QPainter painter(m_store->paintDevice());
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            const double ratio = picture.devicePixelRatio();
-            for (const QRect& r : area) {
-                painter.drawImage(QRectF(r), picture,
-                                  QRectF(QPointF(r.topLeft() + part.topLeft()) * ratio, QSizeF(r.size()) * ratio));
-            }
-        }
+        // A moving design changes the same area frame after frame: its
+        // regions are made once, not every frame.
+        const double ratio = devicePixelRatio();
+        if (area != m_area || ratio != m_areaRatio)
+            cutIntoBands(area, ratio);
+        m_store->beginPaint(m_areaRegion);
+        copy(picture, area, *m_store->paintDevice());
         m_store->endPaint();
         if (!isExposed())
             return;
         if (m_renewPassThrough)
             OverlayWindow::renewPassThrough(this);
-        // The X server reads a request whole into a buffer of 16 KiB, grown
-        // for a larger one and shrunk right after: for a frame's pixels in
-        // one request that costs it more than the pixels, each frame. They go
-        // in bands that fit.
-        constexpr double requestBytes = 16384 - 64;
-        const double ratio = devicePixelRatio();
-        for (const QRect& r : area) {
-            const double rowBytes = std::ceil(r.width() * ratio) * 4;
-            const int rows = std::max(1, int(requestBytes / rowBytes / ratio));
-            for (int top = r.top(); top <= r.bottom(); top += rows)
-                m_store->flush(QRect(r.left(), top, r.width(), std::min(rows, r.bottom() + 1 - top)));
-        }
+        for (const QRegion& band : m_bands)
+            m_store->flush(band);
     }
 
     void setShape(const QRegion* shape)
@@ -100,8 +88,55 @@ private:
         m_store->flush(area);
     }
 
+    // The picture's pixels of area, as they are: row by row into a store
+    // that is an image like the picture at the same whole scale, else
+    // through a painter.
+    void copy(const QImage& picture, const QRect& area, QPaintDevice& device) const
+    {
+        const double scale = picture.devicePixelRatio();
+        const QRectF source(QPointF(area.topLeft() + part.topLeft()) * scale, QSizeF(area.size()) * scale);
+        if (device.devType() == QInternal::Image) {
+            auto& image = static_cast<QImage&>(device);
+            const QRect from = source.toRect();
+            const QRect to(area.topLeft() * scale, from.size());
+            const bool alike = image.format() == picture.format() && picture.depth() == 32 &&
+                               image.devicePixelRatio() == scale && std::round(scale) == scale;
+            if (alike && picture.rect().contains(from) && image.rect().contains(to)) {
+                const qsizetype bytes = qsizetype(from.width()) * 4;
+                for (int row = 0; row < from.height(); ++row)
+                    std::memcpy(image.scanLine(to.top() + row) + to.left() * 4,
+                                picture.constScanLine(from.top() + row) + from.left() * 4, size_t(bytes));
+                return;
+            }
+        }
+        QPainter painter(&device);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRectF(area), picture, source);
+    }
+
+    // The X server reads a request whole into a buffer of 16 KiB, grown for
+    // a larger one and shrunk right after: for a frame's pixels in one
+    // request that costs it more than the pixels, each frame. They go in
+    // bands that fit.
+    void cutIntoBands(const QRect& area, double ratio)
+    {
+        m_area = area;
+        m_areaRatio = ratio;
+        m_areaRegion = QRegion(area);
+        m_bands.clear();
+        constexpr double requestBytes = 16384 - 64;
+        const double rowBytes = std::ceil(area.width() * ratio) * 4;
+        const int rows = std::max(1, int(requestBytes / rowBytes / ratio));
+        for (int top = area.top(); top <= area.bottom(); top += rows)
+            m_bands.emplace_back(QRect(area.left(), top, area.width(), std::min(rows, area.bottom() + 1 - top)));
+    }
+
     std::unique_ptr<QBackingStore> m_store;
     bool m_renewPassThrough;
+    QRect m_area;
+    double m_areaRatio = 0;
+    QRegion m_areaRegion;
+    std::vector<QRegion> m_bands;
 };
 
 OverlaySurface::OverlaySurface(OverlayDesktop& desktop, QObject* parent)
@@ -131,7 +166,7 @@ bool OverlaySurface::place(const QRect& frame, const QRegion& reach)
     return changed;
 }
 
-void OverlaySurface::show(const QImage& picture, const QRegion& changed)
+void OverlaySurface::show(const QImage& picture, const QRect& changed)
 {
     for (const auto& w : m_windows)
         w->paint(picture, changed);

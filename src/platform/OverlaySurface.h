@@ -32,7 +32,7 @@ public:
     QRect frame() const { return m_frame; }
     // Sends the part `changed` (frame coordinates) of the picture, which
     // covers the frame at the windows' scale.
-    void show(const QImage& picture, const QRegion& changed);
+    void show(const QImage& picture, const QRect& changed);
     // Only these pixels show (frame coordinates), or every pixel with none:
     // without a compositing manager a transparent pixel shows black.
     void setShape(const QRegion* shape);
