@@ -181,7 +181,11 @@ void LiveArtwork::gather(const ThemeArtworkOptions& options, double time, Frame&
 
     // Audio
     if (m_audio.active() && !frame.showcase && !frame.previewing && audioFresh(m_audio, now)) {
-        frame.bands = m_audio.bands();
+        // Copied into the frame's own list: sharing the capture's would make
+        // its next block copy the list rather than write in place.
+        const QList<double> bands = m_audio.bands();
+        frame.bands.resize(bands.size());
+        std::copy(bands.cbegin(), bands.cend(), frame.bands.begin());
         in.bands = std::span<const double>(frame.bands.constData(), size_t(frame.bands.size()));
         in.left = m_audio.left();
         in.right = m_audio.right();
