@@ -110,7 +110,7 @@ void ArtworkPanel::redraw()
     m_pixels.reset(m_cut ? m_picture.height() : 0);
     if (m_cut)
         m_pixels.read(m_picture, 0, m_picture.height() - 1);
-    reshaped(whole, {true, m_pixels.black() != blackBefore}, true);
+    reshaped(whole, {true, m_pixels.black() != blackBefore, whole}, true);
     m_surface.show(m_picture, QRect(QPoint(), m_frame.size()));
 }
 
@@ -131,9 +131,17 @@ void ArtworkPanel::moved(const QRect& area)
     const QRect motionPixels = toPixels(m_motionRect);
     const bool aligned = frame.size() == motionPixels.size() &&
                          (m_stillUnder.isNull() || m_stillUnder.size() == frame.size());
+    QRect sent = rect;
     if (m_cut && aligned) {
         // Laid and read in one pass over the pixels.
-        reshaped(inPicture, m_pixels.layAndRead(m_picture, inPicture, frame, m_stillUnder, motionPixels.topLeft()));
+        const PanelPixels::Change change =
+            m_pixels.layAndRead(m_picture, inPicture, frame, m_stillUnder, motionPixels.topLeft());
+        reshaped(inPicture, change);
+        // Only rows that changed reach the display; a frame like the last
+        // (silence) sends nothing.
+        if (change.pixels.isEmpty())
+            return;
+        sent = toPoints(change.pixels);
     } else {
         {
             QPainter painter(&m_picture);
@@ -150,7 +158,7 @@ void ArtworkPanel::moved(const QRect& area)
         if (m_cut)
             reshaped(inPicture, m_pixels.read(m_picture, inPicture.top(), inPicture.bottom()));
     }
-    m_surface.show(m_picture, rect);
+    m_surface.show(m_picture, rect, sent);
 }
 
 void ArtworkPanel::reshaped(const QRect& area, PanelPixels::Change change, bool always)
@@ -164,10 +172,8 @@ void ArtworkPanel::reshaped(const QRect& area, PanelPixels::Change change, bool 
     }
     // The panels above keep the artwork's black, which a moving style
     // seldom touches: the notch stays as it is.
-    if (change.black) {
-        const QRectF points(QPointF(area.topLeft()) / m_ratio, QSizeF(area.size()) / m_ratio);
-        emit blackChanged(points.toAlignedRect().translated(m_frame.topLeft()));
-    }
+    if (change.black)
+        emit blackChanged(toPoints(area).translated(m_frame.topLeft()));
 }
 
 QRegion ArtworkPanel::toPoints(const std::vector<QRect>& pixels) const
@@ -185,6 +191,11 @@ QRegion ArtworkPanel::toPoints(const std::vector<QRect>& pixels) const
         points += QRect(left, top, right - left, bottom - top);
     }
     return points;
+}
+
+QRect ArtworkPanel::toPoints(const QRect& pixels) const
+{
+    return QRectF(QPointF(pixels.topLeft()) / m_ratio, QSizeF(pixels.size()) / m_ratio).toAlignedRect();
 }
 
 QRect ArtworkPanel::toPixels(const QRect& points) const

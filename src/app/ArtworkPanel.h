@@ -59,6 +59,7 @@ private:
     // what changed; always, it is laid again.
     void reshaped(const QRect& area, PanelPixels::Change change, bool always = false);
     QRegion toPoints(const std::vector<QRect>& pixels) const;
+    QRect toPoints(const QRect& pixels) const;
     QRect toPixels(const QRect& points) const;
 
     OverlaySurface m_surface;

@@ -117,20 +117,38 @@ Change Cut::layAndRead(QImage& image, const QRect& area, const QImage& top, cons
     // Written through bits() once: scanLine() would check for a shared copy every row.
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    return read(image, rect.top(), rect.bottom(), [&](int y) {
+    int changedLeft = width;
+    int changedRight = -1;
+    int changedTop = -1;
+    int changedBottom = -1;
+    Change change = read(image, rect.top(), rect.bottom(), [&](int y) {
         auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
         const int row = y - at.y();
         const auto* s = reinterpret_cast<const QRgb*>(top.constScanLine(row)) + (left - at.x());
+        const auto* u = under.isNull() ? nullptr : reinterpret_cast<const QRgb*>(under.constScanLine(row)) + (left - at.x());
         QRgb* d = line + left;
-        if (under.isNull()) {
-            std::copy(s, s + width, d);
-        } else {
-            const auto* u = reinterpret_cast<const QRgb*>(under.constScanLine(row)) + (left - at.x());
-            for (int x = 0; x < width; ++x)
-                d[x] = over(s[x], u[x]);
+        int first = width;
+        int last = -1;
+        for (int x = 0; x < width; ++x) {
+            const QRgb laid = u ? over(s[x], u[x]) : s[x];
+            if (laid != d[x]) {
+                d[x] = laid;
+                first = std::min(first, x);
+                last = x;
+            }
+        }
+        if (last >= 0) {
+            changedLeft = std::min(changedLeft, first);
+            changedRight = std::max(changedRight, last);
+            if (changedTop < 0)
+                changedTop = y;
+            changedBottom = y;
         }
         return const_cast<const QRgb*>(line);
     });
+    if (changedTop >= 0)
+        change.pixels = QRect(QPoint(left + changedLeft, changedTop), QPoint(left + changedRight, changedBottom));
+    return change;
 }
 
 // A row with the same runs as the one above widens that band instead: a

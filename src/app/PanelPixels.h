@@ -14,6 +14,8 @@ namespace PanelPixels {
 struct Change {
     bool shown = false;
     bool black = false;
+    // Bounds the pixels laid anew that differ from what they replaced.
+    QRect pixels;
 };
 
 // The pixels of a picture that show when cut (at least half covered), and

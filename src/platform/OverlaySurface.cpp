@@ -39,8 +39,9 @@ public:
             setGeometry(geometry);
     }
 
-    // Paints `changed` (frame coordinates) of the picture and sends it.
-    void paint(const QImage& picture, const QRect& changed)
+    // Paints `changed` (frame coordinates) of the picture and sends the
+    // rows of it that reach into `sent`.
+    void paint(const QImage& picture, const QRect& changed, const QRect& sent)
     {
         const QRect area = (changed & part).translated(-part.topLeft());
         if (area.isEmpty())
@@ -57,8 +58,11 @@ public:
             return;
         if (m_renewPassThrough)
             OverlayWindow::renewPassThrough(this);
-        for (const QRegion& band : m_bands)
-            m_store->flush(band);
+        const QRect rows = (sent & part).translated(-part.topLeft());
+        for (const QRegion& band : m_bands) {
+            if (band.boundingRect().intersects(rows))
+                m_store->flush(band);
+        }
     }
 
     void setShape(const QRegion* shape)
@@ -166,10 +170,10 @@ bool OverlaySurface::place(const QRect& frame, const QRegion& reach)
     return changed;
 }
 
-void OverlaySurface::show(const QImage& picture, const QRect& changed)
+void OverlaySurface::show(const QImage& picture, const QRect& changed, const QRect& sent)
 {
     for (const auto& w : m_windows)
-        w->paint(picture, changed);
+        w->paint(picture, changed, sent);
 }
 
 void OverlaySurface::setShape(const QRegion* shape)

@@ -31,8 +31,10 @@ public:
     bool place(const QRect& frame, const QRegion& reach);
     QRect frame() const { return m_frame; }
     // Sends the part `changed` (frame coordinates) of the picture, which
-    // covers the frame at the windows' scale.
-    void show(const QImage& picture, const QRect& changed);
+    // covers the frame at the windows' scale; of it, the display is sent
+    // only the rows that reach into `sent`, the rest being as it was.
+    void show(const QImage& picture, const QRect& changed, const QRect& sent);
+    void show(const QImage& picture, const QRect& changed) { show(picture, changed, changed); }
     // Only these pixels show (frame coordinates), or every pixel with none:
     // without a compositing manager a transparent pixel shows black.
     void setShape(const QRegion* shape);
