@@ -52,6 +52,8 @@ private slots:
     void pixelsAreShownAndBlackByTheirThresholds();
     void rowsReadAgainReplaceOnlyThemselves_data();
     void rowsReadAgainReplaceOnlyThemselves();
+    void aFrameLaidAgainBoundsWhatItChanged_data();
+    void aFrameLaidAgainBoundsWhatItChanged();
 };
 
 void PanelPixelsTest::pixelsAreShownAndBlackByTheirThresholds_data()
@@ -204,6 +206,42 @@ void PanelPixelsTest::rowsReadAgainReplaceOnlyThemselves()
     afresh.read(picture, 0, picture.height() - 1);
     QCOMPARE(cut.shown(), afresh.shown());
     QCOMPARE(cut.black(), afresh.black());
+}
+
+void PanelPixelsTest::aFrameLaidAgainBoundsWhatItChanged_data()
+{
+    QTest::addColumn<bool>("withUnder");
+    // In the moving part's own coordinates; empty: the same frame again.
+    QTest::addColumn<QRect>("repainted");
+    QTest::newRow("the same frame") << true << QRect();
+    QTest::newRow("a bar over clear") << false << QRect(60, 30, 6, 20);
+    QTest::newRow("a corner over the notch") << true << QRect(0, 0, 3, 2);
+}
+
+// Laying a frame over the last notes the bounds of the pixels it changed:
+// only they need to reach the display.
+void PanelPixelsTest::aFrameLaidAgainBoundsWhatItChanged()
+{
+    QFETCH(bool, withUnder);
+    QFETCH(QRect, repainted);
+    const QPoint at(40, 12);
+    const QImage first = movingPart(QSize(90, 50), 5);
+    const QImage under = withUnder ? stillUnder(first.size()) : QImage();
+    QImage next = first.copy();
+    if (!repainted.isEmpty()) {
+        // A colour no pixel of the first frame has, where it shows over anything.
+        QPainter painter(&next);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(repainted, QColor(1, 254, 3));
+    }
+    QImage picture(200, 80, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    PanelPixels::Cut cut;
+    cut.reset(picture.height());
+    const QRect area(at, first.size());
+    cut.layAndRead(picture, area, first, under, at);
+    const QRect changed = cut.layAndRead(picture, area, next, under, at).pixels;
+    QCOMPARE(changed, repainted.isEmpty() ? QRect() : repainted.translated(at));
 }
 
 QTEST_APPLESS_MAIN(PanelPixelsTest)
