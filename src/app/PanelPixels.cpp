@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -129,12 +130,22 @@ Change Cut::layAndRead(QImage& image, const QRect& area, const QImage& top, cons
         QRgb* d = line + left;
         int first = width;
         int last = -1;
-        for (int x = 0; x < width; ++x) {
-            const QRgb laid = u ? over(s[x], u[x]) : s[x];
-            if (laid != d[x]) {
-                d[x] = laid;
-                first = std::min(first, x);
-                last = x;
+        if (!u) {
+            // Most rows of a frame are as they were: compared at memcmp's pace.
+            if (std::memcmp(d, s, size_t(width) * sizeof(QRgb)) != 0) {
+                first = int(std::mismatch(s, s + width, d).first - s);
+                const auto end = std::make_reverse_iterator(s + width);
+                last = width - 1 - int(std::mismatch(end, std::make_reverse_iterator(s), std::make_reverse_iterator(d + width)).first - end);
+                std::copy(s + first, s + last + 1, d + first);
+            }
+        } else {
+            for (int x = 0; x < width; ++x) {
+                const QRgb laid = over(s[x], u[x]);
+                if (laid != d[x]) {
+                    d[x] = laid;
+                    first = std::min(first, x);
+                    last = x;
+                }
             }
         }
         if (last >= 0) {
