@@ -145,8 +145,9 @@ void DragRelay::sync()
         } else {
             m_windows.push_back(std::make_unique<Window>(*this));
             w = m_windows.back().get();
-            prepare(w);
         }
+        // Again each time: a window manager drops a window's states as it is hidden.
+        prepare(w);
         w->setGeometry(area);
         w->show();
     }

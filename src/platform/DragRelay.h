@@ -56,7 +56,7 @@ protected:
     void started();
     // The drag is over: its owner gave it up, or one of ours took its place.
     void ended();
-    // Called once on each window the relay makes, before it is first shown.
+    // Called on a relay window before each time it is shown.
     virtual void prepare(QWindow*) {}
 
 private:

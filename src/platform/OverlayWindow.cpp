@@ -58,7 +58,7 @@ void onEveryDesktopUnlisted(xcb_connection_t* c, QWindow* window, std::initializ
         if (const xcb_atom_t a = x11Atom(c, name))
             states.push_back(a);
     }
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, id, x11Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, x11Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
                         uint32_t(states.size()), states.data());
 }
 

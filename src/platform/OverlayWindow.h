@@ -16,9 +16,8 @@ Qt::WindowFlags flags(bool passThrough);
 // alpha channel, and the desktop hints compositors and pagers read.
 void prepare(QWindow* window, bool passThrough);
 
-// Call once on a managed window that stands in for the panels before it is
-// first shown: on every desktop, absent from the task bar, pager and window
-// switcher.
+// Call on a managed window that stands in for the panels before each time it
+// is shown: on every desktop, absent from the task bar, pager and switcher.
 void prepareManaged(QWindow* window);
 
 // Whether the X server is XWayland, a Wayland compositor's X server, as its
