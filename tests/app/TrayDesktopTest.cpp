@@ -76,6 +76,13 @@ void TrayDesktopTest::initTestCase()
 void TrayDesktopTest::init()
 {
     cleanup();
+    // A tray that went with the last icon is not the icon's fault: say which it was.
+    if (m_desktop->selectionOwner("_NET_SYSTEM_TRAY_S0") == XCB_NONE) {
+        const bool ended = m_tray->waitForFinished(0) || m_tray->state() == QProcess::NotRunning;
+        QFAIL(qPrintable(QStringLiteral("the tray is gone; trayer %1")
+                             .arg(ended ? QStringLiteral("ended with code %1").arg(m_tray->exitCode())
+                                        : QStringLiteral("still runs"))));
+    }
     m_app = std::make_unique<QProcess>();
     QProcessEnvironment env = m_desktop->environment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
