@@ -37,7 +37,7 @@ public:
     // Lies in no hover frame on any screen.
     static QPointF nowhere() { return QPointF(-1e9, -1e9); }
     // How long a leave waits for one of our panels to report the pointer back.
-    static constexpr int leaveGraceMs = 120;
+    static constexpr int leaveGraceMs = 60;
     // How long after a panel was taken away under the pointer the crossings
     // of the panel beneath are taken for its echo.
     static constexpr int handOverEchoMs = 500;

@@ -142,7 +142,13 @@ public:
         m_selection = x11Atom(c, "_NET_WM_CM_S" + QByteArray::number(screen.number));
         // XWayland hears of the pointer only over X windows, which its compositors handle their own way.
         const bool xwayland = OverlayWindow::onXWayland();
-        m_routesByRectangle = m_pointerOnlyOverPanels = m_renewsPassThrough = m_dockAloneOverNotch = xwayland;
+        const QByteArray manager = xwayland ? windowManagerName(c, m_root) : QByteArray();
+        m_routesByRectangle = m_pointerOnlyOverPanels = m_renewsPassThrough = xwayland;
+        // KWin and sway give the pointer to a window again only as it moves:
+        // with the notch's panel gone from under a resting pointer, they would
+        // keep it on the artwork below the dock, and XWayland would tell the
+        // dock nothing when it leaves.
+        m_dockAloneOverNotch = xwayland && manager != "KWin" && manager != "wlroots wm";
 
         watchRootWindow();
 
@@ -156,7 +162,7 @@ public:
             xcb_xfixes_select_selection_input(c, m_root, m_selection, ownerChanges);
             // KWin hands a Wayland drag only to the X windows it manages, and
             // takes the drag's selection as the drag starts (and keeps it after).
-            if (xwayland && windowManagerName(c, m_root) == "KWin") {
+            if (manager == "KWin") {
                 m_relay = new X11DragRelay(c, m_relayClock);
                 m_dragRelay.reset(m_relay);
                 m_dragSelection = x11Atom(c, "XdndSelection");
