@@ -104,10 +104,17 @@ class MutterPointer:
         raw = path + ".raw"
         frame = c.WIDTH * c.HEIGHT * 4
         # The stream sends a frame on damage only; the keep-alive repeats the last one.
-        r = subprocess.run(["gst-launch-1.0", "-q", "pipewiresrc", "path=%d" % self.node, "keepalive-time=100",
-                            "num-buffers=3", "!", "videoconvert", "!", "video/x-raw,format=RGBx", "!",
-                            "filesink", "location=" + raw], env=env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=60)
+        command = ["gst-launch-1.0", "-q", "pipewiresrc", "path=%d" % self.node, "keepalive-time=100",
+                   "num-buffers=3", "!", "videoconvert", "!", "video/x-raw,format=RGBx", "!",
+                   "filesink", "location=" + raw]
+        # On a busy machine a stream now and then never starts: a new one does.
+        for attempt in range(3):
+            try:
+                r = subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+                break
+            except subprocess.TimeoutExpired:
+                if attempt == 2:
+                    raise
         data = open(raw, "rb").read() if os.path.exists(raw) else b""
         os.unlink(raw) if os.path.exists(raw) else None
         if r.returncode != 0 or len(data) < frame:
