@@ -336,6 +336,7 @@ ApplicationWindow {
         visible: current
         transform: Translate { y: space.current ? 0 : 4 }
         Rectangle {
+            objectName: "workspaceCover"
             anchors.fill: parent
             z: 1
             color: window.color
