@@ -11,6 +11,9 @@ Popup {
 
     anchors.centerIn: parent
     modal: true
+    // Nothing dims the window: taking a dimming away on close would draw the
+    // whole window again, where the sheet's own rectangle is enough.
+    dim: false
     padding: 0
     visible: shown
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside

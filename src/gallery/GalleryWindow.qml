@@ -323,18 +323,29 @@ ApplicationWindow {
         }
     }
 
-    // A workspace enters and leaves with a fade and a 4-point drop.
+    // A workspace enters with a fade from the window's colour and a 4-point
+    // drop; the one it replaces goes at once. The fade is a cover of that
+    // colour clearing over the content drawn as it is: a step then costs the
+    // content once and one blended rectangle, where the content drawn at
+    // each step's opacity took longer than a frame.
     component Workspace: Item {
         id: space
         property bool current
         property bool animated: true
         anchors.fill: parent
-        opacity: current ? 1 : 0
-        visible: opacity > 0
+        visible: current
         transform: Translate { y: space.current ? 0 : 4 }
-        Behavior on opacity {
-            enabled: space.animated
-            NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
+        Rectangle {
+            objectName: "workspaceCover"
+            anchors.fill: parent
+            z: 1
+            color: window.color
+            opacity: space.current ? 0 : 1
+            visible: opacity > 0
+            Behavior on opacity {
+                enabled: space.animated
+                NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
+            }
         }
     }
 }

@@ -148,6 +148,7 @@ private slots:
     void nothingAnimatesOutOfSight();
     void disableAllShortcut();
     void rendersBothWorkspacesLampAndDebug();
+    void workspaceSwitchLeavesTheNewOneAlone();
     void tourOrLoginOfferOnAppearance();
     void loginOfferAnswers_data();
     void loginOfferAnswers();
@@ -290,6 +291,34 @@ void GalleryWindowTest::rendersBothWorkspacesLampAndDebug()
     view.setWorkspace(QStringLiteral("dock"));
     QTRY_VERIFY(!w.item(QStringLiteral("designsWorkspace"))->isVisible());
     w.shoot(QStringLiteral("dock"));
+}
+
+// The workspace that is left goes at once, so none of it is drawn while the
+// new one fades in, and the cover the new one fades in under clears.
+void GalleryWindowTest::workspaceSwitchLeavesTheNewOneAlone()
+{
+    Gallery gallery;
+    GalleryView& view = gallery.start();
+    Window w(gallery);
+    QVERIFY(w.window);
+    QQuickItem* designs = w.item(QStringLiteral("designsWorkspace"));
+    QQuickItem* dock = w.item(QStringLiteral("dockWorkspace"));
+    QVERIFY(designs && dock);
+    const auto cover = [](QQuickItem* space) { return findItem(space, QStringLiteral("workspaceCover")); };
+    QVERIFY(cover(designs) && cover(dock));
+    QVERIFY(!cover(designs)->isVisible());
+
+    const struct {
+        QString workspace;
+        QQuickItem* entering;
+        QQuickItem* leaving;
+    } steps[] = {{QStringLiteral("dock"), dock, designs}, {QStringLiteral("designs"), designs, dock}};
+    for (const auto& step : steps) {
+        view.setWorkspace(step.workspace);
+        QVERIFY(!step.leaving->isVisible());
+        QVERIFY(step.entering->isVisible());
+        QTRY_VERIFY(!cover(step.entering)->isVisible());
+    }
 }
 
 void GalleryWindowTest::tourOrLoginOfferOnAppearance()
