@@ -137,7 +137,7 @@ void ArtworkPanel::moved(const QRect& area)
         const PanelPixels::Change change =
             m_pixels.layAndRead(m_picture, inPicture, frame, m_stillUnder, motionPixels.topLeft());
         reshaped(inPicture, change);
-        // Only rows that changed reach the display; a frame like the last
+        // Only pixels that changed reach the display; a frame like the last
         // (silence) sends nothing.
         if (change.pixels.isEmpty())
             return;

@@ -230,18 +230,32 @@ double rainSpeed(const LiveFrame& f)
 
 void rain(const LiveStyleContext& c)
 {
-    const QColor cyan = ArtworkPalette::cyan();
-    const QColor blue = ArtworkPalette::withOpacity(ArtworkPalette::blue(), 0.08);
+    // Each streak's pen is made once, its gradient along a unit length:
+    // a frame only moves and stretches it.
+    thread_local std::array<QPen, 33> pens = [] {
+        std::array<QPen, 33> made;
+        const QColor blue = ArtworkPalette::withOpacity(ArtworkPalette::blue(), 0.08);
+        for (int i = 0; i <= 32; ++i) {
+            QLinearGradient fall(0, 0, 0, 1);
+            fall.setColorAt(0, ArtworkPalette::withOpacity(ArtworkPalette::cyan(), ((7 * i) % 11) / 30.0 + 0.48));
+            fall.setColorAt(1, blue);
+            made[size_t(i)] = livePen(QBrush(fall), i % 4 == 0 ? 0.95 : 0.62, Qt::RoundCap, Qt::RoundJoin);
+        }
+        return made;
+    }();
     for (int i = 0; i <= 32; ++i) {
         const double x = -89 + 178.0 * i / 32;
         const double speed = 0.52 + 0.055 * (i % 5);
         const double offset = ((13 * i) % 29) / 29.0;
         const double length = 5 + rainGrowth * fraction(speed * c.in.time + offset);
         const double top = c.edge(x) - 1.65;
-        QLinearGradient fall(x, top, x, top + length);
-        fall.setColorAt(0, ArtworkPalette::withOpacity(cyan, ((7 * i) % 11) / 30.0 + 0.48));
-        fall.setColorAt(1, blue);
-        c.painter.setPen(livePen(QBrush(fall), i % 4 == 0 ? 0.95 : 0.62, Qt::RoundCap, Qt::RoundJoin));
+        // Taken out of the pen while it changes, so neither is copied.
+        QPen& pen = pens[size_t(i)];
+        QBrush fall = pen.brush();
+        pen.setBrush(Qt::NoBrush);
+        fall.setTransform(QTransform(1, 0, 0, length, x, top));
+        pen.setBrush(fall);
+        c.painter.setPen(pen);
         c.painter.drawLine(QPointF(x, top), QPointF(x, top + length));
     }
 }

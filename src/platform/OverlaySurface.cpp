@@ -40,17 +40,16 @@ public:
     }
 
     // Paints `changed` (frame coordinates) of the picture and sends the
-    // rows of it that reach into `sent`.
+    // part of it inside `sent`.
     void paint(const QImage& picture, const QRect& changed, const QRect& sent)
     {
         const QRect area = (changed & part).translated(-part.topLeft());
         if (area.isEmpty())
             return;
         // A moving design changes the same area frame after frame: its
-        // regions are made once, not every frame.
-        const double ratio = devicePixelRatio();
-        if (area != m_area || ratio != m_areaRatio)
-            cutIntoBands(area, ratio);
+        // region is made once, not every frame.
+        if (area != m_areaRegion.boundingRect())
+            m_areaRegion = QRegion(area);
         m_store->beginPaint(m_areaRegion);
         copy(picture, area, *m_store->paintDevice());
         m_store->endPaint();
@@ -58,11 +57,18 @@ public:
             return;
         if (m_renewPassThrough)
             OverlayWindow::renewPassThrough(this);
-        const QRect rows = (sent & part).translated(-part.topLeft());
-        for (const QRegion& band : m_bands) {
-            if (band.boundingRect().intersects(rows))
-                m_store->flush(band);
-        }
+        // The X server reads a request whole into a buffer of 16 KiB, grown
+        // for a larger one and shrunk right after: for a frame's pixels in
+        // one request that costs it more than the pixels, each frame. They
+        // go in bands that fit.
+        const QRect out = (sent & part).translated(-part.topLeft()) & area;
+        if (out.isEmpty())
+            return;
+        constexpr double requestBytes = 16384 - 64;
+        const double ratio = devicePixelRatio();
+        const int rows = std::max(1, int(requestBytes / (std::ceil(out.width() * ratio) * 4) / ratio));
+        for (int top = out.top(); top <= out.bottom(); top += rows)
+            m_store->flush(QRect(out.left(), top, out.width(), std::min(rows, out.bottom() + 1 - top)));
     }
 
     void setShape(const QRegion* shape)
@@ -118,29 +124,9 @@ private:
         painter.drawImage(QRectF(area), picture, source);
     }
 
-    // The X server reads a request whole into a buffer of 16 KiB, grown for
-    // a larger one and shrunk right after: for a frame's pixels in one
-    // request that costs it more than the pixels, each frame. They go in
-    // bands that fit.
-    void cutIntoBands(const QRect& area, double ratio)
-    {
-        m_area = area;
-        m_areaRatio = ratio;
-        m_areaRegion = QRegion(area);
-        m_bands.clear();
-        constexpr double requestBytes = 16384 - 64;
-        const double rowBytes = std::ceil(area.width() * ratio) * 4;
-        const int rows = std::max(1, int(requestBytes / rowBytes / ratio));
-        for (int top = area.top(); top <= area.bottom(); top += rows)
-            m_bands.emplace_back(QRect(area.left(), top, area.width(), std::min(rows, area.bottom() + 1 - top)));
-    }
-
     std::unique_ptr<QBackingStore> m_store;
     bool m_renewPassThrough;
-    QRect m_area;
-    double m_areaRatio = 0;
     QRegion m_areaRegion;
-    std::vector<QRegion> m_bands;
 };
 
 OverlaySurface::OverlaySurface(OverlayDesktop& desktop, QObject* parent)

@@ -32,7 +32,7 @@ public:
     QRect frame() const { return m_frame; }
     // Sends the part `changed` (frame coordinates) of the picture, which
     // covers the frame at the windows' scale; of it, the display is sent
-    // only the rows that reach into `sent`, the rest being as it was.
+    // only what lies inside `sent`, the rest being as it was.
     void show(const QImage& picture, const QRect& changed, const QRect& sent);
     void show(const QImage& picture, const QRect& changed) { show(picture, changed, changed); }
     // Only these pixels show (frame coordinates), or every pixel with none:

@@ -414,13 +414,13 @@ void LiveDrawingTest::stylesKeepTheirLook_data()
     QTest::addColumn<double>("dpr");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<double>("amountDiffers");
-    for (int id : {57, 58, 59, 63, 64, 65, 67, 71}) {
+    for (int id : {57, 58, 59, 63, 64, 65, 67, 71, 72}) {
         // The comet is small translucent dots, whose edges are much of what
         // they cover: a rasteriser's rounding at an edge counts for more.
         // Line Flow's lines are under a pixel wide, nearly all edge: a line
         // moved by a hundredth of a pixel changes some 3 % of its alpha.
         const bool line = id == 63;
-        const char* kind = id == 71 ? "comet" : id == 67 ? "signal" : "music";
+        const char* kind = id == 71 ? "comet" : id >= 67 ? "signal" : "music";
         for (double dpr : {1.0, 2.0})
             QTest::addRow("%d at %gx", id, dpr) << id << dpr << QString::fromLatin1(kind)
                                                 << (id == 71 ? 0.025 : line ? 0.04 : 0.01);
