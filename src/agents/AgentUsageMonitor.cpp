@@ -6,9 +6,6 @@
 #include "Defaults.h"
 
 namespace {
-
-AgentUsageMonitor* g_shared = nullptr;
-
 const QStringList usageSources = {QStringLiteral("oauth"), QStringLiteral("auto")};
 
 } // namespace
@@ -41,17 +38,6 @@ AgentUsageMonitor::AgentUsageMonitor(Defaults& defaults, Clock& clock, UsageTool
     : QObject(parent), m_defaults(defaults), m_clock(clock), m_tool(tool), m_claude(claude), m_handoff(this)
 {
     m_enabled = m_defaults.boolValue(QLatin1String(enabledKey)).value_or(false);
-}
-
-AgentUsageMonitor& AgentUsageMonitor::shared()
-{
-    Q_ASSERT(g_shared);
-    return *g_shared;
-}
-
-void AgentUsageMonitor::setShared(AgentUsageMonitor* monitor)
-{
-    g_shared = monitor;
 }
 
 void AgentUsageMonitor::setEnabled(bool enabled)

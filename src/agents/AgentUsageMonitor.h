@@ -2,6 +2,7 @@
 
 #include "AgentUsageRecords.h"
 #include "Handoff.h"
+#include "SharedInstance.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -33,7 +34,7 @@ struct AgentUsageSnapshot {
 // (the "oauth" source, then "auto"), Claude from its probe, and both agents'
 // tokens of the day from the tool's cost report. Tracking is off until the
 // user switches it on; the switch is all that is stored.
-class AgentUsageMonitor : public QObject {
+class AgentUsageMonitor : public QObject, public SharedInstance<AgentUsageMonitor> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The shared agent usage monitor is made by the application")
@@ -51,8 +52,6 @@ public:
     AgentUsageMonitor(Defaults& defaults, Clock& clock, UsageTool& tool, ClaudeCodeUsage& claude,
                       QObject* parent = nullptr);
 
-    static AgentUsageMonitor& shared();
-    static void setShared(AgentUsageMonitor* monitor);
 
     bool isEnabled() const { return m_enabled; }
     bool isRefreshing() const { return m_refreshing; }

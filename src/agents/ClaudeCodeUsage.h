@@ -3,6 +3,7 @@
 #include "AgentUsageRecords.h"
 #include "Handoff.h"
 #include "HttpClient.h"
+#include "SharedInstance.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -80,7 +81,7 @@ QString sentence(Failure failure);
 
 // The shared Claude probe state: the sentence of the last failure and the
 // pause after a rate limit.
-class ClaudeCodeUsage : public QObject {
+class ClaudeCodeUsage : public QObject, public SharedInstance<ClaudeCodeUsage> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The shared Claude probe state is made by the application")
@@ -92,8 +93,6 @@ public:
     ClaudeCodeUsage(Clock& clock, HttpClient& http, QString homeFolder,
                     QUrl endpoint = ClaudeCodeUsageProbe::endpoint(), QObject* parent = nullptr);
 
-    static ClaudeCodeUsage& shared();
-    static void setShared(ClaudeCodeUsage* usage);
 
     const std::optional<QString>& lastError() const { return m_lastError; }
     QString lastErrorText() const { return m_lastError.value_or(QString()); }

@@ -20,7 +20,6 @@
 Q_LOGGING_CATEGORY(lcModel, "zorvane.model")
 
 namespace {
-AppModel* g_shared = nullptr;
 
 
 std::optional<QJsonObject> parseObject(const QByteArray& data, QString* why)
@@ -34,17 +33,6 @@ std::optional<QJsonObject> parseObject(const QByteArray& data, QString* why)
     return doc.object();
 }
 } // namespace
-
-AppModel& AppModel::shared()
-{
-    Q_ASSERT_X(g_shared, "AppModel::shared", "the application has not created its model");
-    return *g_shared;
-}
-
-void AppModel::setShared(AppModel* model)
-{
-    g_shared = model;
-}
 
 AppModel::AppModel(Services s, QObject* parent)
     : QObject(parent)
@@ -109,8 +97,7 @@ AppModel::~AppModel()
         m_dock->setPointerDemandObserver({});
         m_dock->setPointerMoveObserver({});
     }
-    if (g_shared == this)
-        g_shared = nullptr;
+    leaveShared();
 }
 
 // Stored appearances

@@ -3,6 +3,7 @@
 #include "AppModelTypes.h"
 #include "Appearance.h"
 #include "DisplayInfo.h"
+#include "SharedInstance.h"
 #include "Theme.h"
 
 #include "LoginItem.h"
@@ -136,7 +137,7 @@ private:
 // The one model behind the gallery window, the menu and the overlay: the
 // displays, each display's saved appearance and per-design preferences, the
 // favourites and the status line.
-class AppModel : public QObject {
+class AppModel : public QObject, public SharedInstance<AppModel> {
     Q_OBJECT
     Q_PROPERTY(QString selectedDisplay READ selectedDisplay NOTIFY selectedDisplayChanged)
     Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY messageChanged)
@@ -234,8 +235,6 @@ public:
     explicit AppModel(Services services, QObject* parent = nullptr);
     ~AppModel() override;
 
-    static AppModel& shared();
-    static void setShared(AppModel* model);
     // The store the model keeps its settings in, which the windows' own
     // switches share.
     Defaults& defaults() const { return m_defaults; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "SharedInstance.h"
 #include "UtilityDockLayout.h"
 #include "UtilityDockPower.h"
 #include "UtilityDockTypes.h"
@@ -32,7 +33,7 @@ enum class PowerAssertionKind;
 // selected page, the enabled widget kinds, the open docks, the focus length,
 // the power flags and the archived to-dos. Start-up reads and migrates the
 // stored layout; every edit that changes the pages stores them again.
-class UtilityDockState : public QObject {
+class UtilityDockState : public QObject, public SharedInstance<UtilityDockState> {
     Q_OBJECT
     Q_PROPERTY(QString layoutNotice READ layoutNoticeText WRITE setLayoutNoticeText NOTIFY layoutNoticeChanged)
     Q_PROPERTY(int focusMinutes READ focusMinutes NOTIFY focusMinutesChanged)
@@ -136,11 +137,6 @@ public:
     UtilityDockState(Defaults& defaults, const DockPowerServices& power, bool activatePower,
                      QObject* parent = nullptr);
     ~UtilityDockState() override;
-
-    static UtilityDockState& shared();
-    // Null until the application has made its dock state.
-    static UtilityDockState* sharedIfSet();
-    static void setShared(UtilityDockState* state);
 
     // Fixed tables.
     static const QList<WidgetSize>& sizes(Tab kind);

@@ -4,6 +4,7 @@
 #include "Defaults.h"
 #include "MetricSource.h"
 #include "PowerSource.h"
+#include "SharedInstance.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -21,7 +22,7 @@
 // event ripple, each display's lamp interaction and music introduction. A
 // one-second clock drives it for the life of the process; it samples the
 // machine's figures only while a reader on screen shows them.
-class LiveState : public QObject {
+class LiveState : public QObject, public SharedInstance<LiveState> {
     Q_OBJECT
     Q_PROPERTY(QVariant battery READ batteryVariant NOTIFY batteryChanged)
     Q_PROPERTY(bool charging READ charging NOTIFY batteryChanged)
@@ -70,9 +71,6 @@ public:
     LiveState(Defaults& defaults, Clock& clock, PowerSource& power, MetricSource& metrics, bool startClock,
               QObject* parent = nullptr);
     ~LiveState() override;
-
-    static LiveState& shared();  // the application's instance, made in main()
-    static void setShared(LiveState* state);
 
     // Battery
     std::optional<double> battery() const { return m_battery; }

@@ -102,13 +102,6 @@ QString failureMessage(const CameraStartResult& result)
 }
 } // namespace MirrorCamera
 
-namespace {
-MirrorCameraModel* g_shared = nullptr;
-}
-
-MirrorCameraModel* MirrorCameraModel::shared() { return g_shared; }
-void MirrorCameraModel::setShared(MirrorCameraModel* model) { g_shared = model; }
-
 MirrorCameraModel::MirrorCameraModel(CameraSource& camera, Clock& clock, SettingsLinks& settings, SystemEvents* events,
                                      QObject* parent)
     : QObject(parent), m_camera(camera), m_settings(settings),
@@ -141,8 +134,7 @@ MirrorCameraModel::MirrorCameraModel(CameraSource& camera, Clock& clock, Setting
 
 MirrorCameraModel::~MirrorCameraModel()
 {
-    if (g_shared == this)
-        g_shared = nullptr;
+    leaveShared();
     m_camera.setPreviewSink(nullptr);
     m_camera.stop();
 }

@@ -13,10 +13,6 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
-ReminderDockStore* sharedStore = nullptr;
-} // namespace
-
 ReminderDockStore::ReminderDockStore(EventStore& store, Defaults& defaults, Clock& clock, SystemEvents& system,
                                      DateEvents& dates, QObject* parent)
     : QObject(parent), m_store(store), m_defaults(defaults), m_clock(clock), m_system(system), m_dates(dates)
@@ -29,24 +25,7 @@ ReminderDockStore::ReminderDockStore(EventStore& store, Defaults& defaults, Cloc
 
 ReminderDockStore::~ReminderDockStore()
 {
-    if (sharedStore == this)
-        sharedStore = nullptr;
-}
-
-ReminderDockStore& ReminderDockStore::shared()
-{
-    Q_ASSERT(sharedStore);
-    return *sharedStore;
-}
-
-ReminderDockStore* ReminderDockStore::sharedIfSet()
-{
-    return sharedStore;
-}
-
-void ReminderDockStore::setShared(ReminderDockStore* store)
-{
-    sharedStore = store;
+    leaveShared();
 }
 
 QString ReminderDockStore::accessName() const
