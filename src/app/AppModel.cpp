@@ -533,10 +533,8 @@ void AppModel::disableAll()
 
 void AppModel::setMessage(const QString& message)
 {
-    if (m_message == message)
-        return;
-    m_message = message;
-    emit messageChanged();
+    if (std::exchange(m_message, message) != message)
+        emit messageChanged();
 }
 
 QString AppModel::settingsNotSavedMessage(const QString& reason)
@@ -554,8 +552,6 @@ void AppModel::reportUnsavedSettings(const QString& reason)
 
 void AppModel::setShowLoginPrompt(bool show)
 {
-    if (m_showLoginPrompt == show)
-        return;
-    m_showLoginPrompt = show;
-    emit showLoginPromptChanged();
+    if (std::exchange(m_showLoginPrompt, show) != show)
+        emit showLoginPromptChanged();
 }

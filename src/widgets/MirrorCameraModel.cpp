@@ -414,18 +414,14 @@ void MirrorCameraModel::setPhase(const MirrorCameraPhase& phase)
 
 void MirrorCameraModel::setEnabled(bool enabled)
 {
-    if (m_isEnabled == enabled)
-        return;
-    m_isEnabled = enabled;
-    emit isEnabledChanged();
+    if (std::exchange(m_isEnabled, enabled) != enabled)
+        emit isEnabledChanged();
 }
 
 void MirrorCameraModel::setAuthorization(MirrorCameraAuthorization authorization)
 {
-    if (m_authorization == authorization)
-        return;
-    m_authorization = authorization;
-    emit authorizationChanged();
+    if (std::exchange(m_authorization, authorization) != authorization)
+        emit authorizationChanged();
 }
 
 void MirrorCameraModel::setSelected(std::optional<QString> id)

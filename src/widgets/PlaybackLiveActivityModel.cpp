@@ -297,8 +297,6 @@ void PlaybackLiveActivityModel::setStatus(const QString& message, bool denied)
 
 void PlaybackLiveActivityModel::setRefreshing(bool refreshing)
 {
-    if (refreshing == m_isRefreshing)
-        return;
-    m_isRefreshing = refreshing;
-    emit isRefreshingChanged();
+    if (std::exchange(m_isRefreshing, refreshing) != refreshing)
+        emit isRefreshingChanged();
 }

@@ -362,10 +362,8 @@ void ReminderDockStore::openPrivacySettings()
 
 void ReminderDockStore::setAccess(Access access)
 {
-    if (access == m_access)
-        return;
-    m_access = access;
-    emit accessChanged();
+    if (std::exchange(m_access, access) != access)
+        emit accessChanged();
 }
 
 void ReminderDockStore::setItems(const QList<ReminderDockItem>& items, int count)

@@ -173,10 +173,8 @@ void ShelfStore::finishJob()
 
 void ShelfStore::setDropTargeted(bool targeted)
 {
-    if (m_dropTargeted == targeted)
-        return;
-    m_dropTargeted = targeted;
-    emit isDropTargetedChanged();
+    if (std::exchange(m_dropTargeted, targeted) != targeted)
+        emit isDropTargetedChanged();
 }
 
 void ShelfStore::setMessage(const std::optional<QString>& message, bool failure)
