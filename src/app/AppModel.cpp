@@ -21,13 +21,15 @@ Q_LOGGING_CATEGORY(lcModel, "zorvane.model")
 
 namespace {
 
-
-std::optional<QJsonObject> parseObject(const QByteArray& data, QString* why)
+// The stored object under key; else why not, added to problems.
+std::optional<QJsonObject> parseObject(const QByteArray& data, const QString& key, QStringList* problems)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (!doc.isObject()) {
-        *why = doc.isNull() ? error.errorString() : QStringLiteral("not a JSON object");
+        if (problems)
+            *problems << QStringLiteral("%1: %2").arg(key, doc.isNull() ? error.errorString()
+                                                                        : QStringLiteral("not a JSON object"));
         return std::nullopt;
     }
     return doc.object();
@@ -104,13 +106,9 @@ AppModel::~AppModel()
 
 std::optional<AppModel::DecodedProfiles> AppModel::decodeProfiles(const QByteArray& data, QStringList* problems)
 {
-    QString why;
-    const auto root = parseObject(data, &why);
-    if (!root) {
-        if (problems)
-            *problems << QStringLiteral("%1: %2").arg(profilesKey, why);
+    const auto root = parseObject(data, profilesKey, problems);
+    if (!root)
         return std::nullopt;
-    }
     DecodedProfiles out;
     for (auto it = root->constBegin(); it != root->constEnd(); ++it) {
         std::optional<Appearance> appearance;
@@ -130,13 +128,9 @@ std::optional<AppModel::DecodedProfiles> AppModel::decodeProfiles(const QByteArr
 
 std::optional<AppModel::DecodedPreferences> AppModel::decodePreferences(const QByteArray& data, QStringList* problems)
 {
-    QString why;
-    const auto root = parseObject(data, &why);
-    if (!root) {
-        if (problems)
-            *problems << QStringLiteral("%1: %2").arg(themePreferencesKey, why);
+    const auto root = parseObject(data, themePreferencesKey, problems);
+    if (!root)
         return std::nullopt;
-    }
     DecodedPreferences out;
     for (auto display = root->constBegin(); display != root->constEnd(); ++display) {
         if (!display->isObject()) {
