@@ -370,7 +370,6 @@ void AppModel::scheduleRefresh()
 void AppModel::prepareForSleep()
 {
     // Hidden, not closed: the render after wake brings them back.
-    m_panelsHidden = true;
     if (m_overlay)
         m_overlay->orderOutAll();
     if (m_live)

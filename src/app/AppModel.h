@@ -323,8 +323,6 @@ public:
     Q_INVOKABLE void toggleLamp(const QString& displayID = QString());
     // The pointer pass of the dock hover and the lamp cords.
     void updatePointerInteractions();
-    // Panels are ordered out at sleep and come back with the next render.
-    bool panelsHidden() const { return m_panelsHidden; }
 
     // Settings backup (AppModelBackup.cpp). The file is read and written on
     // the model's worker; the outcome arrives later in the status line.
@@ -470,7 +468,6 @@ private:
     QString m_unsavedReason;
     std::optional<Appearance> m_pendingPreview;
     OverlayPlan m_overlayPlan;
-    bool m_panelsHidden = false;
     int m_renderCount = 0;
 
     QImage m_wallpaper;
