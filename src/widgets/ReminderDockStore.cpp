@@ -156,10 +156,8 @@ void ReminderDockStore::startRefresh(bool scheduled, std::function<void()> done)
 {
     const int generation = ++m_refreshGeneration;
     m_scheduledFetch = scheduled ? std::optional<int>(generation) : std::nullopt;
-    if (m_access == Access::Full) {
-        m_isLoading = true;
+    if (m_access == Access::Full)
         setErrorMessage(std::nullopt);
-    }
     const QDateTime now = m_clock.now();
     const auto day = ReminderDockTimeline::dayWindow(now, zone());
     m_fetching = true;
@@ -173,20 +171,17 @@ void ReminderDockStore::startRefresh(bool scheduled, std::function<void()> done)
         m_fetching = false;
         if (m_cancelledFetch == generation) {
             m_cancelledFetch.reset();
-            m_isLoading = false;
             return;
         }
         updateAccess(fetch.access);
         if (m_access != Access::Full) {
             m_remindersByID.clear();
             setItems({}, 0);
-            m_isLoading = false;
             return;
         }
         if (!fetch.open || !fetch.completed) {
             setProgress({});
             m_hasLoadedSnapshot = false;
-            m_isLoading = false;
             setErrorMessage(loadFailedMessage);
             return;
         }
@@ -214,7 +209,6 @@ void ReminderDockStore::startRefresh(bool scheduled, std::function<void()> done)
         setErrorMessage(std::nullopt);
         updateProgress(now);
         m_hasLoadedSnapshot = true;
-        m_isLoading = false;
     });
 }
 
@@ -291,7 +285,6 @@ void ReminderDockStore::complete(const QString& id)
     // A reading already on its way predates this completion: drop it.
     ++m_refreshGeneration;
     m_fetching = false;
-    m_isLoading = false;
     const QDateTime now = m_clock.now();
     const QList<ReminderDockItem> previousItems = m_items;
     const int previousCount = m_itemCount;

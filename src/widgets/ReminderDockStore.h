@@ -70,7 +70,6 @@ public:
     ReminderDailyProgress progress() const { return m_progress; }
     int completedToday() const { return m_progress.completed; }
     int remainingToday() const { return m_progress.remaining; }
-    bool isLoading() const { return m_isLoading; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     QString errorText() const { return m_errorMessage.value_or(QString()); }
     NewReminderDue newReminderDue() const { return m_newReminderDue; }
@@ -133,7 +132,6 @@ private:
     int m_itemCount = 0;
     QVariantList m_rows;
     ReminderDailyProgress m_progress;
-    bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
     NewReminderDue m_newReminderDue = NewReminderDue::Today;
 
