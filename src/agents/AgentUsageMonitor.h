@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -51,7 +50,6 @@ public:
 
     AgentUsageMonitor(Defaults& defaults, Clock& clock, UsageTool& tool, ClaudeCodeUsage& claude,
                       QObject* parent = nullptr);
-
 
     bool isEnabled() const { return m_enabled; }
     bool isRefreshing() const { return m_refreshing; }

@@ -3,7 +3,6 @@
 #include "Clock.h"
 #include "RegularFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>

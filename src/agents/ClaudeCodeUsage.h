@@ -93,7 +93,6 @@ public:
     ClaudeCodeUsage(Clock& clock, HttpClient& http, QString homeFolder,
                     QUrl endpoint = ClaudeCodeUsageProbe::endpoint(), QObject* parent = nullptr);
 
-
     const std::optional<QString>& lastError() const { return m_lastError; }
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
     bool hasLastError() const { return m_lastError.has_value(); }
