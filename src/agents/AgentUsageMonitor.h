@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -35,12 +34,6 @@ struct AgentUsageSnapshot {
 // user switches it on; the switch is all that is stored.
 class AgentUsageMonitor : public QObject, public SharedInstance<AgentUsageMonitor> {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The shared agent usage monitor is made by the application")
-    Q_PROPERTY(bool isEnabled READ isEnabled NOTIFY isEnabledChanged)
-    Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
-    Q_PROPERTY(QDateTime lastUpdated READ lastUpdatedValue NOTIFY lastUpdatedChanged)
-    Q_PROPERTY(bool toolFound READ toolFound NOTIFY toolFoundChanged)
 public:
     static constexpr const char* enabledKey = "agentUsage.codexbar.enabled";
     // Unforced refreshes run at most this often, measured from the start of
@@ -55,7 +48,6 @@ public:
     bool isRefreshing() const { return m_refreshing; }
     const QHash<QString, AgentUsageSnapshot>& snapshots() const { return m_snapshots; }
     const std::optional<QDateTime>& lastUpdated() const { return m_lastUpdated; }
-    QDateTime lastUpdatedValue() const { return m_lastUpdated.value_or(QDateTime()); }
     // Whether the usage tool was found when last looked for; true until then.
     bool toolFound() const { return m_toolFound; }
 

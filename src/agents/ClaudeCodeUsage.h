@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -83,10 +82,6 @@ QString sentence(Failure failure);
 // pause after a rate limit.
 class ClaudeCodeUsage : public QObject, public SharedInstance<ClaudeCodeUsage> {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The shared Claude probe state is made by the application")
-    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
-    Q_PROPERTY(bool hasLastError READ hasLastError NOTIFY lastErrorChanged)
 public:
     static constexpr qint64 rateLimitPauseMs = 30 * 60 * 1000;
 

@@ -35,7 +35,6 @@ enum class PowerAssertionKind;
 // stored layout; every edit that changes the pages stores them again.
 class UtilityDockState : public QObject, public SharedInstance<UtilityDockState> {
     Q_OBJECT
-    Q_PROPERTY(QString layoutNotice READ layoutNoticeText WRITE setLayoutNoticeText NOTIFY layoutNoticeChanged)
     Q_PROPERTY(int focusMinutes READ focusMinutes NOTIFY focusMinutesChanged)
     Q_PROPERTY(int lidBatteryFloor READ lidBatteryFloor NOTIFY lidBatteryFloorChanged)
     Q_PROPERTY(bool keepDisplayAwake READ keepDisplayAwake NOTIFY keepDisplayAwakeChanged)
@@ -44,7 +43,6 @@ class UtilityDockState : public QObject, public SharedInstance<UtilityDockState>
     Q_PROPERTY(bool lidPermissionInstalled READ lidPermissionInstalled NOTIFY lidPermissionInstalledChanged)
     Q_PROPERTY(QString powerMessage READ powerMessage NOTIFY powerMessageChanged)
     Q_PROPERTY(bool lidFeatureAvailable READ lidFeatureAvailable CONSTANT)
-    Q_PROPERTY(bool legacyImportHandled READ legacyImportHandled NOTIFY legacyImportHandledChanged)
     Q_PROPERTY(QStringList expandedDisplayIDs READ expandedDisplayIDs NOTIFY expandedDisplaysChanged)
 public:
     using Tab = UtilityDock::Tab;

@@ -27,12 +27,10 @@ class LiveState : public QObject, public SharedInstance<LiveState> {
     Q_PROPERTY(QVariant battery READ batteryVariant NOTIFY batteryChanged)
     Q_PROPERTY(bool charging READ charging NOTIFY batteryChanged)
     Q_PROPERTY(QDateTime now READ now NOTIFY nowChanged)
-    Q_PROPERTY(QDateTime focusEnd READ focusEndVariant NOTIFY focusChanged)
     Q_PROPERTY(double focusRemaining READ focusRemaining NOTIFY focusChanged)
     Q_PROPERTY(double focusDuration READ focusDuration NOTIFY focusChanged)
     Q_PROPERTY(bool focusFinished READ focusFinished NOTIFY focusChanged)
     Q_PROPERTY(QString focusLabel READ focusLabel NOTIFY focusChanged)
-    Q_PROPERTY(double focusProgress READ focusProgress NOTIFY focusChanged)
     Q_PROPERTY(QVariant memoryUsage READ memoryUsageVariant NOTIFY metricsChanged)
     Q_PROPERTY(QVariant cpuUsage READ cpuUsageVariant NOTIFY metricsChanged)
     Q_PROPERTY(double networkDown READ networkDown NOTIFY metricsChanged)
@@ -160,7 +158,6 @@ signals:
 
 private:
     QVariant batteryVariant() const { return m_battery ? QVariant(*m_battery) : QVariant(); }
-    QDateTime focusEndVariant() const { return m_focusEnd.value_or(QDateTime()); }
     QVariant memoryUsageVariant() const { return m_memoryUsage ? QVariant(*m_memoryUsage) : QVariant(); }
     QVariant cpuUsageVariant() const { return m_cpuUsage ? QVariant(*m_cpuUsage) : QVariant(); }
 

@@ -25,7 +25,6 @@ class SystemAudio : public QObject, private AudioCapture::Listener, public Share
     Q_PROPERTY(QList<double> bands READ bands NOTIFY levelsChanged)
     Q_PROPERTY(double left READ left NOTIFY levelsChanged)
     Q_PROPERTY(double right READ right NOTIFY levelsChanged)
-    Q_PROPERTY(QDateTime lastSample READ lastSample NOTIFY levelsChanged)
     Q_PROPERTY(bool active READ active NOTIFY stateChanged)
     Q_PROPERTY(bool starting READ starting NOTIFY stateChanged)
     Q_PROPERTY(QString status READ status NOTIFY stateChanged)
