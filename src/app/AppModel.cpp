@@ -440,7 +440,6 @@ void AppModel::updateAccessibility()
     const ThermalState thermal = m_settings.thermalState();
     m_energySaving = m_settings.lowPowerMode() || thermal == ThermalState::Serious || thermal == ThermalState::Critical;
     emit reducedMotionChanged();
-    emit reducedTransparencyChanged();
     emit energySavingChanged();
     render();
 }

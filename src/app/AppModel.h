@@ -148,10 +148,7 @@ class AppModel : public QObject, public SharedInstance<AppModel> {
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoChanged)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY loginItemStatusChanged)
     Q_PROPERTY(bool reducedMotion READ reducedMotion NOTIFY reducedMotionChanged)
-    Q_PROPERTY(bool reducedTransparency READ reducedTransparency NOTIFY reducedTransparencyChanged)
-    Q_PROPERTY(bool energySaving READ energySaving NOTIFY energySavingChanged)
     Q_PROPERTY(bool compatible READ compatible NOTIFY stateChanged)
-    Q_PROPERTY(int activeCount READ activeCount NOTIFY stateChanged)
 public:
     struct Services {
         Defaults& defaults;
@@ -367,7 +364,6 @@ signals:
     void utilityDockEnabledChanged();
     void wallpaperStatusChanged();
     void reducedMotionChanged();
-    void reducedTransparencyChanged();
     void energySavingChanged();
     void profilesChanged();
     void themePreferencesChanged();

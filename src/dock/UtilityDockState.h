@@ -40,7 +40,6 @@ class UtilityDockState : public QObject, public SharedInstance<UtilityDockState>
     Q_PROPERTY(bool keepDisplayAwake READ keepDisplayAwake NOTIFY keepDisplayAwakeChanged)
     Q_PROPERTY(bool keepSystemAwake READ keepSystemAwake NOTIFY keepSystemAwakeChanged)
     Q_PROPERTY(bool keepLidClosedAwake READ keepLidClosedAwake NOTIFY keepLidClosedAwakeChanged)
-    Q_PROPERTY(bool lidPermissionInstalled READ lidPermissionInstalled NOTIFY lidPermissionInstalledChanged)
     Q_PROPERTY(QString powerMessage READ powerMessage NOTIFY powerMessageChanged)
     Q_PROPERTY(bool lidFeatureAvailable READ lidFeatureAvailable CONSTANT)
     Q_PROPERTY(QStringList expandedDisplayIDs READ expandedDisplayIDs NOTIFY expandedDisplaysChanged)

@@ -27,16 +27,11 @@ class LiveState : public QObject, public SharedInstance<LiveState> {
     Q_PROPERTY(QVariant battery READ batteryVariant NOTIFY batteryChanged)
     Q_PROPERTY(bool charging READ charging NOTIFY batteryChanged)
     Q_PROPERTY(QDateTime now READ now NOTIFY nowChanged)
-    Q_PROPERTY(double focusRemaining READ focusRemaining NOTIFY focusChanged)
     Q_PROPERTY(double focusDuration READ focusDuration NOTIFY focusChanged)
-    Q_PROPERTY(bool focusFinished READ focusFinished NOTIFY focusChanged)
-    Q_PROPERTY(QString focusLabel READ focusLabel NOTIFY focusChanged)
     Q_PROPERTY(QVariant memoryUsage READ memoryUsageVariant NOTIFY metricsChanged)
     Q_PROPERTY(QVariant cpuUsage READ cpuUsageVariant NOTIFY metricsChanged)
     Q_PROPERTY(double networkDown READ networkDown NOTIFY metricsChanged)
     Q_PROPERTY(double networkUp READ networkUp NOTIFY metricsChanged)
-    Q_PROPERTY(QList<double> networkDownHistory READ networkDownHistory NOTIFY metricsChanged)
-    Q_PROPERTY(QList<double> networkUpHistory READ networkUpHistory NOTIFY metricsChanged)
     Q_PROPERTY(bool networkVisible READ networkVisible NOTIFY metricsChanged)
 public:
     struct MusicIntro {

@@ -25,7 +25,6 @@ class ChargingLiveActivityModel : public QObject, public SharedInstance<Charging
     QML_ELEMENT
     QML_UNCREATABLE("The charging model is made by the application.")
     Q_PROPERTY(bool batteryAbsent READ batteryAbsent NOTIFY batteryAbsentChanged)
-    Q_PROPERTY(int percentage READ percentage NOTIFY snapshotChanged)
     Q_PROPERTY(QString state READ stateName NOTIFY snapshotChanged)
     Q_PROPERTY(bool isEnabled READ isEnabled WRITE setEnabled NOTIFY isEnabledChanged)
     Q_PROPERTY(bool showEstimate READ showEstimate WRITE setShowEstimate NOTIFY showEstimateChanged)
