@@ -53,18 +53,14 @@ void AgentUsageCardModel::attach()
 
 void AgentUsageCardModel::setProvider(const QString& provider)
 {
-    if (m_provider == provider)
-        return;
-    m_provider = provider;
-    emit changed();
+    if (std::exchange(m_provider, provider) != provider)
+        emit changed();
 }
 
 void AgentUsageCardModel::setSize(const QString& size)
 {
-    if (m_size == size)
-        return;
-    m_size = size;
-    emit changed();
+    if (std::exchange(m_size, size) != size)
+        emit changed();
 }
 
 void AgentUsageCardModel::setShown(bool shown)
@@ -85,10 +81,8 @@ void AgentUsageCardModel::setPreviewSnapshots(std::optional<QHash<QString, Agent
 
 void AgentUsageCardModel::setShowingConnections(bool showing)
 {
-    if (m_showingConnections == showing)
-        return;
-    m_showingConnections = showing;
-    emit changed();
+    if (std::exchange(m_showingConnections, showing) != showing)
+        emit changed();
 }
 
 std::optional<AgentUsageSnapshot> AgentUsageCardModel::snapshot() const

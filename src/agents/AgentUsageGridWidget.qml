@@ -14,6 +14,13 @@ Item {
     property bool shown: false
     property alias model: card
 
+    // The small grey text beside the bars.
+    component Caption: Text {
+        color: Qt.rgba(1, 1, 1, 0.52)
+        font.pixelSize: 9
+        font.weight: Font.Medium
+    }
+
     AgentUsageCardModel {
         id: card
         provider: root.provider
@@ -82,11 +89,9 @@ Item {
                     font.weight: Font.DemiBold
                     Layout.alignment: Qt.AlignBaseline
                 }
-                Text {
+                Caption {
                     text: "used"
                     color: Qt.rgba(1, 1, 1, 0.55)
-                    font.pixelSize: 9
-                    font.weight: Font.Medium
                     Layout.alignment: Qt.AlignBaseline
                 }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 24 }
@@ -94,20 +99,14 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 4
-                Text {
+                Caption {
                     objectName: "mainWindowText"
                     text: card.mainWindowText
-                    color: Qt.rgba(1, 1, 1, 0.52)
-                    font.pixelSize: 9
-                    font.weight: Font.Medium
                 }
                 Item { Layout.fillWidth: true }
-                Text {
+                Caption {
                     objectName: "mainResetText"
                     text: card.mainResetText
-                    color: Qt.rgba(1, 1, 1, 0.52)
-                    font.pixelSize: 9
-                    font.weight: Font.Medium
                 }
             }
             AgentUsageBar {
@@ -132,28 +131,20 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 4
-                Text {
+                Caption {
                     objectName: "secondaryWindowText"
                     text: card.secondaryWindowText
-                    color: Qt.rgba(1, 1, 1, 0.52)
-                    font.pixelSize: 9
-                    font.weight: Font.Medium
                 }
                 Item { Layout.fillWidth: true }
-                Text {
+                Caption {
                     objectName: "secondaryPercent"
                     text: card.secondaryPercent
                     color: Qt.rgba(1, 1, 1, 0.8)
-                    font.pixelSize: 9
-                    font.weight: Font.Medium
                 }
-                Text {
+                Caption {
                     objectName: "secondaryResetText"
                     visible: card.secondaryResetVisible
                     text: card.secondaryResetText
-                    color: Qt.rgba(1, 1, 1, 0.52)
-                    font.pixelSize: 9
-                    font.weight: Font.Medium
                 }
             }
             AgentUsageBar {

@@ -6,9 +6,6 @@
 #include "Defaults.h"
 
 namespace {
-
-AgentUsageMonitor* g_shared = nullptr;
-
 const QStringList usageSources = {QStringLiteral("oauth"), QStringLiteral("auto")};
 
 } // namespace
@@ -43,40 +40,23 @@ AgentUsageMonitor::AgentUsageMonitor(Defaults& defaults, Clock& clock, UsageTool
     m_enabled = m_defaults.boolValue(QLatin1String(enabledKey)).value_or(false);
 }
 
-AgentUsageMonitor& AgentUsageMonitor::shared()
-{
-    Q_ASSERT(g_shared);
-    return *g_shared;
-}
-
-void AgentUsageMonitor::setShared(AgentUsageMonitor* monitor)
-{
-    g_shared = monitor;
-}
-
 void AgentUsageMonitor::setEnabled(bool enabled)
 {
     m_defaults.setBool(QLatin1String(enabledKey), enabled);
-    if (m_enabled == enabled)
-        return;
-    m_enabled = enabled;
-    emit isEnabledChanged();
+    if (std::exchange(m_enabled, enabled) != enabled)
+        emit isEnabledChanged();
 }
 
 void AgentUsageMonitor::setRefreshing(bool refreshing)
 {
-    if (m_refreshing == refreshing)
-        return;
-    m_refreshing = refreshing;
-    emit isRefreshingChanged();
+    if (std::exchange(m_refreshing, refreshing) != refreshing)
+        emit isRefreshingChanged();
 }
 
 void AgentUsageMonitor::setToolFound(bool found)
 {
-    if (m_toolFound == found)
-        return;
-    m_toolFound = found;
-    emit toolFoundChanged();
+    if (std::exchange(m_toolFound, found) != found)
+        emit toolFoundChanged();
 }
 
 void AgentUsageMonitor::enable()

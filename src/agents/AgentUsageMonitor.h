@@ -2,12 +2,11 @@
 
 #include "AgentUsageRecords.h"
 #include "Handoff.h"
+#include "SharedInstance.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
-#include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -33,14 +32,8 @@ struct AgentUsageSnapshot {
 // (the "oauth" source, then "auto"), Claude from its probe, and both agents'
 // tokens of the day from the tool's cost report. Tracking is off until the
 // user switches it on; the switch is all that is stored.
-class AgentUsageMonitor : public QObject {
+class AgentUsageMonitor : public QObject, public SharedInstance<AgentUsageMonitor> {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The shared agent usage monitor is made by the application")
-    Q_PROPERTY(bool isEnabled READ isEnabled NOTIFY isEnabledChanged)
-    Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
-    Q_PROPERTY(QDateTime lastUpdated READ lastUpdatedValue NOTIFY lastUpdatedChanged)
-    Q_PROPERTY(bool toolFound READ toolFound NOTIFY toolFoundChanged)
 public:
     static constexpr const char* enabledKey = "agentUsage.codexbar.enabled";
     // Unforced refreshes run at most this often, measured from the start of
@@ -51,14 +44,10 @@ public:
     AgentUsageMonitor(Defaults& defaults, Clock& clock, UsageTool& tool, ClaudeCodeUsage& claude,
                       QObject* parent = nullptr);
 
-    static AgentUsageMonitor& shared();
-    static void setShared(AgentUsageMonitor* monitor);
-
     bool isEnabled() const { return m_enabled; }
     bool isRefreshing() const { return m_refreshing; }
     const QHash<QString, AgentUsageSnapshot>& snapshots() const { return m_snapshots; }
     const std::optional<QDateTime>& lastUpdated() const { return m_lastUpdated; }
-    QDateTime lastUpdatedValue() const { return m_lastUpdated.value_or(QDateTime()); }
     // Whether the usage tool was found when last looked for; true until then.
     bool toolFound() const { return m_toolFound; }
 

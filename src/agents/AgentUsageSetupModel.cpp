@@ -25,10 +25,8 @@ QUrl AgentUsageSetupModel::codexGuideUrl()
 
 void AgentUsageSetupModel::setProvider(const QString& provider)
 {
-    if (m_provider == provider)
-        return;
-    m_provider = provider;
-    emit changed();
+    if (std::exchange(m_provider, provider) != provider)
+        emit changed();
 }
 
 void AgentUsageSetupModel::setShown(bool shown)

@@ -3,7 +3,6 @@
 #include "Clock.h"
 #include "RegularFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -177,25 +176,10 @@ QString sentence(Failure failure)
 
 } // namespace ClaudeCodeUsageProbe
 
-namespace {
-ClaudeCodeUsage* g_shared = nullptr;
-}
-
 ClaudeCodeUsage::ClaudeCodeUsage(Clock& clock, HttpClient& http, QString homeFolder, QUrl endpoint, QObject* parent)
     : QObject(parent), m_clock(clock), m_http(http), m_home(std::move(homeFolder)), m_endpoint(std::move(endpoint)),
       m_handoff(this)
 {
-}
-
-ClaudeCodeUsage& ClaudeCodeUsage::shared()
-{
-    Q_ASSERT(g_shared);
-    return *g_shared;
-}
-
-void ClaudeCodeUsage::setShared(ClaudeCodeUsage* usage)
-{
-    g_shared = usage;
 }
 
 void ClaudeCodeUsage::setLastError(std::optional<QString> error)

@@ -3,6 +3,7 @@
 #include "AgentUsageRecords.h"
 #include "Handoff.h"
 #include "HttpClient.h"
+#include "SharedInstance.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -80,20 +80,13 @@ QString sentence(Failure failure);
 
 // The shared Claude probe state: the sentence of the last failure and the
 // pause after a rate limit.
-class ClaudeCodeUsage : public QObject {
+class ClaudeCodeUsage : public QObject, public SharedInstance<ClaudeCodeUsage> {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The shared Claude probe state is made by the application")
-    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
-    Q_PROPERTY(bool hasLastError READ hasLastError NOTIFY lastErrorChanged)
 public:
     static constexpr qint64 rateLimitPauseMs = 30 * 60 * 1000;
 
     ClaudeCodeUsage(Clock& clock, HttpClient& http, QString homeFolder,
                     QUrl endpoint = ClaudeCodeUsageProbe::endpoint(), QObject* parent = nullptr);
-
-    static ClaudeCodeUsage& shared();
-    static void setShared(ClaudeCodeUsage* usage);
 
     const std::optional<QString>& lastError() const { return m_lastError; }
     QString lastErrorText() const { return m_lastError.value_or(QString()); }

@@ -20,31 +20,21 @@
 Q_LOGGING_CATEGORY(lcModel, "zorvane.model")
 
 namespace {
-AppModel* g_shared = nullptr;
 
-
-std::optional<QJsonObject> parseObject(const QByteArray& data, QString* why)
+// The stored object under key; else why not, added to problems.
+std::optional<QJsonObject> parseObject(const QByteArray& data, const QString& key, QStringList* problems)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (!doc.isObject()) {
-        *why = doc.isNull() ? error.errorString() : QStringLiteral("not a JSON object");
+        if (problems)
+            *problems << QStringLiteral("%1: %2").arg(key, doc.isNull() ? error.errorString()
+                                                                        : QStringLiteral("not a JSON object"));
         return std::nullopt;
     }
     return doc.object();
 }
 } // namespace
-
-AppModel& AppModel::shared()
-{
-    Q_ASSERT_X(g_shared, "AppModel::shared", "the application has not created its model");
-    return *g_shared;
-}
-
-void AppModel::setShared(AppModel* model)
-{
-    g_shared = model;
-}
 
 AppModel::AppModel(Services s, QObject* parent)
     : QObject(parent)
@@ -109,21 +99,16 @@ AppModel::~AppModel()
         m_dock->setPointerDemandObserver({});
         m_dock->setPointerMoveObserver({});
     }
-    if (g_shared == this)
-        g_shared = nullptr;
+    leaveShared();
 }
 
 // Stored appearances
 
 std::optional<AppModel::DecodedProfiles> AppModel::decodeProfiles(const QByteArray& data, QStringList* problems)
 {
-    QString why;
-    const auto root = parseObject(data, &why);
-    if (!root) {
-        if (problems)
-            *problems << QStringLiteral("%1: %2").arg(profilesKey, why);
+    const auto root = parseObject(data, profilesKey, problems);
+    if (!root)
         return std::nullopt;
-    }
     DecodedProfiles out;
     for (auto it = root->constBegin(); it != root->constEnd(); ++it) {
         std::optional<Appearance> appearance;
@@ -143,13 +128,9 @@ std::optional<AppModel::DecodedProfiles> AppModel::decodeProfiles(const QByteArr
 
 std::optional<AppModel::DecodedPreferences> AppModel::decodePreferences(const QByteArray& data, QStringList* problems)
 {
-    QString why;
-    const auto root = parseObject(data, &why);
-    if (!root) {
-        if (problems)
-            *problems << QStringLiteral("%1: %2").arg(themePreferencesKey, why);
+    const auto root = parseObject(data, themePreferencesKey, problems);
+    if (!root)
         return std::nullopt;
-    }
     DecodedPreferences out;
     for (auto display = root->constBegin(); display != root->constEnd(); ++display) {
         if (!display->isObject()) {
@@ -389,7 +370,6 @@ void AppModel::scheduleRefresh()
 void AppModel::prepareForSleep()
 {
     // Hidden, not closed: the render after wake brings them back.
-    m_panelsHidden = true;
     if (m_overlay)
         m_overlay->orderOutAll();
     if (m_live)
@@ -460,7 +440,6 @@ void AppModel::updateAccessibility()
     const ThermalState thermal = m_settings.thermalState();
     m_energySaving = m_settings.lowPowerMode() || thermal == ThermalState::Serious || thermal == ThermalState::Critical;
     emit reducedMotionChanged();
-    emit reducedTransparencyChanged();
     emit energySavingChanged();
     render();
 }
@@ -546,10 +525,8 @@ void AppModel::disableAll()
 
 void AppModel::setMessage(const QString& message)
 {
-    if (m_message == message)
-        return;
-    m_message = message;
-    emit messageChanged();
+    if (std::exchange(m_message, message) != message)
+        emit messageChanged();
 }
 
 QString AppModel::settingsNotSavedMessage(const QString& reason)
@@ -567,8 +544,6 @@ void AppModel::reportUnsavedSettings(const QString& reason)
 
 void AppModel::setShowLoginPrompt(bool show)
 {
-    if (m_showLoginPrompt == show)
-        return;
-    m_showLoginPrompt = show;
-    emit showLoginPromptChanged();
+    if (std::exchange(m_showLoginPrompt, show) != show)
+        emit showLoginPromptChanged();
 }

@@ -3,6 +3,7 @@
 #include "AppModelTypes.h"
 #include "Appearance.h"
 #include "DisplayInfo.h"
+#include "SharedInstance.h"
 #include "Theme.h"
 
 #include "LoginItem.h"
@@ -136,7 +137,7 @@ private:
 // The one model behind the gallery window, the menu and the overlay: the
 // displays, each display's saved appearance and per-design preferences, the
 // favourites and the status line.
-class AppModel : public QObject {
+class AppModel : public QObject, public SharedInstance<AppModel> {
     Q_OBJECT
     Q_PROPERTY(QString selectedDisplay READ selectedDisplay NOTIFY selectedDisplayChanged)
     Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY messageChanged)
@@ -147,10 +148,7 @@ class AppModel : public QObject {
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoChanged)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY loginItemStatusChanged)
     Q_PROPERTY(bool reducedMotion READ reducedMotion NOTIFY reducedMotionChanged)
-    Q_PROPERTY(bool reducedTransparency READ reducedTransparency NOTIFY reducedTransparencyChanged)
-    Q_PROPERTY(bool energySaving READ energySaving NOTIFY energySavingChanged)
     Q_PROPERTY(bool compatible READ compatible NOTIFY stateChanged)
-    Q_PROPERTY(int activeCount READ activeCount NOTIFY stateChanged)
 public:
     struct Services {
         Defaults& defaults;
@@ -234,8 +232,6 @@ public:
     explicit AppModel(Services services, QObject* parent = nullptr);
     ~AppModel() override;
 
-    static AppModel& shared();
-    static void setShared(AppModel* model);
     // The store the model keeps its settings in, which the windows' own
     // switches share.
     Defaults& defaults() const { return m_defaults; }
@@ -324,8 +320,6 @@ public:
     Q_INVOKABLE void toggleLamp(const QString& displayID = QString());
     // The pointer pass of the dock hover and the lamp cords.
     void updatePointerInteractions();
-    // Panels are ordered out at sleep and come back with the next render.
-    bool panelsHidden() const { return m_panelsHidden; }
 
     // Settings backup (AppModelBackup.cpp). The file is read and written on
     // the model's worker; the outcome arrives later in the status line.
@@ -370,7 +364,6 @@ signals:
     void utilityDockEnabledChanged();
     void wallpaperStatusChanged();
     void reducedMotionChanged();
-    void reducedTransparencyChanged();
     void energySavingChanged();
     void profilesChanged();
     void themePreferencesChanged();
@@ -471,7 +464,6 @@ private:
     QString m_unsavedReason;
     std::optional<Appearance> m_pendingPreview;
     OverlayPlan m_overlayPlan;
-    bool m_panelsHidden = false;
     int m_renderCount = 0;
 
     QImage m_wallpaper;

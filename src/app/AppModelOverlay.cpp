@@ -36,7 +36,6 @@ OverlayInputs AppModel::overlayInputs() const
 
 void AppModel::render(const std::optional<Appearance>& preview)
 {
-    m_panelsHidden = false;
     ++m_renderCount;
     emit rendered();
     // A burst of changes in one turn costs one rebuild; the last preview asked for wins.

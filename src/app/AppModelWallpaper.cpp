@@ -6,7 +6,6 @@
 #include "FileChooser.h"
 #include "Wallpaper.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
 

@@ -2,20 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-DockBatterySource* g_shared = nullptr;
-} // namespace
-
-DockBatterySource* DockBatterySource::shared()
-{
-    return g_shared;
-}
-
-void DockBatterySource::setShared(DockBatterySource* source)
-{
-    g_shared = source;
-}
-
 DockBattery::Labels DockBattery::labels(const std::optional<DockBatteryReading>& reading, bool batteryAbsent)
 {
     if (!reading && batteryAbsent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SharedInstance.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,7 +19,7 @@ struct DockBatteryReading {
 // Where the dock's battery card reads the battery. The charging model of the
 // widgets, a later part of the application, stands behind it; main() installs
 // that as the shared source.
-class DockBatterySource : public QObject {
+class DockBatterySource : public QObject, public SharedInstance<DockBatterySource> {
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -29,8 +31,7 @@ public:
     // Asked every time a card comes on screen; readings keep coming after.
     virtual void start() = 0;
 
-    static DockBatterySource* shared();
-    static void setShared(DockBatterySource* source);
+    static DockBatterySource* shared() { return sharedIfSet(); }
 
 signals:
     void readingChanged();

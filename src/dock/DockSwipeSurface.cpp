@@ -69,10 +69,8 @@ void DockSwipeSurface::mouseUngrabEvent()
 
 void DockSwipeSurface::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    event->accept();
     // The second press may still turn into a drag.
-    m_pressAt = event->position();
-    m_dragging = false;
+    mousePressEvent(event);
     if (m_dock)
         m_dock->doubleClicked();
 }

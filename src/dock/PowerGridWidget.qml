@@ -24,6 +24,19 @@ Item {
         size: root.size
     }
 
+    component Message: PlainText {
+        visible: power.showsMessage
+        Layout.fillWidth: true
+        leftPadding: 4
+        rightPadding: 4
+        text: power.message
+        color: Qt.rgba(1, 1, 1, 0.65)
+        font.pixelSize: 9
+        font.weight: Font.Medium
+        maximumLineCount: power.messageLines
+        elide: Text.ElideRight
+    }
+
     Component {
         id: rowDelegate
         PowerRow {
@@ -57,18 +70,8 @@ Item {
             font.pixelSize: 9
             elide: Text.ElideRight
         }
-        PlainText {
+        Message {
             objectName: "compactMessage"
-            visible: power.showsMessage
-            Layout.fillWidth: true
-            leftPadding: 4
-            rightPadding: 4
-            text: power.message
-            color: Qt.rgba(1, 1, 1, 0.65)
-            font.pixelSize: 9
-            font.weight: Font.Medium
-            maximumLineCount: power.messageLines
-            elide: Text.ElideRight
             HoverHandler { id: messageHover }
             DockToolTip {
                 text: parent.text
@@ -226,19 +229,9 @@ Item {
             }
         }
 
-        PlainText {
+        Message {
             objectName: "panelMessage"
-            visible: power.showsMessage
-            Layout.fillWidth: true
-            leftPadding: 4
-            rightPadding: 4
-            text: power.message
-            color: Qt.rgba(1, 1, 1, 0.65)
-            font.pixelSize: 9
-            font.weight: Font.Medium
             wrapMode: Text.WordWrap
-            maximumLineCount: power.messageLines
-            elide: Text.ElideRight
         }
     }
 }

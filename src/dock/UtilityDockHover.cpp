@@ -46,14 +46,10 @@ void UtilityDockState::updatePointer(const QPointF& point)
         // leaves it, before it closes.
         callResizeHandler(id, inside && m_expandedDisplays.contains(id));
         if (inside) {
-            m_collapseTasks.remove(id);
-            if (m_expandedDisplays.contains(id) || m_expandTasks.contains(id))
-                continue;
-            startTask(m_expandTasks, id, pointerExpandDelay, &UtilityDockState::finishExpand);
+            scheduleExpand(id, pointerExpandDelay);
         } else {
             m_expandTasks.remove(id);
-            if (m_expandedDisplays.contains(id) && !m_collapseTasks.contains(id))
-                startTask(m_collapseTasks, id, pointerCollapseDelay, &UtilityDockState::finishCollapse);
+            scheduleCollapse(id, pointerCollapseDelay);
         }
     }
 }

@@ -128,10 +128,8 @@ void UtilityDockState::setPowerMessage(const QString& message)
 
 void UtilityDockState::setLidPermissionInstalled(bool installed)
 {
-    if (m_lidPermissionInstalled == installed)
-        return;
-    m_lidPermissionInstalled = installed;
-    emit lidPermissionInstalledChanged();
+    if (std::exchange(m_lidPermissionInstalled, installed) != installed)
+        emit lidPermissionInstalledChanged();
 }
 
 void UtilityDockState::setFocusMinutes(int minutes)

@@ -14,8 +14,6 @@ Q_LOGGING_CATEGORY(lcDock, "zorvane.dock")
 using namespace UtilityDock;
 
 namespace {
-UtilityDockState* g_shared = nullptr;
-
 struct StarterPage {
     const char* title;
     const char* icon;
@@ -71,9 +69,6 @@ bool UtilityDockState::isFocusLength(qint64 minutes)
     return minutes == 15 || minutes == 25 || minutes == 50;
 }
 
-namespace {
-} // namespace
-
 QString UtilityDockState::fullTabNotice(Tab kind)
 {
     return QStringLiteral("This tab is full. Add %1 on a new tab instead.").arg(title(kind));
@@ -85,22 +80,6 @@ QString UtilityDockState::spansNotice(Tab kind, WidgetSize size, DockWidth width
         .arg(title(kind))
         .arg(columns(size))
         .arg(columns(width));
-}
-
-UtilityDockState& UtilityDockState::shared()
-{
-    Q_ASSERT_X(g_shared, "UtilityDockState::shared", "the application has not created its dock state");
-    return *g_shared;
-}
-
-UtilityDockState* UtilityDockState::sharedIfSet()
-{
-    return g_shared;
-}
-
-void UtilityDockState::setShared(UtilityDockState* state)
-{
-    g_shared = state;
 }
 
 // Tables
@@ -294,8 +273,7 @@ UtilityDockState::~UtilityDockState()
     // A floor still waiting for the slider to rest is not lost.
     if (floorStorePending())
         storeLidBatteryFloor();
-    if (g_shared == this)
-        g_shared = nullptr;
+    leaveShared();
 }
 
 void UtilityDockState::retireSystemHUD()

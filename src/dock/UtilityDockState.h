@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "SharedInstance.h"
 #include "UtilityDockLayout.h"
 #include "UtilityDockPower.h"
 #include "UtilityDockTypes.h"
@@ -32,18 +33,15 @@ enum class PowerAssertionKind;
 // selected page, the enabled widget kinds, the open docks, the focus length,
 // the power flags and the archived to-dos. Start-up reads and migrates the
 // stored layout; every edit that changes the pages stores them again.
-class UtilityDockState : public QObject {
+class UtilityDockState : public QObject, public SharedInstance<UtilityDockState> {
     Q_OBJECT
-    Q_PROPERTY(QString layoutNotice READ layoutNoticeText WRITE setLayoutNoticeText NOTIFY layoutNoticeChanged)
     Q_PROPERTY(int focusMinutes READ focusMinutes NOTIFY focusMinutesChanged)
     Q_PROPERTY(int lidBatteryFloor READ lidBatteryFloor NOTIFY lidBatteryFloorChanged)
     Q_PROPERTY(bool keepDisplayAwake READ keepDisplayAwake NOTIFY keepDisplayAwakeChanged)
     Q_PROPERTY(bool keepSystemAwake READ keepSystemAwake NOTIFY keepSystemAwakeChanged)
     Q_PROPERTY(bool keepLidClosedAwake READ keepLidClosedAwake NOTIFY keepLidClosedAwakeChanged)
-    Q_PROPERTY(bool lidPermissionInstalled READ lidPermissionInstalled NOTIFY lidPermissionInstalledChanged)
     Q_PROPERTY(QString powerMessage READ powerMessage NOTIFY powerMessageChanged)
     Q_PROPERTY(bool lidFeatureAvailable READ lidFeatureAvailable CONSTANT)
-    Q_PROPERTY(bool legacyImportHandled READ legacyImportHandled NOTIFY legacyImportHandledChanged)
     Q_PROPERTY(QStringList expandedDisplayIDs READ expandedDisplayIDs NOTIFY expandedDisplaysChanged)
 public:
     using Tab = UtilityDock::Tab;
@@ -136,11 +134,6 @@ public:
     UtilityDockState(Defaults& defaults, const DockPowerServices& power, bool activatePower,
                      QObject* parent = nullptr);
     ~UtilityDockState() override;
-
-    static UtilityDockState& shared();
-    // Null until the application has made its dock state.
-    static UtilityDockState* sharedIfSet();
-    static void setShared(UtilityDockState* state);
 
     // Fixed tables.
     static const QList<WidgetSize>& sizes(Tab kind);

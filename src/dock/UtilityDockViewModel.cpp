@@ -36,6 +36,17 @@ QList<QUuid> pageIDs(const UtilityDockState& state)
     return ids;
 }
 
+// Listens to `source` in place of whatever `held` pointed to before.
+template <typename Source, typename Signal, typename Slot>
+void follow(UtilityDockViewModel* listener, QPointer<Source>& held, Source* source, Signal changed, Slot slot)
+{
+    if (held)
+        QObject::disconnect(held, nullptr, listener, nullptr);
+    held = source;
+    if (source)
+        QObject::connect(source, changed, listener, slot);
+}
+
 // Pages are reordered on the studio's tab chips only.
 bool placesWidget(const QStringList& strings)
 {
@@ -56,31 +67,19 @@ UtilityDockViewModel::~UtilityDockViewModel() = default;
 
 void UtilityDockViewModel::setLive(LiveState* live)
 {
-    if (m_live)
-        disconnect(m_live, nullptr, this, nullptr);
-    m_live = live;
-    if (live)
-        connect(live, &LiveState::focusChanged, this, &UtilityDockViewModel::statusLineChanged);
+    follow(this, m_live, live, &LiveState::focusChanged, &UtilityDockViewModel::statusLineChanged);
     emit statusLineChanged();
 }
 
 void UtilityDockViewModel::setActivities(DockActivitySources* activities)
 {
-    if (m_activities)
-        disconnect(m_activities, nullptr, this, nullptr);
-    m_activities = activities;
-    if (activities)
-        connect(activities, &DockActivitySources::changed, this, &UtilityDockViewModel::statusLineChanged);
+    follow(this, m_activities, activities, &DockActivitySources::changed, &UtilityDockViewModel::statusLineChanged);
     emit statusLineChanged();
 }
 
 void UtilityDockViewModel::setBodies(DockWidgetBodies* bodies)
 {
-    if (m_bodies)
-        disconnect(m_bodies, nullptr, this, nullptr);
-    m_bodies = bodies;
-    if (bodies)
-        connect(bodies, &DockWidgetBodies::changed, this, &UtilityDockViewModel::layoutChanged);
+    follow(this, m_bodies, bodies, &DockWidgetBodies::changed, &UtilityDockViewModel::layoutChanged);
     emit layoutChanged();
 }
 
@@ -102,25 +101,20 @@ void UtilityDockViewModel::connectState()
         return;
     UtilityDockState* s = m_state;
     m_stateConnections << connect(s, &UtilityDockState::expandedDisplaysChanged, this,
-                                  &UtilityDockViewModel::updateOpen)
-                       << connect(s, &UtilityDockState::pagesChanged, this, [this] {
-                              relayout();
-                              scrollToSelected();
-                          })
-                       << connect(s, &UtilityDockState::selectedPageIDChanged, this, [this] {
-                              relayout();
-                              scrollToSelected();
-                          })
-                       << connect(s, &UtilityDockState::dockWidthChanged, this, [this] {
-                              relayout();
-                              scrollToSelected();
-                          })
-                       << connect(s, &UtilityDockState::enabledTabsChanged, this, [this] {
-                              // Only the playback activity follows the enabled kinds while the view lives.
-                              if (m_activities)
-                                  m_activities->setPlaybackEnabled(m_state->enabledTabs().contains(Tab::Playback));
-                              emit statusLineChanged();
-                          });
+                                  &UtilityDockViewModel::updateOpen);
+    for (const auto signal : {&UtilityDockState::pagesChanged, &UtilityDockState::selectedPageIDChanged,
+                              &UtilityDockState::dockWidthChanged}) {
+        m_stateConnections << connect(s, signal, this, [this] {
+            relayout();
+            scrollToSelected();
+        });
+    }
+    m_stateConnections << connect(s, &UtilityDockState::enabledTabsChanged, this, [this] {
+        // Only the playback activity follows the enabled kinds while the view lives.
+        if (m_activities)
+            m_activities->setPlaybackEnabled(m_state->enabledTabs().contains(Tab::Playback));
+        emit statusLineChanged();
+    });
     m_stateConnections << connect(&s->defaults(), &Defaults::valueChanged, this, [this](const QString& key) {
         // Every open dock follows the settings page at once.
         if (key == DockGestures::enabledKey)
@@ -170,11 +164,8 @@ void UtilityDockViewModel::setCallbacks(UtilityDockEditCallbacks* callbacks)
 {
     if (callbacks == m_callbacks)
         return;
-    if (m_callbacks)
-        disconnect(m_callbacks, nullptr, this, nullptr);
-    m_callbacks = callbacks;
-    if (callbacks)
-        connect(callbacks, &UtilityDockEditCallbacks::callbacksChanged, this, &UtilityDockViewModel::layoutChanged);
+    follow(this, m_callbacks, callbacks, &UtilityDockEditCallbacks::callbacksChanged,
+           &UtilityDockViewModel::layoutChanged);
     emit inputsChanged();
 }
 

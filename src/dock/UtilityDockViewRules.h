@@ -7,7 +7,6 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
-#include <QStringList>
 #include <QUuid>
 #include <QVariantMap>
 

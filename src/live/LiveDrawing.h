@@ -3,10 +3,8 @@
 #include "Appearance.h"
 #include "ThemeArtworkOptions.h"
 
-#include <QBrush>
 #include <QColor>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRectF>
 #include <QSizeF>
 

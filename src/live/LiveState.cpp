@@ -7,7 +7,6 @@
 #include <limits>
 
 namespace {
-LiveState* g_shared = nullptr;
 
 double secondsBetween(const QDateTime& from, const QDateTime& to)
 {
@@ -68,19 +67,7 @@ LiveState::LiveState(Defaults& defaults, Clock& clock, PowerSource& power, Metri
 
 LiveState::~LiveState()
 {
-    if (g_shared == this)
-        g_shared = nullptr;
-}
-
-LiveState& LiveState::shared()
-{
-    Q_ASSERT_X(g_shared, "LiveState::shared", "the application has not created its live state");
-    return *g_shared;
-}
-
-void LiveState::setShared(LiveState* state)
-{
-    g_shared = state;
+    leaveShared();
 }
 
 void LiveState::restoreCountdowns()

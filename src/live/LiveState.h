@@ -4,6 +4,7 @@
 #include "Defaults.h"
 #include "MetricSource.h"
 #include "PowerSource.h"
+#include "SharedInstance.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -21,23 +22,16 @@
 // event ripple, each display's lamp interaction and music introduction. A
 // one-second clock drives it for the life of the process; it samples the
 // machine's figures only while a reader on screen shows them.
-class LiveState : public QObject {
+class LiveState : public QObject, public SharedInstance<LiveState> {
     Q_OBJECT
     Q_PROPERTY(QVariant battery READ batteryVariant NOTIFY batteryChanged)
     Q_PROPERTY(bool charging READ charging NOTIFY batteryChanged)
     Q_PROPERTY(QDateTime now READ now NOTIFY nowChanged)
-    Q_PROPERTY(QDateTime focusEnd READ focusEndVariant NOTIFY focusChanged)
-    Q_PROPERTY(double focusRemaining READ focusRemaining NOTIFY focusChanged)
     Q_PROPERTY(double focusDuration READ focusDuration NOTIFY focusChanged)
-    Q_PROPERTY(bool focusFinished READ focusFinished NOTIFY focusChanged)
-    Q_PROPERTY(QString focusLabel READ focusLabel NOTIFY focusChanged)
-    Q_PROPERTY(double focusProgress READ focusProgress NOTIFY focusChanged)
     Q_PROPERTY(QVariant memoryUsage READ memoryUsageVariant NOTIFY metricsChanged)
     Q_PROPERTY(QVariant cpuUsage READ cpuUsageVariant NOTIFY metricsChanged)
     Q_PROPERTY(double networkDown READ networkDown NOTIFY metricsChanged)
     Q_PROPERTY(double networkUp READ networkUp NOTIFY metricsChanged)
-    Q_PROPERTY(QList<double> networkDownHistory READ networkDownHistory NOTIFY metricsChanged)
-    Q_PROPERTY(QList<double> networkUpHistory READ networkUpHistory NOTIFY metricsChanged)
     Q_PROPERTY(bool networkVisible READ networkVisible NOTIFY metricsChanged)
 public:
     struct MusicIntro {
@@ -70,9 +64,6 @@ public:
     LiveState(Defaults& defaults, Clock& clock, PowerSource& power, MetricSource& metrics, bool startClock,
               QObject* parent = nullptr);
     ~LiveState() override;
-
-    static LiveState& shared();  // the application's instance, made in main()
-    static void setShared(LiveState* state);
 
     // Battery
     std::optional<double> battery() const { return m_battery; }
@@ -162,7 +153,6 @@ signals:
 
 private:
     QVariant batteryVariant() const { return m_battery ? QVariant(*m_battery) : QVariant(); }
-    QDateTime focusEndVariant() const { return m_focusEnd.value_or(QDateTime()); }
     QVariant memoryUsageVariant() const { return m_memoryUsage ? QVariant(*m_memoryUsage) : QVariant(); }
     QVariant cpuUsageVariant() const { return m_cpuUsage ? QVariant(*m_cpuUsage) : QVariant(); }
 

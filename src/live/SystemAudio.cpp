@@ -11,7 +11,6 @@
 #include <thread>
 
 namespace {
-SystemAudio* g_shared = nullptr;
 
 double uptimeSeconds()
 {
@@ -70,19 +69,7 @@ SystemAudio::~SystemAudio()
         m_capture->wake();
         m_capture->listen(nullptr);
     }
-    if (g_shared == this)
-        g_shared = nullptr;
-}
-
-SystemAudio& SystemAudio::shared()
-{
-    Q_ASSERT_X(g_shared, "SystemAudio::shared", "the application has not created its audio capture");
-    return *g_shared;
-}
-
-void SystemAudio::setShared(SystemAudio* audio)
-{
-    g_shared = audio;
+    leaveShared();
 }
 
 double SystemAudio::smoothed(double old, double target)

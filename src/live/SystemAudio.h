@@ -4,6 +4,7 @@
 #include "AudioProcessor.h"
 #include "Clock.h"
 #include "SettingsLinks.h"
+#include "SharedInstance.h"
 
 #include <QDateTime>
 #include <QList>
@@ -19,12 +20,11 @@
 // runs on this object's thread until stop(). Nothing is recorded or stored.
 // Whoever shows a music style starts it and stops it when no visible style
 // needs it.
-class SystemAudio : public QObject, private AudioCapture::Listener {
+class SystemAudio : public QObject, private AudioCapture::Listener, public SharedInstance<SystemAudio> {
     Q_OBJECT
     Q_PROPERTY(QList<double> bands READ bands NOTIFY levelsChanged)
     Q_PROPERTY(double left READ left NOTIFY levelsChanged)
     Q_PROPERTY(double right READ right NOTIFY levelsChanged)
-    Q_PROPERTY(QDateTime lastSample READ lastSample NOTIFY levelsChanged)
     Q_PROPERTY(bool active READ active NOTIFY stateChanged)
     Q_PROPERTY(bool starting READ starting NOTIFY stateChanged)
     Q_PROPERTY(QString status READ status NOTIFY stateChanged)
@@ -46,9 +46,6 @@ public:
 
     SystemAudio(Clock& clock, CaptureFactory factory, QObject* parent = nullptr);
     ~SystemAudio() override;
-
-    static SystemAudio& shared();  // the application's instance, made in main()
-    static void setShared(SystemAudio* audio);
 
     QList<double> bands() const { return m_bands; }
     double left() const { return m_left; }

@@ -225,27 +225,21 @@ void OnboardingTour::setChosenBase(int themeID)
 void OnboardingTour::setAddBatteryRim(bool add)
 {
     m_rimDecided = true;
-    if (add == m_addBatteryRim)
-        return;
-    m_addBatteryRim = add;
-    emit addBatteryRimChanged();
+    if (std::exchange(m_addBatteryRim, add) != add)
+        emit addBatteryRimChanged();
 }
 
 void OnboardingTour::setLaunchAtLogin(bool launch)
 {
     m_launchTouched = true;
-    if (launch == m_launchAtLogin)
-        return;
-    m_launchAtLogin = launch;
-    emit launchAtLoginChanged();
+    if (std::exchange(m_launchAtLogin, launch) != launch)
+        emit launchAtLoginChanged();
 }
 
 void OnboardingTour::setAddsDurev(bool adds)
 {
-    if (adds == m_addsDurev)
-        return;
-    m_addsDurev = adds;
-    emit addsDurevChanged();
+    if (std::exchange(m_addsDurev, adds) != adds)
+        emit addsDurevChanged();
 }
 
 QVariantList OnboardingTour::durevPresetList() const

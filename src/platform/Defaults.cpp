@@ -427,7 +427,7 @@ FileDefaults::Outcome FileDefaults::perform(const QString& path, const Job& job)
 }
 
 FileDefaults::FileDefaults(const QString& filePath, Clock& clock, QObject* parent)
-    : Defaults(parent)
+    : MemoryDefaults(parent)
     , m_path(filePath)
     , m_clock(clock)
     , m_writeTimer(clock.createTimer())
@@ -495,39 +495,23 @@ void FileDefaults::load()
     }
 }
 
-std::optional<Defaults::Value> FileDefaults::value(const QString& key) const
-{
-    auto it = m_values.constFind(key);
-    if (it == m_values.constEnd())
-        return std::nullopt;
-    return *it;
-}
-
+// The write is scheduled before listeners hear of the change, so one that
+// syncs at once finds it pending.
 void FileDefaults::store(const QString& key, const Value& value)
 {
-    m_values.insert(key, value);
     m_unreadable.remove(key);
     scheduleWrite();
-    emit valueChanged(key);
+    MemoryDefaults::store(key, value);
 }
 
 void FileDefaults::erase(const QString& key)
 {
-    const bool removed = m_values.remove(key) > 0;
     const bool unreadable = m_unreadable.contains(key);
     m_unreadable.remove(key);
-    if (!removed && !unreadable)
+    if (!m_values.contains(key) && !unreadable)
         return;
     scheduleWrite();
-    if (removed)
-        emit valueChanged(key);
-}
-
-QStringList FileDefaults::keys() const
-{
-    QStringList k = m_values.keys();
-    k.sort();
-    return k;
+    MemoryDefaults::erase(key);
 }
 
 bool FileDefaults::writePending() const

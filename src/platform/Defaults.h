@@ -83,7 +83,7 @@ private:
     QHash<QString, std::optional<Value>> m_kept;
 };
 
-// Settings held in memory only; what tests use.
+// Settings held in memory only (what tests use), and the file's working copy.
 class MemoryDefaults : public Defaults {
     Q_OBJECT
 public:
@@ -96,7 +96,6 @@ protected:
     void store(const QString& key, const Value& value) override;
     void erase(const QString& key) override;
 
-private:
     QHash<QString, Value> m_values;
 };
 
@@ -113,7 +112,7 @@ private:
 // never costs the others. A file that is not a settings file at all, or one
 // of a newer format, or one that is no regular file or is larger than
 // maxFileBytes, is moved aside, never overwritten.
-class FileDefaults : public Defaults {
+class FileDefaults : public MemoryDefaults {
     Q_OBJECT
 public:
     static constexpr int formatVersion = 1;
@@ -128,8 +127,6 @@ public:
     FileDefaults(const QString& filePath, Clock& clock, QObject* parent = nullptr);
     ~FileDefaults() override;
 
-    std::optional<Value> value(const QString& key) const override;
-    QStringList keys() const override;
     bool sync() override;
 
     QString filePath() const { return m_path; }
@@ -191,7 +188,6 @@ private:
 
     QString m_path;
     Clock& m_clock;
-    QHash<QString, Value> m_values;
     QJsonObject m_unreadable;
     QStringList m_unreadableProblems;
     QString m_loadProblem;

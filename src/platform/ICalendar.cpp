@@ -8,7 +8,6 @@
 #include <libical/ical.h>
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <iterator>

@@ -403,11 +403,8 @@ void OverlayDesktop::scheduleRaise()
 
 bool OverlayDesktop::isPanel(WId id) const
 {
-    for (const QPointer<QWindow>& w : m_panels) {
-        if (w && w->handle() && w->winId() == id)
-            return true;
-    }
-    return false;
+    return std::any_of(m_panels.cbegin(), m_panels.cend(),
+                       [id](const QPointer<QWindow>& w) { return w && w->handle() && w->winId() == id; });
 }
 
 void OverlayDesktop::raise()

@@ -118,7 +118,6 @@ public:
     // A compositor gives the pointer to the panels by their rectangles.
     void routePointerByRectangle(bool routes) { m_routesByRectangle = routes; }
     void hearPointerOnlyOverPanels(bool only) { m_pointerOnlyOverPanels = only; }
-    void renewPassThroughBeforeFrames(bool renew) { m_renewsPassThrough = renew; }
     void leaveOpenDockAloneOverNotch(bool alone) { m_dockAloneOverNotch = alone; }
     // Drags of other programs reach the panels only through a relay.
     MemoryDragRelay& relayDrags(Clock& clock)

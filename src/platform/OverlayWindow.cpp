@@ -2,11 +2,9 @@
 
 #include "X11Screen.h"
 
-#include <QByteArray>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSurfaceFormat>
-#include <QVariant>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>

@@ -1,6 +1,6 @@
 #include "SingleInstance.h"
 
-#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>

@@ -13,10 +13,8 @@ void MemoryUpdater::setAutomaticallyChecksForUpdates(bool on)
     m_calls << (on ? QStringLiteral("automatic:on") : QStringLiteral("automatic:off"));
     if (m_requiresStart && m_startCount == 0)
         return;
-    if (m_automatic == on)
-        return;
-    m_automatic = on;
-    emit automaticallyChecksForUpdatesChanged();
+    if (std::exchange(m_automatic, on) != on)
+        emit automaticallyChecksForUpdatesChanged();
 }
 
 void MemoryUpdater::checkForUpdates()
@@ -29,8 +27,6 @@ void MemoryUpdater::checkForUpdates()
 
 void MemoryUpdater::setCanCheckForUpdates(bool on)
 {
-    if (m_canCheck == on)
-        return;
-    m_canCheck = on;
-    emit canCheckForUpdatesChanged();
+    if (std::exchange(m_canCheck, on) != on)
+        emit canCheckForUpdatesChanged();
 }

@@ -334,10 +334,8 @@ QVariantList CalendarDockModel::upcomingRows() const
 
 void CalendarDockModel::publish(const CalendarDockAccess& access)
 {
-    if (access == m_access)
-        return;
-    m_access = access;
-    emit accessChanged();
+    if (std::exchange(m_access, access) != access)
+        emit accessChanged();
 }
 
 void CalendarDockModel::publishAgenda(const CalendarAgenda& agenda)
@@ -349,8 +347,6 @@ void CalendarDockModel::publishAgenda(const CalendarAgenda& agenda)
 
 void CalendarDockModel::setRefreshing(bool refreshing)
 {
-    if (refreshing == m_isRefreshing)
-        return;
-    m_isRefreshing = refreshing;
-    emit isRefreshingChanged();
+    if (std::exchange(m_isRefreshing, refreshing) != refreshing)
+        emit isRefreshingChanged();
 }

@@ -9,7 +9,6 @@ const QString kEnabledKey = QStringLiteral("charging.liveActivity.enabled");
 const QString kShowEstimateKey = QStringLiteral("charging.liveActivity.showEstimate");
 const QString kShowWhenPluggedInKey = QStringLiteral("charging.liveActivity.showWhenPluggedIn");
 
-ChargingLiveActivityModel* g_shared = nullptr;
 } // namespace
 
 ChargingLiveActivityModel::ChargingLiveActivityModel(Defaults& defaults, Clock& clock, Reader reader,
@@ -27,8 +26,7 @@ ChargingLiveActivityModel::ChargingLiveActivityModel(Defaults& defaults, Clock& 
 
 ChargingLiveActivityModel::~ChargingLiveActivityModel()
 {
-    if (g_shared == this)
-        g_shared = nullptr;
+    leaveShared();
 }
 
 ChargingLiveActivityModel::Reader ChargingLiveActivityModel::powerSourceReader(const PowerSource& source)
@@ -36,16 +34,6 @@ ChargingLiveActivityModel::Reader ChargingLiveActivityModel::powerSourceReader(c
     return [&source](const QDateTime& now, bool lowPowerMode) {
         return BatteryReader::read(source.supplies(), now, lowPowerMode);
     };
-}
-
-ChargingLiveActivityModel* ChargingLiveActivityModel::shared()
-{
-    return g_shared;
-}
-
-void ChargingLiveActivityModel::setShared(ChargingLiveActivityModel* model)
-{
-    g_shared = model;
 }
 
 QString ChargingLiveActivityModel::stateName() const

@@ -3,6 +3,7 @@
 #include "BatteryReading.h"
 #include "Clock.h"
 #include "SerialQueue.h"
+#include "SharedInstance.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -19,12 +20,11 @@ class SystemSettings;
 // The battery reading for the whole application, and whether the battery rim
 // is added to a display's design by itself. Readings run on a worker thread;
 // once started, monitoring never stops.
-class ChargingLiveActivityModel : public QObject {
+class ChargingLiveActivityModel : public QObject, public SharedInstance<ChargingLiveActivityModel> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The charging model is made by the application.")
     Q_PROPERTY(bool batteryAbsent READ batteryAbsent NOTIFY batteryAbsentChanged)
-    Q_PROPERTY(int percentage READ percentage NOTIFY snapshotChanged)
     Q_PROPERTY(QString state READ stateName NOTIFY snapshotChanged)
     Q_PROPERTY(bool isEnabled READ isEnabled WRITE setEnabled NOTIFY isEnabledChanged)
     Q_PROPERTY(bool showEstimate READ showEstimate WRITE setShowEstimate NOTIFY showEstimateChanged)
@@ -44,8 +44,7 @@ public:
     ~ChargingLiveActivityModel() override;
 
     static Reader powerSourceReader(const PowerSource& source);
-    static ChargingLiveActivityModel* shared();
-    static void setShared(ChargingLiveActivityModel* model);
+    static ChargingLiveActivityModel* shared() { return sharedIfSet(); }
 
     const std::optional<BatterySnapshot>& snapshot() const { return m_snapshot; }
     const std::optional<ChargingTransition>& transition() const { return m_transition; }

@@ -102,13 +102,6 @@ QString failureMessage(const CameraStartResult& result)
 }
 } // namespace MirrorCamera
 
-namespace {
-MirrorCameraModel* g_shared = nullptr;
-}
-
-MirrorCameraModel* MirrorCameraModel::shared() { return g_shared; }
-void MirrorCameraModel::setShared(MirrorCameraModel* model) { g_shared = model; }
-
 MirrorCameraModel::MirrorCameraModel(CameraSource& camera, Clock& clock, SettingsLinks& settings, SystemEvents* events,
                                      QObject* parent)
     : QObject(parent), m_camera(camera), m_settings(settings),
@@ -141,8 +134,7 @@ MirrorCameraModel::MirrorCameraModel(CameraSource& camera, Clock& clock, Setting
 
 MirrorCameraModel::~MirrorCameraModel()
 {
-    if (g_shared == this)
-        g_shared = nullptr;
+    leaveShared();
     m_camera.setPreviewSink(nullptr);
     m_camera.stop();
 }
@@ -422,18 +414,14 @@ void MirrorCameraModel::setPhase(const MirrorCameraPhase& phase)
 
 void MirrorCameraModel::setEnabled(bool enabled)
 {
-    if (m_isEnabled == enabled)
-        return;
-    m_isEnabled = enabled;
-    emit isEnabledChanged();
+    if (std::exchange(m_isEnabled, enabled) != enabled)
+        emit isEnabledChanged();
 }
 
 void MirrorCameraModel::setAuthorization(MirrorCameraAuthorization authorization)
 {
-    if (m_authorization == authorization)
-        return;
-    m_authorization = authorization;
-    emit authorizationChanged();
+    if (std::exchange(m_authorization, authorization) != authorization)
+        emit authorizationChanged();
 }
 
 void MirrorCameraModel::setSelected(std::optional<QString> id)

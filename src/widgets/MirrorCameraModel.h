@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CameraSource.h"
+#include "SharedInstance.h"
 
 #include <QList>
 #include <QObject>
@@ -54,7 +55,7 @@ QString failureMessage(const CameraStartResult& result);
 // camera runs only while the user has switched the mirror on, access is
 // granted and the mirror card is on screen. Nothing of it is stored: every
 // launch begins switched off.
-class MirrorCameraModel : public QObject {
+class MirrorCameraModel : public QObject, public SharedInstance<MirrorCameraModel> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The camera mirror is made by the application.")
@@ -76,8 +77,7 @@ public:
                       QObject* parent = nullptr);
     ~MirrorCameraModel() override;
 
-    static MirrorCameraModel* shared();
-    static void setShared(MirrorCameraModel* model);
+    static MirrorCameraModel* shared() { return sharedIfSet(); }
 
     const QList<MirrorCameraOption>& cameras() const { return m_cameras; }
     MirrorCameraAuthorization authorization() const { return m_authorization; }

@@ -8,7 +8,6 @@
 
 namespace {
 const QString kEnabledKey = QStringLiteral("playback.liveActivity.enabled");
-PlaybackLiveActivityModel* g_shared = nullptr;
 } // namespace
 
 PlaybackLiveActivityModel::PlaybackLiveActivityModel(Services services, bool startPolling, QObject* parent)
@@ -25,18 +24,7 @@ PlaybackLiveActivityModel::PlaybackLiveActivityModel(Services services, bool sta
 
 PlaybackLiveActivityModel::~PlaybackLiveActivityModel()
 {
-    if (g_shared == this)
-        g_shared = nullptr;
-}
-
-PlaybackLiveActivityModel* PlaybackLiveActivityModel::shared()
-{
-    return g_shared;
-}
-
-void PlaybackLiveActivityModel::setShared(PlaybackLiveActivityModel* model)
-{
-    g_shared = model;
+    leaveShared();
 }
 
 QColor PlaybackLiveActivityModel::fillColor() const
@@ -309,8 +297,6 @@ void PlaybackLiveActivityModel::setStatus(const QString& message, bool denied)
 
 void PlaybackLiveActivityModel::setRefreshing(bool refreshing)
 {
-    if (refreshing == m_isRefreshing)
-        return;
-    m_isRefreshing = refreshing;
-    emit isRefreshingChanged();
+    if (std::exchange(m_isRefreshing, refreshing) != refreshing)
+        emit isRefreshingChanged();
 }

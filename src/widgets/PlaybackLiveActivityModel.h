@@ -4,6 +4,7 @@
 #include "PlaybackBridge.h"
 #include "PlaybackReading.h"
 #include "SerialQueue.h"
+#include "SharedInstance.h"
 
 #include <QColor>
 #include <QImage>
@@ -26,7 +27,7 @@ class MediaPlayerBridge;
 // meanwhile (MediaPlayerBridge::follow), so that a poll asks the bus only
 // about what changed; every call to a player runs on the playback queue,
 // one at a time, each with its own timeout.
-class PlaybackLiveActivityModel : public QObject {
+class PlaybackLiveActivityModel : public QObject, public SharedInstance<PlaybackLiveActivityModel> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The now-playing model is made by the application.")
@@ -65,8 +66,7 @@ public:
     explicit PlaybackLiveActivityModel(Services services, bool startPolling = false, QObject* parent = nullptr);
     ~PlaybackLiveActivityModel() override;
 
-    static PlaybackLiveActivityModel* shared();
-    static void setShared(PlaybackLiveActivityModel* model);
+    static PlaybackLiveActivityModel* shared() { return sharedIfSet(); }
 
     const std::optional<PlaybackSnapshot>& snapshot() const { return m_snapshot; }
     std::optional<QUrl> artworkURL() const { return m_artworkURL; }

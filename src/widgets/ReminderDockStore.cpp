@@ -13,10 +13,6 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
-ReminderDockStore* sharedStore = nullptr;
-} // namespace
-
 ReminderDockStore::ReminderDockStore(EventStore& store, Defaults& defaults, Clock& clock, SystemEvents& system,
                                      DateEvents& dates, QObject* parent)
     : QObject(parent), m_store(store), m_defaults(defaults), m_clock(clock), m_system(system), m_dates(dates)
@@ -29,24 +25,7 @@ ReminderDockStore::ReminderDockStore(EventStore& store, Defaults& defaults, Cloc
 
 ReminderDockStore::~ReminderDockStore()
 {
-    if (sharedStore == this)
-        sharedStore = nullptr;
-}
-
-ReminderDockStore& ReminderDockStore::shared()
-{
-    Q_ASSERT(sharedStore);
-    return *sharedStore;
-}
-
-ReminderDockStore* ReminderDockStore::sharedIfSet()
-{
-    return sharedStore;
-}
-
-void ReminderDockStore::setShared(ReminderDockStore* store)
-{
-    sharedStore = store;
+    leaveShared();
 }
 
 QString ReminderDockStore::accessName() const
@@ -177,10 +156,8 @@ void ReminderDockStore::startRefresh(bool scheduled, std::function<void()> done)
 {
     const int generation = ++m_refreshGeneration;
     m_scheduledFetch = scheduled ? std::optional<int>(generation) : std::nullopt;
-    if (m_access == Access::Full) {
-        m_isLoading = true;
+    if (m_access == Access::Full)
         setErrorMessage(std::nullopt);
-    }
     const QDateTime now = m_clock.now();
     const auto day = ReminderDockTimeline::dayWindow(now, zone());
     m_fetching = true;
@@ -194,20 +171,17 @@ void ReminderDockStore::startRefresh(bool scheduled, std::function<void()> done)
         m_fetching = false;
         if (m_cancelledFetch == generation) {
             m_cancelledFetch.reset();
-            m_isLoading = false;
             return;
         }
         updateAccess(fetch.access);
         if (m_access != Access::Full) {
             m_remindersByID.clear();
             setItems({}, 0);
-            m_isLoading = false;
             return;
         }
         if (!fetch.open || !fetch.completed) {
             setProgress({});
             m_hasLoadedSnapshot = false;
-            m_isLoading = false;
             setErrorMessage(loadFailedMessage);
             return;
         }
@@ -235,7 +209,6 @@ void ReminderDockStore::startRefresh(bool scheduled, std::function<void()> done)
         setErrorMessage(std::nullopt);
         updateProgress(now);
         m_hasLoadedSnapshot = true;
-        m_isLoading = false;
     });
 }
 
@@ -312,7 +285,6 @@ void ReminderDockStore::complete(const QString& id)
     // A reading already on its way predates this completion: drop it.
     ++m_refreshGeneration;
     m_fetching = false;
-    m_isLoading = false;
     const QDateTime now = m_clock.now();
     const QList<ReminderDockItem> previousItems = m_items;
     const int previousCount = m_itemCount;
@@ -383,10 +355,8 @@ void ReminderDockStore::openPrivacySettings()
 
 void ReminderDockStore::setAccess(Access access)
 {
-    if (access == m_access)
-        return;
-    m_access = access;
-    emit accessChanged();
+    if (std::exchange(m_access, access) != access)
+        emit accessChanged();
 }
 
 void ReminderDockStore::setItems(const QList<ReminderDockItem>& items, int count)

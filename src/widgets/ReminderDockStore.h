@@ -2,6 +2,7 @@
 
 #include "EventStore.h"
 #include "ReminderTimeline.h"
+#include "SharedInstance.h"
 
 #include <QHash>
 #include <QObject>
@@ -24,7 +25,7 @@ class SystemEvents;
 // activation, wake, midnight and zone changes bring a new reading. Reads
 // and sorting happen off the GUI thread, which gets a bounded list; a
 // reading older than the newest request, or than a completion, is dropped.
-class ReminderDockStore : public QObject {
+class ReminderDockStore : public QObject, public SharedInstance<ReminderDockStore> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The reminders store is made by the application.")
@@ -56,10 +57,6 @@ public:
     ReminderDockStore(EventStore& store, Defaults& defaults, Clock& clock, SystemEvents& system, DateEvents& dates,
                       QObject* parent = nullptr);
     ~ReminderDockStore() override;
-    static ReminderDockStore& shared();
-    // Null until the application has set one.
-    static ReminderDockStore* sharedIfSet();
-    static void setShared(ReminderDockStore* store);
 
     Access access() const { return m_access; }
     QString accessName() const;
@@ -73,7 +70,6 @@ public:
     ReminderDailyProgress progress() const { return m_progress; }
     int completedToday() const { return m_progress.completed; }
     int remainingToday() const { return m_progress.remaining; }
-    bool isLoading() const { return m_isLoading; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     QString errorText() const { return m_errorMessage.value_or(QString()); }
     NewReminderDue newReminderDue() const { return m_newReminderDue; }
@@ -136,7 +132,6 @@ private:
     int m_itemCount = 0;
     QVariantList m_rows;
     ReminderDailyProgress m_progress;
-    bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
     NewReminderDue m_newReminderDue = NewReminderDue::Today;
 

@@ -91,10 +91,8 @@ void RemindersGridModel::dismissLegacy()
 
 void RemindersGridModel::setImporting(bool importing)
 {
-    if (importing == m_importing)
-        return;
-    m_importing = importing;
-    emit importingChanged();
+    if (std::exchange(m_importing, importing) != importing)
+        emit importingChanged();
 }
 
 int RemindersGridModel::rowsShown(const QString& size)

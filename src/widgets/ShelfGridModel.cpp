@@ -71,10 +71,8 @@ void ShelfGridModel::setStore(ShelfStore* store)
 
 void ShelfGridModel::setSize(const QString& size)
 {
-    if (m_size == size)
-        return;
-    m_size = size;
-    emit changed();
+    if (std::exchange(m_size, size) != size)
+        emit changed();
 }
 
 bool ShelfGridModel::empty() const

@@ -11,6 +11,7 @@
 #include <QTextBoundaryFinder>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -56,11 +57,8 @@ bool survey(const QString& path, qint64 limit, Survey& found)
     }
     const QDir dir(path);
     const auto entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        if (!survey(dir.filePath(entry), limit, found))
-            return false;
-    }
-    return true;
+    return std::all_of(entries.cbegin(), entries.cend(),
+                       [&](const QString& entry) { return survey(dir.filePath(entry), limit, found); });
 }
 
 class Descriptor {
@@ -151,11 +149,9 @@ bool copyItem(const QString& source, const QString& destination, CopyJob& job)
         }
         const QDir dir(source);
         const auto entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& entry : entries) {
-            if (!copyItem(dir.filePath(entry), destination + u'/' + entry, job))
-                return false;
-        }
-        return true;
+        return std::all_of(entries.cbegin(), entries.cend(), [&](const QString& entry) {
+            return copyItem(dir.filePath(entry), destination + u'/' + entry, job);
+        });
     } else {
         return copyFile(source, destination, job);
     }

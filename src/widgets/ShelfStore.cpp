@@ -14,10 +14,6 @@
 
 Q_LOGGING_CATEGORY(lcShelf, "zorvane.shelf")
 
-namespace {
-ShelfStore* g_shared = nullptr;
-} // namespace
-
 // One item checked on the worker: the entry to insert (dated on apply), or the
 // failure; for a managed add, the copy to delete when it is not kept.
 struct ShelfStore::Check {
@@ -156,24 +152,7 @@ ShelfStore::ShelfStore(Services services, QObject* parent)
 ShelfStore::~ShelfStore()
 {
     m_stopping->store(true);
-    if (g_shared == this)
-        g_shared = nullptr;
-}
-
-ShelfStore& ShelfStore::shared()
-{
-    Q_ASSERT(g_shared);
-    return *g_shared;
-}
-
-ShelfStore* ShelfStore::sharedIfSet()
-{
-    return g_shared;
-}
-
-void ShelfStore::setShared(ShelfStore* store)
-{
-    g_shared = store;
+    leaveShared();
 }
 
 template <class T>
@@ -194,10 +173,8 @@ void ShelfStore::finishJob()
 
 void ShelfStore::setDropTargeted(bool targeted)
 {
-    if (m_dropTargeted == targeted)
-        return;
-    m_dropTargeted = targeted;
-    emit isDropTargetedChanged();
+    if (std::exchange(m_dropTargeted, targeted) != targeted)
+        emit isDropTargetedChanged();
 }
 
 void ShelfStore::setMessage(const std::optional<QString>& message, bool failure)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SharedInstance.h"
 #include "ShelfCatalog.h"
 #include "ShelfManagedCopies.h"
 
@@ -23,7 +24,7 @@ class SerialQueue;
 // limits. Checking an item, recording and resolving bookmarks and copying
 // files run on one worker thread, in call order, so a stalled network mount
 // never freezes the dock; the GUI thread only applies their results.
-class ShelfStore : public QObject {
+class ShelfStore : public QObject, public SharedInstance<ShelfStore> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The shelf store is made by the application.")
@@ -61,11 +62,6 @@ public:
     // swept once, unless anything stored could not be read.
     explicit ShelfStore(Services services, QObject* parent = nullptr);
     ~ShelfStore() override;
-
-    static ShelfStore& shared();
-    // Nothing before the application has made it (views under test).
-    static ShelfStore* sharedIfSet();
-    static void setShared(ShelfStore* store);
 
     const QList<ShelfItem>& items() const { return m_items; }
     int count() const { return int(m_items.size()); }

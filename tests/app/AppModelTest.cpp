@@ -473,14 +473,14 @@ void AppModelTest::sleepHidesAndStopsAudio()
     AppModel& model = f.start();
     QSignalSpy renders(&model, &AppModel::rendered);
     f.events.sleep();
-    QVERIFY(!model.panelsHidden()); // deferred to a later turn
+    QVERIFY(!f.overlay.hidden()); // deferred to a later turn
     QTRY_COMPARE(f.live.stops, 1);
-    QVERIFY(model.panelsHidden());
+    QVERIFY(f.overlay.hidden());
     QCOMPARE(renders.count(), 0); // hidden, not rebuilt
 
     f.events.wake();
     QTRY_COMPARE(renders.count(), 2);
-    QVERIFY(!model.panelsHidden());
+    QTRY_VERIFY(!f.overlay.hidden());
 }
 
 void AppModelTest::energySaving_data()

@@ -88,7 +88,6 @@ void ReminderDockStoreTest::snapshotTrimsTitlesAndCountsProgress()
     QCOMPARE(f.model.items()[1].title, QStringLiteral("Buy milk"));
     QCOMPARE(f.model.items()[2].title, ReminderDockStore::untitled);
     QCOMPARE(f.model.progress(), (ReminderDailyProgress{1, 2}));
-    QVERIFY(!f.model.isLoading());
 }
 
 void ReminderDockStoreTest::staleFetchIsDropped()
@@ -186,13 +185,14 @@ void ReminderDockStoreTest::failedFetchKeepsRowsAndSaysSo()
     f.store.reminders = {reminder("a", "A", at(2026, 3, 10, 8)), doneReminder("d", at(2026, 3, 10, 7))};
     f.started();
     f.store.remindersUnreadable = true;
-    f.model.refresh();
+    bool read = false;
+    f.model.refresh([&read] { read = true; });
     f.settle();
+    QVERIFY(read);
     QCOMPARE(f.ids(), QStringList{"a"});
     QCOMPARE(f.model.progress(), ReminderDailyProgress{});
     QCOMPARE(f.model.errorMessage(), ReminderDockStore::loadFailedMessage);
     QVERIFY(!f.model.hasLoadedSnapshot());
-    QVERIFY(!f.model.isLoading());
 }
 
 void ReminderDockStoreTest::addRefusals_data()
@@ -313,16 +313,16 @@ void ReminderDockStoreTest::storeChangeReplacesScheduledRefresh()
 {
     StoreFixture f;
     f.started();
+    const int fetches = f.store.reminderFetches;
     f.store.holding = true;
     f.store.notifyChanged();
-    f.clock.advance(0); // the scheduled refresh is now fetching
-    QVERIFY(f.model.isLoading());
+    f.clock.advance(0);
+    QCOMPARE(f.store.reminderFetches, fetches + 1); // the scheduled refresh is now fetching
     f.store.reminders = {reminder("late", "Late")};
     f.store.notifyChanged();
     f.clock.advance(0);
     f.store.release();
     QCOMPARE(f.ids(), QStringList{"late"});
-    QVERIFY(!f.model.isLoading());
 }
 
 void ReminderDockStoreTest::manyOpenRemindersAreCountedNotHeld()

@@ -85,9 +85,9 @@ void ReminderProgressFeedTest::aReadingWithTheSameCountsWakesNothing()
     f.feed.start();
     QTRY_COMPARE_WITH_TIMEOUT(f.feed.progress(), (ReminderProgress{1, 1}), 10000);
     QSignalSpy changed(&f.feed, &ReminderProgressSource::changed);
-    const int fetches = f.store.reminderFetches;
-    f.reminders.refresh();
-    QTRY_VERIFY_WITH_TIMEOUT(f.store.reminderFetches > fetches && !f.reminders.isLoading(), 10000);
+    bool read = false;
+    f.reminders.refresh([&read] { read = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(read, 10000);
     f.settle();
     QCOMPARE(changed.count(), 0);
 }
