@@ -183,6 +183,8 @@ class Desktop:
                    WLR_BACKENDS="wayland", WLR_RENDERER="pixman", WLR_WL_OUTPUTS="1", WLR_NO_HARDWARE_CURSORS="1",
                    WAYLAND_DISPLAY=os.path.join(self.runtime, "zorvane-wl-mutter"))
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        if c.TRACE:
+            env["WAYLAND_DEBUG"] = "server"
         self.sway = self.procs.start("sway", ["sway", "-c", config], env, user=uid)
         self.sway_env, self.sway_uid = env, uid
         wayland = wait_until(lambda: [s for s in glob.glob(os.path.join(runtime, "wayland-*"))
