@@ -192,6 +192,14 @@ int main(int argc, char* argv[])
     // Every window is painted with QPainter, and the software scene graph
     // needs about a third of the memory and threads of the OpenGL one.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // An animated design repaints a small part of its panel each frame. Sent
+    // through shared memory, every paint first waits for the X server to have
+    // read the previous one; copying those few kilobytes through the socket
+    // costs less and wakes the process half as often. Only Zorvane's own
+    // connection is meant: the programs it starts get the setting they had.
+    const bool userChose = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (!userChose)
+        qputenv("QT_XCB_NO_MITSHM", "1");
     // A window asked to update is drawn after an idle time of 5 ms by
     // default: one more wake-up per frame of an animated design, which here
     // draws a frame when its data arrives and has no other events to gather.
@@ -200,6 +208,8 @@ int main(int argc, char* argv[])
     if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
         qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     QApplication app(argc, argv);
+    if (!userChose)
+        qunsetenv("QT_XCB_NO_MITSHM");
     StartupSteps::mark("application made");
     // What the first overlay does not need waits until it is on screen.
     StartupSteps startup;
