@@ -4,6 +4,7 @@
 
 #include "Clock.h"
 #include "Defaults.h"
+#include "ItemProperty.h"
 
 #include <QJsonArray>
 
@@ -68,10 +69,8 @@ bool AppModel::isComposed(const Theme& theme) const
 
 void AppModel::setDraft(const Appearance& draft)
 {
-    if (m_draft == draft)
+    if (!ItemProperty::assign(this, m_draft, draft, &AppModel::draftChanged))
         return;
-    m_draft = draft;
-    emit draftChanged();
     emit stateChanged();
 }
 

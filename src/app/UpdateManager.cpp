@@ -1,5 +1,7 @@
 #include "UpdateManager.h"
 
+#include "ItemProperty.h"
+
 #include <QJSEngine>
 
 UpdateManager::UpdateManager(Updater& updater, QObject* parent) : QObject(parent), m_updater(updater)
@@ -29,20 +31,14 @@ UpdateManager* UpdateManager::create(QQmlEngine*, QJSEngine*)
 
 void UpdateManager::readCanCheck()
 {
-    const bool value = m_updater.canCheckForUpdates();
-    if (value == m_canCheckForUpdates)
-        return;
-    m_canCheckForUpdates = value;
-    emit canCheckForUpdatesChanged();
+    ItemProperty::assign(this, m_canCheckForUpdates, m_updater.canCheckForUpdates(),
+                         &UpdateManager::canCheckForUpdatesChanged);
 }
 
 void UpdateManager::readAutomaticChecks()
 {
-    const bool value = m_updater.automaticallyChecksForUpdates();
-    if (value == m_automaticallyChecksForUpdates)
-        return;
-    m_automaticallyChecksForUpdates = value;
-    emit automaticallyChecksForUpdatesChanged();
+    ItemProperty::assign(this, m_automaticallyChecksForUpdates, m_updater.automaticallyChecksForUpdates(),
+                         &UpdateManager::automaticallyChecksForUpdatesChanged);
 }
 
 void UpdateManager::refresh()

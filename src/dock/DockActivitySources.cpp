@@ -1,5 +1,7 @@
 #include "DockActivitySources.h"
 
+#include "ItemProperty.h"
+
 DockActivitySources& DockActivitySources::shared()
 {
     static DockActivitySources sources;
@@ -10,10 +12,7 @@ void DockActivitySources::setTrack(const std::optional<Track>& track)
 {
     // An empty title is no track to report.
     const std::optional<Track> playable = track && !track->title.isEmpty() ? track : std::nullopt;
-    if (playable == m_track)
-        return;
-    m_track = playable;
-    emit changed();
+    ItemProperty::assign(this, m_track, playable, &DockActivitySources::changed);
 }
 
 void DockActivitySources::setReminders(int completed, int remaining)

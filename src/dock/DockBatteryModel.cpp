@@ -1,5 +1,7 @@
 #include "DockBatteryModel.h"
 
+#include "ItemProperty.h"
+
 #include <algorithm>
 
 DockBattery::Labels DockBattery::labels(const std::optional<DockBatteryReading>& reading, bool batteryAbsent)
@@ -26,11 +28,7 @@ DockBatteryModel::DockBatteryModel(DockBatterySource* source, QObject* parent) :
 
 void DockBatteryModel::setShown(bool shown)
 {
-    if (shown == m_shown)
-        return;
-    m_shown = shown;
-    emit shownChanged();
-    if (shown && m_source)
+    if (ItemProperty::assign(this, m_shown, shown, &DockBatteryModel::shownChanged) && shown && m_source)
         m_source->start();
 }
 

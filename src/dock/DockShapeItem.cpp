@@ -172,14 +172,6 @@ void DockShapeItem::setShadowOpacity(double opacity)
     changed(m_shadowOpacity, std::clamp(opacity, 0.0, 1.0));
 }
 
-void DockShapeItem::setFillColor(const QColor& color)
-{
-    if (color == m_fill)
-        return;
-    m_fill = color;
-    emit shapeChanged();
-}
-
 QRectF DockShapeItem::shapeRect() const
 {
     return QRectF((width() - m_width) / 2, 0, m_width, m_height);

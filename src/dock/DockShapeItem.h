@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ItemProperty.h"
+
 #include <QColor>
 #include <QImage>
 #include <QQuickPaintedItem>
@@ -33,7 +35,7 @@ public:
     double bottomRadius() const { return m_bottomRadius; }
     void setBottomRadius(double radius);
     QColor fillColor() const { return m_fill; }
-    void setFillColor(const QColor& color);
+    void setFillColor(const QColor& color) { ItemProperty::assign(this, m_fill, color, &DockShapeItem::shapeChanged); }
     double shadowOpacity() const { return m_shadowOpacity; }
     void setShadowOpacity(double opacity);
 

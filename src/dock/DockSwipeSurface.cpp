@@ -18,14 +18,6 @@ DockSwipeSurface::DockSwipeSurface(QQuickItem* parent) : QQuickItem(parent)
     setAcceptedMouseButtons(Qt::LeftButton);
 }
 
-void DockSwipeSurface::setDock(UtilityDockViewModel* dock)
-{
-    if (dock == m_dock)
-        return;
-    m_dock = dock;
-    emit dockChanged();
-}
-
 void DockSwipeSurface::wheelEvent(QWheelEvent* event)
 {
     event->accept();

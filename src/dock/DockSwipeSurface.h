@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DockSwipeNavigation.h"
+#include "ItemProperty.h"
 #include "UtilityDockViewModel.h"
 
 #include <QPointF>
@@ -19,7 +20,10 @@ public:
     explicit DockSwipeSurface(QQuickItem* parent = nullptr);
 
     UtilityDockViewModel* dock() const { return m_dock; }
-    void setDock(UtilityDockViewModel* dock);
+    void setDock(UtilityDockViewModel* dock)
+    {
+        ItemProperty::assign(this, m_dock, QPointer(dock), &DockSwipeSurface::dockChanged);
+    }
 
 signals:
     void dockChanged();

@@ -127,11 +127,7 @@ void UtilityDockViewModel::connectState()
 
 void UtilityDockViewModel::updateOpen()
 {
-    const bool isOpen = open();
-    if (isOpen == m_wasOpen)
-        return;
-    m_wasOpen = isOpen;
-    emit openChanged();
+    ItemProperty::assign(this, m_wasOpen, open(), &UtilityDockViewModel::openChanged);
 }
 
 void UtilityDockViewModel::relayout()

@@ -42,14 +42,6 @@ void FeedbackFormModel::setEmail(const QString& email)
     emit emailChanged();
 }
 
-void FeedbackFormModel::setIncludeDiagnostics(bool include)
-{
-    if (include == m_includeDiagnostics)
-        return;
-    m_includeDiagnostics = include;
-    emit includeDiagnosticsChanged();
-}
-
 QString FeedbackFormModel::receiptLine() const
 {
     if (!m_receipt)

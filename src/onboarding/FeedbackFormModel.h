@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FeedbackService.h"
+#include "ItemProperty.h"
 
 #include <QObject>
 #include <QString>
@@ -42,7 +43,10 @@ public:
     QString email() const { return m_email; }
     void setEmail(const QString& email);
     bool includeDiagnostics() const { return m_includeDiagnostics; }
-    void setIncludeDiagnostics(bool include);
+    void setIncludeDiagnostics(bool include)
+    {
+        ItemProperty::assign(this, m_includeDiagnostics, include, &FeedbackFormModel::includeDiagnosticsChanged);
+    }
     bool submitting() const { return m_submitting; }
     QString errorMessage() const { return m_errorMessage.value_or(QString()); }
     bool hasError() const { return m_errorMessage.has_value(); }

@@ -5,6 +5,7 @@
 #include "Defaults.h"
 #include "DesignPreview.h"
 #include "DurevSizingStore.h"
+#include "ItemProperty.h"
 #include "LiveServices.h"
 #include "Theme.h"
 
@@ -216,10 +217,7 @@ QString OnboardingTour::eyebrow(const QString& word) const
 void OnboardingTour::setChosenBase(int themeID)
 {
     // Set again on a second tap too: the card previews again.
-    if (themeID != m_chosenBase) {
-        m_chosenBase = themeID;
-        emit chosenBaseChanged();
-    }
+    ItemProperty::assign(this, m_chosenBase, themeID, &OnboardingTour::chosenBaseChanged);
 }
 
 void OnboardingTour::setAddBatteryRim(bool add)
@@ -290,20 +288,14 @@ bool OnboardingTour::dockEnabled() const
 
 void OnboardingTour::setShown(bool shown)
 {
-    if (shown == m_shown)
-        return;
-    m_shown = shown;
-    emit shownChanged();
-    updateShowcaseTimer();
+    if (ItemProperty::assign(this, m_shown, shown, &OnboardingTour::shownChanged))
+        updateShowcaseTimer();
 }
 
 void OnboardingTour::setReduceMotion(bool reduce)
 {
-    if (reduce == m_reduceMotion)
-        return;
-    m_reduceMotion = reduce;
-    emit reduceMotionChanged();
-    updateShowcaseTimer();
+    if (ItemProperty::assign(this, m_reduceMotion, reduce, &OnboardingTour::reduceMotionChanged))
+        updateShowcaseTimer();
 }
 
 void OnboardingTour::updateShowcaseTimer()
@@ -621,10 +613,8 @@ OnboardingTour* OnboardingTours::create(QObject* owner) const
 void OnboardingTour::batteryChanged()
 {
     const bool absent = m_readBatteryAbsent && m_readBatteryAbsent();
-    if (absent == m_batteryAbsent)
+    if (!ItemProperty::assign(this, m_batteryAbsent, absent, &OnboardingTour::batteryAbsentChanged))
         return;
-    m_batteryAbsent = absent;
-    emit batteryAbsentChanged();
     if (!m_rimDecided && m_addBatteryRim == absent) {
         m_addBatteryRim = !absent;
         emit addBatteryRimChanged();

@@ -152,14 +152,6 @@ void DockStudioModel::setSelectedWidgetID(const QString& id)
     setSelectedWidget(idFrom(id));
 }
 
-void DockStudioModel::setSelectedWidget(const std::optional<QUuid>& id)
-{
-    if (id == m_selectedWidget)
-        return;
-    m_selectedWidget = id;
-    emit selectedWidgetIDChanged();
-}
-
 bool DockStudioModel::inspectorShown() const
 {
     return m_selectedWidget && onSelectedPage(*m_selectedWidget);
@@ -168,38 +160,6 @@ bool DockStudioModel::inspectorShown() const
 QString DockStudioModel::settingsWidgetID() const
 {
     return idText(m_settingsWidget);
-}
-
-void DockStudioModel::setSettingsWidget(const std::optional<QUuid>& id)
-{
-    if (id == m_settingsWidget)
-        return;
-    m_settingsWidget = id;
-    emit settingsWidgetIDChanged();
-}
-
-void DockStudioModel::setEditingWidgets(bool editing)
-{
-    if (editing == m_editingWidgets)
-        return;
-    m_editingWidgets = editing;
-    emit editingWidgetsChanged();
-}
-
-void DockStudioModel::setDropIsTargeted(bool targeted)
-{
-    if (targeted == m_dropIsTargeted)
-        return;
-    m_dropIsTargeted = targeted;
-    emit dropIsTargetedChanged();
-}
-
-void DockStudioModel::setPageName(const QString& name)
-{
-    if (name == m_pageName)
-        return;
-    m_pageName = name;
-    emit pageNameChanged();
 }
 
 bool DockStudioModel::onSelectedPage(const QUuid& id) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ItemProperty.h"
 #include "UtilityDockEditCallbacks.h"
 #include "UtilityDockState.h"
 
@@ -30,8 +31,8 @@ class DockStudioModel : public QObject {
     Q_PROPERTY(QString selectedWidgetID READ selectedWidgetID WRITE setSelectedWidgetID NOTIFY selectedWidgetIDChanged)
     Q_PROPERTY(bool inspectorShown READ inspectorShown NOTIFY selectedWidgetIDChanged)
     Q_PROPERTY(QString settingsWidgetID READ settingsWidgetID NOTIFY settingsWidgetIDChanged)
-    Q_PROPERTY(bool editingWidgets READ editingWidgets WRITE setEditingWidgets NOTIFY editingWidgetsChanged)
-    Q_PROPERTY(bool dropIsTargeted READ dropIsTargeted WRITE setDropIsTargeted NOTIFY dropIsTargetedChanged)
+    Q_PROPERTY(bool editingWidgets MEMBER m_editingWidgets NOTIFY editingWidgetsChanged)
+    Q_PROPERTY(bool dropIsTargeted MEMBER m_dropIsTargeted NOTIFY dropIsTargetedChanged)
     Q_PROPERTY(QString pageName READ pageName NOTIFY pageNameChanged)
     Q_PROPERTY(UtilityDockEditCallbacks* callbacks READ callbacks CONSTANT)
     // Geometry.
@@ -74,13 +75,12 @@ public:
 
     QString selectedWidgetID() const;
     void setSelectedWidgetID(const QString& id);
-    void setSelectedWidget(const std::optional<QUuid>& id);
+    void setSelectedWidget(const std::optional<QUuid>& id)
+    {
+        ItemProperty::assign(this, m_selectedWidget, id, &DockStudioModel::selectedWidgetIDChanged);
+    }
     bool inspectorShown() const;
     QString settingsWidgetID() const;
-    bool editingWidgets() const { return m_editingWidgets; }
-    void setEditingWidgets(bool editing);
-    bool dropIsTargeted() const { return m_dropIsTargeted; }
-    void setDropIsTargeted(bool targeted);
     QString pageName() const { return m_pageName; }
     UtilityDockEditCallbacks* callbacks() { return &m_callbacks; }
 
@@ -168,8 +168,14 @@ signals:
 private:
     void selectedPageMaybeChanged();
     void widgetsMaybeChanged();
-    void setPageName(const QString& name);
-    void setSettingsWidget(const std::optional<QUuid>& id);
+    void setPageName(const QString& name)
+    {
+        ItemProperty::assign(this, m_pageName, name, &DockStudioModel::pageNameChanged);
+    }
+    void setSettingsWidget(const std::optional<QUuid>& id)
+    {
+        ItemProperty::assign(this, m_settingsWidget, id, &DockStudioModel::settingsWidgetIDChanged);
+    }
     bool onSelectedPage(const QUuid& id) const;
     const UtilityDock::Page* page(const QUuid& id) const;
 

@@ -46,14 +46,6 @@ void DockWidgetSettingsModel::setKind(const QString& kind)
         appear();
 }
 
-void DockWidgetSettingsModel::setDock(UtilityDockState* dock)
-{
-    if (dock == m_dock)
-        return;
-    m_dock = dock;
-    emit dockChanged();
-}
-
 void DockWidgetSettingsModel::componentComplete()
 {
     m_complete = true;
@@ -155,11 +147,8 @@ void DockWidgetSettingsModel::openPrivacySettings(const QString& area)
     else
         return;
     const bool opened = m_models.settingsLinks && m_models.settingsLinks->open(pane);
-    const QString hint = opened ? QString() : SettingsLinks::hint(pane);
-    if (hint == m_settingsHint)
-        return;
-    m_settingsHint = hint;
-    emit settingsHintChanged();
+    ItemProperty::assign(this, m_settingsHint, opened ? QString() : SettingsLinks::hint(pane),
+                         &DockWidgetSettingsModel::settingsHintChanged);
 }
 
 void DockWidgetSettingsModel::setBatteryFloorFromSlider(double value)

@@ -2,6 +2,7 @@
 
 #include "CalendarDockModel.h"
 #include "ChargingLiveActivityModel.h"
+#include "ItemProperty.h"
 #include "MirrorCameraModel.h"
 #include "PlaybackLiveActivityModel.h"
 #include "ReminderDockStore.h"
@@ -65,7 +66,10 @@ public:
     QString kind() const { return m_kind ? UtilityDock::rawValue(*m_kind) : QString(); }
     void setKind(const QString& kind);
     UtilityDockState* dock() const { return m_dock; }
-    void setDock(UtilityDockState* dock);
+    void setDock(UtilityDockState* dock)
+    {
+        ItemProperty::assign(this, m_dock, QPointer(dock), &DockWidgetSettingsModel::dockChanged);
+    }
 
     QString introTitle() const { return m_page.introTitle; }
     QString introSentence() const { return m_page.introSentence; }

@@ -1,5 +1,7 @@
 #include "StudioStageBackdrop.h"
 
+#include "ItemProperty.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,11 +16,8 @@ StudioStageBackdrop::StudioStageBackdrop(QQuickItem* parent) : QQuickPaintedItem
 
 void StudioStageBackdrop::setAccent(const QColor& accent)
 {
-    if (accent == m_accent)
-        return;
-    m_accent = accent;
-    emit accentChanged();
-    update();
+    if (ItemProperty::assign(this, m_accent, accent, &StudioStageBackdrop::accentChanged))
+        update();
 }
 
 void StudioStageBackdrop::paint(QPainter* painter)

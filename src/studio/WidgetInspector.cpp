@@ -23,14 +23,6 @@ void WidgetInspector::setDock(UtilityDockState* dock)
     emit inputsChanged();
 }
 
-void WidgetInspector::setWidgetID(const QString& id)
-{
-    if (id == m_widgetID)
-        return;
-    m_widgetID = id;
-    emit inputsChanged();
-}
-
 std::optional<UtilityDock::Widget> WidgetInspector::current() const
 {
     const auto id = UtilityDock::uuidFromText(m_widgetID);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ItemProperty.h"
 #include "UtilityDockState.h"
 
 #include <QObject>
@@ -33,7 +34,7 @@ public:
     UtilityDockState* dock() const { return m_dock; }
     void setDock(UtilityDockState* dock);
     QString widgetID() const { return m_widgetID; }
-    void setWidgetID(const QString& id);
+    void setWidgetID(const QString& id) { ItemProperty::assign(this, m_widgetID, id, &WidgetInspector::inputsChanged); }
 
     bool exists() const { return current().has_value(); }
     QString kind() const;

@@ -307,10 +307,7 @@ void MirrorCameraModel::refreshCameras()
     QList<MirrorCameraOption> found;
     for (const CameraDevice& d : m_camera.videoInputs())
         found.append({d.id, d.name, MirrorCamera::kind(d)});
-    if (found != m_cameras) {
-        m_cameras = found;
-        emit camerasChanged();
-    }
+    ItemProperty::assign(this, m_cameras, found, &MirrorCameraModel::camerasChanged);
     const bool keep = m_selectedCameraID
         && std::any_of(m_cameras.begin(), m_cameras.end(), [&](const MirrorCameraOption& c) { return c.id == *m_selectedCameraID; });
     if (!keep)
@@ -404,14 +401,6 @@ void MirrorCameraModel::stopCapture()
     m_camera.stop();
 }
 
-void MirrorCameraModel::setPhase(const MirrorCameraPhase& phase)
-{
-    if (m_phase == phase)
-        return;
-    m_phase = phase;
-    emit phaseChanged();
-}
-
 void MirrorCameraModel::setEnabled(bool enabled)
 {
     if (std::exchange(m_isEnabled, enabled) != enabled)
@@ -426,8 +415,5 @@ void MirrorCameraModel::setAuthorization(MirrorCameraAuthorization authorization
 
 void MirrorCameraModel::setSelected(std::optional<QString> id)
 {
-    if (m_selectedCameraID == id)
-        return;
-    m_selectedCameraID = std::move(id);
-    emit selectedCameraIDChanged();
+    ItemProperty::assign(this, m_selectedCameraID, id, &MirrorCameraModel::selectedCameraIDChanged);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CameraSource.h"
+#include "ItemProperty.h"
 #include "SharedInstance.h"
 
 #include <QList>
@@ -130,7 +131,10 @@ private:
     void stopCapture();
     void cameraListChanged();
 
-    void setPhase(const MirrorCameraPhase& phase);
+    void setPhase(const MirrorCameraPhase& phase)
+    {
+        ItemProperty::assign(this, m_phase, phase, &MirrorCameraModel::phaseChanged);
+    }
     void setEnabled(bool enabled);
     void setAuthorization(MirrorCameraAuthorization authorization);
     void setSelected(std::optional<QString> id);

@@ -1,5 +1,6 @@
 #include "MirrorPreviewItem.h"
 
+#include "ItemProperty.h"
 #include "MirrorCameraModel.h"
 
 #include <QPainter>
@@ -40,11 +41,8 @@ void MirrorPreviewItem::setModel(MirrorCameraModel* model)
 
 void MirrorPreviewItem::setCornerRadius(double radius)
 {
-    if (radius == m_cornerRadius)
-        return;
-    m_cornerRadius = radius;
-    emit cornerRadiusChanged();
-    update();
+    if (ItemProperty::assign(this, m_cornerRadius, radius, &MirrorPreviewItem::cornerRadiusChanged))
+        update();
 }
 
 void MirrorPreviewItem::showFrame(const QVideoFrame& frame)

@@ -1,5 +1,7 @@
 #include "PlaybackCardLayout.h"
 
+#include "ItemProperty.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -83,11 +85,8 @@ void PlaybackCoverImage::setImage(const QImage& image)
 
 void PlaybackCoverImage::setRadius(double radius)
 {
-    if (radius == m_radius)
-        return;
-    m_radius = radius;
-    emit radiusChanged();
-    update();
+    if (ItemProperty::assign(this, m_radius, radius, &PlaybackCoverImage::radiusChanged))
+        update();
 }
 
 void PlaybackCoverImage::paint(QPainter* painter)

@@ -72,10 +72,7 @@ ReminderDockStore::NewReminderDue ReminderDockStore::newReminderDueFrom(const QS
 void ReminderDockStore::setNewReminderDue(NewReminderDue due)
 {
     m_defaults.setString(newReminderDueKey, rawValue(due));
-    if (due == m_newReminderDue)
-        return;
-    m_newReminderDue = due;
-    emit newReminderDueChanged();
+    ItemProperty::assign(this, m_newReminderDue, due, &ReminderDockStore::newReminderDueChanged);
 }
 
 QString ReminderDockStore::newReminderDueName() const
@@ -361,35 +358,16 @@ void ReminderDockStore::setAccess(Access access)
 
 void ReminderDockStore::setItems(const QList<ReminderDockItem>& items, int count)
 {
-    if (count != m_itemCount) {
-        m_itemCount = count;
-        emit itemCountChanged();
-    }
-    if (items == m_items)
+    ItemProperty::assign(this, m_itemCount, count, &ReminderDockStore::itemCountChanged);
+    if (!ItemProperty::assign(this, m_items, items, &ReminderDockStore::itemsChanged))
         return;
-    m_items = items;
-    emit itemsChanged();
     QVariantList rows;
     for (const ReminderDockItem& item : ReminderDockTimeline::first(m_items, maximumRows))
         rows << QVariantMap{{QStringLiteral("id"), item.id}, {QStringLiteral("title"), item.title}};
-    if (rows != m_rows) {
-        m_rows = rows;
-        emit rowsChanged();
-    }
-}
-
-void ReminderDockStore::setProgress(ReminderDailyProgress progress)
-{
-    if (progress == m_progress)
-        return;
-    m_progress = progress;
-    emit progressChanged();
+    ItemProperty::assign(this, m_rows, rows, &ReminderDockStore::rowsChanged);
 }
 
 void ReminderDockStore::setErrorMessage(std::optional<QString> message)
 {
-    if (message == m_errorMessage)
-        return;
-    m_errorMessage = std::move(message);
-    emit errorMessageChanged();
+    ItemProperty::assign(this, m_errorMessage, message, &ReminderDockStore::errorMessageChanged);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EventStore.h"
+#include "ItemProperty.h"
 #include "ReminderTimeline.h"
 #include "SharedInstance.h"
 
@@ -118,7 +119,10 @@ private:
     void updateProgress(const QDateTime& at);
     void setAccess(Access access);
     void setItems(const QList<ReminderDockItem>& items, int count);
-    void setProgress(ReminderDailyProgress progress);
+    void setProgress(ReminderDailyProgress progress)
+    {
+        ItemProperty::assign(this, m_progress, progress, &ReminderDockStore::progressChanged);
+    }
     void setErrorMessage(std::optional<QString> message);
 
     EventStore& m_store;

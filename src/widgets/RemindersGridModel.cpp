@@ -3,14 +3,6 @@
 #include "ReminderDockStore.h"
 #include "UtilityDockState.h"
 
-void RemindersGridModel::setStore(ReminderDockStore* store)
-{
-    if (store == m_store)
-        return;
-    m_store = store;
-    emit storeChanged();
-}
-
 void RemindersGridModel::setDock(UtilityDockState* dock)
 {
     if (dock == m_dock)

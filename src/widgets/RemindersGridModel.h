@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class ReminderDockStore;
+#include "ItemProperty.h"
 #include "UtilityDockState.h"
 
 // What one reminders card decides beyond the store: how much each size
@@ -26,7 +27,10 @@ public:
     using QObject::QObject;
 
     ReminderDockStore* store() const { return m_store; }
-    void setStore(ReminderDockStore* store);
+    void setStore(ReminderDockStore* store)
+    {
+        ItemProperty::assign(this, m_store, QPointer(store), &RemindersGridModel::storeChanged);
+    }
     UtilityDockState* dock() const { return m_dock; }
     void setDock(UtilityDockState* dock);
     QObject* dockObject() const;

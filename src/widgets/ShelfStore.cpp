@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Defaults.h"
 #include "FileBookmarks.h"
+#include "ItemProperty.h"
 #include "SerialQueue.h"
 #include "UserText.h"
 
@@ -305,10 +306,7 @@ void ShelfStore::applyAdds(const QList<Check>& checks)
     if (touched) {
         const std::optional<QUuid> first =
             m_catalog.items().isEmpty() ? std::nullopt : std::optional(m_catalog.items().constFirst().id);
-        if (m_selectedID != first) {
-            m_selectedID = first;
-            emit selectedIDChanged();
-        }
+        ItemProperty::assign(this, m_selectedID, first, &ShelfStore::selectedIDChanged);
         changed();
     }
     finishImport(added, duplicates, lastFailure);
@@ -439,10 +437,7 @@ void ShelfStore::applyResolution(const Resolution& resolution)
 
 void ShelfStore::publish(QList<ShelfItem> items)
 {
-    if (items != m_items) {
-        m_items = std::move(items);
-        emit itemsChanged();
-    }
+    ItemProperty::assign(this, m_items, items, &ShelfStore::itemsChanged);
     fixSelection();
 }
 
@@ -455,8 +450,5 @@ void ShelfStore::fixSelection()
         }
     }
     const std::optional<QUuid> first = m_items.isEmpty() ? std::nullopt : std::optional(m_items.constFirst().stored.id);
-    if (m_selectedID != first) {
-        m_selectedID = first;
-        emit selectedIDChanged();
-    }
+    ItemProperty::assign(this, m_selectedID, first, &ShelfStore::selectedIDChanged);
 }

@@ -1,6 +1,7 @@
 #include "TimeDotsItems.h"
 
 #include "Clock.h"
+#include "ItemProperty.h"
 
 #include <QPainter>
 
@@ -36,10 +37,8 @@ QString TimeDotsTimeline::modeName() const
 void TimeDotsTimeline::setModeName(const QString& mode)
 {
     const TimeDotsMode m = mode == QLatin1String("year") ? TimeDotsMode::Year : TimeDotsMode::Month;
-    if (m == m_mode)
+    if (!ItemProperty::assign(this, m_mode, m, &TimeDotsTimeline::modeChanged))
         return;
-    m_mode = m;
-    emit modeChanged();
     emit snapshotChanged();
 }
 
@@ -63,10 +62,7 @@ void TimeDotsTimeline::update()
     const QLocale locale;
     TimeDotsSnapshot next = TimeDotsSnapshot::make(m_clock.now().toLocalTime().date(),
                                                    sundayBasedWeekday(locale.firstDayOfWeek()), locale);
-    if (next == m_snapshot)
-        return;
-    m_snapshot = std::move(next);
-    emit snapshotChanged();
+    ItemProperty::assign(this, m_snapshot, next, &TimeDotsTimeline::snapshotChanged);
 }
 
 TimeDotsCanvas::TimeDotsCanvas(QQuickItem* parent) : QQuickPaintedItem(parent)
@@ -89,11 +85,8 @@ void TimeDotsCanvas::setTimeline(TimeDotsTimeline* timeline)
 
 void TimeDotsCanvas::setMonthLabels(bool labels)
 {
-    if (labels == m_monthLabels)
-        return;
-    m_monthLabels = labels;
-    emit appearanceChanged();
-    QQuickItem::update();
+    if (ItemProperty::assign(this, m_monthLabels, labels, &TimeDotsCanvas::appearanceChanged))
+        QQuickItem::update();
 }
 
 void TimeDotsCanvas::setLime(const QColor& c)
