@@ -71,13 +71,12 @@ void DockStudioModel::setAppModel(AppModel* model)
 {
     if (model == m_appModel)
         return;
-    for (const auto& c : std::as_const(m_appConnections))
-        disconnect(c);
-    m_appConnections.clear();
+    if (m_appModel)
+        disconnect(m_appModel, nullptr, this, nullptr);
     m_appModel = model;
     if (m_appModel) {
         for (const auto signal : {&AppModel::displaysChanged, &AppModel::selectedDisplayChanged, &AppModel::draftChanged})
-            m_appConnections << connect(m_appModel, signal, this, &DockStudioModel::geometryChanged);
+            connect(m_appModel, signal, this, &DockStudioModel::geometryChanged);
     }
     emit inputsChanged();
     emit geometryChanged();
@@ -89,21 +88,17 @@ void DockStudioModel::setDock(UtilityDockState* dock)
         dock = UtilityDockState::sharedIfSet();
     if (dock == m_dock)
         return;
-    for (const auto& c : std::as_const(m_dockConnections))
-        disconnect(c);
-    m_dockConnections.clear();
+    if (m_dock)
+        disconnect(m_dock, nullptr, this, nullptr);
     m_dock = dock;
     if (m_dock) {
-        m_dockConnections << connect(m_dock, &UtilityDockState::selectedPageIDChanged, this,
-                                     &DockStudioModel::selectedPageMaybeChanged);
-        m_dockConnections << connect(m_dock, &UtilityDockState::pagesChanged, this,
-                                     &DockStudioModel::widgetsMaybeChanged);
-        m_dockConnections << connect(m_dock, &UtilityDockState::dockWidthChanged, this, [this] {
+        connect(m_dock, &UtilityDockState::selectedPageIDChanged, this, &DockStudioModel::selectedPageMaybeChanged);
+        connect(m_dock, &UtilityDockState::pagesChanged, this, &DockStudioModel::widgetsMaybeChanged);
+        connect(m_dock, &UtilityDockState::dockWidthChanged, this, [this] {
             emit dockWidthChanged();
             emit geometryChanged();
         });
-        m_dockConnections << connect(m_dock, &UtilityDockState::layoutNoticeChanged, this,
-                                     &DockStudioModel::noticeChanged);
+        connect(m_dock, &UtilityDockState::layoutNoticeChanged, this, &DockStudioModel::noticeChanged);
         // The field starts with the tab shown; nothing is renamed by it.
         m_shownPageID = m_dock->selectedPage().id;
         setPageName(m_dock->selectedPage().title);

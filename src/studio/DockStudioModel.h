@@ -181,8 +181,6 @@ private:
 
     QPointer<AppModel> m_appModel;
     QPointer<UtilityDockState> m_dock;
-    QList<QMetaObject::Connection> m_dockConnections;
-    QList<QMetaObject::Connection> m_appConnections;
     UtilityDockEditCallbacks m_callbacks;
     std::optional<QUuid> m_selectedWidget;
     std::optional<QUuid> m_settingsWidget;
