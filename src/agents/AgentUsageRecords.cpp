@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -89,11 +90,8 @@ std::optional<AgentUsageRecord> AgentUsageRecord::fromCLI(const QByteArray& repo
                 return std::nullopt;
             records.append(*record);
         }
-        for (const AgentUsageRecord& record : records) {
-            if (record.provider == provider)
-                return record;
-        }
-        return std::nullopt;
+        const auto it = std::ranges::find(records, provider, &AgentUsageRecord::provider);
+        return it != records.end() ? std::optional(*it) : std::nullopt;
     }
     if (document->isObject()) {
         std::optional<AgentUsageRecord> record = fromJson(document->object());

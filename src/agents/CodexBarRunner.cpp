@@ -134,11 +134,9 @@ bool CodexBarRunner::isRegularExecutable(const QString& path)
 
 std::optional<QString> CodexBarRunner::executable(const Config& config)
 {
-    for (const QString& path : candidates(config)) {
-        if (isRegularExecutable(path))
-            return path;
-    }
-    return std::nullopt;
+    const QStringList paths = candidates(config);
+    const auto it = std::ranges::find_if(paths, isRegularExecutable);
+    return it != paths.end() ? std::optional(*it) : std::nullopt;
 }
 
 CodexBarRunResult CodexBarRunner::runNow(const Config& config, ProcessRunner& processes, const QStringList& arguments,

@@ -453,11 +453,8 @@ Theme AppModel::theme() const
 
 std::optional<DisplayInfo> AppModel::display() const
 {
-    for (const DisplayInfo& d : m_displays) {
-        if (d.id == m_selectedDisplay)
-            return d;
-    }
-    return std::nullopt;
+    const auto it = std::ranges::find(m_displays, m_selectedDisplay, &DisplayInfo::id);
+    return it != m_displays.end() ? std::optional(*it) : std::nullopt;
 }
 
 bool AppModel::compatible() const

@@ -24,11 +24,8 @@ QString rawValue(DockGestureAction action)
 
 std::optional<DockGestureAction> actionFromRaw(const QString& raw)
 {
-    for (const DockGestureAction action : allActions) {
-        if (rawValue(action) == raw)
-            return action;
-    }
-    return std::nullopt;
+    const auto it = std::ranges::find_if(allActions, [&](DockGestureAction action) { return rawValue(action) == raw; });
+    return it != allActions.end() ? std::optional(*it) : std::nullopt;
 }
 
 QString label(DockGestureAction action)

@@ -12,11 +12,8 @@ using namespace UtilityDock;
 
 qsizetype UtilityDockState::pageIndex(const QUuid& pageID) const
 {
-    for (qsizetype i = 0; i < m_pages.size(); ++i) {
-        if (m_pages[i].id == pageID)
-            return i;
-    }
-    return -1;
+    const auto it = std::ranges::find(m_pages, pageID, &Page::id);
+    return it != m_pages.end() ? it - m_pages.begin() : -1;
 }
 
 std::optional<std::pair<qsizetype, qsizetype>> UtilityDockState::findWidget(const QUuid& widgetID) const

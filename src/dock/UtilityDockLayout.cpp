@@ -131,10 +131,8 @@ double expandedHeight(double durevHeight, const Page& page, int columns, double 
 
 bool fitsSingleTab(std::span<const Widget> widgets, int columns)
 {
-    for (const Widget& w : widgets) {
-        if (UtilityDock::columns(w.size) > columns)
-            return false;
-    }
+    if (std::ranges::any_of(widgets, [columns](const Widget& w) { return UtilityDock::columns(w.size) > columns; }))
+        return false;
     const Placements laidOut = placements(widgets, columns);
     if (std::size_t(laidOut.size()) != widgets.size())
         return false;

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 using namespace UtilityDock;
 
 namespace {
@@ -74,14 +76,10 @@ QList<UtilityDockState::Page> UtilityDockState::restorePublishedPowerTab(const Q
     QList<Page> out = pages;
     const auto isToolsPage = [](const Page& p) {
         static const QList<Tab> kinds{Tab::Mirror, Tab::Shelf, Tab::Power};
-        if (p.title != QLatin1String("Tools") || p.icon != QLatin1String("slider.horizontal.3") ||
-            p.widgets.size() != kinds.size())
-            return false;
-        for (qsizetype i = 0; i < kinds.size(); ++i) {
-            if (p.widgets[i].kind != kinds[i] || p.widgets[i].size != WidgetSize::Full)
-                return false;
-        }
-        return true;
+        return p.title == QLatin1String("Tools") && p.icon == QLatin1String("slider.horizontal.3")
+               && std::ranges::equal(p.widgets, kinds, [](const Widget& w, Tab kind) {
+                      return w.kind == kind && w.size == WidgetSize::Full;
+                  });
     };
     const auto tools = std::find_if(out.begin(), out.end(), isToolsPage);
     const bool powerPageExists = std::any_of(out.cbegin(), out.cend(), [](const Page& p) {

@@ -440,11 +440,8 @@ void UtilityDockState::setSelectedPageID(const QUuid& id)
 
 const UtilityDockState::Page& UtilityDockState::selectedPage() const
 {
-    for (const Page& p : m_pages) {
-        if (p.id == m_selectedPageID)
-            return p;
-    }
-    return m_pages.first();
+    const auto it = std::ranges::find(m_pages, m_selectedPageID, &Page::id);
+    return it != m_pages.end() ? *it : m_pages.first();
 }
 
 void UtilityDockState::setLayoutNotice(const std::optional<QString>& notice)

@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <array>
 
 namespace UtilityDock {
@@ -42,11 +43,8 @@ constexpr std::array<const char*, 3> widthNames{"standard", "wide", "extraWide"}
 template <typename Enum, std::size_t N>
 std::optional<Enum> fromName(const std::array<const char*, N>& names, const QString& raw)
 {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (raw == QLatin1String(names[i]))
-            return Enum(i);
-    }
-    return std::nullopt;
+    const auto it = std::ranges::find_if(names, [&](const char* name) { return raw == QLatin1String(name); });
+    return it != names.end() ? std::optional(Enum(it - names.begin())) : std::nullopt;
 }
 
 QString wrongValue(const QString& key, const QString& raw)
@@ -113,11 +111,8 @@ QString rawValue(Tab tab)
 
 std::optional<Tab> tabFromRawValue(const QString& raw)
 {
-    for (const TabInfo& info : tabTable) {
-        if (raw == QLatin1String(info.raw))
-            return info.tab;
-    }
-    return std::nullopt;
+    const auto it = std::ranges::find_if(tabTable, [&](const TabInfo& info) { return raw == QLatin1String(info.raw); });
+    return it != tabTable.end() ? std::optional(it->tab) : std::nullopt;
 }
 
 QString title(Tab tab)
@@ -149,11 +144,11 @@ std::optional<WidgetSize> widgetSizeFromRawValue(const QString& raw)
 
 std::optional<WidgetSize> widgetSizeAt(int columnCount, int rowCount)
 {
-    for (WidgetSize size : allWidgetSizes()) {
-        if (columns(size) == columnCount && rows(size) == rowCount)
-            return size;
-    }
-    return std::nullopt;
+    const auto& sizes = allWidgetSizes();
+    const auto it = std::ranges::find_if(sizes, [&](WidgetSize s) {
+        return columns(s) == columnCount && rows(s) == rowCount;
+    });
+    return it != sizes.end() ? std::optional(*it) : std::nullopt;
 }
 
 const QList<DockWidth>& allDockWidths()

@@ -12,6 +12,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Rules = UtilityDockViewRules;
@@ -485,11 +486,9 @@ std::optional<Widget> UtilityDockViewModel::findWidget(const QString& id) const
     const auto uuid = UtilityDock::uuidFromText(id);
     if (!m_state || !uuid)
         return std::nullopt;
-    for (const auto& w : m_state->selectedPage().widgets) {
-        if (w.id == *uuid)
-            return w;
-    }
-    return std::nullopt;
+    const auto& widgets = m_state->selectedPage().widgets;
+    const auto it = std::ranges::find(widgets, *uuid, &UtilityDock::Widget::id);
+    return it != widgets.end() ? std::optional(*it) : std::nullopt;
 }
 
 void UtilityDockViewModel::selectWidget(const QString& id)

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <algorithm>
+
 #ifndef ZORVANE_FEEDBACK_HOST
 #define ZORVANE_FEEDBACK_HOST "feedback.zorvane.app"
 #endif
@@ -36,11 +38,8 @@ constexpr CategoryRow categoryRows[] = {
 
 const CategoryRow& row(FeedbackCategory category)
 {
-    for (const CategoryRow& r : categoryRows) {
-        if (r.category == category)
-            return r;
-    }
-    return categoryRows[1];
+    const auto it = std::ranges::find(categoryRows, category, &CategoryRow::category);
+    return it != std::end(categoryRows) ? *it : categoryRows[1];
 }
 
 // One JSON value in its compact text form, escaped as the JSON writer does.
@@ -90,11 +89,10 @@ QString FeedbackCategories::rawValue(FeedbackCategory category)
 
 std::optional<FeedbackCategory> FeedbackCategories::fromRawValue(const QString& rawValue)
 {
-    for (const CategoryRow& r : categoryRows) {
-        if (rawValue == QLatin1String(r.raw))
-            return r.category;
-    }
-    return std::nullopt;
+    const auto it = std::ranges::find_if(categoryRows, [&](const CategoryRow& r) {
+        return rawValue == QLatin1String(r.raw);
+    });
+    return it != std::end(categoryRows) ? std::optional(it->category) : std::nullopt;
 }
 
 QString FeedbackCategories::title(FeedbackCategory category)

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcSymbols, "zorvane.symbols")
 
 namespace {
@@ -129,11 +131,10 @@ constexpr Symbol table[] = {
 
 const Symbol* find(const QString& name)
 {
-    for (const Symbol& symbol : table) {
-        if (name == QLatin1String(symbol.name))
-            return &symbol;
-    }
-    return nullptr;
+    const auto it = std::ranges::find_if(table, [&](const Symbol& symbol) {
+        return name == QLatin1String(symbol.name);
+    });
+    return it != std::end(table) ? &*it : nullptr;
 }
 
 // Adds the font once per path for the whole process; the family, or empty.

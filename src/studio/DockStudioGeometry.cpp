@@ -27,11 +27,8 @@ QSizeF durevSize(const QList<DisplayInfo>& displays, const QString& selectedDisp
 
 std::optional<QSizeF> screenSize(const QList<DisplayInfo>& displays, const QString& selectedDisplay)
 {
-    for (const DisplayInfo& display : displays) {
-        if (display.id == selectedDisplay)
-            return display.screen.frame.size();
-    }
-    return std::nullopt;
+    const auto it = std::ranges::find(displays, selectedDisplay, &DisplayInfo::id);
+    return it != displays.end() ? std::optional(it->screen.frame.size()) : std::nullopt;
 }
 
 double baseWidth(double durevWidth)

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QVariantMap>
 
+#include <algorithm>
+
 using UtilityDock::Tab;
 namespace Geometry = DockStudioGeometry;
 
@@ -166,11 +168,8 @@ const UtilityDock::Page* DockStudioModel::page(const QUuid& id) const
 {
     if (!m_dock)
         return nullptr;
-    for (const UtilityDock::Page& p : m_dock->pages()) {
-        if (p.id == id)
-            return &p;
-    }
-    return nullptr;
+    const auto it = std::ranges::find(m_dock->pages(), id, &UtilityDock::Page::id);
+    return it != m_dock->pages().end() ? &*it : nullptr;
 }
 
 // Geometry.

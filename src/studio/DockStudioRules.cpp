@@ -1,5 +1,6 @@
 #include "DockStudioRules.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace DockStudioRules {
@@ -58,11 +59,10 @@ std::optional<int> pageDropOffset(const QList<UtilityDock::Page>& pages, const Q
 
 std::optional<QUuid> firstNewWidget(const UtilityDock::Page& page, const QSet<QUuid>& before)
 {
-    for (const UtilityDock::Widget& w : page.widgets) {
-        if (!before.contains(w.id))
-            return w.id;
-    }
-    return std::nullopt;
+    const auto it = std::ranges::find_if(page.widgets, [&](const UtilityDock::Widget& w) {
+        return !before.contains(w.id);
+    });
+    return it != page.widgets.end() ? std::optional(it->id) : std::nullopt;
 }
 
 QString dockWidthLabel(UtilityDock::DockWidth width)

@@ -2,17 +2,17 @@
 
 #include "UtilityDockState.h"
 
+#include <algorithm>
+
 namespace WidgetSettingsRules {
 
 std::optional<Widget> selectedPageWidget(const UtilityDockState& dock, const QUuid& id)
 {
     if (id.isNull())
         return std::nullopt;
-    for (const Widget& widget : dock.selectedPage().widgets) {
-        if (widget.id == id)
-            return widget;
-    }
-    return std::nullopt;
+    const auto& widgets = dock.selectedPage().widgets;
+    const auto it = std::ranges::find(widgets, id, &Widget::id);
+    return it != widgets.end() ? std::optional(*it) : std::nullopt;
 }
 
 QString resizeHelp(Tab kind)

@@ -172,11 +172,8 @@ ShelfInsertResult ShelfCatalog::insert(const ShelfStoredItem& item, const QDateT
 
 std::optional<ShelfStoredItem> ShelfCatalog::remove(const QUuid& id)
 {
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].id == id)
-            return m_items.takeAt(i);
-    }
-    return std::nullopt;
+    const auto it = std::ranges::find(std::as_const(m_items), id, &ShelfStoredItem::id);
+    return it != m_items.cend() ? std::optional(m_items.takeAt(it - m_items.cbegin())) : std::nullopt;
 }
 
 QByteArray ShelfPersistenceEnvelope::encode() const
