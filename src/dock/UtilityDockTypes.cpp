@@ -91,6 +91,23 @@ std::optional<QJsonArray> parseArray(const QByteArray& data, QString* error)
     return doc.array();
 }
 
+// Reads each element of array; one that cannot be read is kept as stored,
+// with a line saying which it was and why.
+template <typename T>
+void readEach(const QJsonArray& array, const QString& what, std::optional<T> (*read)(const QJsonValue&, QString*),
+              QList<T>& items, QJsonArray& unreadable, QStringList& problems)
+{
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        QString why;
+        if (auto item = read(array.at(i), &why)) {
+            items << std::move(*item);
+        } else {
+            unreadable.append(array.at(i));
+            problems << QStringLiteral("%1 %2: %3").arg(what).arg(i).arg(why);
+        }
+    }
+}
+
 } // namespace
 
 const QList<Tab>& allTabs()
@@ -286,15 +303,7 @@ std::optional<DecodedPages> decodePages(const QByteArray& data, QString* error)
     if (!array)
         return std::nullopt;
     DecodedPages out;
-    for (qsizetype i = 0; i < array->size(); ++i) {
-        QString why;
-        if (auto page = Page::fromJson(array->at(i), &why)) {
-            out.pages << std::move(*page);
-        } else {
-            out.unreadable.append(array->at(i));
-            out.problems << QStringLiteral("page %1: %2").arg(i).arg(why);
-        }
-    }
+    readEach(*array, QStringLiteral("page"), &Page::fromJson, out.pages, out.unreadable, out.problems);
     return out;
 }
 
@@ -363,14 +372,6 @@ std::optional<DurevTodo::Decoded> DurevTodo::decode(const QByteArray& data, QStr
     if (!array)
         return std::nullopt;
     Decoded out;
-    for (qsizetype i = 0; i < array->size(); ++i) {
-        QString why;
-        if (auto todo = fromJson(array->at(i), &why)) {
-            out.todos << *todo;
-        } else {
-            out.unreadable.append(array->at(i));
-            out.problems << QStringLiteral("to-do %1: %2").arg(i).arg(why);
-        }
-    }
+    UtilityDock::readEach(*array, QStringLiteral("to-do"), &DurevTodo::fromJson, out.todos, out.unreadable, out.problems);
     return out;
 }
