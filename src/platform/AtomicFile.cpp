@@ -47,22 +47,6 @@ private:
     int m_fd;
 };
 
-bool writeAll(int fd, const QByteArray& bytes, int* error)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            *error = n < 0 ? errno : EIO;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 // The file a symbolic link at path names, so the link itself is kept.
 QString finalTarget(const QString& path)
 {
@@ -88,6 +72,20 @@ QString AtomicFile::write(const QString& path, const QByteArray& bytes)
     if (!file.commit())
         return file.errorString();
     return {};
+}
+
+int AtomicFile::writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += n;
+    }
+    return 0;
 }
 
 QString AtomicFile::temporaryPrefix(const QString& path)
@@ -125,8 +123,7 @@ QString AtomicFile::writePrivate(const QString& path, const QByteArray& bytes, c
             ::unlink(QFile::encodeName(temporary).constData());
         return errorText(error);
     };
-    int error = 0;
-    if (!writeAll(fd, bytes, &error))
+    if (const int error = writeAll(fd, bytes))
         return abandon(error);
     if (::fsync(fd) != 0)
         return abandon(errno);

@@ -31,6 +31,9 @@ struct PrivateWriteOptions {
 // the file they name is replaced. Empty on success, else the reason.
 QString writePrivate(const QString& path, const QByteArray& bytes, const PrivateWriteOptions& options = {});
 
+// Writes all of bytes to fd, going on after interruptions: 0, or the error.
+int writeAll(int fd, const QByteArray& bytes);
+
 // "<path>.saving-"
 QString temporaryPrefix(const QString& path);
 

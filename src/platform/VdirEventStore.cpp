@@ -1,5 +1,6 @@
 #include "VdirEventStore.h"
 
+#include "AtomicFile.h"
 #include "Clock.h"
 #include "Defaults.h"
 #include "EventWindow.h"
@@ -100,20 +101,6 @@ EventStore::Failure systemFailure(int error)
     return {EventStore::Failure::Kind::Other, QString::fromLocal8Bit(std::strerror(error))};
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return ::fsync(fd) == 0;
-}
-
 // A temporary file beside target holding bytes; its path, or nothing.
 std::optional<QByteArray> writeTemporary(const QString& folder, const QString& name, const QByteArray& bytes,
                                          mode_t mode, int* error)
@@ -125,10 +112,11 @@ std::optional<QByteArray> writeTemporary(const QString& folder, const QString& n
         return std::nullopt;
     }
     ::fchmod(fd, mode & 07777);
-    const bool ok = writeAll(fd, bytes);
-    *error = errno;
+    *error = AtomicFile::writeAll(fd, bytes);
+    if (!*error && ::fsync(fd) != 0)
+        *error = errno;
     ::close(fd);
-    if (!ok) {
+    if (*error) {
         ::unlink(pattern.constData());
         return std::nullopt;
     }
