@@ -146,20 +146,8 @@ QStringList MemoryDefaults::keys() const
 // JSON and are kept as the strings "nan", "inf" and "-inf".
 
 namespace {
-const char* typeName(Defaults::Kind kind)
-{
-    switch (kind) {
-    case Defaults::Kind::Bool: return "bool";
-    case Defaults::Kind::Int: return "int";
-    case Defaults::Kind::Double: return "double";
-    case Defaults::Kind::String: return "string";
-    case Defaults::Kind::Array: return "array";
-    case Defaults::Kind::Dictionary: return "dictionary";
-    case Defaults::Kind::Data: return "data";
-    case Defaults::Kind::Date: return "date";
-    }
-    return "";
-}
+// By Kind, the order of Value's alternatives.
+constexpr const char* typeNames[] = {"bool", "int", "double", "string", "array", "dictionary", "data", "date"};
 
 QJsonValue encodeDouble(double d)
 {
@@ -190,27 +178,20 @@ QByteArray FileDefaults::encode(const QHash<QString, Value>& values, const QJson
     QJsonObject out = unreadable;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         QJsonObject entry;
-        const Kind kind = kindOf(*it);
-        entry[QStringLiteral("type")] = QLatin1String(typeName(kind));
+        entry[QStringLiteral("type")] = QLatin1String(typeNames[int(kindOf(*it))]);
         QJsonValue v;
         std::visit([&v](const auto& x) {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, bool>)
-                v = x;
-            else if constexpr (std::is_same_v<T, qint64>)
+            if constexpr (std::is_same_v<T, qint64>)
                 v = QString::number(x); // exact beyond 2^53
             else if constexpr (std::is_same_v<T, double>)
                 v = encodeDouble(x);
-            else if constexpr (std::is_same_v<T, QString>)
-                v = x;
-            else if constexpr (std::is_same_v<T, QJsonArray>)
-                v = x;
-            else if constexpr (std::is_same_v<T, QJsonObject>)
-                v = x;
             else if constexpr (std::is_same_v<T, QByteArray>)
                 v = QString::fromLatin1(x.toBase64());
             else if constexpr (std::is_same_v<T, QDateTime>)
                 v = Clock::secondsSinceReferenceDate(x); // seconds since 2001, as stored dates count
+            else
+                v = x; // bool, string, array and dictionary are JSON's own
         }, *it);
         entry[QStringLiteral("value")] = v;
         out[it.key()] = entry;
