@@ -51,7 +51,7 @@ public:
     // Pending expansions and collapses end and every open dock counts as closed.
     virtual void unregisterPanels() {}
     // Opens or closes each display's dock after its delays.
-    virtual void updatePointer(const QPointF& location) { Q_UNUSED(location); }
+    virtual void updatePointer(const QPointF& /*location*/) {}
     // Whether the dock shows panels of its own (its views exist); until then
     // nothing of the dock listens to the pointer.
     virtual bool providesPanels() const { return false; }
@@ -61,19 +61,15 @@ public:
     // After a render, for each display with a dock: its planned frames, from
     // which the dock reads the display's hover frame, and the switch that
     // makes the display's dock panel take the pointer (true) or pass it on.
-    virtual void registerPanels(const QString& displayID, const DurevFrame& frame, const DockPanelsPlan& panels,
-                                std::function<void(bool)> takesPointer)
+    virtual void registerPanels(const QString& /*displayID*/, const DurevFrame& /*frame*/,
+                                const DockPanelsPlan& /*panels*/, std::function<void(bool)> /*takesPointer*/)
     {
-        Q_UNUSED(displayID);
-        Q_UNUSED(frame);
-        Q_UNUSED(panels);
-        Q_UNUSED(takesPointer);
     }
     // Whether this build offers keeping the computer awake with the lid closed.
     virtual bool lidClosedModeAvailable() const { return false; }
     // As read back from the system after the last change.
     virtual bool keepLidClosedAwake() const { return false; }
-    virtual void setLidClosedAwake(bool on) { Q_UNUSED(on); }
+    virtual void setLidClosedAwake(bool /*on*/) {}
 
     // What a settings backup carries of the dock, in the dock's own JSON forms.
     struct Backup {
@@ -89,19 +85,11 @@ public:
     // so they must not touch the dock's state.
     virtual SettingsBackup::DockReaders backupReaders() const { return {}; }
     // Both receive records that backupReaders() accepted.
-    virtual void applyImportedSettings(const QJsonArray& todos, int focusMinutes, int lidBatteryFloor,
-                                       const QStringList& enabledTools)
+    virtual void applyImportedSettings(const QJsonArray& /*todos*/, int /*focusMinutes*/, int /*lidBatteryFloor*/,
+                                       const QStringList& /*enabledTools*/)
     {
-        Q_UNUSED(todos);
-        Q_UNUSED(focusMinutes);
-        Q_UNUSED(lidBatteryFloor);
-        Q_UNUSED(enabledTools);
     }
-    virtual void applyImportedLayout(const QJsonArray& pages, const std::optional<QUuid>& selectedPageID)
-    {
-        Q_UNUSED(pages);
-        Q_UNUSED(selectedPageID);
-    }
+    virtual void applyImportedLayout(const QJsonArray& /*pages*/, const std::optional<QUuid>& /*selectedPageID*/) {}
 
     // Called after every change of enabledTabs(); the app model draws again.
     void setEnabledTabsObserver(std::function<void()> observer) { m_enabledTabsObserver = std::move(observer); }
