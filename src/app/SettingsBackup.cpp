@@ -221,17 +221,13 @@ std::optional<SettingsBackup> SettingsBackup::decode(const QByteArray& data, con
 
     QString why;
     const auto profiles = container(json, QStringLiteral("profiles"), true, false, &why);
-    if (!profiles)
-        return fail(error, why);
-    auto readProfilesResult = readProfiles(profiles->toObject(), &why);
+    auto readProfilesResult = profiles ? readProfiles(profiles->toObject(), &why) : std::nullopt;
     if (!readProfilesResult)
         return fail(error, why);
     out.profiles = std::move(*readProfilesResult);
 
     const auto preferences = container(json, QStringLiteral("themePreferences"), true, false, &why);
-    if (!preferences)
-        return fail(error, why);
-    auto readPreferencesResult = readPreferences(preferences->toObject(), &why);
+    auto readPreferencesResult = preferences ? readPreferences(preferences->toObject(), &why) : std::nullopt;
     if (!readPreferencesResult)
         return fail(error, why);
     out.themePreferences = std::move(*readPreferencesResult);
