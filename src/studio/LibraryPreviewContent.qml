@@ -22,8 +22,8 @@ Loader {
         case "playback": return playback
         case "charging": return charging
         case "calendar": return calendar
-        case "monthDots": return monthDots
-        case "yearDots": return yearDots
+        case "monthDots":
+        case "yearDots": return dots
         case "reminders": return reminders
         case "mirror": return mirror
         case "shelf": return shelf
@@ -117,24 +117,13 @@ Loader {
     }
 
     Component {
-        id: monthDots
+        id: dots
         TimeDotsGridWidget {
+            readonly property bool year: content.kind === "yearDots"
             width: content.width
             height: 52
-            mode: "month"
-            size: "half"
-            compactPreview: true
-            shown: content.onScreen
-        }
-    }
-
-    Component {
-        id: yearDots
-        TimeDotsGridWidget {
-            width: content.width
-            height: 52
-            mode: "year"
-            size: "full"
+            mode: year ? "year" : "month"
+            size: year ? "full" : "half"
             compactPreview: true
             shown: content.onScreen
         }
