@@ -59,7 +59,7 @@ void UtilityDockState::scheduleExpand(const QString& displayID, double delay)
     m_collapseTasks.remove(displayID);
     if (m_expandedDisplays.contains(displayID) || m_expandTasks.contains(displayID))
         return;
-    startTask(m_expandTasks, displayID, delay, &UtilityDockState::finishExpand);
+    startTask(m_expandTasks, displayID, delay, &UtilityDockState::expand);
 }
 
 void UtilityDockState::scheduleCollapse(const QString& displayID, double delay)
@@ -130,11 +130,6 @@ void UtilityDockState::startTask(QHash<QString, quint64>& tasks, const QString& 
         (this->*step)(displayID);
     });
     emit hoverTaskStarted();
-}
-
-void UtilityDockState::finishExpand(const QString& displayID)
-{
-    expand(displayID);
 }
 
 void UtilityDockState::finishCollapse(const QString& displayID)

@@ -351,7 +351,6 @@ private:
     // generation it was started with: removing the entry cancels it.
     void startTask(QHash<QString, quint64>& tasks, const QString& displayID, double delay,
                    void (UtilityDockState::*step)(const QString&));
-    void finishExpand(const QString& displayID);
     void finishCollapse(const QString& displayID);
     void callResizeHandler(const QString& displayID, bool takesPointer);
     void setExpanded(const QString& displayID, bool expanded);
