@@ -176,11 +176,8 @@ TodoEditor::TodoEditor(const QByteArray& text)
 
 std::optional<QByteArray> TodoEditor::value(const QByteArray& name) const
 {
-    for (const Line& line : m_own) {
-        if (line.name == name)
-            return line.value();
-    }
-    return std::nullopt;
+    const auto it = std::ranges::find(m_own, name, &Line::name);
+    return it != m_own.end() ? std::optional(it->value()) : std::nullopt;
 }
 
 void TodoEditor::set(const QByteArray& name, const QByteArray& value, bool addWhenMissing)

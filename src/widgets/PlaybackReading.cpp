@@ -1,5 +1,6 @@
 #include "PlaybackReading.h"
 
+#include <algorithm>
 #include <cmath>
 
 QString playbackSourceRawValue(PlaybackSource source)
@@ -29,15 +30,12 @@ namespace PlaybackLogic {
 
 std::optional<PlaybackSnapshot> preferred(const QList<PlaybackSnapshot>& snapshots)
 {
-    for (const PlaybackSnapshot& s : snapshots) {
-        if (s.state == PlaybackSnapshot::State::Playing && s.isPlayable())
-            return s;
-    }
-    for (const PlaybackSnapshot& s : snapshots) {
-        if (s.isPlayable())
-            return s;
-    }
-    return std::nullopt;
+    auto it = std::ranges::find_if(snapshots, [](const PlaybackSnapshot& s) {
+        return s.state == PlaybackSnapshot::State::Playing && s.isPlayable();
+    });
+    if (it == snapshots.end())
+        it = std::ranges::find_if(snapshots, &PlaybackSnapshot::isPlayable);
+    return it != snapshots.end() ? std::optional(*it) : std::nullopt;
 }
 
 QString timeLabel(double seconds)
