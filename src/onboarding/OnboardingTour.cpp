@@ -293,6 +293,8 @@ void OnboardingTour::setShown(bool shown)
     if (shown == m_shown)
         return;
     m_shown = shown;
+    if (!m_detached)
+        m_model.holdWallpaper(shown);
     emit shownChanged();
     updateShowcaseTimer();
 }
