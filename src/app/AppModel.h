@@ -131,8 +131,6 @@ class AppModel : public QObject, public SharedInstance<AppModel> {
     Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY messageChanged)
     Q_PROPERTY(bool utilityDockEnabled READ utilityDockEnabled NOTIFY utilityDockEnabledChanged)
     Q_PROPERTY(bool showLoginPrompt READ showLoginPrompt WRITE setShowLoginPrompt NOTIFY showLoginPromptChanged)
-    Q_PROPERTY(QString wallpaperStatus READ wallpaperStatus NOTIFY wallpaperStatusChanged)
-    Q_PROPERTY(QImage wallpaper READ wallpaper NOTIFY wallpaperChanged)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoChanged)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY loginItemStatusChanged)
     Q_PROPERTY(bool reducedMotion READ reducedMotion NOTIFY reducedMotionChanged)
@@ -282,6 +280,8 @@ public:
     // The preview background and launching at login (AppModelWallpaper.cpp).
     // Pictures are found and decoded off the GUI thread; results arrive later.
     QImage wallpaper() const { return m_wallpaper; }
+    // Decoded only while a view that shows it (gallery, tour) holds it.
+    void holdWallpaper(bool held);
     Q_INVOKABLE void useDesktopWallpaper();
     Q_INVOKABLE void choosePreviewImage();
     Q_INVOKABLE void offerLoginOnFirstLaunch();
@@ -458,6 +458,7 @@ private:
     // What the shown picture was decoded from, so an unchanged source is not decoded again.
     QString m_wallpaperSourceKey;
     quint64 m_wallpaperGeneration = 0;
+    int m_wallpaperHolders = 0;
     LoginItem::Status m_loginStatus = LoginItem::Status::NotRegistered;
     // One worker, in order: a login change never overtakes an earlier one.
     // Declared last so it is destroyed, and waited for, first.

@@ -81,9 +81,20 @@ void AppModel::showWallpaper(const QImage& image, const QString& sourceKey, cons
     }
 }
 
+void AppModel::holdWallpaper(bool held)
+{
+    m_wallpaperHolders += held ? 1 : -1;
+    if (m_wallpaperHolders == (held ? 1 : 0))
+        refreshWallpaper();
+}
+
 void AppModel::refreshWallpaper()
 {
     const quint64 generation = ++m_wallpaperGeneration;
+    if (!m_wallpaperHolders) { // let go, and a decode under way dropped
+        showWallpaper(QImage(), QString(), m_wallpaperStatus);
+        return;
+    }
     std::optional<QString> chosen;
     if (const auto stored = m_defaults.dataValue(previewWallpaperKeyPrefix + m_selectedDisplay))
         chosen = QString::fromUtf8(*stored);
@@ -166,7 +177,7 @@ void AppModel::choosePreviewImage()
                     return;
                 }
                 self->m_defaults.setData(previewWallpaperKeyPrefix + displayID, chosen.storedPath.toUtf8());
-                if (displayID != self->m_selectedDisplay)
+                if (displayID != self->m_selectedDisplay || !self->m_wallpaperHolders)
                     return;
                 // A refresh still under way would show something older.
                 ++self->m_wallpaperGeneration;

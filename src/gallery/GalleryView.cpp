@@ -98,11 +98,13 @@ GalleryView::GalleryView(Services services, QObject* parent)
     }
     updateThemes();
     modelChanged();
+    m_model.holdWallpaper(true);
 }
 
 GalleryView::~GalleryView()
 {
-    // A closed gallery keeps none of its scaled wallpapers.
+    // A closed gallery keeps none of its wallpapers.
+    m_model.holdWallpaper(false);
     FittedWallpaper::shared().clear();
     if (m_live)
         m_live->clearLampInteraction(previewKey(m_model.selectedDisplay()));

@@ -288,8 +288,13 @@ bool OnboardingTour::dockEnabled() const
 
 void OnboardingTour::setShown(bool shown)
 {
-    if (ItemProperty::assign(this, m_shown, shown, &OnboardingTour::shownChanged))
-        updateShowcaseTimer();
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    if (!m_detached)
+        m_model.holdWallpaper(shown);
+    emit shownChanged();
+    updateShowcaseTimer();
 }
 
 void OnboardingTour::setReduceMotion(bool reduce)

@@ -30,6 +30,7 @@ private slots:
     void unchangedSourceIsNotDecodedAgain();
     void useDesktopWallpaperForgetsTheChoice();
     void choosePreviewImage();
+    void decodedOnlyWhileAViewHoldsIt();
     void loginOffer_data();
     void loginOffer();
     void setLogin_data();
@@ -96,6 +97,7 @@ void AppModelWallpaperTest::fallbackChain()
     QTest::failOnWarning(QRegularExpression("filename"));
 
     AppModel& model = f.start();
+    model.holdWallpaper(true);
     QCOMPARE(model.wallpaperStatus(), QString("Wallpaper unavailable")); // until the worker answers
     QTRY_COMPARE(model.wallpaperStatus(), caption);
     QCOMPARE(model.wallpaper().isNull(), !colour.isValid());
@@ -111,6 +113,7 @@ void AppModelWallpaperTest::eachDisplayKeepsItsOwnImage()
     choose(f.defaults, "A", writePicture(f.dir.filePath("a.png"), QSize(30, 20), Qt::red));
     choose(f.defaults, "B", writePicture(f.dir.filePath("b.png"), QSize(30, 20), Qt::green));
     AppModel& model = f.start();
+    model.holdWallpaper(true);
     QTRY_COMPARE(model.wallpaperStatus(), AppModel::chosenImageCaption);
     QCOMPARE(model.wallpaper().pixelColor(0, 0), QColor(Qt::red));
     model.selectDisplay("B");
@@ -125,6 +128,7 @@ void AppModelWallpaperTest::unchangedSourceIsNotDecodedAgain()
     // Larger than display A (1512 × 982 at scale 1): held at the display's size.
     f.wallpaper.setPicture("A", writePicture(f.dir.filePath("big.png"), QSize(4000, 2000)));
     AppModel& model = f.start();
+    model.holdWallpaper(true);
     QTRY_COMPARE(model.wallpaperStatus(), AppModel::desktopPictureCaption);
     QCOMPARE(model.wallpaper().size(), QSize(1512, 756));
     const qint64 decoded = model.wallpaper().cacheKey();
@@ -149,6 +153,7 @@ void AppModelWallpaperTest::useDesktopWallpaperForgetsTheChoice()
     choose(f.defaults, "A", writePicture(f.dir.filePath("a.png"), QSize(30, 20), Qt::red));
     f.wallpaper.setPicture("A", writePicture(f.dir.filePath("desk.png"), QSize(30, 20), Qt::blue));
     AppModel& model = f.start();
+    model.holdWallpaper(true);
     QTRY_COMPARE(model.wallpaperStatus(), AppModel::chosenImageCaption);
     model.useDesktopWallpaper();
     QVERIFY(!f.defaults.contains("previewWallpaper.A"));
@@ -160,6 +165,7 @@ void AppModelWallpaperTest::choosePreviewImage()
 {
     Fixture f;
     AppModel& model = f.start();
+    model.holdWallpaper(true);
     QTRY_COMPARE(model.wallpaperStatus(), AppModel::noWallpaperCaption);
     QSignalSpy messages(&model, &AppModel::messageChanged);
 
@@ -188,6 +194,25 @@ void AppModelWallpaperTest::choosePreviewImage()
     QCOMPARE(f.defaults.dataValue("previewWallpaper.A"), std::optional<QByteArray>(QFileInfo(picture).canonicalFilePath().toUtf8()));
     QCOMPARE(messages.count(), 0);
     QVERIFY(!f.defaults.contains("previewWallpaper.B"));
+}
+
+void AppModelWallpaperTest::decodedOnlyWhileAViewHoldsIt()
+{
+    Fixture f;
+    f.wallpaper.setPicture("A", writePicture(f.dir.filePath("desk.png"), QSize(30, 20), Qt::blue));
+    AppModel& model = f.start();
+    model.holdWallpaper(true);
+    model.holdWallpaper(true); // the gallery and the tour at once
+    QTRY_COMPARE(model.wallpaper().pixelColor(0, 0), QColor(Qt::blue));
+    model.holdWallpaper(false);
+    QVERIFY(!model.wallpaper().isNull());
+    model.holdWallpaper(false);
+    QVERIFY(model.wallpaper().isNull());
+
+    // The same unchanged file, shown again when the gallery opens again.
+    model.holdWallpaper(true);
+    QTRY_COMPARE(model.wallpaper().pixelColor(0, 0), QColor(Qt::blue));
+    QCOMPARE(model.wallpaperStatus(), AppModel::desktopPictureCaption);
 }
 
 void AppModelWallpaperTest::loginOffer_data()

@@ -57,6 +57,12 @@ struct Gallery {
     {
         fixture.start();
         live = std::make_unique<LiveState>(fixture.defaults, fixture.clock, power, metrics, false);
+        return reopen();
+    }
+    // A closed gallery's view goes; the next opening makes another.
+    GalleryView& reopen()
+    {
+        view.reset();
         view = std::make_unique<GalleryView>(
             GalleryView::Services{*fixture.model, fixture.defaults, live.get(), &notifications});
         return *view;
@@ -149,6 +155,7 @@ private slots:
     void disableAllShortcut();
     void rendersBothWorkspacesLampAndDebug();
     void workspaceSwitchLeavesTheNewOneAlone();
+    void wallpaperOnlyWhileOpen();
     void tourOrLoginOfferOnAppearance();
     void loginOfferAnswers_data();
     void loginOfferAnswers();
@@ -319,6 +326,22 @@ void GalleryWindowTest::workspaceSwitchLeavesTheNewOneAlone()
         QVERIFY(step.entering->isVisible());
         QTRY_VERIFY(!cover(step.entering)->isVisible());
     }
+}
+
+void GalleryWindowTest::wallpaperOnlyWhileOpen()
+{
+    Gallery gallery;
+    QImage picture(QSize(60, 40), QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const QString path = gallery.fixture.dir.filePath("desk.png");
+    QVERIFY(picture.save(path));
+    gallery.fixture.wallpaper.setPicture("A", path);
+    GalleryView* view = &gallery.start();
+    QTRY_VERIFY(view->wallpaper().isValid());
+    gallery.view.reset();
+    QVERIFY(gallery.model().wallpaper().isNull());
+    view = &gallery.reopen();
+    QTRY_COMPARE(view->wallpaper().value<QImage>().pixelColor(0, 0), QColor(Qt::blue));
 }
 
 void GalleryWindowTest::tourOrLoginOfferOnAppearance()
