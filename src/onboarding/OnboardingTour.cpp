@@ -152,7 +152,12 @@ OnboardingTour::OnboardingTour(Services services, std::optional<bool> notchless,
     }
 }
 
-OnboardingTour::~OnboardingTour() = default;
+OnboardingTour::~OnboardingTour()
+{
+    // A tour gone while shown lets the wallpaper go as a hidden one does.
+    if (m_shown && !m_detached)
+        m_model.holdWallpaper(false);
+}
 
 std::optional<Appearance> OnboardingTour::storedAppearance() const
 {

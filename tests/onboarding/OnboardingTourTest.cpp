@@ -82,6 +82,7 @@ private slots:
     void finishRegistersLoginOnlyWhenItDiffers_data();
     void finishRegistersLoginOnlyWhenItDiffers();
     void quittingLeavesTheTour();
+    void wallpaperHeldOnlyWhileShown();
     void dockOpenedOnlyOnTheDockPage();
     void hardwareSize_data();
     void hardwareSize();
@@ -499,6 +500,27 @@ void OnboardingTourTest::finishRegistersLoginOnlyWhenItDiffers()
     QTest::qWait(20);
     QCOMPARE(f.loginItem.changes(), changes);
     QTRY_COMPARE(f.model->launchAtLogin(), choice);
+}
+
+void OnboardingTourTest::wallpaperHeldOnlyWhileShown()
+{
+    TourFixture f;
+    QImage blue(8, 8, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    const QString picture = f.dir.filePath("blue.png");
+    QVERIFY(blue.save(picture));
+    f.wallpaper.setPicture("A", picture);
+    OnboardingTour& tour = f.begin("A");
+    QVERIFY(f.model->wallpaper().isNull());
+    tour.setShown(true);
+    QTRY_VERIFY(!f.model->wallpaper().isNull());
+    tour.setShown(false);
+    QVERIFY(f.model->wallpaper().isNull());
+    // A tour gone while still shown lets it go too.
+    f.tour->setShown(true);
+    QTRY_VERIFY(!f.model->wallpaper().isNull());
+    f.tour.reset();
+    QVERIFY(f.model->wallpaper().isNull());
 }
 
 void OnboardingTourTest::quittingLeavesTheTour()
