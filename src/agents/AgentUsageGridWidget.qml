@@ -16,6 +16,7 @@ Item {
 
     // The small grey text beside the bars.
     component Caption: Text {
+        textFormat: Text.PlainText
         color: Qt.rgba(1, 1, 1, 0.52)
         font.pixelSize: 9
         font.weight: Font.Medium
@@ -36,6 +37,7 @@ Item {
         spacing: 9
 
         Text {
+            textFormat: Text.PlainText
             objectName: "setupTitle"
             Layout.fillWidth: true
             text: card.setupTitle
@@ -45,6 +47,7 @@ Item {
             wrapMode: Text.WordWrap
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: "5-hour and weekly usage from this computer."
             color: Qt.rgba(1, 1, 1, 0.5)
@@ -82,6 +85,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 4
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "mainPercent"
                     text: card.mainPercent
                     color: "white"
@@ -164,6 +168,7 @@ Item {
             spacing: 8
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "unavailableTitle"
                 text: card.unavailableTitle
                 color: "white"
@@ -171,6 +176,7 @@ Item {
                 font.weight: Font.DemiBold
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: card.unavailableDetail
                 color: Qt.rgba(1, 1, 1, 0.48)
@@ -193,6 +199,7 @@ Item {
             Layout.fillWidth: true
             spacing: 3
             Text {
+                textFormat: Text.PlainText
                 objectName: "footerText"
                 Layout.fillWidth: true
                 text: card.footerText

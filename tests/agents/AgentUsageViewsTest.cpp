@@ -161,6 +161,12 @@ void AgentUsageViewsTest::cardStates()
         QVERIFY2(shows(host.get(), name), qPrintable(name));
     for (const QString& name : hidden)
         QVERIFY2(!shows(host.get(), name), qPrintable(name));
+    // What the usage tools report shows as it reads, never as markup.
+    for (const char* name : {"mainWindowText", "mainResetText", "secondaryWindowText", "secondaryResetText",
+                             "footerText", "unavailableTitle"}) {
+        if (QQuickItem* text = host->findChild<QQuickItem*>(QLatin1String(name)))
+            QVERIFY2(text->property("textFormat").toInt() == Qt::PlainText, name);
+    }
     if (phase == QLatin1String("checked")) {
         QQuickItem* percent = find(host.get(), QStringLiteral("mainPercent"));
         QCOMPARE(percent->property("text").toString(), QStringLiteral("13%"));
