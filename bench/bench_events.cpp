@@ -1,7 +1,8 @@
 // The event store's reading of a folder of 2,000 items off the GUI thread
 // (cold, and again with nothing changed), of the calendar files within the
 // size cap that cost the most (many series repeating every minute, one series
-// with 24,380 exceptions) alone and beside the 2,000 items, the 2,000 items cold when every one is in a
+// with 24,380 exceptions) alone and beside the 2,000 items, a whole calendar
+// exported to one file, the 2,000 items cold when every one is in a
 // zone its file defines, and the reminders
 // store applying 2,000 and 200,000 open reminders on the GUI thread. Each fetch reports the
 // process's peak resident memory so far (run one benchmark at a time with
@@ -58,9 +59,22 @@ QByteArray ownZoneItem(int i)
 
 const QDateTime benchNow(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC);
 
+// A whole calendar exported to one file, as large as the size cap holds:
+// a few thousand meetings, a tenth of them weekly, each with its own UID.
+QByteArray exportedCalendar()
+{
+    QByteArray events;
+    for (int n = 0; events.size() < 1000 * 1000; ++n) {
+        events += "BEGIN:VEVENT\r\nUID:x" + QByteArray::number(n) + "\r\nSUMMARY:Meeting " + QByteArray::number(n)
+                  + "\r\nDTSTART:" + benchNow.addDays(n % 41 - 20).toString(QStringLiteral("yyyyMMdd")).toLatin1()
+                  + "T100000Z\r\nDURATION:PT1H\r\n" + (n % 10 == 0 ? "RRULE:FREQ=WEEKLY\r\n" : "") + "END:VEVENT\r\n";
+    }
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + events + "END:VCALENDAR\r\n";
+}
+
 // NoDates: rules whose parts allow no date, as many as the size cap holds.
 // SlowRules: rules libical needs a tenth of a second each to set up.
-enum Contents { Items = 1, Minutely = 2, Exceptions = 4, NoDates = 8, SlowRules = 16 };
+enum Contents { Items = 1, Minutely = 2, Exceptions = 4, NoDates = 8, SlowRules = 16, Exported = 32 };
 
 struct Folder {
     QTemporaryDir root;
@@ -91,6 +105,8 @@ struct Folder {
         if (contents & NoDates)
             write(QStringLiteral("nodates.ics"),
                   HostileCalendars::manyRules("FREQ=YEARLY;BYMONTHDAY=30;BYMONTH=2", 100000, benchNow.addDays(-30)));
+        if (contents & Exported)
+            write(QStringLiteral("exported.ics"), exportedCalendar());
         if (contents & SlowRules)
             write(QStringLiteral("slow.ics"), HostileCalendars::manyRules("FREQ=YEARLY;BYWEEKNO=53;BYMONTH=1;BYDAY=MO",
                                                                            200, benchNow.addDays(-30)));
@@ -149,6 +165,7 @@ BENCHMARK(BM_FetchCold)
     ->Arg(Exceptions)
     ->Arg(NoDates)
     ->Arg(SlowRules)
+    ->Arg(Exported)
     ->Arg(Items | Minutely | Exceptions)
     ->Unit(benchmark::kMillisecond);
 

@@ -230,6 +230,8 @@ std::optional<Contents> read(const QByteArray& bytes)
     }
 
     QList<icalcomponent*> overrides;
+    // Series by UID, so a file of thousands reads in linear time.
+    QHash<QString, qsizetype> seriesAt;
     for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
          c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
         if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
@@ -261,14 +263,13 @@ std::optional<Contents> read(const QByteArray& bytes)
         }
         // Two copies of one series in a file: the newer one stands, and of
         // two alike the first.
-        auto copy = std::find_if(contents.events.begin(), contents.events.end(),
-                                 [&](const EventSeries& e) { return e.uid == s.uid; });
-        if (copy == contents.events.end())
+        if (const auto copy = seriesAt.constFind(s.uid); copy == seriesAt.cend()) {
+            seriesAt.insert(s.uid, contents.events.size());
             contents.events << s;
-        else if (supersedes(s, *copy))
-            *copy = s;
+        } else if (supersedes(s, contents.events[*copy])) {
+            contents.events[*copy] = s;
+        }
     }
-    const qsizetype masters = contents.events.size();
     // Occurrences whose series is elsewhere, by UID and the time they replace.
     QHash<QString, qsizetype> detachedAt;
     for (icalcomponent* c : overrides) {
@@ -278,11 +279,9 @@ std::optional<Contents> read(const QByteArray& bytes)
         const auto times = eventTimes(c, file);
         if (!recurrenceId || !times)
             continue;
-        const auto seriesEnd = contents.events.begin() + masters;
-        auto series =
-            std::find_if(contents.events.begin(), seriesEnd, [&](const EventSeries& e) { return e.uid == uid; });
+        const auto master = seriesAt.constFind(uid);
         // An occurrence the user was invited to alone: its series is elsewhere.
-        if (series == seriesEnd) {
+        if (master == seriesAt.cend()) {
             EventSeries alone = single(c, *times);
             alone.detached = true;
             // Copies of one invitation, or one changed again: one occurrence,
@@ -298,6 +297,7 @@ std::optional<Contents> read(const QByteArray& bytes)
             }
             continue;
         }
+        EventSeries* series = &contents.events[*master];
         EventSeries::Override o;
         o.recurrenceId = onClockOf(*recurrenceId, series->start);
         o.replaces = o.recurrenceId.instant();
