@@ -415,11 +415,16 @@ int VdirEventStore::readingMs() const
 
 void VdirEventStore::post(std::function<void()> reading)
 {
+    ++m_readingsUnderWay;
     m_queue.post([this, reading = std::move(reading)] {
         QElapsedTimer took;
         took.start();
         reading();
         m_worker->readingMs += took.elapsed();
+        QMetaObject::invokeMethod(this, [this] {
+            if (--m_readingsUnderWay == 0 && std::exchange(m_tellWhenRead, false))
+                noticeChange();
+        });
     });
 }
 
@@ -433,12 +438,17 @@ qint64 VdirEventStore::restLeftMs() const
 // without pause is told again only once the readings it caused have rested.
 void VdirEventStore::watchedChanged()
 {
-    if (!m_debounce->isActive())
+    if (!m_debounce->isActive() && !m_tellWhenRead)
         m_debounce->start(int(std::clamp<qint64>(restLeftMs(), changeDebounceMs, maximumRestMs)));
 }
 
 void VdirEventStore::noticeChange()
 {
+    // A reading still under way has not counted its time yet.
+    if (m_readingsUnderWay > 0) {
+        m_tellWhenRead = true;
+        return;
+    }
     // The readings since the last notice may have gone on meanwhile.
     if (const qint64 left = restLeftMs(); left > 0) {
         m_debounce->start(int(std::min<qint64>(left, maximumRestMs)));

@@ -36,8 +36,9 @@ public:
     static inline const QString defaultFolderKey = QStringLiteral("reminders.defaultFolder");
     static constexpr int changeDebounceMs = 220;
     // Changes are told no sooner than this many times the time the readings
-    // since the last telling took, so a folder rewritten without pause costs
-    // at most a twentieth of a core; never later than maximumRestMs.
+    // since the last telling took, and never while one is under way, so a
+    // folder rewritten without pause costs at most a twentieth of a core;
+    // never later than maximumRestMs after the readings end.
     static constexpr int restPerReading = 20;
     static constexpr int maximumRestMs = 5 * 60 * 1000;
     // A completion refused because the file is not what was read.
@@ -97,4 +98,8 @@ private:
     QStringList m_collections;
     qint64 m_noticedAt = 0;
     qint64 m_readingAtNotice = 0;
+    // Readings posted and not yet ended; a change noticed meanwhile is told
+    // once they have ended and rested.
+    int m_readingsUnderWay = 0;
+    bool m_tellWhenRead = false;
 };

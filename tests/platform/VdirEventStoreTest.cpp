@@ -74,6 +74,7 @@ private slots:
     void chosenFolderIsRemembered();
     void changesAreDebounced();
     void aCostlyReadingRestsBeforeTheNextChange();
+    void aChangeWaitsForTheReadingsUnderWay();
     void inPlaceEditsAreNoticed_data();
     void inPlaceEditsAreNoticed();
     void eachFolderIsWatchedOnce();
@@ -674,6 +675,31 @@ void VdirEventStoreTest::aCostlyReadingRestsBeforeTheNextChange()
     QTRY_VERIFY_WITH_TIMEOUT(f.clock.activeTimerCount() > 0, 60000);
     f.clock.advance(VdirEventStore::changeDebounceMs);
     QCOMPARE(changed.size(), told + 1);
+}
+
+void VdirEventStoreTest::aChangeWaitsForTheReadingsUnderWay()
+{
+    VdirFixture f;
+    const QString path = f.collection("events") + "/big.ics";
+    const QDateTime now = f.clock.now();
+    f.write(path, HostileCalendars::minutelySeries(now));
+    f.fetchEvents(now, now.addDays(14));
+    f.rest();
+    QSignalSpy changed(f.store.get(), &EventStore::changed);
+    f.write(path, HostileCalendars::minutelySeries(now.addSecs(60)));
+    QTRY_VERIFY_WITH_TIMEOUT(f.clock.activeTimerCount() > 0, 60000);
+    // Readings asked for before the debounce ends, their answers not yet
+    // taken in: however far they got, their time is not known.
+    int answered = 0;
+    QObject context;
+    for (int n = 0; n < 3; ++n)
+        f.store->fetchEvents(now, now.addDays(14), &context, [&](EventStore::EventFetch) { ++answered; });
+    f.clock.advance(VdirEventStore::changeDebounceMs);
+    QCOMPARE(changed.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(answered, 3, 60000);
+    QCOMPARE(changed.size(), 0);
+    f.rest();
+    QCOMPARE(changed.size(), 1);
 }
 
 void VdirEventStoreTest::inPlaceEditsAreNoticed_data()
