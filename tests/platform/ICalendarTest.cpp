@@ -182,6 +182,24 @@ void ICalendarTest::recurrences_data()
         << weekly + "END:VEVENT\nBEGIN:VEVENT\nUID:w\nSTATUS:CANCELLED\nRECURRENCE-ID;TZID=Europe/Berlin:20260323T090000\n"
                     "DTSTART;TZID=Europe/Berlin:20260323T090000\nEND:VEVENT\n"
         << QStringList{"2026-03-16T08:00:00Z", "2026-03-30T07:00:00Z"};
+    QTest::newRow("a moved occurrence written before its series")
+        << "BEGIN:VEVENT\nUID:w\nSUMMARY:Moved\nRECURRENCE-ID;TZID=Europe/Berlin:20260323T090000\n"
+           "DTSTART;TZID=Europe/Berlin:20260324T140000\nDTEND;TZID=Europe/Berlin:20260324T150000\nEND:VEVENT\n"
+               + weekly + "END:VEVENT\n"
+        << QStringList{"2026-03-16T08:00:00Z", "2026-03-24T13:00:00Z", "2026-03-30T07:00:00Z"};
+    // Two copies of the series in one file, the later one moved to 11:00.
+    const QByteArray moved = "BEGIN:VEVENT\nUID:w\nSEQUENCE:1\nSUMMARY:Weekly\nDTSTART;TZID=Europe/Berlin:20260316T110000\n"
+                             "DTEND;TZID=Europe/Berlin:20260316T120000\nRRULE:FREQ=WEEKLY\nEND:VEVENT\n";
+    const QStringList atEleven{"2026-03-16T10:00:00Z", "2026-03-23T10:00:00Z", "2026-03-30T09:00:00Z"};
+    QTest::newRow("of two copies in a file the newer stands, written last")
+        << weekly + "END:VEVENT\n" + moved << atEleven;
+    QTest::newRow("of two copies in a file the newer stands, written first")
+        << moved + weekly + "END:VEVENT\n" << atEleven;
+    QTest::newRow("a moved occurrence belongs to the copy that stands")
+        << weekly + "END:VEVENT\n" + moved
+               + "BEGIN:VEVENT\nUID:w\nSUMMARY:Moved\nRECURRENCE-ID;TZID=Europe/Berlin:20260323T110000\n"
+                 "DTSTART;TZID=Europe/Berlin:20260324T140000\nDTEND;TZID=Europe/Berlin:20260324T150000\nEND:VEVENT\n"
+        << QStringList{"2026-03-16T10:00:00Z", "2026-03-24T13:00:00Z", "2026-03-30T09:00:00Z"};
     QTest::newRow("a series begun years ago still reaches the window")
         << QByteArray("BEGIN:VEVENT\nUID:d\nDTSTART:20200101T120000Z\nDURATION:PT1H\nRRULE:FREQ=DAILY\nEND:VEVENT\n")
         << QStringList{"2026-03-16T12:00:00Z", "2026-03-17T12:00:00Z", "2026-03-18T12:00:00Z",
