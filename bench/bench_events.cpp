@@ -1,11 +1,12 @@
 // The event store's reading of a folder of 2,000 items off the GUI thread
-// (cold, and again with nothing changed), of the calendar files within the
-// size cap that cost the most (many series repeating every minute, one series
-// with 24,380 exceptions) alone and beside the 2,000 items, a whole calendar
-// exported to one file, the 2,000 items cold when every one is in a
-// zone its file defines, and the reminders
-// store applying 2,000 and 200,000 open reminders on the GUI thread. Each fetch reports the
-// process's peak resident memory so far (run one benchmark at a time with
+// (cold, and again with nothing changed); of the calendar files within the
+// size cap that cost the most (many series repeating every minute, one
+// series with 24,380 exceptions, one with thousands of moved occurrences),
+// alone and beside the 2,000 items; of a whole calendar exported to one
+// file; of the 2,000 items cold when every one is in a zone its file
+// defines; and the reminders store applying 2,000 and 200,000 open
+// reminders on the GUI thread. Each fetch reports the process's peak
+// resident memory so far (run one benchmark at a time with
 // --benchmark_filter for its own peak) and what it resides in after it.
 #include "Clock.h"
 #include "DateEvents.h"
@@ -72,9 +73,25 @@ QByteArray exportedCalendar()
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + events + "END:VCALENDAR\r\n";
 }
 
+// One series repeating every minute, with as many of its occurrences moved
+// by ten seconds as the size cap holds.
+QByteArray movedOccurrences()
+{
+    const QDateTime first = benchNow.addDays(-1);
+    const auto utc = [](const QDateTime& t) { return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1(); };
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:m\r\nDTSTART:" + utc(first)
+                      + "\r\nDURATION:PT30S\r\nRRULE:FREQ=MINUTELY\r\nEND:VEVENT\r\n";
+    for (int n = 0; text.size() < 1000 * 1000; ++n) {
+        const QDateTime at = first.addSecs(60 * n);
+        text += "BEGIN:VEVENT\r\nUID:m\r\nRECURRENCE-ID:" + utc(at) + "\r\nDTSTART:" + utc(at.addSecs(10))
+                + "\r\nDURATION:PT30S\r\nEND:VEVENT\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
 // NoDates: rules whose parts allow no date, as many as the size cap holds.
 // SlowRules: rules libical needs a tenth of a second each to set up.
-enum Contents { Items = 1, Minutely = 2, Exceptions = 4, NoDates = 8, SlowRules = 16, Exported = 32 };
+enum Contents { Items = 1, Minutely = 2, Exceptions = 4, NoDates = 8, SlowRules = 16, Exported = 32, Moved = 64 };
 
 struct Folder {
     QTemporaryDir root;
@@ -107,6 +124,8 @@ struct Folder {
                   HostileCalendars::manyRules("FREQ=YEARLY;BYMONTHDAY=30;BYMONTH=2", 100000, benchNow.addDays(-30)));
         if (contents & Exported)
             write(QStringLiteral("exported.ics"), exportedCalendar());
+        if (contents & Moved)
+            write(QStringLiteral("moved.ics"), movedOccurrences());
         if (contents & SlowRules)
             write(QStringLiteral("slow.ics"), HostileCalendars::manyRules("FREQ=YEARLY;BYWEEKNO=53;BYMONTH=1;BYDAY=MO",
                                                                            200, benchNow.addDays(-30)));
@@ -166,6 +185,7 @@ BENCHMARK(BM_FetchCold)
     ->Arg(NoDates)
     ->Arg(SlowRules)
     ->Arg(Exported)
+    ->Arg(Moved)
     ->Arg(Items | Minutely | Exceptions)
     ->Unit(benchmark::kMillisecond);
 

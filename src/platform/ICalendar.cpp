@@ -272,6 +272,8 @@ std::optional<Contents> read(const QByteArray& bytes)
     }
     // Occurrences whose series is elsewhere, by UID and the time they replace.
     QHash<QString, qsizetype> detachedAt;
+    // Changes of a series, by the series and the day or instant they replace.
+    QHash<std::pair<qsizetype, qint64>, qsizetype> overrideAt;
     for (icalcomponent* c : overrides) {
         const QString uid = text(icalcomponent_get_uid(c));
         icalproperty* idProperty = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
@@ -308,14 +310,15 @@ std::optional<Contents> read(const QByteArray& bytes)
         o.sequence = icalcomponent_get_sequence(c);
         // One occurrence changed twice: the higher SEQUENCE stands, and of
         // two alike the first.
-        const bool byDate = series->start.isDay();
-        auto same = std::find_if(series->overrides.begin(), series->overrides.end(), [&](const auto& other) {
-            return byDate ? other.recurrenceId.date == o.recurrenceId.date : other.replaces == o.replaces;
-        });
-        if (same == series->overrides.end())
+        const qint64 replaced = series->start.isDay() ? o.recurrenceId.date.toJulianDay()
+                                : o.replaces.isValid()  ? o.replaces.toMSecsSinceEpoch()
+                                                        : std::numeric_limits<qint64>::min();
+        if (const auto same = overrideAt.constFind({*master, replaced}); same == overrideAt.cend()) {
+            overrideAt.insert({*master, replaced}, series->overrides.size());
             series->overrides << o;
-        else if (o.sequence > same->sequence)
-            *same = o;
+        } else if (o.sequence > series->overrides[*same].sequence) {
+            series->overrides[*same] = o;
+        }
     }
     return contents;
 }
