@@ -78,12 +78,12 @@ QByteArray exportedCalendar()
 QByteArray movedOccurrences()
 {
     const QDateTime first = benchNow.addDays(-1);
-    const auto utc = [](const QDateTime& t) { return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1(); };
-    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:m\r\nDTSTART:" + utc(first)
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:m\r\nDTSTART:" + HostileCalendars::utcText(first)
                       + "\r\nDURATION:PT30S\r\nRRULE:FREQ=MINUTELY\r\nEND:VEVENT\r\n";
     for (int n = 0; text.size() < 1000 * 1000; ++n) {
         const QDateTime at = first.addSecs(60 * n);
-        text += "BEGIN:VEVENT\r\nUID:m\r\nRECURRENCE-ID:" + utc(at) + "\r\nDTSTART:" + utc(at.addSecs(10))
+        text += "BEGIN:VEVENT\r\nUID:m\r\nRECURRENCE-ID:" + HostileCalendars::utcText(at)
+                + "\r\nDTSTART:" + HostileCalendars::utcText(at.addSecs(10))
                 + "\r\nDURATION:PT30S\r\nEND:VEVENT\r\n";
     }
     return text + "END:VCALENDAR\r\n";

@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Window
 import Zorvane.Agents
+import Zorvane.Resources
 
 // An agent usage card's body: the setup state while tracking is off, else the
 // agent's main window, an optional second window and a footer, or the
@@ -15,8 +16,7 @@ Item {
     property alias model: card
 
     // The small grey text beside the bars.
-    component Caption: Text {
-        textFormat: Text.PlainText
+    component Caption: PlainText {
         color: Qt.rgba(1, 1, 1, 0.52)
         font.pixelSize: 9
         font.weight: Font.Medium
@@ -36,8 +36,7 @@ Item {
         anchors.fill: parent
         spacing: 9
 
-        Text {
-            textFormat: Text.PlainText
+        PlainText {
             objectName: "setupTitle"
             Layout.fillWidth: true
             text: card.setupTitle
@@ -47,7 +46,6 @@ Item {
             wrapMode: Text.WordWrap
         }
         Text {
-            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: "5-hour and weekly usage from this computer."
             color: Qt.rgba(1, 1, 1, 0.5)
@@ -84,8 +82,7 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 4
-                Text {
-                    textFormat: Text.PlainText
+                PlainText {
                     objectName: "mainPercent"
                     text: card.mainPercent
                     color: "white"
@@ -167,16 +164,14 @@ Item {
             Layout.fillHeight: card.twoRow
             spacing: 8
 
-            Text {
-                textFormat: Text.PlainText
+            PlainText {
                 objectName: "unavailableTitle"
                 text: card.unavailableTitle
                 color: "white"
                 font.pixelSize: card.unavailableTitleSize
                 font.weight: Font.DemiBold
             }
-            Text {
-                textFormat: Text.PlainText
+            PlainText {
                 Layout.fillWidth: true
                 text: card.unavailableDetail
                 color: Qt.rgba(1, 1, 1, 0.48)
@@ -198,8 +193,7 @@ Item {
             visible: card.footerVisible
             Layout.fillWidth: true
             spacing: 3
-            Text {
-                textFormat: Text.PlainText
+            PlainText {
                 objectName: "footerText"
                 Layout.fillWidth: true
                 text: card.footerText
