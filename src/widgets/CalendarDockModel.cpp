@@ -340,8 +340,15 @@ void CalendarDockModel::publish(const CalendarDockAccess& access)
 
 void CalendarDockModel::publishAgenda(const CalendarAgenda& agenda)
 {
-    // Published every time: the header's date follows each reading.
+    // The header's date and the rows' times also follow the clock and the
+    // zone; a reading that changes none of it leaves the card as it is.
+    QString day = todayLabel();
+    QTimeZone zone = m_dates.zone();
+    if (agenda == m_agenda && day == m_shownDay && zone == m_shownZone)
+        return;
     m_agenda = agenda;
+    m_shownDay = std::move(day);
+    m_shownZone = std::move(zone);
     emit agendaChanged();
 }
 

@@ -133,6 +133,9 @@ private:
     DateEvents& m_dates;
     CalendarDockAccess m_access;
     CalendarAgenda m_agenda;
+    // What the agenda was last published with.
+    QString m_shownDay;
+    QTimeZone m_shownZone;
     bool m_isRefreshing = false;
     std::optional<QDateTime> m_lastUpdated;
     bool m_running = false;

@@ -37,6 +37,8 @@ private slots:
     void requestErrorWhileUndecided();
     void fetchErrorFailsWithEmptyAgenda();
     void olderReadingIsDropped();
+    void publishesOnlyWhatChanged_data();
+    void publishesOnlyWhatChanged();
     void loopRunsOnlyWhileShown();
     void conversion_data();
     void conversion();
@@ -229,6 +231,41 @@ void CalendarDockModelTest::olderReadingIsDropped()
     f.store.release();
     QCOMPARE(agenda.size(), 1);
     QCOMPARE(f.upcoming(), QStringList{"New"});
+}
+
+void CalendarDockModelTest::publishesOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("minutesLater");
+    QTest::addColumn<int>("published");
+    QTest::newRow("read again as it was") << "Review" << 1 << 0;
+    QTest::newRow("renamed") << "Retro" << 1 << 1;
+    QTest::newRow("the next day") << "Review" << 24 * 60 << 1;
+    QTest::newRow("the event begins") << "Review" << (2 * 24 + 2) * 60 + 30 << 1;
+}
+
+// A calendar rewritten without change, or read again each minute, leaves
+// the card alone; what it shows still follows.
+void CalendarDockModelTest::publishesOnlyWhatChanged()
+{
+    QFETCH(QString, title);
+    QFETCH(int, minutesLater);
+    QFETCH(int, published);
+    ModelFixture f;
+    f.store.events = {storedEvent("1", "Review", at(2026, 3, 12, 11), at(2026, 3, 12, 12))};
+    f.model->refresh();
+    f.settle();
+    QCOMPARE(f.upcoming(), QStringList{"Review"});
+    const QString dayBefore = f.model->todayLabel();
+    QSignalSpy agenda(f.model.get(), &CalendarDockModel::agendaChanged);
+    f.store.events = {storedEvent("1", title, at(2026, 3, 12, 11), at(2026, 3, 12, 12))};
+    f.clock.advance(qint64(minutesLater) * 60 * 1000);
+    f.model->refresh();
+    f.settle();
+    QCOMPARE(agenda.size(), published);
+    const QString shownTitle = f.model->hasCurrent() ? f.model->agenda().current->title : f.upcoming().value(0);
+    QCOMPARE(shownTitle, title);
+    QCOMPARE(f.model->todayLabel() != dayBefore, minutesLater >= 24 * 60);
 }
 
 void CalendarDockModelTest::loopRunsOnlyWhileShown()
