@@ -341,20 +341,34 @@ void OverlayWindows::syncDockPanels()
             continue;
         if (open && !dock.window->isVisible()) {
             updateMask(panels, Kind::Dock);
+            panels.dockOnScreen = false;
+            connect(
+                dock.window.get(), &QQuickWindow::frameSwapped, this,
+                [this, id] {
+                    if (const auto it = m_displays.find(id); it != m_displays.end()) {
+                        it->second.dockOnScreen = true;
+                        syncDockPanels();
+                    }
+                },
+                Qt::SingleShotConnection);
             place(dock, panels.dockPlan->dock->dockFrame);
             updateMask(panels, Kind::DockActivation);
             shown = true;
         } else if (!open && dock.window->isVisible() && dock.content && dock.content->property("resting").toBool()) {
             OverlayWindow::hide(dock.window.get());
+            panels.dockOnScreen = false;
             updateMask(panels, Kind::DockActivation);
             m_dockRelease->start(dockReleaseDelay);
         }
         if (!dock.window->isVisible() && !m_dockRelease->isActive())
             m_dockRelease->start(dockReleaseDelay);
-        // The open dock's view takes the notch's click.
-        if (m_desktop->openDockAloneOverNotch() && activation.window && activation.window->isVisible() == open) {
-            activation.window->setVisible(!open);
-            shown = shown || !open;
+        // The open dock's view takes the notch's click, once it shows: a
+        // desktop that gives a resting pointer to the topmost window again
+        // as the notch's goes finds the dock there, not what lies beneath.
+        const bool notchShown = !open || !panels.dockOnScreen || !dock.window->isVisible();
+        if (m_desktop->openDockAloneOverNotch() && activation.window && activation.window->isVisible() != notchShown) {
+            activation.window->setVisible(notchShown);
+            shown = shown || notchShown;
         }
     }
     if (shown)

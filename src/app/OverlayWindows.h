@@ -65,6 +65,8 @@ private:
         std::array<Panel, kindCount> panels;
         // The last render's plan, for a dock panel made or shown later.
         std::optional<DisplayOverlayPlan> dockPlan;
+        // The dock's panel has shown a frame since it was last shown.
+        bool dockOnScreen = false;
 
         Panel& operator[](Kind kind) { return panels[size_t(kind)]; }
         const Panel& operator[](Kind kind) const { return panels[size_t(kind)]; }

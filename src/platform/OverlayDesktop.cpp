@@ -144,11 +144,12 @@ public:
         const bool xwayland = OverlayWindow::onXWayland();
         const QByteArray manager = xwayland ? windowManagerName(c, m_root) : QByteArray();
         m_routesByRectangle = m_pointerOnlyOverPanels = m_renewsPassThrough = xwayland;
-        // KWin and sway give the pointer to a window again only as it moves:
-        // with the notch's panel gone from under a resting pointer, they would
-        // keep it on the artwork below the dock, and XWayland would tell the
-        // dock nothing when it leaves.
-        m_dockAloneOverNotch = xwayland && manager != "KWin" && manager != "wlroots wm";
+        // KWin gives the pointer to a window again only as it moves: with the
+        // notch's panel gone from under a resting pointer, it would keep it on
+        // the artwork below the dock, and XWayland would tell the dock nothing
+        // when it leaves. sway gives a resting pointer to the newest of the
+        // windows under it as one comes or goes, which is the open dock.
+        m_dockAloneOverNotch = xwayland && manager != "KWin";
 
         watchRootWindow();
 

@@ -139,13 +139,8 @@ void WaylandDesktopsTest::overlayUnderCompositor()
     QVERIFY2(seen.value(QStringLiteral("dock_stays_open_at_rest")).toBool(),
              "the dock closed under a pointer resting where it opened");
     // Off in one jump from there, never having moved inside the open dock.
-    // sway may give the resting pointer to the dock while X gives it to the
-    // notch's panel above: there it is reported, not required.
-    const bool jumpHeard = seen.value(QStringLiteral("dock_closes_on_jump_from_rest")).toBool();
-    if (compositor == QLatin1String("sway") && !jumpHeard)
-        qInfo("sway: the dock stayed open after the pointer jumped off from where it opened");
-    else
-        QVERIFY2(jumpHeard, "the dock stayed open after the pointer jumped off from where it opened");
+    QVERIFY2(seen.value(QStringLiteral("dock_closes_on_jump_from_rest")).toBool(),
+             "the dock stayed open after the pointer jumped off from where it opened");
 
     // With a pointer that moves by positions (a tablet, a virtual machine's)
     // and one that moves by so much (a mouse): the dock opened from below the

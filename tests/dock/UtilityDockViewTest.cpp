@@ -866,7 +866,8 @@ void UtilityDockViewTest::aDockReopenedWhileItsOldPanelGoes()
 }
 
 // Where the desktop may stack the two panels its own way, the open dock's
-// lies alone over the notch and the notch's comes back as the dock closes.
+// lies alone over the notch once it shows, and the notch's comes back as the
+// dock closes.
 void UtilityDockViewTest::theNotchPanelCanGiveWayToTheOpenDock()
 {
     DockedOverlay docked(twoPages());
@@ -879,7 +880,11 @@ void UtilityDockViewTest::theNotchPanelCanGiveWayToTheOpenDock()
     dock->expand("A");
     QQuickWindow* panel = DockedOverlay::dockPanel();
     QVERIFY(panel && panel->isVisible());
-    QVERIFY(!activation->isVisible());
+    // Until the dock has drawn, the pointer resting on the notch stays on its panel.
+    QVERIFY(activation->isVisible());
+    QSignalSpy drawn(panel, &QQuickWindow::frameSwapped);
+    QTRY_VERIFY_WITH_TIMEOUT(!activation->isVisible(), 10000);
+    QVERIFY(!drawn.isEmpty());
     QVERIFY(desktop.keptAbove().contains(panel));
 
     dock->collapse("A");
